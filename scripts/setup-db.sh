@@ -33,7 +33,7 @@ fi
 [ -f "$app/StartPostgre.sh" ] || install -m 755 "$(dirname "$0")/../core/dm/StartPostgre.sh" "$app/StartPostgre.sh"
 sh "$app/StartPostgre.sh"
 
-psql_su() { as_owner "$pgbin/psql" -X -q -v ON_ERROR_STOP=1 -h "$app/run" -p 54320 -U "$owner" "$@"; }
+psql_su() { PGOPTIONS="-c client_min_messages=warning" as_owner "$pgbin/psql" -X -q -v ON_ERROR_STOP=1 -h "$app/run" -p 54320 -U "$owner" "$@"; }
 
 # The account and database of config.ini's DB defaults. The password is a setting; the
 # programs read its default when config.ini has none.
@@ -48,7 +48,7 @@ schema_dir=$app/schema
 {
   echo "set role dolvex;"
   while read -r folder; do
-    [ -n "$folder" ] && [ -f "$schema_dir/$folder.sql" ] && cat "$schema_dir/$folder.sql"
+    if [ -n "$folder" ] && [ -f "$schema_dir/$folder.sql" ]; then cat "$schema_dir/$folder.sql"; fi
   done <"$schema_dir/schema-order.txt"
 } | psql_su -d kvscaledb -1 >/dev/null
 
