@@ -1,0 +1,196 @@
+#include "transfer/frame/DataBlockFile.h"
+
+#include "transfer/frame/ByteOrder.h"
+
+#include <algorithm>
+#include <cstring>
+
+bool BuildDataBlock(DataBlock &block, uint16_t tableCode, uint16_t recordSize,
+                    std::span<const uint8_t> records, FrameOperation operation)
+{
+    if (recordSize == 0 || records.size() % recordSize != 0
+        || records.size() > MaxBlockRecordBytes)
+        return false;
+    block.fill(0);
+    const auto count = static_cast<uint16_t>(records.size() / recordSize);
+    std::memcpy(block.data() + FrameHeaderSize, records.data(), records.size());
+    FillBlockHeader(block, tableCode, recordSize, count, static_cast<uint8_t>(operation));
+    SealFrame(block);
+    return true;
+}
+
+DataBlockFile::~DataBlockFile()
+{
+    close();
+}
+
+bool DataBlockFile::open(const std::string &path)
+{
+    close();
+    m_failed = false;
+    m_blocks = 0;
+    m_file = std::fopen(path.c_str(), "wb");
+    if (!m_file)
+        return false;
+    // 64 blocks at a time: a 100 000-record PLU file is some 800 writes, not 50 000.
+    std::setvbuf(m_file, nullptr, _IOFBF, 64 * DataBlockSize);
+    return true;
+}
+
+void DataBlockFile::openBuffer(std::vector<uint8_t> *buffer)
+{
+    close();
+    m_failed = false;
+    m_blocks = 0;
+    m_buffer = buffer;
+}
+
+bool DataBlockFile::writeBlock(const DataBlock &block)
+{
+    if (m_file) {
+        if (std::fwrite(block.data(), 1, block.size(), m_file) != block.size())
+            m_failed = true;
+    } else if (m_buffer) {
+        m_buffer->insert(m_buffer->end(), block.begin(), block.end());
+    } else {
+        m_failed = true;
+    }
+    if (!m_failed)
+        ++m_blocks;
+    return !m_failed;
+}
+
+bool DataBlockFile::writeRecords(uint16_t tableCode, uint16_t recordSize,
+                                 std::span<const uint8_t> records, FrameOperation operation)
+{
+    DataBlock block;
+    if (!BuildDataBlock(block, tableCode, recordSize, records, operation))
+        return false;
+    return writeBlock(block);
+}
+
+bool DataBlockFile::writeClearingBlock(uint16_t tableCode, uint16_t recordSize)
+{
+    if (recordSize == 0 || recordSize > MaxBlockRecordBytes)
+        return false;
+    DataBlock block {};
+    FillBlockHeader(block, tableCode, recordSize, 1, static_cast<uint8_t>(FrameOperation::Clear));
+    SealFrame(block);
+    return writeBlock(block);
+}
+
+bool DataBlockFile::close()
+{
+    bool ok = !m_failed;
+    if (m_file) {
+        if (std::fclose(m_file) != 0)
+            ok = false;
+        m_file = nullptr;
+    }
+    m_buffer = nullptr;
+    return ok;
+}
+
+BlockPacker::BlockPacker(DataBlockFile &file, uint16_t tableCode, uint16_t recordSize,
+                         uint16_t perBlock, FrameOperation operation)
+    : m_file(file),
+      m_tableCode(tableCode),
+      m_recordSize(recordSize),
+      m_perBlock(perBlock),
+      m_operation(static_cast<uint8_t>(operation))
+{
+    // A packer that could overrun its block is a programming error, not a data error.
+    if (m_recordSize == 0 || m_perBlock == 0)
+        m_perBlock = 1;
+    if (std::size_t(m_recordSize) * m_perBlock > MaxBlockRecordBytes)
+        m_perBlock = static_cast<uint16_t>(
+                std::max<std::size_t>(1, MaxBlockRecordBytes / std::max<uint16_t>(m_recordSize, 1)));
+}
+
+std::span<uint8_t> BlockPacker::nextRecord()
+{
+    if (m_pending == m_perBlock)
+        flush();
+    const std::size_t off = FrameHeaderSize + std::size_t(m_pending) * m_recordSize;
+    std::span<uint8_t> slot(m_block.data() + off, m_recordSize);
+    std::fill(slot.begin(), slot.end(), uint8_t(0));
+    ++m_pending;
+    return slot;
+}
+
+bool BlockPacker::flush()
+{
+    if (m_pending == 0)
+        return m_ok;
+    const std::size_t n = std::size_t(m_pending) * m_recordSize;
+    // Zero what an earlier, fuller block left behind the new CRC.
+    std::fill(m_block.begin() + static_cast<std::ptrdiff_t>(FrameHeaderSize + n), m_block.end(),
+              uint8_t(0));
+    FillBlockHeader(m_block, m_tableCode, m_recordSize, m_pending, m_operation);
+    SealFrame(m_block);
+    if (m_file.writeBlock(m_block)) {
+        ++m_blocks;
+        m_records += m_pending;
+    } else {
+        m_ok = false;
+    }
+    m_pending = 0;
+    return m_ok;
+}
+
+const char *blockFileErrorText(BlockFileError error)
+{
+    switch (error) {
+    case BlockFileError::None:
+        return "no error";
+    case BlockFileError::BadSize:
+        return "not a whole number of 1300-byte blocks";
+    case BlockFileError::BadFrame:
+        return "block does not hold a sound frame";
+    case BlockFileError::FrameTooLong:
+        return "frame longer than its block";
+    case BlockFileError::BadPadding:
+        return "non-zero bytes after the frame";
+    case BlockFileError::MixedTables:
+        return "blocks of different tables in one file";
+    }
+    return "unknown block file error";
+}
+
+BlockFileError ReadDataBlockFile(std::span<const uint8_t> bytes, std::vector<ScaleFrame> &frames,
+                                 std::size_t *badBlock, FrameError *frameError)
+{
+    frames.clear();
+    if (frameError)
+        *frameError = FrameError::None;
+    if (badBlock)
+        *badBlock = 0;
+    if (bytes.empty() || bytes.size() % DataBlockSize != 0)
+        return BlockFileError::BadSize;
+    const std::size_t blocks = bytes.size() / DataBlockSize;
+    for (std::size_t i = 0; i < blocks; ++i) {
+        if (badBlock)
+            *badBlock = i;
+        const auto block = bytes.subspan(i * DataBlockSize, DataBlockSize);
+        const auto promised = frameSizeFromHeader(block);
+        if (promised && *promised > DataBlockSize && block[0] == FrameStartByte)
+            return BlockFileError::FrameTooLong;
+        ScaleFrame frame;
+        std::size_t used = 0;
+        const FrameError e = parseScaleFrame(block, frame, &used);
+        if (e != FrameError::None) {
+            if (frameError)
+                *frameError = e;
+            return BlockFileError::BadFrame;
+        }
+        if (std::any_of(block.begin() + static_cast<std::ptrdiff_t>(used), block.end(),
+                        [](uint8_t b) { return b != 0; }))
+            return BlockFileError::BadPadding;
+        if (!frames.empty()
+            && (frames.front().tableCode != frame.tableCode
+                || frames.front().recordSize != frame.recordSize))
+            return BlockFileError::MixedTables;
+        frames.push_back(std::move(frame));
+    }
+    return BlockFileError::None;
+}

@@ -1,0 +1,107 @@
+#pragma once
+// Data block files: what the data-file writers produce and the transfer layer carries to scales.
+// A file is a run of 1300-byte blocks and nothing else; each block starts with one scale frame
+// and is zero after the frame's CRC. All frames of a file share one table code and record size.
+// A file that replaces the scale's table starts with a clearing block: control word 0x0DE8, one
+// record of zero bytes.
+
+#include "transfer/frame/ScaleFrame.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+inline constexpr std::size_t DataBlockSize = 1300;
+// The largest record run that fits a block beside the header and the CRC.
+inline constexpr std::size_t MaxBlockRecordBytes = DataBlockSize - FrameOverhead;
+
+using DataBlock = std::array<uint8_t, DataBlockSize>;
+
+// Fills block with one frame of the given records (a multiple of recordSize, at most
+// MaxBlockRecordBytes) and zero padding. Returns false, leaving block untouched, when the records
+// do not fit or are not whole records.
+bool BuildDataBlock(DataBlock &block, uint16_t tableCode, uint16_t recordSize,
+                    std::span<const uint8_t> records, FrameOperation operation = FrameOperation::Data);
+
+// Writes blocks to a file (created or emptied) or to a memory buffer. Buffered: a whole data file
+// goes out in few system calls.
+class DataBlockFile
+{
+public:
+    DataBlockFile() = default;
+    ~DataBlockFile();
+    DataBlockFile(const DataBlockFile &) = delete;
+    DataBlockFile &operator=(const DataBlockFile &) = delete;
+
+    // Creates or empties the file. False when it cannot be opened for writing.
+    bool open(const std::string &path);
+    // Appends the blocks to *buffer instead of a file.
+    void openBuffer(std::vector<uint8_t> *buffer);
+    bool isOpen() const { return m_file || m_buffer; }
+
+    bool writeBlock(const DataBlock &block);
+    // One block with the records (see BuildDataBlock); false when they do not fit or a write fails.
+    bool writeRecords(uint16_t tableCode, uint16_t recordSize, std::span<const uint8_t> records,
+                      FrameOperation operation = FrameOperation::Data);
+    // The clearing block: operation 8, one zero record of recordSize bytes.
+    bool writeClearingBlock(uint16_t tableCode, uint16_t recordSize);
+
+    // Closes the file; false when any write or the close failed. A buffer is just released.
+    bool close();
+    int blocksWritten() const { return m_blocks; }
+
+private:
+    std::FILE *m_file = nullptr;
+    std::vector<uint8_t> *m_buffer = nullptr;
+    bool m_failed = false;
+    int m_blocks = 0;
+};
+
+// Packs fixed-size records into blocks of at most perBlock records: fill the slot that
+// nextRecord() returns (zeroed, recordSize bytes); a full block is written at once, the rest by
+// flush(). The frame of a block is built in place, so no record is copied twice.
+class BlockPacker
+{
+public:
+    BlockPacker(DataBlockFile &file, uint16_t tableCode, uint16_t recordSize, uint16_t perBlock,
+                FrameOperation operation = FrameOperation::Data);
+    ~BlockPacker() = default;
+
+    std::span<uint8_t> nextRecord();
+    // Writes the pending records, if any, as one block. False when a write failed.
+    bool flush();
+    int blocksWritten() const { return m_blocks; }
+    int recordsWritten() const { return m_records; }
+
+private:
+    DataBlockFile &m_file;
+    DataBlock m_block {};
+    uint16_t m_tableCode;
+    uint16_t m_recordSize;
+    uint16_t m_perBlock;
+    uint8_t m_operation;
+    uint16_t m_pending = 0;
+    int m_blocks = 0;
+    int m_records = 0;
+    bool m_ok = true;
+};
+
+enum class BlockFileError {
+    None = 0,
+    BadSize, // not a whole number of 1300-byte blocks (an empty file is one too)
+    BadFrame, // a block does not start with a sound frame (see *frameError)
+    FrameTooLong, // the frame runs past the block's end
+    BadPadding, // a byte after the frame's CRC is not zero
+    MixedTables, // frames of one file differ in table code or record size
+};
+
+const char *blockFileErrorText(BlockFileError error);
+
+// Reads a whole data block file. On failure *badBlock gets the 0-based number of the block at
+// fault and *frameError the frame's error where there is one; frames then holds the good blocks
+// before it.
+BlockFileError ReadDataBlockFile(std::span<const uint8_t> bytes, std::vector<ScaleFrame> &frames,
+                                 std::size_t *badBlock = nullptr, FrameError *frameError = nullptr);

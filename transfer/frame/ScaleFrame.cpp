@@ -1,0 +1,176 @@
+#include "transfer/frame/ScaleFrame.h"
+
+#include "transfer/frame/ByteOrder.h"
+
+#include <cassert>
+
+using namespace transfer;
+
+namespace {
+
+constexpr std::array<uint16_t, 256> makeCrcTable()
+{
+    std::array<uint16_t, 256> table {};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned crc = i << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) : (crc << 1);
+        table[i] = static_cast<uint16_t>(crc & 0xFFFF);
+    }
+    return table;
+}
+
+constexpr std::array<uint16_t, 256> crcTable = makeCrcTable();
+
+} // namespace
+
+uint16_t Crc16Xmodem(std::span<const uint8_t> bytes)
+{
+    unsigned crc = 0;
+    for (const uint8_t b : bytes)
+        crc = crcTable[((crc >> 8) ^ b) & 0xFF] ^ ((crc << 8) & 0xFFFF);
+    return static_cast<uint16_t>(crc);
+}
+
+uint16_t BlockCrc16(std::span<const uint8_t> bytes)
+{
+    const uint16_t crc = Crc16Xmodem(bytes);
+    return static_cast<uint16_t>((crc >> 8) | (crc << 8));
+}
+
+void FillBlockHeader(std::span<uint8_t> block, uint16_t tableCode, uint16_t recordSize,
+                     uint16_t recordCount, uint8_t operation)
+{
+    assert(block.size() >= FrameHeaderSize);
+    const uint32_t length = uint32_t(recordSize) * recordCount + 8;
+    block[0] = FrameStartByte;
+    putLe16(block, 1, static_cast<uint16_t>(length));
+    putLe16(block, 3, recordCount);
+    putLe16(block, 5, recordSize);
+    block[7] = 0;
+    putLe16(block, 8, tableCode);
+    putLe16(block, 10, static_cast<uint16_t>(FrameControlWord::Data + operation));
+    block[12] = block[13] = block[14] = 0;
+}
+
+void SealFrame(std::span<uint8_t> block)
+{
+    const std::size_t n = std::size_t(getLe16(block, 3)) * getLe16(block, 5);
+    assert(block.size() >= n + FrameOverhead);
+    putLe16(block, FrameHeaderSize + n, BlockCrc16(block.subspan(1, n + 14)));
+}
+
+ScaleFrame ScaleFrame::make(uint16_t tableCode, uint16_t controlWord, uint16_t recordSize,
+                            std::span<const uint8_t> records)
+{
+    assert(recordSize ? records.size() % recordSize == 0 : records.empty());
+    ScaleFrame f;
+    f.tableCode = tableCode;
+    f.controlWord = controlWord;
+    f.recordSize = recordSize;
+    f.recordCount = recordSize ? static_cast<uint16_t>(records.size() / recordSize) : 0;
+    f.records.assign(records.begin(), records.end());
+    return f;
+}
+
+void ScaleFrame::encodeInto(std::span<uint8_t> out) const
+{
+    assert(records.size() == std::size_t(recordCount) * recordSize);
+    assert(out.size() >= encodedSize());
+    const uint32_t length = uint32_t(recordSize) * recordCount + 8;
+    out[0] = FrameStartByte;
+    putLe16(out, 1, static_cast<uint16_t>(length));
+    putLe16(out, 3, recordCount);
+    putLe16(out, 5, recordSize);
+    out[7] = 0;
+    putLe16(out, 8, tableCode);
+    putLe16(out, 10, controlWord);
+    out[12] = tail[0];
+    out[13] = tail[1];
+    out[14] = tail[2];
+    std::copy(records.begin(), records.end(), out.begin() + FrameHeaderSize);
+    SealFrame(out);
+}
+
+std::vector<uint8_t> ScaleFrame::encode() const
+{
+    std::vector<uint8_t> out(encodedSize());
+    encodeInto(out);
+    return out;
+}
+
+const char *frameErrorText(FrameError error)
+{
+    switch (error) {
+    case FrameError::None:
+        return "no error";
+    case FrameError::Truncated:
+        return "frame truncated";
+    case FrameError::BadStartByte:
+        return "bad start byte";
+    case FrameError::BadLength:
+        return "length field does not match count and size";
+    case FrameError::BadCrc:
+        return "CRC mismatch";
+    case FrameError::BadTableCode:
+        return "unexpected table code";
+    }
+    return "unknown frame error";
+}
+
+std::optional<std::size_t> frameSizeFromHeader(std::span<const uint8_t> header)
+{
+    if (header.size() < 7)
+        return std::nullopt;
+    return std::size_t(getLe16(header, 3)) * getLe16(header, 5) + FrameOverhead;
+}
+
+FrameError parseScaleFrame(std::span<const uint8_t> bytes, ScaleFrame &out, std::size_t *used,
+                           std::optional<uint16_t> expectedCode)
+{
+    if (bytes.empty())
+        return FrameError::Truncated;
+    if (bytes[0] != FrameStartByte)
+        return FrameError::BadStartByte;
+    if (bytes.size() < FrameHeaderSize)
+        return FrameError::Truncated;
+    const uint16_t count = getLe16(bytes, 3);
+    const uint16_t size = getLe16(bytes, 5);
+    const std::size_t n = std::size_t(count) * size;
+    if (getLe16(bytes, 1) != static_cast<uint16_t>(n + 8))
+        return FrameError::BadLength;
+    if (bytes.size() < n + FrameOverhead)
+        return FrameError::Truncated;
+    const uint16_t stored = static_cast<uint16_t>((bytes[FrameHeaderSize + n] << 8)
+                                                  | bytes[FrameHeaderSize + n + 1]);
+    if (Crc16Xmodem(bytes.subspan(1, n + 14)) != stored)
+        return FrameError::BadCrc;
+    const uint16_t code = getLe16(bytes, 8);
+    if (expectedCode && *expectedCode != code)
+        return FrameError::BadTableCode;
+
+    out.tableCode = code;
+    out.controlWord = getLe16(bytes, 10);
+    out.recordCount = count;
+    out.recordSize = size;
+    out.tail = { bytes[12], bytes[13], bytes[14] };
+    const auto body = bytes.subspan(FrameHeaderSize, n);
+    out.records.assign(body.begin(), body.end());
+    if (used)
+        *used = n + FrameOverhead;
+    return FrameError::None;
+}
+
+FrameError parseScaleReply(std::span<const uint8_t> bytes, ScaleFrame &out, std::size_t *used,
+                           std::optional<uint16_t> expectedCode)
+{
+    if (bytes.empty())
+        return FrameError::Truncated;
+    if (bytes[0] != ScaleReplyPrefix)
+        return FrameError::BadStartByte;
+    std::size_t n = 0;
+    const FrameError e = parseScaleFrame(bytes.subspan(1), out, &n, expectedCode);
+    if (e == FrameError::None && used)
+        *used = n + 1;
+    return e;
+}

@@ -1,0 +1,302 @@
+// The scale frame, CRC, block files and the price and date encodings, against the bytes scales
+// expect.
+#include "transfer/frame/DataBlockFile.h"
+#include "transfer/frame/ScaleFrame.h"
+#include "transfer/frame/ScaleValues.h"
+
+#include <QtTest>
+
+namespace {
+
+std::span<const uint8_t> bytesOf(const QByteArray &a)
+{
+    return { reinterpret_cast<const uint8_t *>(a.constData()), std::size_t(a.size()) };
+}
+
+QByteArray toQ(std::span<const uint8_t> s)
+{
+    return QByteArray(reinterpret_cast<const char *>(s.data()), qsizetype(s.size()));
+}
+
+} // namespace
+
+class tst_Frame : public QObject
+{
+    Q_OBJECT
+private slots:
+    void crc_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<quint16>("expected");
+        QTest::newRow("empty input") << QByteArray() << quint16(0x0000);
+        QTest::newRow("standard check string") << QByteArray("123456789") << quint16(0x31C3);
+        QTest::newRow("single byte") << QByteArray("A") << quint16(0x58E5);
+    }
+    void crc()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(quint16, expected);
+        QCOMPARE(Crc16Xmodem(bytesOf(input)), expected);
+        // The block form is byte-swapped so a little-endian store puts the high byte first.
+        const uint16_t swapped = BlockCrc16(bytesOf(input));
+        QCOMPARE(uint8_t(swapped & 0xFF), uint8_t(expected >> 8));
+        QCOMPARE(uint8_t(swapped >> 8), uint8_t(expected & 0xFF));
+    }
+
+    void pluClearingBlock()
+    {
+        std::vector<uint8_t> out;
+        DataBlockFile file;
+        file.openBuffer(&out);
+        QVERIFY(file.writeClearingBlock(tableCodeValue(ScaleTableCode::Plu), 480));
+        QVERIFY(file.close());
+        QCOMPARE(out.size(), std::size_t(1300));
+        QCOMPARE(toQ(std::span(out).first(15)),
+                 QByteArray::fromHex("02E80101 00E00100 B704E80D 000000"));
+        QVERIFY(std::all_of(out.begin() + 15, out.begin() + 495, [](uint8_t b) { return b == 0; }));
+        QCOMPARE(out[495], uint8_t(0x61));
+        QCOMPARE(out[496], uint8_t(0x26));
+        QVERIFY(std::all_of(out.begin() + 497, out.end(), [](uint8_t b) { return b == 0; }));
+
+        std::vector<ScaleFrame> frames;
+        QCOMPARE(ReadDataBlockFile(out, frames), BlockFileError::None);
+        QCOMPARE(frames.size(), std::size_t(1));
+        QCOMPARE(frames[0].control().operation, uint8_t(FrameOperation::Clear));
+        QCOMPARE(frames[0].controlWord, FrameControlWord::Clear);
+    }
+
+    void clockBlock()
+    {
+        uint8_t record[6];
+        DateToBytes6(record, true, ScaleDateTime { 2024, 3, 5, 8, 9, 10 });
+        DataBlock block;
+        QVERIFY(BuildDataBlock(block, tableCodeValue(ScaleTableCode::Clock), 6, record));
+        QCOMPARE(toQ(std::span(block).first(23)),
+                 QByteArray::fromHex("020E0001 00060000 D604E00D 000000 05031808090A 2518"));
+        QVERIFY(std::all_of(block.begin() + 23, block.end(), [](uint8_t b) { return b == 0; }));
+        QCOMPARE(Bytes6ToDate(record, true), (ScaleDateTime { 2024, 3, 5, 8, 9, 10 }));
+    }
+
+    void nullDate()
+    {
+        uint8_t bytes[6];
+        DateToBytes6(bytes, false, ScaleDateTime::nullDate());
+        QCOMPARE(toQ(bytes), QByteArray::fromHex("630C1E000000"));
+        QCOMPARE(Bytes6ToDate(bytes, false), ScaleDateTime::nullDate());
+        DateToBytes6(bytes, false, ScaleDateTime { 2031, 12, 31, 23, 59, 58 });
+        QCOMPARE(toQ(bytes), QByteArray::fromHex("1F0C1F173B3A"));
+    }
+
+    void priceToScaled_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("exact") << "12.34" << 2 << 1234;
+        QTest::newRow("excess rounds up") << "12.341" << 2 << 1235;
+        QTest::newRow("half rounds up") << "12.345" << 2 << 1235;
+        QTest::newRow("tiny excess ignored") << "12.34004" << 2 << 1234;
+        QTest::newRow("negative") << "-1.5" << 2 << -150;
+        QTest::newRow("no decimals") << "12.34" << 0 << 13;
+        QTest::newRow("whole number") << "7" << 3 << 7000;
+        QTest::newRow("five decimals") << "0.00001" << 5 << 1;
+        QTest::newRow("blanks around") << " 3.5 " << 1 << 35;
+        QTest::newRow("empty") << "" << 2 << 0;
+        QTest::newRow("not a number") << "12,3x" << 2 << 0;
+        QTest::newRow("exponent refused") << "1e3" << 2 << 0;
+        QTest::newRow("infinity refused") << "inf" << 2 << 0;
+        QTest::newRow("six decimals") << "12.34" << 6 << 0;
+        QTest::newRow("negative decimals") << "12.34" << -1 << 0;
+        QTest::newRow("held at the top") << "99999999999" << 2 << int(INT32_MAX);
+        QTest::newRow("held at the bottom") << "-99999999999" << 2 << int(INT32_MIN);
+    }
+    void priceToScaled()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, decimals);
+        QFETCH(int, expected);
+        QCOMPARE(PriceToScaled(text.toStdString(), decimals), expected);
+    }
+
+    void controlWords()
+    {
+        QCOMPARE(FrameControlWord::make(FrameOperation::Data).value(), uint16_t(0x0DE0));
+        QCOMPARE(FrameControlWord::make(FrameOperation::Clear).value(), uint16_t(0x0DE8));
+        QCOMPARE(FrameControlWord::make(FrameOperation::DeleteList).value(), uint16_t(0x0DE1));
+        QCOMPARE(FrameControlWord::make(FrameOperation::ReadRequest).value(), uint16_t(0x0DE3));
+        const auto lookup = FrameControlWord::fromValue(0x1640); // status 1, scale type 100
+        QCOMPARE(lookup.status, uint8_t(1));
+        QCOMPARE(lookup.typeByte, uint8_t(100));
+        QCOMPARE(lookup.operation, uint8_t(0));
+        QCOMPARE(lookup.value(), uint16_t(0x1640));
+    }
+
+    void frameRoundTrip()
+    {
+        const std::vector<uint8_t> records { 1, 2, 3, 4, 5, 6, 7, 8 };
+        ScaleFrame f = ScaleFrame::make(ScaleTableCode::Tare, FrameControlWord::Data, 4, records);
+        f.tail = { 7, 8, 9 };
+        const auto bytes = f.encode();
+        QCOMPARE(bytes.size(), std::size_t(25));
+        QCOMPARE(Crc16Xmodem(std::span(bytes).subspan(1)), uint16_t(0)); // CRC over CRC is 0
+        ScaleFrame back;
+        std::size_t used = 0;
+        QCOMPARE(parseScaleFrame(bytes, back, &used), FrameError::None);
+        QCOMPARE(used, bytes.size());
+        QVERIFY(back == f);
+        QCOMPARE(back.record(1)[0], uint8_t(5));
+
+        std::vector<uint8_t> reply { ScaleReplyPrefix };
+        reply.insert(reply.end(), bytes.begin(), bytes.end());
+        reply.push_back(0xAA); // whatever follows is not the frame's
+        QCOMPARE(parseScaleReply(reply, back, &used, tableCodeValue(ScaleTableCode::Tare)),
+                 FrameError::None);
+        QCOMPARE(used, bytes.size() + 1);
+        QCOMPARE(frameSizeFromHeader(bytes), std::optional<std::size_t>(25));
+        QCOMPARE(frameSizeFromHeader(std::span(bytes).first(6)), std::optional<std::size_t>());
+    }
+
+    void badFrames_data()
+    {
+        const std::vector<uint8_t> good = ScaleFrame::make(ScaleTableCode::Clock,
+                FrameControlWord::Data, 6, std::vector<uint8_t>(6, 0x11)).encode();
+        const QByteArray g = toQ(good);
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("expectedCode");
+        QTest::addColumn<FrameError>("error");
+        auto patched = [&](int at, char v) { QByteArray b = g; b[at] = v; return b; };
+        QTest::newRow("empty") << QByteArray() << -1 << FrameError::Truncated;
+        QTest::newRow("header cut") << g.left(10) << -1 << FrameError::Truncated;
+        QTest::newRow("crc cut") << g.left(g.size() - 1) << -1 << FrameError::Truncated;
+        QTest::newRow("start byte") << patched(0, 0x03) << -1 << FrameError::BadStartByte;
+        QTest::newRow("length field") << patched(1, 0x0F) << -1 << FrameError::BadLength;
+        QTest::newRow("count raised") << patched(3, 0x02) << -1 << FrameError::BadLength;
+        QTest::newRow("record byte flipped") << patched(16, 0x12) << -1 << FrameError::BadCrc;
+        QTest::newRow("crc byte flipped") << patched(22, 0x00) << -1 << FrameError::BadCrc;
+        QTest::newRow("other table") << g << 1207 << FrameError::BadTableCode;
+        QTest::newRow("expected table") << g << 1238 << FrameError::None;
+    }
+    void badFrames()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, expectedCode);
+        QFETCH(FrameError, error);
+        ScaleFrame out;
+        out.tableCode = 4242;
+        const auto expected = expectedCode < 0 ? std::optional<uint16_t>()
+                                               : std::optional<uint16_t>(uint16_t(expectedCode));
+        QCOMPARE(parseScaleFrame(bytesOf(bytes), out, nullptr, expected), error);
+        if (error != FrameError::None)
+            QCOMPARE(out.tableCode, uint16_t(4242)); // untouched on failure
+    }
+
+    void lengthFieldWraps()
+    {
+        // 65528 record bytes: the length keeps only its low 16 bits.
+        const ScaleFrame f = ScaleFrame::make(1207, FrameControlWord::Data, 8,
+                                              std::vector<uint8_t>(65528, 0x5A));
+        const auto bytes = f.encode();
+        QCOMPARE(bytes[1], uint8_t(0));
+        QCOMPARE(bytes[2], uint8_t(0));
+        ScaleFrame back;
+        QCOMPARE(parseScaleFrame(bytes, back), FrameError::None);
+        QCOMPARE(back.records.size(), std::size_t(65528));
+    }
+
+    void packerSplitsBlocks()
+    {
+        // 17 preset keys, 8 to a block: blocks of 8, 8 and 1, each zero after its CRC.
+        std::vector<uint8_t> out;
+        DataBlockFile file;
+        file.openBuffer(&out);
+        QVERIFY(file.writeClearingBlock(tableCodeValue(ScaleTableCode::PresetKey), 112));
+        BlockPacker packer(file, tableCodeValue(ScaleTableCode::PresetKey), 112, 8);
+        for (int i = 0; i < 17; ++i)
+            packer.nextRecord()[0] = uint8_t(i + 1);
+        QVERIFY(packer.flush());
+        QCOMPARE(packer.blocksWritten(), 3);
+        QCOMPARE(packer.recordsWritten(), 17);
+        QVERIFY(file.close());
+
+        std::vector<ScaleFrame> frames;
+        QCOMPARE(ReadDataBlockFile(out, frames), BlockFileError::None);
+        QCOMPARE(frames.size(), std::size_t(4));
+        QCOMPARE(frames[1].recordCount, uint16_t(8));
+        QCOMPARE(frames[2].recordCount, uint16_t(8));
+        QCOMPARE(frames[3].recordCount, uint16_t(1));
+        QCOMPARE(frames[3].record(0)[0], uint8_t(17));
+        QCOMPARE(frames[2].record(7)[0], uint8_t(16));
+    }
+
+    void badBlockFiles_data()
+    {
+        std::vector<uint8_t> good;
+        DataBlockFile file;
+        file.openBuffer(&good);
+        file.writeClearingBlock(1209, 1004);
+        file.writeRecords(1209, 1004, std::vector<uint8_t>(1004, 1));
+        file.close();
+        const QByteArray g = toQ(good);
+
+        std::vector<uint8_t> otherTable;
+        file.openBuffer(&otherTable);
+        file.writeRecords(1214, 1012, std::vector<uint8_t>(1012, 2));
+        file.close();
+
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<BlockFileError>("error");
+        QTest::addColumn<int>("badBlock");
+        QTest::addColumn<int>("goodFrames");
+        auto patched = [&](int at, char v) { QByteArray b = g; b[at] = v; return b; };
+        QTest::newRow("sound file") << g << BlockFileError::None << 1 << 2;
+        QTest::newRow("empty file") << QByteArray() << BlockFileError::BadSize << 0 << 0;
+        QTest::newRow("short block") << g.left(2599) << BlockFileError::BadSize << 0 << 0;
+        QTest::newRow("bad crc in second") << patched(1300 + 20, 9) << BlockFileError::BadFrame
+                                           << 1 << 1;
+        QTest::newRow("padding dirty") << patched(1299, 1) << BlockFileError::BadPadding << 0 << 0;
+        QTest::newRow("count too big") << patched(3, 2) << BlockFileError::FrameTooLong << 0 << 0;
+        QTest::newRow("mixed tables") << (g + toQ(otherTable)) << BlockFileError::MixedTables
+                                      << 2 << 2;
+    }
+    void badBlockFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(BlockFileError, error);
+        QFETCH(int, badBlock);
+        QFETCH(int, goodFrames);
+        std::vector<ScaleFrame> frames;
+        std::size_t at = 99;
+        QCOMPARE(ReadDataBlockFile(bytesOf(bytes), frames, &at), error);
+        QCOMPARE(int(frames.size()), goodFrames);
+        if (error != BlockFileError::None)
+            QCOMPARE(int(at), badBlock);
+    }
+
+    void blocksRefuseOversizedRecords()
+    {
+        DataBlock block;
+        block.fill(0xEE);
+        QVERIFY(!BuildDataBlock(block, 1215, 8, std::vector<uint8_t>(161 * 8)));
+        QVERIFY(!BuildDataBlock(block, 1215, 8, std::vector<uint8_t>(12)));
+        QCOMPARE(block[0], uint8_t(0xEE));
+        // A full tare block: 160 records, 1297 bytes of frame.
+        QVERIFY(BuildDataBlock(block, 1215, 8, std::vector<uint8_t>(160 * 8, 1)));
+        QCOMPARE(frameSizeFromHeader(block), std::optional<std::size_t>(1297));
+    }
+
+    void fileOnDisk()
+    {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("1234.bin").toStdString();
+        DataBlockFile file;
+        QVERIFY(file.open(path));
+        QVERIFY(file.writeClearingBlock(1207, 480));
+        QVERIFY(file.close());
+        QCOMPARE(QFileInfo(QString::fromStdString(path)).size(), qint64(1300));
+        QVERIFY(!file.open(dir.filePath("missing/x.bin").toStdString()));
+        QVERIFY(!file.writeClearingBlock(1207, 480));
+    }
+};
+
+QTEST_APPLESS_MAIN(tst_Frame)
+#include "tst_frame.moc"
