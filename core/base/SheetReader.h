@@ -1,0 +1,40 @@
+#pragma once
+// Reads the first worksheet of a spreadsheet file: .xlsx (Office Open XML, through QuaZip and
+// QXmlStreamReader, shared and inline strings) or .xls (BIFF, through freexl). Rows and
+// columns count from 0; an empty or missing cell reads as an empty text; a number that is
+// whole reads without a fraction ("12", never "12.0"). One file is open at a time.
+
+#include <QHash>
+#include <QString>
+
+class SheetReader
+{
+public:
+    SheetReader() = default;
+    ~SheetReader();
+    SheetReader(const SheetReader &) = delete;
+    SheetReader &operator=(const SheetReader &) = delete;
+
+    // Opens a file, closing the one that was open. False with errorString() when the file
+    // cannot be read as a spreadsheet.
+    bool open(const QString &path);
+    bool isOpen() const { return m_open; }
+    QString cell(int row, int column) const;
+    void close();
+
+    const QString &errorString() const { return m_error; }
+    int rowCount() const { return m_rows; }
+
+    // Text of a numeric cell value: whole numbers without fraction, others with up to 15
+    // significant digits.
+    static QString numberText(double value);
+
+private:
+    bool openXlsx(const QString &path);
+    bool openXls(const QString &path);
+
+    QHash<quint64, QString> m_cells;
+    int m_rows = 0;
+    bool m_open = false;
+    QString m_error;
+};

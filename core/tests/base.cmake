@@ -1,0 +1,4 @@
+suite_add_test(tst_profileini SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_profileini.cpp LIBS core_base)
+suite_add_test(tst_basetools SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_basetools.cpp LIBS core_base)
+suite_add_test(tst_sheetreader SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_sheetreader.cpp
+  LIBS core_base QuaZip::QuaZip)

@@ -1,0 +1,195 @@
+#include "core/base/ArpTable.h"
+#include "core/base/InstanceLock.h"
+#include "core/base/PasswordHash.h"
+#include "core/base/SecretStore.h"
+#include "core/base/ShowMsg.h"
+#include "core/base/Tokens.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+static int fileMode(const QString &path)
+{
+    struct stat st{};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+class tst_BaseTools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        SecretStore::setKeyFile(m_dir.filePath("cfg/Korvane/secret.key"));
+    }
+
+    void tokens_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("delimiter");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty field between commas") << "a,,b" << "," << 2 << "";
+        QTest::newRow("field after empty field") << "a,,b" << "," << 3 << "b";
+        QTest::newRow("field beyond the last") << "a,b" << "," << 3 << "";
+        QTest::newRow("trailing delimiter adds no field") << "a,b," << "," << 3 << "";
+        QTest::newRow("no delimiter: whole text is field 1") << "abc" << "," << 1 << "abc";
+        QTest::newRow("n zero") << "a,b" << "," << 0 << "";
+        QTest::newRow("n negative") << "a,b" << "," << -1 << "";
+        QTest::newRow("two-character delimiter skipped whole") << "1||2||3" << "||" << 2 << "2";
+        QTest::newRow("two-character delimiter last") << "1||2||3" << "||" << 3 << "3";
+        QTest::newRow("empty delimiter") << "a,b" << "" << 1 << "";
+        QTest::newRow("empty text") << "" << "," << 1 << "";
+        QTest::newRow("leading empty field") << ",b" << "," << 1 << "";
+        QTest::newRow("chinese fields") << QString::fromUtf8("苹果,香蕉") << "," << 2
+                                        << QString::fromUtf8("香蕉");
+    }
+    void tokens()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, delimiter);
+        QFETCH(int, n);
+        QFETCH(QString, expected);
+        QCOMPARE(GetToken(text, delimiter, n), expected);
+        if (delimiter == ",")
+            QCOMPARE(GetCommaToken(text, n), expected);
+    }
+
+    void arp_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("complete entry") << "192.168.1.10" << "00-1a-2b-3c-4d-5e";
+        QTest::newRow("prefix of another address") << "192.168.1.1" << "";
+        QTest::newRow("upper-case hex lowered") << "10.0.0.7" << "aa-bb-cc-dd-ee-ff";
+        QTest::newRow("incomplete entry") << "10.0.0.8" << "";
+        QTest::newRow("not in the table") << "172.16.0.1" << "";
+        QTest::newRow("too long an address") << "192.168.100.100.1" << "";
+        QTest::newRow("empty address") << "" << "";
+    }
+    void arp()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, expected);
+        const QString table = m_dir.filePath("arp");
+        QFile f(table);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("IP address       HW type     Flags       HW address            Mask     Device\n"
+                "192.168.1.10     0x1         0x2         00:1a:2b:3c:4d:5e     *        eth0\n"
+                "10.0.0.7         0x1         0x6         AA:BB:CC:DD:EE:FF     *        eth1\n"
+                "10.0.0.8         0x1         0x0         00:00:00:00:00:00     *        eth1\n");
+        f.close();
+        QCOMPARE(arp::lookup(address, table), expected);
+        QCOMPARE(arp::lookup("192.168.1.10", m_dir.filePath("no-such-table")), QString());
+    }
+
+    void passwords()
+    {
+        const QString stored = pwhash::hashPassword("qetor");
+        QVERIFY(stored.startsWith("$argon2id$"));
+        QVERIFY(!stored.contains("QETOR", Qt::CaseInsensitive));
+        QVERIFY(pwhash::verifyPassword("qetor", stored));
+        QVERIFY(pwhash::verifyPassword("  QeToR ", stored));
+        QVERIFY(!pwhash::verifyPassword("qetorx", stored));
+        QVERIFY(!pwhash::verifyPassword("", stored));
+        QVERIFY(pwhash::hashPassword("qetor") != stored); // salted
+
+        // A plain value left by an older database is compared in normal form.
+        QVERIFY(pwhash::isLegacyPlain("abc"));
+        QVERIFY(pwhash::verifyPassword(" ABC", "abc "));
+        QVERIFY(!pwhash::verifyPassword("abd", "abc"));
+        QVERIFY(pwhash::verifyPassword("", ""));
+    }
+
+    void secrets()
+    {
+        const QString stored = SecretStore::protect(QString::fromUtf8("pwvtqm密"));
+        QVERIFY(stored.startsWith("enc1:"));
+        QVERIFY(!stored.contains("pwvtqm"));
+        bool ok = false;
+        QCOMPARE(SecretStore::reveal(stored, &ok), QString::fromUtf8("pwvtqm密"));
+        QVERIFY(ok);
+        QCOMPARE(fileMode(SecretStore::keyFile()), 0600);
+        // Plain values typed by hand are read as they are.
+        QCOMPARE(SecretStore::reveal("plain", &ok), QString("plain"));
+        QVERIFY(ok);
+        // Damaged text or another key: refused, never garbage.
+        SecretStore::reveal("enc1:AAAA", &ok);
+        QVERIFY(!ok);
+        QString damaged = stored;
+        damaged[damaged.size() - 3] = damaged.at(damaged.size() - 3) == u'A' ? u'B' : u'A';
+        SecretStore::reveal(damaged, &ok);
+        QVERIFY(!ok);
+        SecretStore::setKeyFile(m_dir.filePath("other.key"));
+        SecretStore::reveal(stored, &ok);
+        QVERIFY(!ok);
+        SecretStore::setKeyFile(m_dir.filePath("cfg/Korvane/secret.key"));
+    }
+
+    void instanceLock()
+    {
+        {
+            InstanceLock first("KorvaneMerchdesk", m_dir.path());
+            QVERIFY(first.tryLock());
+            InstanceLock second("KorvaneMerchdesk", m_dir.path());
+            QVERIFY(!second.tryLock());
+        }
+        InstanceLock again("KorvaneMerchdesk", m_dir.path());
+        QVERIFY(again.tryLock());
+    }
+
+    void instanceLockReleasedWhenHolderIsKilled()
+    {
+        int fds[2];
+        QVERIFY(::pipe(fds) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            InstanceLock lock("Crashy", m_dir.path());
+            const char c = lock.tryLock() ? '1' : '0';
+            (void)::write(fds[1], &c, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char c = 0;
+        QCOMPARE(::read(fds[0], &c, 1), ssize_t(1));
+        QCOMPARE(c, '1');
+        InstanceLock mine("Crashy", m_dir.path());
+        QVERIFY(!mine.tryLock());
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        QVERIFY(mine.tryLock());
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+
+    void messageSink()
+    {
+        QStringList seen;
+        msg::Sink old = msg::setSink([&](const QString &t, const QString &c, int flags) {
+            seen << c + "|" + t + "|" + QString::number(flags);
+            return int(msg::IDYES);
+        });
+        QCOMPARE(msg::show("q?", "提示", msg::MB_YESNO | msg::MB_ICONQUESTION), int(msg::IDYES));
+        QCOMPARE(seen, QStringList{"提示|q?|36"});
+        msg::setSink(nullptr);
+        QCOMPARE(msg::show("q?", "提示", msg::MB_YESNO), int(msg::IDNO));
+        QCOMPARE(msg::show("i", "提示", msg::MB_ICONINFORMATION), int(msg::IDOK));
+        msg::setSink(old);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(tst_BaseTools)
+#include "tst_basetools.moc"
