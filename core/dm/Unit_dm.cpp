@@ -1,0 +1,525 @@
+#include "core/dm/Unit_dm.h"
+
+#include "core/base/ArpTable.h"
+#include "core/base/PasswordHash.h"
+#include "core/base/ProfileIni.h"
+#include "core/base/SecretStore.h"
+#include "core/base/ShowMsg.h"
+#include "core/base/Tokens.h"
+#include "core/text/Gbk.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QMutex>
+#include <QProcess>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+TDM *DM = nullptr;
+
+namespace {
+
+const QString Caption = QStringLiteral("提示");
+const QString Website = QStringLiteral("http://www.korvane.com");
+const QString KeepAliveSql = QStringLiteral("Select * from ScaleInfo where id<0 order by ScaleNo");
+
+QMutex pingerMutex;
+TDM::Pinger &pinger()
+{
+    // Until the ICMP client of the network layer is wired in, nothing answers.
+    static TDM::Pinger p = [](const QString &) { return -1; };
+    return p;
+}
+
+bool isGuiThread()
+{
+    return QCoreApplication::instance()
+            && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+} // namespace
+
+const QStringList &TDM::SchemaTables()
+{
+    static const QStringList tables = {
+        "adpiclist",      "aipluinfo",        "aiplulist",           "barcodeinfo",
+        "barcodekeywordlist", "barcodesyskeyword", "configitemlist",  "departmentinfo",
+        "extracttext",    "extracttextlist",  "funkeylist",          "keyboardtypelist",
+        "layout_group",   "layout_subgroup_plu", "layoutlist",       "picturelist",
+        "pluinfo",        "plulist",          "plupicinfo",          "plupiclist",
+        "presetkeyinfo",  "presetkeylist",    "privatetraceinfo",    "publictraceinfo",
+        "scaleflowinfo",  "scaleinfo",        "scaletypeinfo",       "shopextinfo",
+        "shopinfo",       "sysconfiginfo",    "tareinfo",            "textinfo",
+        "userinfo",       "vendorinfo"};
+    return tables;
+}
+
+TDM::TDM(const QString &appPath, QObject *parent) : QObject(parent)
+{
+    AppPath = appPath;
+    conn = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"),
+                                     QStringLiteral("TDM_%1").arg(quintptr(this), 0, 16));
+    TimerCheckConn = new QTimer(this);
+    TimerCheckConn->setInterval(1000);
+    connect(TimerCheckConn, &QTimer::timeout, this, &TDM::TimerCheckConnTimer);
+}
+
+TDM::~TDM()
+{
+    // Nothing is written at shut-down.
+    TimerCheckConn->stop();
+    m_sheet.close();
+    const QString name = conn.connectionName();
+    conn.close();
+    conn = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    if (DM == this)
+        DM = nullptr;
+}
+
+bool TDM::DataModuleCreate()
+{
+    VersionText = QStringLiteral("20.21.12.21");
+
+    // Program folder, work folder, current folder (the transfer layer opens ScaleAddress.ini
+    // by bare name).
+    if (AppPath.isEmpty())
+        AppPath = QCoreApplication::applicationDirPath();
+    AppPath = QDir::fromNativeSeparators(AppPath);
+    if (!AppPath.endsWith(u'/'))
+        AppPath += u'/';
+    const qsizetype dot = AppPath.indexOf(QStringLiteral("/./"));
+    if (dot >= 0)
+        AppPath.replace(dot, 3, QStringLiteral("/"));
+    QDir().mkpath(AppPath + QStringLiteral("tmp"));
+    ConfigPath = AppPath + QStringLiteral("Config");
+    PresetKeyFontSize = 9;
+    QDir::setCurrent(AppPath);
+    FtpPort = 2121;
+
+    {
+        ProfileIni ini(IniPath());
+        ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ini.writeBool("System", "ThirdSoftSellByDateMode", false);
+        ini.readInteger("System", "DBType", 1); // whatever it holds, only PostgreSQL exists
+        DBType = 4;
+        AIPLUFUN = ini.readBool("System", "AIPLUFUN", false);
+        ini.writeInteger("System", "DBType", DBType);
+        ini.writeBool("System", "AIPLUFUN", AIPLUFUN);
+        if (!ini.save())
+            qWarning().noquote() << "config.ini not written:" << ini.errorString();
+    }
+
+    // The embedded database: a systemd unit where a shop installed one, and StartPostgre.sh
+    // beside the programs, which starts the cluster in the program folder.
+    StartDbService(QString::fromLatin1(ServiceName));
+    QThread::msleep(500);
+    WriteStartScript();
+    QProcess::startDetached(QStringLiteral("/bin/sh"), {AppPath + QStringLiteral("StartPostgre.sh")},
+                            AppPath);
+    QThread::msleep(600);
+
+    CommaText = QStringLiteral(",");
+    CrLfText = QStringLiteral("\r\n");
+    LfText = QStringLiteral("\n");
+    CtrlZText = QString(QChar(0x1A));
+
+    {
+        ProfileIni ver(AppPath + QStringLiteral("config_version.ini"));
+        ver.writeString("system", "website", Website);
+        ver.writeString("system", "Version", VersionText);
+        if (!ver.save())
+            qWarning().noquote() << "config_version.ini not written:" << ver.errorString();
+    }
+
+    {
+        ProfileIni ini(IniPath());
+        ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        NavigationShowFlag = ini.readBool("System", "NavigationShowFlag", true);
+        UnitPriceDotNum = ini.readInteger("System", "UnitPriceDotNum", 2);
+        PresetKeyFontSize = ini.readInteger("System", "PresetKeyFontSize", 9);
+        ini.writeInteger("System", "UnitPriceDotNum", UnitPriceDotNum);
+        if (!ini.save())
+            qWarning().noquote() << "config.ini not written:" << ini.errorString();
+    }
+    ReadDbSection(true);
+
+    SheetLibReady = LoadSheetLibrary(AppPath);
+    if (!SheetLibReady)
+        ShowMsg(QStringLiteral("系统库文件Sheetpull.dll 或 libxl.dll不存在,请检查并修复！"), Caption,
+                msg::MB_ICONWARNING);
+
+    MaxImportColumns = 64;
+
+    if (!ConnectDatabase(true) && !ConnectDatabase(true))
+        conn.close();
+
+    if (conn.isOpen()) {
+        if (!InitIcmp())
+            ShowMsg(QStringLiteral("电子秤在线检测功能初始化失败！"), Caption, msg::MB_ICONWARNING);
+        TimerCheckConn->start();
+        return true;
+    }
+    ShowMsg(QStringLiteral("系统数据库连接失败，请检查Postgre数据库及psqlodbc驱动是否都已正常安装！")
+                    + QStringLiteral("\r\n\r\n")
+                    + QStringLiteral("绿色包解压后首次运行前，请先运行【PostgreSql9_3\\install.bat】"
+                                     "完成数据库初始化配置！"),
+            Caption, msg::MB_ICONWARNING);
+    return false;
+}
+
+void TDM::WriteStartScript()
+{
+    const QString path = AppPath + QStringLiteral("StartPostgre.sh");
+    if (QFile::exists(path))
+        return; // a shop's own script is run as it is
+    QFile res(QStringLiteral(":/dm/StartPostgre.sh"));
+    QFile out(path);
+    if (!res.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        qWarning().noquote() << "StartPostgre.sh not written:" << out.errorString();
+        return;
+    }
+    out.write(res.readAll());
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                       | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                       | QFileDevice::ExeOther);
+}
+
+void TDM::ReadDbSection(bool writeBack)
+{
+    ProfileIni ini(IniPath());
+    ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ServerIP = ini.readString("DB", "ServerIP", QStringLiteral("127.0.0.1"));
+    Port = ini.readInteger("DB", "PORT", 54320);
+    DatabaseName = ini.readString("DB", "DATABASE", QStringLiteral("kvscaledb"));
+    UserName = ini.readString("DB", "UID", QStringLiteral("dolvex"));
+    const QString stored = ini.readString("DB", "PASSWORD", QStringLiteral("pwvtqm"));
+    bool ok = true;
+    m_password = SecretStore::reveal(stored, &ok).trimmed();
+    if (!ok)
+        qWarning() << "config.ini: DB.PASSWORD cannot be decrypted with this user's key";
+
+    m_adminName = ini.readString("System", "AdminName", QStringLiteral("admin"));
+    if (m_adminName.isEmpty())
+        m_adminName = QStringLiteral("admin");
+    // The initial administrator password is only read (a value typed in clear is protected).
+    const QString initStored = ini.readString("System", "AdminInitPwd", QString());
+    if (!initStored.isEmpty()) {
+        bool initOk = true;
+        const QString init = SecretStore::reveal(initStored, &initOk);
+        if (initOk) {
+            m_adminInitPassword = init;
+            if (writeBack && !SecretStore::isProtected(initStored)) {
+                const QString prot = SecretStore::protect(init);
+                if (!prot.isEmpty())
+                    ini.writeString("System", "AdminInitPwd", prot);
+            }
+        }
+    }
+
+    if (!writeBack)
+        return;
+    ini.writeString("DB", "ServerIP", ServerIP);
+    ini.writeInteger("DB", "PORT", Port);
+    ini.writeString("DB", "DATABASE", DatabaseName);
+    ini.writeString("DB", "UID", UserName);
+    if (ok) {
+        // Stored protected; an already protected value is kept as it is.
+        const QString prot = SecretStore::isProtected(stored) ? stored
+                                                              : SecretStore::protect(m_password);
+        if (!prot.isEmpty())
+            ini.writeString("DB", "PASSWORD", prot);
+    }
+    if (!ini.save())
+        qWarning().noquote() << "config.ini not written:" << ini.errorString();
+}
+
+void TDM::ApplyConnectionSettings()
+{
+    ConnString = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 connect_timeout=3")
+                         .arg(ServerIP)
+                         .arg(Port)
+                         .arg(DatabaseName, UserName);
+    conn.setHostName(ServerIP);
+    conn.setPort(Port);
+    conn.setDatabaseName(DatabaseName);
+    conn.setUserName(UserName);
+    conn.setPassword(m_password);
+    conn.setConnectOptions(QStringLiteral("connect_timeout=3"));
+}
+
+bool TDM::OpenConnection()
+{
+    ++m_openAttempts;
+    return conn.open();
+}
+
+bool TDM::ConnectDatabase(bool reload)
+{
+    if (conn.isOpen()) {
+        if (ProbeAndSeed())
+            return true;
+    }
+    conn.close();
+    if (reload)
+        ReadDbSection(false);
+    if (reload || ConnString.isEmpty())
+        ApplyConnectionSettings();
+
+    bool open = false;
+    for (int attempt = 0; attempt < 2 && !open; ++attempt) {
+        conn.close();
+        open = OpenConnection();
+        if (!open)
+            QThread::msleep(500);
+    }
+    if (!open)
+        return false;
+
+    // One guarded block: an error skips the rest of it, and an open connection still counts
+    // as success.
+    QSqlQuery q(conn);
+    if (!q.exec(QStringLiteral("select * from userinfo")))
+        return true;
+    if (!q.next() && !SeedAdministrator(q))
+        return true;
+    q.finish();
+    // Layout groups kept under this one file number are stale leftovers of an old release.
+    if (!q.exec(QStringLiteral("delete from layout_group where FileNr=20210624191535")))
+        return true;
+    for (const QString &table : SchemaTables()) {
+        if (!q.exec(QStringLiteral("select setval('%1_id_seq',(select max(id)from %1))").arg(table)))
+            return true;
+    }
+    return true;
+}
+
+bool TDM::ProbeAndSeed()
+{
+    QSqlQuery q(conn);
+    if (!q.exec(QStringLiteral("select * from userinfo")))
+        return false;
+    if (!q.next())
+        return SeedAdministrator(q);
+    return true;
+}
+
+bool TDM::SeedAdministrator(QSqlQuery &q)
+{
+    const QString hash = pwhash::hashPassword(m_adminInitPassword);
+    if (hash.isEmpty())
+        return false;
+    q.finish();
+    q.prepare(QStringLiteral("insert into userinfo (id, usrname, usrpwd, usrnote) "
+                             "values (1, :name, :pwd, :note)"));
+    q.bindValue(QStringLiteral(":name"), m_adminName);
+    q.bindValue(QStringLiteral(":pwd"), hash);
+    q.bindValue(QStringLiteral(":note"), m_adminName);
+    if (!q.exec())
+        return false;
+    // The row took ID 1 by hand: move the sequence past it at once, so the next user added
+    // does not collide with it even when the resynchronisation below stops early.
+    return q.exec(QStringLiteral("select setval('userinfo_id_seq', (select max(id) from userinfo))"));
+}
+
+bool TDM::CheckDatabase()
+{
+    for (int i = 0; i < 3; ++i) {
+        if (ConnectDatabase(false))
+            return true;
+    }
+    conn.close();
+    ShowMsg(QStringLiteral("系统数据库访问失败，请在检查后重试！！"), Caption, msg::MB_ICONWARNING);
+    return false;
+}
+
+bool TDM::StartDbService(const QString &serviceName)
+{
+    const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
+    if (systemctl.isEmpty() || !QFile::exists(QStringLiteral("/run/systemd/system")))
+        return false;
+    QProcess p;
+    p.start(systemctl, {QStringLiteral("--no-ask-password"), QStringLiteral("enable"),
+                        QStringLiteral("--now"), serviceName + QStringLiteral(".service")});
+    if (!p.waitForFinished(3000)) {
+        p.kill();
+        p.waitForFinished(500);
+        return false;
+    }
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool TDM::LoadSheetLibrary(const QString &)
+{
+    return true; // the reader is part of the program
+}
+
+bool TDM::InitIcmp()
+{
+    int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
+    if (fd < 0)
+        fd = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    m_icmpReady = fd >= 0;
+    if (fd >= 0)
+        ::close(fd);
+    return m_icmpReady;
+}
+
+bool TDM::KeepAliveHeld() const
+{
+    if (m_holds.load() > 0)
+        return true;
+    if (!conn.isOpen() || !conn.driver())
+        return false;
+    // A transaction open on the connection (also a failed one): a reopen would lose it.
+    const QVariant h = conn.driver()->handle();
+    // The driver reports the handle as "pg_conn*" (the struct tag behind PGconn).
+    if (h.isValid()
+        && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0)) {
+        PGconn *pg = *static_cast<PGconn *const *>(h.constData());
+        if (pg) {
+            const PGTransactionStatusType st = PQtransactionStatus(pg);
+            return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
+        }
+    }
+    return false;
+}
+
+void TDM::TimerCheckConnTimer()
+{
+    TimerCheckConn->stop();
+    if (!KeepAliveHeld()) {
+        QSqlQuery q(conn);
+        if (!q.exec(KeepAliveSql)) {
+            q.finish();
+            conn.close();
+            TimerCheckConn->setInterval(OpenConnection() ? 15000 : 100);
+        }
+    }
+    TimerCheckConn->start();
+}
+
+int TDM::ShowMsg(const QString &text, const QString &caption, int flags)
+{
+    return msg::show(text, caption, flags);
+}
+
+QString TDM::CodePageToWide(const QByteArray &bytes, int codePage)
+{
+    const qsizetype len = bytes.indexOf('\0');
+    const QByteArray b = len >= 0 ? bytes.left(len) : bytes;
+    if (codePage == 65001)
+        return QString::fromUtf8(b);
+    // 0 (the system's ANSI code page) and 936 are GBK here.
+    return QString::fromStdU16String(
+            text::gbkToUtf16(std::string_view(b.constData(), std::size_t(b.size()))));
+}
+
+QByteArray TDM::WideToCodePage(const QString &s, int codePage)
+{
+    const qsizetype len = s.indexOf(QChar(0));
+    const QString t = len >= 0 ? s.left(len) : s;
+    if (codePage == 65001)
+        return t.toUtf8();
+    return QByteArray::fromStdString(text::utf16ToGbk(t.toStdU16String()));
+}
+
+void TDM::WaitPumping(unsigned int ms)
+{
+    KeepAliveHold hold(*this);
+    QElapsedTimer t;
+    t.start();
+    const bool gui = isGuiThread();
+    do {
+        QThread::msleep(50);
+        if (gui)
+            QCoreApplication::processEvents();
+    } while (t.elapsed() <= qint64(ms));
+}
+
+void TDM::ProcessMessages()
+{
+    KeepAliveHold hold(*this);
+    QCoreApplication::processEvents();
+}
+
+bool TDM::GetMacByArp(const QString &address, char *out) const
+{
+    const QString mac = m_arpTablePath.isEmpty() ? arp::lookup(address)
+                                                 : arp::lookup(address, m_arpTablePath);
+    if (mac.size() != 17 || !out)
+        return false;
+    memcpy(out, mac.toLatin1().constData(), 17);
+    return true;
+}
+
+void TDM::SetPinger(Pinger p)
+{
+    QMutexLocker lock(&pingerMutex);
+    pinger() = p ? std::move(p) : Pinger([](const QString &) { return -1; });
+}
+
+int TDM::PingHost(const QString &host) const
+{
+    QHostAddress addr;
+    if (!addr.setAddress(host.trimmed()) || addr.protocol() != QAbstractSocket::IPv4Protocol) {
+        const QHostInfo info = QHostInfo::fromName(host.trimmed());
+        addr.clear();
+        for (const QHostAddress &a : info.addresses()) {
+            if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+                addr = a;
+                break;
+            }
+        }
+        if (addr.isNull())
+            return -1;
+    }
+    if (!m_icmpReady)
+        return -1;
+    Pinger p;
+    {
+        QMutexLocker lock(&pingerMutex);
+        p = pinger();
+    }
+    return p(addr.toString()) == 0 ? 0 : -1;
+}
+
+QString TDM::GetToken(const QString &text, const QString &delimiter, int n)
+{
+    return ::GetToken(text, delimiter, n);
+}
+
+QString TDM::GetCommaToken(const QString &text, int n)
+{
+    return ::GetCommaToken(text, n);
+}
+
+bool TDM::OpenSheet(const QByteArray &path)
+{
+    return m_sheet.open(CodePageToWide(path, 0));
+}
+
+QByteArray TDM::ReadSheetCell(int row, int column) const
+{
+    return WideToCodePage(m_sheet.cell(row, column), 0);
+}
+
+int TDM::CloseSheet()
+{
+    m_sheet.close();
+    return 0;
+}

@@ -1,0 +1,147 @@
+#pragma once
+// TDM, the data module of Merchdesk: created first at start-up, it prepares the program folder
+// and its settings, starts the embedded database, connects to it and keeps the connection alive,
+// and offers the small services the screens share (message box, tokens, code pages, waits,
+// ping and hardware address lookup, the sheet reader).
+
+#include "core/base/SheetReader.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class QTimer;
+
+class TDM : public QObject
+{
+    Q_OBJECT
+
+public:
+    // appPath: the program folder; empty means the folder of the executable. Tests pass a
+    // temporary folder holding their own config.ini.
+    explicit TDM(const QString &appPath = QString(), QObject *parent = nullptr);
+    ~TDM() override;
+
+    // Start-up of the data module. False when the database could not be reached: the failure
+    // message has been shown and the program must end before the login.
+    bool DataModuleCreate();
+
+    // Makes sure the connection is open and usable. reload rereads the DB section first.
+    bool ConnectDatabase(bool reload);
+    // The database check of the screens: up to three ConnectDatabase(false); on failure the
+    // connection is closed and "系统数据库访问失败..." shown. True when the database is usable.
+    bool CheckDatabase();
+
+    // Asks systemd to enable and start a service unit (the embedded cluster's service where a
+    // shop installed one); true when the request succeeded.
+    bool StartDbService(const QString &serviceName);
+    // The sheet reader is built in: true when it is available.
+    bool LoadSheetLibrary(const QString &path);
+    // Whether this process may send ICMP echo requests (datagram ICMP socket, else raw socket).
+    bool InitIcmp();
+    // One keep-alive tick (the slot of TimerCheckConn).
+    void TimerCheckConnTimer();
+
+    // Services
+    int ShowMsg(const QString &text, const QString &caption, int flags);
+    static QString CodePageToWide(const QByteArray &bytes, int codePage);
+    static QByteArray WideToCodePage(const QString &text, int codePage);
+    // Waits at least ms in 50 ms steps, processing the window's messages on the GUI thread
+    // (only sleeping elsewhere). The keep-alive is held off while it runs.
+    void WaitPumping(unsigned int ms);
+    // Processes pending messages once, with the keep-alive held off (for long loops).
+    void ProcessMessages();
+    // Writes the 17 characters "aa-bb-cc-dd-ee-ff" of the address's ARP entry into out (at
+    // least 18 bytes, zeroed by the caller). False, out untouched, when there is none.
+    bool GetMacByArp(const QString &address, char *out) const;
+    // One ICMP echo: 0 when the host answered, -1 otherwise. Thread-safe.
+    int PingHost(const QString &host) const;
+    static QString GetToken(const QString &text, const QString &delimiter, int n);
+    static QString GetCommaToken(const QString &text, int n);
+    // The sheet reader behind the importers (path in GBK, as the import solutions store it).
+    bool OpenSheet(const QByteArray &path);
+    QByteArray ReadSheetCell(int row, int column) const;
+    int CloseSheet();
+    QString SheetError() const { return m_sheet.errorString(); }
+
+    // Keeps the keep-alive from closing and reopening the connection while a transaction or
+    // a long operation that processes messages runs. Nestable.
+    class KeepAliveHold
+    {
+    public:
+        explicit KeepAliveHold(TDM &dm) : m_dm(dm) { ++m_dm.m_holds; }
+        ~KeepAliveHold() { --m_dm.m_holds; }
+        KeepAliveHold(const KeepAliveHold &) = delete;
+        KeepAliveHold &operator=(const KeepAliveHold &) = delete;
+
+    private:
+        TDM &m_dm;
+    };
+    bool KeepAliveHeld() const;
+
+    // Seams for tests and for the network layer.
+    using Pinger = std::function<int(const QString &address)>;
+    static void SetPinger(Pinger pinger); // empty: the built-in default
+    void SetArpTablePath(const QString &path) { m_arpTablePath = path; }
+    int OpenAttempts() const { return m_openAttempts; }
+
+    // The reserved administrator (System.AdminName in config.ini, default "admin").
+    QString AdminName() const { return m_adminName; }
+
+    // Published components
+    QSqlDatabase conn;
+    QTimer *TimerCheckConn = nullptr;
+
+    // Fields
+    QString ConnString; // the connection settings without the password
+    QString AppPath;    // program folder with a trailing '/'
+    QString ConfigPath; // AppPath + "Config"
+    QString VersionText;
+    QString LoginUser;
+    int DBType = 4;
+    bool AIPLUFUN = false;
+    bool NavigationShowFlag = true;
+    int UnitPriceDotNum = 2;
+    int PresetKeyFontSize = 9;
+    int FtpPort = 2121;
+    bool SheetLibReady = false;
+    int MaxImportColumns = 64;
+    bool CancelFlag = false;
+    QString CommaText, CrLfText, LfText, CtrlZText;
+
+    // Section DB of config.ini (the password stays private).
+    QString ServerIP = QStringLiteral("127.0.0.1");
+    int Port = 54320;
+    QString DatabaseName = QStringLiteral("kvscaledb");
+    QString UserName = QStringLiteral("dolvex");
+
+    static constexpr const char *ServiceName = "PostgreSQL_Korvane";
+    // Tables whose sequences are resynchronised, in this order.
+    static const QStringList &SchemaTables();
+
+private:
+    void ReadDbSection(bool writeBack);
+    void ApplyConnectionSettings();
+    bool OpenConnection();
+    bool ProbeAndSeed();
+    bool SeedAdministrator(QSqlQuery &q);
+    void WriteStartScript();
+    QString IniPath() const { return AppPath + QStringLiteral("config.ini"); }
+
+    QString m_password;
+    QString m_adminName = QStringLiteral("admin");
+    QString m_adminInitPassword = QStringLiteral("qetor");
+    QString m_arpTablePath;
+    int m_openAttempts = 0;
+    bool m_icmpReady = false;
+    std::atomic<int> m_holds{0};
+    SheetReader m_sheet;
+};
+
+// The one data module of the program, for forms and frames (library code takes explicit
+// parameters instead).
+extern TDM *DM;
