@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+"""Loopback FTP server standing in for a smart scale's FTP server in the tests.
+
+    ftp-fixture.py <root> <portfile> <journal>
+
+Serves <root> (which gets the folders ADPics, PLUPics, runtime and logs) on 127.0.0.1, on a port
+the kernel chooses; the port is written to <portfile> once the server listens. UTF-8 names on the
+wire, passive mode, MLSD.
+
+Accounts (the password is always "wzplrak"; a wrong password is refused with 530):
+    kvscale     behaves like a healthy scale
+    mute        logs in, then never answers a command after PASS: every client time-out
+    drop        closes the data connection after the first 4 KB of every RETR and STOR
+    nocwd       answers 550 to every CWD
+Every successful login is appended to <journal> as "LOGIN <user>", so tests can count attempts.
+"""
+import logging
+import os
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.servers import ThreadedFTPServer
+
+FOLDERS = ("ADPics", "PLUPics", "runtime", "logs")
+PASSWORD = "wzplrak"
+DROP_AFTER = 4096
+
+
+class FaultyDTPHandler(DTPHandler):
+    """Data channel that breaks off a transfer for the account "drop"."""
+
+    def __init__(self, sock, cmd_channel):
+        super().__init__(sock, cmd_channel)
+        self._moved = 0
+
+    def _dropping(self):
+        return self.cmd_channel.username == "drop"
+
+    def _drop(self):
+        # close() replies on the control connection with _resp, once.
+        self._resp = ("426 Connection closed; transfer aborted.", logging.getLogger().debug)
+        self.close()
+
+    def handle_read(self):
+        # Upload: once some data came in, close the data connection before the end of the file.
+        before = self.tot_bytes_received
+        super().handle_read()
+        self._moved += self.tot_bytes_received - before
+        if self._dropping() and self._moved >= DROP_AFTER and not self.transfer_finished \
+                and not self._closed:
+            self._drop()
+
+    handle_read_event = handle_read
+
+    def send(self, data):
+        if self._dropping():
+            if self._moved >= DROP_AFTER:
+                self._drop()
+                return 0
+            data = data[: DROP_AFTER - self._moved]
+        sent = super().send(data)
+        self._moved += sent or 0
+        return sent
+
+
+class ScaleHandler(FTPHandler):
+    dtp_handler = FaultyDTPHandler
+    use_encoding = "utf8"
+    banner = "smart scale test server ready."
+    journal = None
+
+    def on_login(self, username):
+        with open(self.journal, "a", encoding="utf-8") as f:
+            f.write("LOGIN %s\n" % username)
+
+    def pre_process_command(self, line, cmd, arg):
+        if self.username == "mute" and self.authenticated and cmd not in ("QUIT",):
+            return  # swallow the command: the client waits for a reply that never comes
+        if self.username == "nocwd" and self.authenticated and cmd in ("CWD", "XCWD"):
+            self.respond("550 No such directory.")
+            return
+        super().pre_process_command(line, cmd, arg)
+
+
+def main():
+    root, portfile, journal = sys.argv[1:4]
+    for name in FOLDERS:
+        os.makedirs(os.path.join(root, name), exist_ok=True)
+    authorizer = DummyAuthorizer()
+    for user in ("kvscale", "mute", "drop", "nocwd"):
+        authorizer.add_user(user, PASSWORD, root, perm="elradfmwMT")
+    ScaleHandler.authorizer = authorizer
+    ScaleHandler.journal = journal
+    ScaleHandler.passive_ports = None
+    ScaleHandler.use_sendfile = False  # the "drop" account needs every RETR block through send()
+    ScaleHandler.auth_failed_timeout = 0.1  # a scale refuses a login at once
+    ScaleHandler.permit_foreign_addresses = False
+    server = ThreadedFTPServer(("127.0.0.1", 0), ScaleHandler)
+    server.max_cons = 256
+    port = server.socket.getsockname()[1]
+    tmp = portfile + ".tmp"
+    with open(tmp, "w") as f:
+        f.write("%d\n" % port)
+    os.replace(tmp, portfile)
+    server.serve_forever(handle_exit=True)
+
+
+if __name__ == "__main__":
+    logging.basicConfig(level=logging.WARNING)
+    main()

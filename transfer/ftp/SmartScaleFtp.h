@@ -1,0 +1,83 @@
+#pragma once
+// File exchange with the smart scales' FTP server (pictures, recognition data, logs).
+//
+// Each call is one whole FTP session: connect, log in, change into the remote folder, work
+// through the list, disconnect. Passive mode without EPSV, binary, UTF-8 names on the wire,
+// MLSD listings. A session whose error text contains "TIMEOUT" (any case) starts again from the
+// first name, at most three attempts in all; any other error ends the call at once.
+//
+// The calls show nothing: they return results and an error text, and the caller tells the user.
+// The account is the smart scales' FTP account setting; it is never logged, and error texts
+// never contain the password.
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+namespace transfer {
+
+struct FtpTarget
+{
+    QString host; // the scale's dotted IPv4 address (a plain host name is accepted too)
+    int port = 2121; // 1..65535
+    QString user;
+    QString password;
+    QString remoteFolder; // relative to the login folder; empty: stay there
+    int connectTimeoutMs = 1000;
+    // A server that stops answering commands, or a transfer that moves no byte for this long,
+    // ends the attempt with a time-out (and so leads to another attempt).
+    int responseTimeoutMs = 15000;
+};
+
+struct FtpControl
+{
+    // Cleared at the start of a put, get or delete, tested before each name; a stop button
+    // (or anything the progress callback runs) sets it.
+    std::atomic_bool *cancelFlag = nullptr;
+    // (done, total): (0, total) before the first name of every attempt, then after each name.
+    // The GUI lets its event loop run in here, so the stop button works during a transfer.
+    std::function<void(int, int)> progress;
+};
+
+// The number of names handled (equal to names.size() when all were done, fewer after a stop),
+// or -1 when the session failed or a name was refused. A name whose local file is missing is
+// skipped and still counts as handled.
+int FtpPutFiles(const FtpTarget &target, const QStringList &names, const QString &localFolder,
+                const FtpControl &control = {}, QString *error = nullptr);
+
+// True when the loop ended (all done, or stopped); false when the session failed or a name was
+// refused. Each file is written to a temporary file beside its target and replaces an existing
+// local file only once it is complete: a failed download keeps the old file.
+bool FtpGetFiles(const FtpTarget &target, const QStringList &names, const QString &localFolder,
+                 const FtpControl &control = {}, QString *error = nullptr);
+
+bool FtpDeleteFiles(const FtpTarget &target, const QStringList &names,
+                    const FtpControl &control = {}, QString *error = nullptr);
+
+// Lists the remote folder: the files matching the first pattern, then those matching the second
+// (may be empty), as bare names. Patterns are wildcards without regard to case; "*.*" is every
+// file. Folders and names that could leave a local folder are left out (named in error). True
+// when at least one name was found; false for an empty folder and a failed session alike.
+bool FtpListDir(const FtpTarget &target, QStringList &result, const QString &firstPattern,
+                const QString &secondPattern, QString *error = nullptr);
+
+// The folder chooser's logic; the dialog itself is the caller's (chooser gets the folder to open
+// on, empty for its default place, and returns the choice or an empty text on cancel). Returns
+// the chosen folder's absolute path, or an empty text after a cancel.
+QString SelectFolder(const QString &initialFolder,
+                     const std::function<QString(const QString &)> &chooser);
+
+// A bare file name that stays inside the folder it is joined to: not empty, not "." or "..", no
+// "/" or "\", no control characters, at most 255 bytes in UTF-8.
+bool IsSafeFileName(const QString &name);
+
+// The entries of an MLSD listing: the files' names in listing order. Folders are skipped;
+// unsafe or undecodable names go to refused.
+QStringList ParseMlsdListing(const QByteArray &listing, QStringList *refused = nullptr);
+
+// Whether a name matches a listing pattern ("*" and "?" wildcards, case ignored, "*.*" = all).
+bool MatchesPattern(const QString &name, const QString &pattern);
+
+} // namespace transfer
