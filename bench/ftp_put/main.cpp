@@ -1,0 +1,127 @@
+// Puts 500 files of 50 KB to the loopback test FTP server with FtpPutFiles, and the same files
+// with the curl command line in one session (one login, the connection reused), and prints both
+// times and their ratio. Best of three runs each, alternating.
+//
+//     build/bench/bench_ftp_put [files] [kilobytes]
+#include "transfer/ftp/SmartScaleFtp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+QString fixture()
+{
+    return QStringLiteral(SUITE_SOURCE_DIR "/tests/support/ftp-fixture.sh");
+}
+
+QMap<QString, QString> readEnv(const QString &path)
+{
+    QMap<QString, QString> env;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.contains('='))
+                env[QString::fromUtf8(line.left(line.indexOf('=')))] =
+                        QString::fromUtf8(line.mid(line.indexOf('=') + 1)).trimmed();
+    return env;
+}
+
+int clearFolder(const QString &path)
+{
+    QDir d(path);
+    const QStringList files = d.entryList(QDir::Files);
+    for (const QString &n : files)
+        d.remove(n);
+    return int(files.size());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? atoi(argv[1]) : 500;
+    const int kb = argc > 2 ? atoi(argv[2]) : 50;
+
+    QTemporaryDir work;
+    const QString info = work.filePath("info");
+    if (QProcess::execute(fixture(), { "start", info }) != 0) {
+        std::fprintf(stderr, "could not start the test FTP server\n");
+        return 1;
+    }
+    const auto env = readEnv(info + "/ftp.env");
+    const QString remote = env.value("FTP_ROOT") + "/ADPics";
+
+    QDir(work.path()).mkdir("files");
+    const QString local = work.filePath("files");
+    QStringList names;
+    for (int i = 0; i < count; ++i) {
+        names << QStringLiteral("pic%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        QFile f(local + "/" + names.last());
+        f.open(QIODevice::WriteOnly);
+        QByteArray b(kb * 1024, '\0');
+        for (char &c : b)
+            c = char(QRandomGenerator::global()->bounded(256));
+        f.write(b);
+    }
+
+    transfer::FtpTarget target;
+    target.host = env.value("FTP_HOST");
+    target.port = env.value("FTP_PORT").toInt();
+    target.user = "kvscale";
+    target.password = "wzplrak";
+    target.remoteFolder = "ADPics";
+
+    // curl: account in a netrc file (not on the command line), every pair in one config file.
+    QFile netrc(work.filePath("netrc"));
+    netrc.open(QIODevice::WriteOnly);
+    netrc.write("machine " + target.host.toUtf8() + " login kvscale password wzplrak\n");
+    netrc.close();
+    netrc.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile config(work.filePath("curl.cfg"));
+    config.open(QIODevice::WriteOnly);
+    config.write("silent\nshow-error\ndisable-epsv\nnetrc-file = \"" + netrc.fileName().toUtf8() + "\"\n");
+    const QByteArray url = "ftp://" + target.host.toUtf8() + ':' + QByteArray::number(target.port) + "/ADPics/";
+    for (const QString &n : names)
+        config.write("upload-file = \"" + (local + "/" + n).toUtf8() + "\"\nurl = \"" + url + "\"\n");
+    config.close();
+
+    qint64 ours = -1, reference = -1;
+    bool ok = true;
+    for (int run = 0; run < 3 && ok; ++run) {
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        const int put = transfer::FtpPutFiles(target, names, local, {}, &error);
+        const qint64 a = t.elapsed();
+        ok = put == count && clearFolder(remote) == count;
+        if (!ok)
+            std::fprintf(stderr, "ours failed: %d %s\n", put, qPrintable(error));
+
+        t.restart();
+        const int rc = QProcess::execute("curl", { "-K", config.fileName() });
+        const qint64 b = t.elapsed();
+        ok = ok && rc == 0 && clearFolder(remote) == count;
+        if (rc != 0)
+            std::fprintf(stderr, "curl failed: %d\n", rc);
+        ours = ours < 0 || a < ours ? a : ours;
+        reference = reference < 0 || b < reference ? b : reference;
+    }
+    QProcess::execute(fixture(), { "stop", info });
+    if (!ok)
+        return 1;
+    std::printf("ftp_put: %d files of %d KB to the loopback FTP server (best of 3)\n", count, kb);
+    std::printf("  ours (FtpPutFiles)        %6lld ms\n", static_cast<long long>(ours));
+    std::printf("  reference (curl command)  %6lld ms\n", static_cast<long long>(reference));
+    std::printf("  ratio ours/reference      %6.2f  (target: not above 1.20)\n",
+                double(ours) / double(reference));
+    return 0;
+}
