@@ -60,7 +60,7 @@ inline std::uint32_t getU32(const std::uint8_t *p)
     return static_cast<std::uint32_t>(getU16(p)) | static_cast<std::uint32_t>(getU16(p + 2)) << 16;
 }
 
-// CRC-16/XMODEM over buf[first] .. buf[end - 1]; 0 for an empty range.
+// CRC-16/XMODEM (the scale frame's) over buf[first] .. buf[end - 1]; 0 for an empty range.
 std::uint16_t CalCRC(const std::uint8_t *buf, std::size_t first, std::size_t end);
 
 } // namespace labelpack

@@ -3,6 +3,7 @@
 #include "core/text/Gbk.h"
 #include "labeldesign/convert/LabelText.h"
 #include "labeldesign/convert/LabelUnits.h"
+#include "transfer/frame/ScaleFrame.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,20 +14,9 @@ namespace labelpack {
 
 std::uint16_t CalCRC(const std::uint8_t *buf, std::size_t first, std::size_t end)
 {
-    static const auto table = [] {
-        std::array<std::uint16_t, 256> t{};
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            std::uint32_t c = i << 8;
-            for (int b = 0; b < 8; ++b)
-                c = (c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1;
-            t[i] = static_cast<std::uint16_t>(c & 0xFFFF);
-        }
-        return t;
-    }();
-    std::uint16_t crc = 0;
-    for (std::size_t i = first; i < end; ++i)
-        crc = static_cast<std::uint16_t>((crc << 8) ^ table[((crc >> 8) ^ buf[i]) & 0xFF]);
-    return crc;
+    if (end <= first)
+        return 0;
+    return Crc16Xmodem(std::span<const std::uint8_t>(buf + first, end - first));
 }
 
 std::string GetAttrText(std::string_view line, std::string_view name)
