@@ -1,7 +1,70 @@
+#include "core/app/Screens.h"
+#include "core/base/InstanceLock.h"
+#include "core/base/ShowMsg.h"
+#include "core/dm/Unit_dm.h"
+#include "core/ui/MessageBoxSink.h"
+#include "core/ui/Unit_frmmain.h"
+#include "nettools/dm/Unit_dm_searchscale.h"
+
 #include <QApplication>
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+// Shows an exception that reached the top of the program and goes on with the message loop.
+class Application : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            msg::show(QString::fromLocal8Bit(e.what()), applicationName(), msg::MB_ICONERROR);
+        } catch (...) {
+            msg::show(QString(), applicationName(), msg::MB_ICONERROR);
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    return 0;
+    // A second copy ends at once, silently, before any window.
+    InstanceLock lock(QStringLiteral("KorvaneMerchdesk"));
+    if (!lock.tryLock())
+        return 0;
+
+    Application app(argc, argv);
+    app.setApplicationName(QStringLiteral("Merchdesk"));
+    msg::installMessageBoxSink();
+    registerScreens();
+
+    try {
+        auto dm = std::make_unique<TDM>();
+        DM = dm.get();
+        if (!dm->DataModuleCreate())
+            return 1;
+        auto searchScale = std::make_unique<TDM_SearchScale>(dm->AppPath);
+        DM_SearchScale = searchScale.get();
+
+        TFrmMain frmMain(*dm);
+        if (!frmMain.FormCreate())
+            return 0;
+        frmMain.show();
+        const int rc = app.exec();
+        DM_SearchScale = nullptr;
+        return rc;
+    } catch (const std::exception &e) {
+        msg::show(QString::fromLocal8Bit(e.what()), app.applicationName(), msg::MB_ICONERROR);
+    } catch (...) {
+        msg::show(QString(), app.applicationName(), msg::MB_ICONERROR);
+    }
+    return 1;
 }

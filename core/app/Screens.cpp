@@ -1,0 +1,16 @@
+#include "core/app/Screens.h"
+
+#include "core/ui/ScreenRegistry.h"
+
+// Each subsystem's screens join here, one line each, e.g.
+//   screens::registerFrame("TFrmPluList", [] { return new TFrmPluList; });
+//   screens::registerDialog("TFrmTextInput", &TFrmTextInput::runFromMainWindow);
+//   screens::registerAction("ScaleClock", &adjustScaleClocks);
+// Frame classes: TFrmPluDept TFrmPluList TFrmAIPluList TFrmEtList TFrmTareInfo
+// TFrmPresetkeyList TFrmBarckword TFrmBarcodeInfo TFrmOperator TFrmPicManage TFrmShopExtInfo
+// TFrmIpAddress TFrmDeptScale TFrmPingScale TFrmUserInfo TFrmLayoutList TFrmPluPicList
+// TFrmADPicList TFrmFlowInfo. Dialogs: TFrmTextInput TFrmOperatorConfig TFrmAIDataRecvSend
+// TFrmQRAM TFrmChangePwd TFrmScaleMenuList.
+void registerScreens()
+{
+}
