@@ -18,7 +18,7 @@ const QStringList kRegistered{"TfrxChild", "TfrxCustomMemoView", "TfrxDialogPage
 
 QByteArray hexText(const QString &s)
 {
-    return QByteArray::fromStdString(labeltext::strToHex(text::utf16ToGbk(s.toStdU16String())));
+    return "HEX" + QByteArray::fromStdString(labeltext::strToHex(text::utf16ToGbk(s.toStdU16String())));
 }
 
 QByteArray encode(const PropRef &p)
@@ -42,6 +42,8 @@ QByteArray encode(const PropRef &p)
         return hexText(v.toStringList().join(QStringLiteral("\r\n")));
     case PropKind::Data:
         return v.toByteArray().toHex().toUpper();
+    case PropKind::Raw:
+        return v.toString().toLatin1();
     }
     return {};
 }
@@ -262,6 +264,8 @@ QVariant convert(const PropRef &p, const QByteArray &raw, QStringList &errors, c
                 return notValid("binary");
         return QByteArray::fromHex(t);
     }
+    case PropKind::Raw:
+        return QString::fromLatin1(raw);
     }
     return {};
 }

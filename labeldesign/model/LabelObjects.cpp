@@ -333,7 +333,7 @@ void TfrxGenericObject::properties(Props &p)
 {
     for (auto &[name, value] : rawAttributes) {
         QString *v = &value;
-        p.add(name, PropKind::Text, [v] { return *v; }, [v](const QVariant &x) { *v = x.toString(); }, true);
+        p.add(name, PropKind::Raw, [v] { return *v; }, [v](const QVariant &x) { *v = x.toString(); }, true);
     }
 }
 

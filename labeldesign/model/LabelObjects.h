@@ -26,7 +26,7 @@ class TKorvaneLabelPage;
 inline constexpr int kColorNone = 0x1FFFFFFF;
 
 // Kinds of property values, each with its own text form in the file.
-enum class PropKind { Int, Bool, Enum, Float, Text, Lines, Data };
+enum class PropKind { Int, Bool, Enum, Float, Text, Lines, Data, Raw }; // Raw: kept as read
 
 struct PropRef
 {

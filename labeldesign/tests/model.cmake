@@ -1,0 +1,2 @@
+suite_add_test(tst_labelfile SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_labelfile.cpp
+  LIBS labeldesign_model labeldesign_convert GUI)
