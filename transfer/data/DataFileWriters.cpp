@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace transfer {
@@ -33,8 +34,13 @@ std::string priceText(const QVariant &value)
         return {};
     switch (value.typeId()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest).toStdString();
+    case QMetaType::Float: {
+        // The shortest text that reads back as the same double, without an exponent.
+        char buf[400];
+        const auto r = std::to_chars(buf, buf + sizeof buf, value.toDouble(),
+                                     std::chars_format::fixed);
+        return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
+    }
     default:
         return value.toString().trimmed().toStdString();
     }
@@ -67,7 +73,23 @@ public:
     }
     QVariant operator[](int i) const { return m_rows.value(m_index[i]); }
     int toInt(int i) const { return (*this)[i].toInt(); }
-    std::u16string text(int i) const { return trimText((*this)[i].toString()).toStdU16String(); }
+    std::u16string text(int i) const
+    {
+        std::u16string out;
+        text(i, out);
+        return out;
+    }
+    // Into a string that keeps its buffer from row to row.
+    void text(int i, std::u16string &out) const
+    {
+        const QString s = (*this)[i].toString();
+        QStringView v(s);
+        while (!v.isEmpty() && v.front().unicode() <= 0x20)
+            v = v.sliced(1);
+        while (!v.isEmpty() && v.back().unicode() <= 0x20)
+            v.chop(1);
+        out.assign(reinterpret_cast<const char16_t *>(v.utf16()), std::size_t(v.size()));
+    }
     std::u16string rawText(int i) const { return (*this)[i].toString().toStdU16String(); }
     ScaleDateTime date(int i) const { return toScaleDateTime((*this)[i]); }
     int32_t price(int i, int decimals) const { return PriceToScaled(priceText((*this)[i]), decimals); }
@@ -172,16 +194,16 @@ void walk(RowSource &rows, bool selected, const QList<int> &selection, const Wri
     }
 }
 
-PluDownloadRecord pluRecord(const Columns &c, int decimals)
+// Fills p from the current row; p is reused from row to row so its texts keep their buffers.
+void pluRecord(const Columns &c, int decimals, PluDownloadRecord &p)
 {
-    PluDownloadRecord p;
     int i = 0;
     p.pluNr = c.toInt(i++);
-    p.ean = c.text(i++);
+    c.text(i++, p.ean);
     p.departmentNr = c.toInt(i++);
     p.groupNr = c.toInt(i++);
-    p.name1 = c.text(i++);
-    p.name2 = c.text(i++);
+    c.text(i++, p.name1);
+    c.text(i++, p.name2);
     p.unitPrice1 = c.price(i++, decimals);
     p.unitPrice2 = c.price(i++, decimals);
     for (auto &n : p.labelNr)
@@ -192,7 +214,7 @@ PluDownloadRecord pluRecord(const Columns &c, int decimals)
     p.fixWeight = c.toInt(i++);
     p.barcodeNr = c.toInt(i++);
     p.tareNr = c.toInt(i++);
-    p.countUnit = c.text(i++);
+    c.text(i++, p.countUnit);
     for (PluDateField *d : { &p.packetDate, &p.sellByDate, &p.useByDate }) {
         d->flag = c.toInt(i++);
         d->type = c.toInt(i++);
@@ -209,7 +231,6 @@ PluDownloadRecord pluRecord(const Columns &c, int decimals)
     p.specialPriceFlag = c.toInt(i++);
     p.traceabilityPrintFlag = c.toInt(i++);
     p.weightUnitFlag = c.toInt(i++);
-    return p;
 }
 
 Columns pluColumns(const RowSource &rows)
@@ -278,8 +299,11 @@ int WritePluFile(RowSource &rows, const QList<int> &selection, const QString &fi
         const Columns c = pluColumns(rows);
         BlockPacker packer(target.file(), tableCodeValue(PluDownloadRecord::Code),
                            PluDownloadRecord::Size, PluDownloadRecord::PerBlock);
-        walk(rows, mode >= 3, selection, pump,
-             [&] { pluRecord(c, unitPriceDotNum).encode(packer.nextRecord()); });
+        PluDownloadRecord p;
+        walk(rows, mode >= 3, selection, pump, [&] {
+            pluRecord(c, unitPriceDotNum, p);
+            p.encode(packer.nextRecord());
+        });
         packer.flush();
     }
     return target.finish();

@@ -8,27 +8,45 @@ using namespace transfer;
 
 namespace {
 
-constexpr std::array<uint16_t, 256> makeCrcTable()
+// Slicing by 8: table k gives the CRC of a byte followed by k zero bytes, so eight input bytes
+// take eight look-ups instead of eight dependent steps. A data file is mostly CRC work otherwise.
+using CrcTables = std::array<std::array<uint16_t, 256>, 8>;
+
+constexpr CrcTables makeCrcTables()
 {
-    std::array<uint16_t, 256> table {};
+    CrcTables t {};
     for (unsigned i = 0; i < 256; ++i) {
         unsigned crc = i << 8;
         for (int bit = 0; bit < 8; ++bit)
             crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) : (crc << 1);
-        table[i] = static_cast<uint16_t>(crc & 0xFFFF);
+        t[0][i] = static_cast<uint16_t>(crc & 0xFFFF);
     }
-    return table;
+    for (std::size_t k = 1; k < 8; ++k)
+        for (unsigned i = 0; i < 256; ++i) {
+            const unsigned prev = t[k - 1][i];
+            t[k][i] = static_cast<uint16_t>(((prev << 8) ^ t[0][prev >> 8]) & 0xFFFF);
+        }
+    return t;
 }
 
-constexpr std::array<uint16_t, 256> crcTable = makeCrcTable();
+constexpr CrcTables crcTables = makeCrcTables();
 
 } // namespace
 
 uint16_t Crc16Xmodem(std::span<const uint8_t> bytes)
 {
+    const auto &t = crcTables;
     unsigned crc = 0;
-    for (const uint8_t b : bytes)
-        crc = crcTable[((crc >> 8) ^ b) & 0xFF] ^ ((crc << 8) & 0xFFFF);
+    const uint8_t *p = bytes.data();
+    std::size_t n = bytes.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        const unsigned hi = ((crc >> 8) ^ p[0]) & 0xFF;
+        const unsigned lo = (crc ^ p[1]) & 0xFF;
+        crc = t[7][hi] ^ t[6][lo] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]]
+                ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; n > 0; --n, ++p)
+        crc = t[0][((crc >> 8) ^ *p) & 0xFF] ^ ((crc << 8) & 0xFFFF);
     return static_cast<uint16_t>(crc);
 }
 
