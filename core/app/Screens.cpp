@@ -11,6 +11,4 @@
 // TFrmIpAddress TFrmDeptScale TFrmPingScale TFrmUserInfo TFrmLayoutList TFrmPluPicList
 // TFrmADPicList TFrmFlowInfo. Dialogs: TFrmTextInput TFrmOperatorConfig TFrmAIDataRecvSend
 // TFrmQRAM TFrmChangePwd TFrmScaleMenuList.
-void registerScreens()
-{
-}
+void registerScreens() { }

@@ -43,8 +43,8 @@ ProfileIni::ProfileIni(const QString &path) : m_path(path)
         return;
     }
     const QByteArray bytes = f.readAll();
-    const std::u16string wide = text::gbkToUtf16(std::string_view(bytes.constData(),
-                                                                  std::size_t(bytes.size())));
+    const std::u16string wide =
+            text::gbkToUtf16(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     QString all = QString::fromStdU16String(wide);
     all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     all.replace(u'\r', u'\n');
@@ -75,7 +75,8 @@ ProfileIni::Found ProfileIni::find(const QString &section, const QString &key) c
         if (!line.trimmed().isEmpty())
             r.lastLine = i;
         QString k;
-        if (r.keyLine < 0 && isKeyLine(line, &k, nullptr) && k.compare(key, Qt::CaseInsensitive) == 0)
+        if (r.keyLine < 0 && isKeyLine(line, &k, nullptr)
+            && k.compare(key, Qt::CaseInsensitive) == 0)
             r.keyLine = i;
     }
     return r;
@@ -103,7 +104,7 @@ int ProfileIni::readInteger(const QString &section, const QString &key, int def)
         return def;
     bool ok = false;
     int n = v.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) ? v.mid(2).toInt(&ok, 16)
-                                                                    : v.toInt(&ok, 10);
+                                                                   : v.toInt(&ok, 10);
     return ok ? n : def;
 }
 

@@ -46,8 +46,8 @@ private:
     struct Found
     {
         qsizetype sectionLine = -1; // line of "[section]"
-        qsizetype keyLine = -1;     // line of "key=value"
-        qsizetype lastLine = -1;    // last non-blank line of the section
+        qsizetype keyLine = -1; // line of "key=value"
+        qsizetype lastLine = -1; // last non-blank line of the section
     };
     Found find(const QString &section, const QString &key) const;
 

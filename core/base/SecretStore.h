@@ -9,7 +9,7 @@
 class SecretStore
 {
 public:
-    static constexpr QLatin1String Prefix{"enc1:"};
+    static constexpr QLatin1String Prefix{ "enc1:" };
 
     // The key file: ~/.config/Korvane/secret.key unless set otherwise (tests).
     static QString keyFile();

@@ -7,6 +7,7 @@
 #include "core/base/ShowMsg.h"
 #include "core/base/Tokens.h"
 #include "core/text/Gbk.h"
+#include "transfer/net/MyPing.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -25,9 +26,8 @@
 #include <QTimer>
 
 #include <libpq-fe.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include <cstring>
 
 TDM *DM = nullptr;
 
@@ -37,11 +37,25 @@ const QString Caption = QStringLiteral("提示");
 const QString Website = QStringLiteral("http://www.korvane.com");
 const QString KeepAliveSql = QStringLiteral("Select * from ScaleInfo where id<0 order by ScaleNo");
 
+// One plain echo: 32 bytes of 'E', time to live 128, one second for the reply.
+int echoOnce(const QString &address)
+{
+    TMyPing ping;
+    if (!ping.IsReady())
+        return -1;
+    unsigned char payload[32];
+    memset(payload, 0x45, sizeof payload);
+    ping.SetPayload(payload, int(sizeof payload));
+    ping.SetTimeToLive(128);
+    EchoReply reply;
+    const QByteArray a = address.toLatin1();
+    return ping.Echo(a.constData(), &reply, 1000) == 1 ? 0 : -1;
+}
+
 QMutex pingerMutex;
 TDM::Pinger &pinger()
 {
-    // Until the ICMP client of the network layer is wired in, nothing answers.
-    static TDM::Pinger p = [](const QString &) { return -1; };
+    static TDM::Pinger p = echoOnce;
     return p;
 }
 
@@ -55,16 +69,40 @@ bool isGuiThread()
 
 const QStringList &TDM::SchemaTables()
 {
-    static const QStringList tables = {
-        "adpiclist",      "aipluinfo",        "aiplulist",           "barcodeinfo",
-        "barcodekeywordlist", "barcodesyskeyword", "configitemlist",  "departmentinfo",
-        "extracttext",    "extracttextlist",  "funkeylist",          "keyboardtypelist",
-        "layout_group",   "layout_subgroup_plu", "layoutlist",       "picturelist",
-        "pluinfo",        "plulist",          "plupicinfo",          "plupiclist",
-        "presetkeyinfo",  "presetkeylist",    "privatetraceinfo",    "publictraceinfo",
-        "scaleflowinfo",  "scaleinfo",        "scaletypeinfo",       "shopextinfo",
-        "shopinfo",       "sysconfiginfo",    "tareinfo",            "textinfo",
-        "userinfo",       "vendorinfo"};
+    static const QStringList tables = { "adpiclist",
+                                        "aipluinfo",
+                                        "aiplulist",
+                                        "barcodeinfo",
+                                        "barcodekeywordlist",
+                                        "barcodesyskeyword",
+                                        "configitemlist",
+                                        "departmentinfo",
+                                        "extracttext",
+                                        "extracttextlist",
+                                        "funkeylist",
+                                        "keyboardtypelist",
+                                        "layout_group",
+                                        "layout_subgroup_plu",
+                                        "layoutlist",
+                                        "picturelist",
+                                        "pluinfo",
+                                        "plulist",
+                                        "plupicinfo",
+                                        "plupiclist",
+                                        "presetkeyinfo",
+                                        "presetkeylist",
+                                        "privatetraceinfo",
+                                        "publictraceinfo",
+                                        "scaleflowinfo",
+                                        "scaleinfo",
+                                        "scaletypeinfo",
+                                        "shopextinfo",
+                                        "shopinfo",
+                                        "sysconfiginfo",
+                                        "tareinfo",
+                                        "textinfo",
+                                        "userinfo",
+                                        "vendorinfo" };
     return tables;
 }
 
@@ -129,8 +167,8 @@ bool TDM::DataModuleCreate()
     StartDbService(QString::fromLatin1(ServiceName));
     QThread::msleep(500);
     WriteStartScript();
-    QProcess::startDetached(QStringLiteral("/bin/sh"), {AppPath + QStringLiteral("StartPostgre.sh")},
-                            AppPath);
+    QProcess::startDetached(QStringLiteral("/bin/sh"),
+                            { AppPath + QStringLiteral("StartPostgre.sh") }, AppPath);
     QThread::msleep(600);
 
     CommaText = QStringLiteral(",");
@@ -160,8 +198,8 @@ bool TDM::DataModuleCreate()
 
     SheetLibReady = LoadSheetLibrary(AppPath);
     if (!SheetLibReady)
-        ShowMsg(QStringLiteral("系统库文件Sheetpull.dll 或 libxl.dll不存在,请检查并修复！"), Caption,
-                msg::MB_ICONWARNING);
+        ShowMsg(QStringLiteral("系统库文件Sheetpull.dll 或 libxl.dll不存在,请检查并修复！"),
+                Caption, msg::MB_ICONWARNING);
 
     MaxImportColumns = 64;
 
@@ -174,10 +212,12 @@ bool TDM::DataModuleCreate()
         TimerCheckConn->start();
         return true;
     }
-    ShowMsg(QStringLiteral("系统数据库连接失败，请检查Postgre数据库及psqlodbc驱动是否都已正常安装！")
+    ShowMsg(QStringLiteral(
+                    "系统数据库连接失败，请检查Postgre数据库及psqlodbc驱动是否都已正常安装！")
                     + QStringLiteral("\r\n\r\n")
-                    + QStringLiteral("绿色包解压后首次运行前，请先运行【PostgreSql9_3\\install.bat】"
-                                     "完成数据库初始化配置！"),
+                    + QStringLiteral(
+                            "绿色包解压后首次运行前，请先运行【PostgreSql9_3\\install.bat】"
+                            "完成数据库初始化配置！"),
             Caption, msg::MB_ICONWARNING);
     return false;
 }
@@ -239,8 +279,8 @@ void TDM::ReadDbSection(bool writeBack)
     ini.writeString("DB", "UID", UserName);
     if (ok) {
         // Stored protected; an already protected value is kept as it is.
-        const QString prot = SecretStore::isProtected(stored) ? stored
-                                                              : SecretStore::protect(m_password);
+        const QString prot =
+                SecretStore::isProtected(stored) ? stored : SecretStore::protect(m_password);
         if (!prot.isEmpty())
             ini.writeString("DB", "PASSWORD", prot);
     }
@@ -302,7 +342,8 @@ bool TDM::ConnectDatabase(bool reload)
     if (!q.exec(QStringLiteral("delete from layout_group where FileNr=20210624191535")))
         return true;
     for (const QString &table : SchemaTables()) {
-        if (!q.exec(QStringLiteral("select setval('%1_id_seq',(select max(id)from %1))").arg(table)))
+        if (!q.exec(QStringLiteral("select setval('%1_id_seq',(select max(id)from %1))")
+                            .arg(table)))
             return true;
     }
     return true;
@@ -333,7 +374,8 @@ bool TDM::SeedAdministrator(QSqlQuery &q)
         return false;
     // The row took ID 1 by hand: move the sequence past it at once, so the next user added
     // does not collide with it even when the resynchronisation below stops early.
-    return q.exec(QStringLiteral("select setval('userinfo_id_seq', (select max(id) from userinfo))"));
+    return q.exec(
+            QStringLiteral("select setval('userinfo_id_seq', (select max(id) from userinfo))"));
 }
 
 bool TDM::CheckDatabase()
@@ -353,8 +395,9 @@ bool TDM::StartDbService(const QString &serviceName)
     if (systemctl.isEmpty() || !QFile::exists(QStringLiteral("/run/systemd/system")))
         return false;
     QProcess p;
-    p.start(systemctl, {QStringLiteral("--no-ask-password"), QStringLiteral("enable"),
-                        QStringLiteral("--now"), serviceName + QStringLiteral(".service")});
+    p.start(systemctl,
+            { QStringLiteral("--no-ask-password"), QStringLiteral("enable"),
+              QStringLiteral("--now"), serviceName + QStringLiteral(".service") });
     if (!p.waitForFinished(3000)) {
         p.kill();
         p.waitForFinished(500);
@@ -370,12 +413,7 @@ bool TDM::LoadSheetLibrary(const QString &)
 
 bool TDM::InitIcmp()
 {
-    int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP);
-    if (fd < 0)
-        fd = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
-    m_icmpReady = fd >= 0;
-    if (fd >= 0)
-        ::close(fd);
+    m_icmpReady = transfer::IcmpTransport::openDefault() != nullptr;
     return m_icmpReady;
 }
 
@@ -459,8 +497,8 @@ void TDM::ProcessMessages()
 
 bool TDM::GetMacByArp(const QString &address, char *out) const
 {
-    const QString mac = m_arpTablePath.isEmpty() ? arp::lookup(address)
-                                                 : arp::lookup(address, m_arpTablePath);
+    const QString mac =
+            m_arpTablePath.isEmpty() ? arp::lookup(address) : arp::lookup(address, m_arpTablePath);
     if (mac.size() != 17 || !out)
         return false;
     memcpy(out, mac.toLatin1().constData(), 17);
@@ -470,7 +508,7 @@ bool TDM::GetMacByArp(const QString &address, char *out) const
 void TDM::SetPinger(Pinger p)
 {
     QMutexLocker lock(&pingerMutex);
-    pinger() = p ? std::move(p) : Pinger([](const QString &) { return -1; });
+    pinger() = p ? std::move(p) : Pinger(echoOnce);
 }
 
 int TDM::PingHost(const QString &host) const

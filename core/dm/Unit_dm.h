@@ -83,7 +83,7 @@ public:
     };
     bool KeepAliveHeld() const;
 
-    // Seams for tests and for the network layer.
+    // Seams for tests: the echo behind PingHost (default: one echo through TMyPing).
     using Pinger = std::function<int(const QString &address)>;
     static void SetPinger(Pinger pinger); // empty: the built-in default
     void SetArpTablePath(const QString &path) { m_arpTablePath = path; }
@@ -98,7 +98,7 @@ public:
 
     // Fields
     QString ConnString; // the connection settings without the password
-    QString AppPath;    // program folder with a trailing '/'
+    QString AppPath; // program folder with a trailing '/'
     QString ConfigPath; // AppPath + "Config"
     QString VersionText;
     QString LoginUser;
@@ -138,7 +138,7 @@ private:
     QString m_arpTablePath;
     int m_openAttempts = 0;
     bool m_icmpReady = false;
-    std::atomic<int> m_holds{0};
+    std::atomic<int> m_holds{ 0 };
     SheetReader m_sheet;
 };
 

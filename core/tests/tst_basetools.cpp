@@ -13,7 +13,9 @@
 
 static int fileMode(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
@@ -38,20 +40,32 @@ private slots:
         QTest::addColumn<QString>("delimiter");
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty field between commas") << "a,,b" << "," << 2 << "";
-        QTest::newRow("field after empty field") << "a,,b" << "," << 3 << "b";
-        QTest::newRow("field beyond the last") << "a,b" << "," << 3 << "";
-        QTest::newRow("trailing delimiter adds no field") << "a,b," << "," << 3 << "";
-        QTest::newRow("no delimiter: whole text is field 1") << "abc" << "," << 1 << "abc";
-        QTest::newRow("n zero") << "a,b" << "," << 0 << "";
-        QTest::newRow("n negative") << "a,b" << "," << -1 << "";
-        QTest::newRow("two-character delimiter skipped whole") << "1||2||3" << "||" << 2 << "2";
-        QTest::newRow("two-character delimiter last") << "1||2||3" << "||" << 3 << "3";
-        QTest::newRow("empty delimiter") << "a,b" << "" << 1 << "";
-        QTest::newRow("empty text") << "" << "," << 1 << "";
-        QTest::newRow("leading empty field") << ",b" << "," << 1 << "";
-        QTest::newRow("chinese fields") << QString::fromUtf8("苹果,香蕉") << "," << 2
-                                        << QString::fromUtf8("香蕉");
+        QTest::newRow("empty field between commas") << "a,,b"
+                                                    << "," << 2 << "";
+        QTest::newRow("field after empty field") << "a,,b"
+                                                 << "," << 3 << "b";
+        QTest::newRow("field beyond the last") << "a,b"
+                                               << "," << 3 << "";
+        QTest::newRow("trailing delimiter adds no field") << "a,b,"
+                                                          << "," << 3 << "";
+        QTest::newRow("no delimiter: whole text is field 1") << "abc"
+                                                             << "," << 1 << "abc";
+        QTest::newRow("n zero") << "a,b"
+                                << "," << 0 << "";
+        QTest::newRow("n negative") << "a,b"
+                                    << "," << -1 << "";
+        QTest::newRow("two-character delimiter skipped whole") << "1||2||3"
+                                                               << "||" << 2 << "2";
+        QTest::newRow("two-character delimiter last") << "1||2||3"
+                                                      << "||" << 3 << "3";
+        QTest::newRow("empty delimiter") << "a,b"
+                                         << "" << 1 << "";
+        QTest::newRow("empty text") << ""
+                                    << "," << 1 << "";
+        QTest::newRow("leading empty field") << ",b"
+                                             << "," << 1 << "";
+        QTest::newRow("chinese fields")
+                << QString::fromUtf8("苹果,香蕉") << "," << 2 << QString::fromUtf8("香蕉");
     }
     void tokens()
     {
@@ -68,13 +82,20 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("complete entry") << "192.168.1.10" << "00-1a-2b-3c-4d-5e";
-        QTest::newRow("prefix of another address") << "192.168.1.1" << "";
-        QTest::newRow("upper-case hex lowered") << "10.0.0.7" << "aa-bb-cc-dd-ee-ff";
-        QTest::newRow("incomplete entry") << "10.0.0.8" << "";
-        QTest::newRow("not in the table") << "172.16.0.1" << "";
-        QTest::newRow("too long an address") << "192.168.100.100.1" << "";
-        QTest::newRow("empty address") << "" << "";
+        QTest::newRow("complete entry") << "192.168.1.10"
+                                        << "00-1a-2b-3c-4d-5e";
+        QTest::newRow("prefix of another address") << "192.168.1.1"
+                                                   << "";
+        QTest::newRow("upper-case hex lowered") << "10.0.0.7"
+                                                << "aa-bb-cc-dd-ee-ff";
+        QTest::newRow("incomplete entry") << "10.0.0.8"
+                                          << "";
+        QTest::newRow("not in the table") << "172.16.0.1"
+                                          << "";
+        QTest::newRow("too long an address") << "192.168.100.100.1"
+                                             << "";
+        QTest::newRow("empty address") << ""
+                                       << "";
     }
     void arp()
     {
@@ -180,7 +201,7 @@ private slots:
             return int(msg::IDYES);
         });
         QCOMPARE(msg::show("q?", "提示", msg::MB_YESNO | msg::MB_ICONQUESTION), int(msg::IDYES));
-        QCOMPARE(seen, QStringList{"提示|q?|36"});
+        QCOMPARE(seen, QStringList{ "提示|q?|36" });
         msg::setSink(nullptr);
         QCOMPARE(msg::show("q?", "提示", msg::MB_YESNO), int(msg::IDNO));
         QCOMPARE(msg::show("i", "提示", msg::MB_ICONINFORMATION), int(msg::IDOK));

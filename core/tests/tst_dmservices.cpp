@@ -19,8 +19,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("codePage");
         QTest::newRow("ascii") << "PLU 12" << QByteArray("PLU 12") << 0;
-        QTest::newRow("chinese, two bytes each") << QString::fromUtf8("苹果")
-                                                 << QByteArray("\xC6\xBB\xB9\xFB") << 0;
+        QTest::newRow("chinese, two bytes each")
+                << QString::fromUtf8("苹果") << QByteArray("\xC6\xBB\xB9\xFB") << 0;
         QTest::newRow("code page 936") << QString::fromUtf8("秤") << QByteArray("\xB3\xD3") << 936;
         QTest::newRow("utf-8") << QString::fromUtf8("秤") << QByteArray("\xE7\xA7\xA4") << 65001;
         QTest::newRow("empty") << QString() << QByteArray() << 0;
@@ -47,7 +47,7 @@ private slots:
         t.start();
         dm.WaitPumping(0);
         QVERIFY(t.elapsed() >= 50); // a wait of 0 ms still sleeps once
-        QVERIFY(fired);             // and lets the messages through
+        QVERIFY(fired); // and lets the messages through
         t.restart();
         dm.WaitPumping(120);
         QVERIFY(t.elapsed() >= 120);
@@ -86,7 +86,7 @@ private slots:
         QVERIFY(dm.GetMacByArp("192.168.1.10", out));
         QCOMPARE(QByteArray(out), QByteArray("00-1a-2b-3c-4d-5e"));
         QCOMPARE(out[17], '\0');
-        const QStringList left = QDir(m_dir.path()).entryList({"*.txt"});
+        const QStringList left = QDir(m_dir.path()).entryList({ "*.txt" });
         QVERIFY(left.isEmpty()); // no work files behind
     }
 
@@ -106,9 +106,10 @@ private slots:
         QElapsedTimer t;
         t.start();
         QCOMPARE(dm.PingHost("no-such-host.invalid"), -1);
-        QCOMPARE(asked, QStringList({"127.0.0.1", "127.0.0.1", "10.255.255.1"}));
+        QCOMPARE(asked, QStringList({ "127.0.0.1", "127.0.0.1", "10.255.255.1" }));
+        // The real echo: the loopback answers.
         TDM::SetPinger(nullptr);
-        QCOMPARE(dm.PingHost("127.0.0.1"), -1);
+        QCOMPARE(dm.PingHost("127.0.0.1"), 0);
     }
 
     void sheets()

@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -19,7 +19,9 @@ namespace {
 
 int fileMode(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
@@ -104,9 +106,9 @@ private slots:
         writeFile(app.filePath("config.ini"),
                   "; written by hand\r\n[System]\r\nDBType=2\r\nAIPLUFUN=1\r\n"
                   "NavigationShowFlag=0\r\nUnitPriceDotNum=abc\r\nPresetKeyFontSize=12\r\n"
-                  + gbkNote + "\r\n[DB]\r\nServerIP=  " + info.host.toUtf8() + "  \r\nPORT="
-                  + QByteArray::number(info.port) + "\r\nDATABASE= tst_dmstartup \r\nUID= "
-                  + info.user.toUtf8() + "\r\nPASSWORD=  pwvtqm  \r\n");
+                          + gbkNote + "\r\n[DB]\r\nServerIP=  " + info.host.toUtf8() + "  \r\nPORT="
+                          + QByteArray::number(info.port) + "\r\nDATABASE= tst_dmstartup \r\nUID= "
+                          + info.user.toUtf8() + "\r\nPASSWORD=  pwvtqm  \r\n");
         writeFile(app.filePath("StartPostgre.sh"), "#!/bin/sh\nexit 0\n# the shop's own\n");
         ::chmod(QFile::encodeName(app.filePath("config.ini")).constData(), 0640);
         TDM dm(app.path() + "/./");
@@ -129,10 +131,11 @@ private slots:
         QVERIFY(rec.texts.isEmpty() || rec.texts.join("").contains("电子秤在线检测"));
 
         const QByteArray raw = readFile(app.filePath("config.ini"));
-        QVERIFY(raw.startsWith("; written by hand\r\n[System]\r\nDBType=4\r\nAIPLUFUN=1\r\n"
-                               "NavigationShowFlag=0\r\nUnitPriceDotNum=2\r\nPresetKeyFontSize=12\r\n"
-                               + gbkNote + "\r\nThirdSoftSellByDateMode=0\r\n[DB]\r\nServerIP="
-                               + info.host.toUtf8() + "\r\n"));
+        QVERIFY(raw.startsWith(
+                "; written by hand\r\n[System]\r\nDBType=4\r\nAIPLUFUN=1\r\n"
+                "NavigationShowFlag=0\r\nUnitPriceDotNum=2\r\nPresetKeyFontSize=12\r\n"
+                + gbkNote + "\r\nThirdSoftSellByDateMode=0\r\n[DB]\r\nServerIP="
+                + info.host.toUtf8() + "\r\n"));
         QVERIFY(raw.contains("DATABASE=tst_dmstartup\r\n"));
         QVERIFY(!raw.contains("pwvtqm"));
         QCOMPARE(fileMode(app.filePath("config.ini")), 0640); // an existing file keeps its mode
@@ -144,8 +147,8 @@ private slots:
         QVERIFY(again.DataModuleCreate());
         QCOMPARE(readFile(app.filePath("config.ini")), readFile(app.filePath("config.ini")));
         ProfileIni ini(app.filePath("config.ini"));
-        QCOMPARE(ini.readString("DB", "PASSWORD", ""), ProfileIni(app.filePath("config.ini"))
-                                                                .readString("DB", "PASSWORD", ""));
+        QCOMPARE(ini.readString("DB", "PASSWORD", ""),
+                 ProfileIni(app.filePath("config.ini")).readString("DB", "PASSWORD", ""));
     }
 
     void garbageDbValues()
@@ -201,11 +204,13 @@ private slots:
         MsgRecorder rec;
         testdb::exec(m_db, "delete from userinfo");
         writeFile(app.filePath("config.ini"),
-                  "[System]\r\nAdminName=boss\r\nAdminInitPwd=Start1\r\n" + dbSection("tst_dmstartup"));
+                  "[System]\r\nAdminName=boss\r\nAdminInitPwd=Start1\r\n"
+                          + dbSection("tst_dmstartup"));
         TDM dm(app.path());
         QVERIFY(dm.DataModuleCreate());
         QCOMPARE(dm.AdminName(), QString("boss"));
-        QCOMPARE(scalar(m_db, "select usrname from userinfo where id=1").toString(), QString("boss"));
+        QCOMPARE(scalar(m_db, "select usrname from userinfo where id=1").toString(),
+                 QString("boss"));
         QVERIFY(pwhash::verifyPassword("start1",
                                        scalar(m_db, "select usrpwd from userinfo").toString()));
         const QByteArray raw = readFile(app.filePath("config.ini"));
@@ -218,8 +223,9 @@ private slots:
     {
         QTemporaryDir app;
         MsgRecorder rec;
-        testdb::exec(m_db, "insert into layout_group (id, filenr) values (7, 20210624191535), "
-                           "(8, 20210624191536)");
+        testdb::exec(m_db,
+                     "insert into layout_group (id, filenr) values (7, 20210624191535), "
+                     "(8, 20210624191536)");
         testdb::exec(m_db, "insert into departmentinfo (id) values (40)");
         testdb::exec(m_db, "insert into keyboardtypelist (id) values (30)");
         writeFile(app.filePath("config.ini"), dbSection("tst_dmstartup"));
@@ -261,7 +267,8 @@ private slots:
         QCOMPARE(dm.OpenAttempts(), 4);
         QCOMPARE(rec.texts.size(), 1);
         QVERIFY(rec.texts.first().startsWith(
-                "提示|系统数据库连接失败，请检查Postgre数据库及psqlodbc驱动是否都已正常安装！\r\n\r\n"));
+                "提示|"
+                "系统数据库连接失败，请检查Postgre数据库及psqlodbc驱动是否都已正常安装！\r\n\r\n"));
         QVERIFY(rec.texts.first().endsWith(QString("|%1").arg(0x30)));
         QVERIFY(!dm.conn.isOpen());
         QVERIFY(!dm.TimerCheckConn->isActive());
@@ -270,7 +277,9 @@ private slots:
         rec.texts.clear();
         QVERIFY(!dm.CheckDatabase());
         QCOMPARE(dm.OpenAttempts(), 10);
-        QCOMPARE(rec.texts, QStringList{QString("提示|系统数据库访问失败，请在检查后重试！！|%1").arg(0x30)});
+        QCOMPARE(
+                rec.texts,
+                QStringList{ QString("提示|系统数据库访问失败，请在检查后重试！！|%1").arg(0x30) });
     }
 
 private:

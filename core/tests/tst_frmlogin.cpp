@@ -37,21 +37,41 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("message");   // empty: logged in
+        QTest::addColumn<QString>("message"); // empty: logged in
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("loginUser");
         const QString unknown = "提示|用户名不存在，请重新输入！|64";
         const QString wrong = "提示|密码不正确，请重新输入！|64";
-        QTest::newRow("seeded administrator") << "admin" << "qetor" << "" << "" << "admin";
-        QTest::newRow("blanks and letter case ignored")
-                << "  admin " << "  QeToR " << "" << "" << "admin";
-        QTest::newRow("name in other letter case is unknown")
-                << "ADMIN" << "qetor" << unknown << "edtUserName" << "";
-        QTest::newRow("empty name") << "" << "qetor" << unknown << "edtUserName" << "";
-        QTest::newRow("wrong password") << "admin" << "qetorr" << wrong << "edtPwd" << "";
-        QTest::newRow("another user") << "Clerk" << "ABC" << "" << "" << "Clerk";
-        QTest::newRow("password of another user") << "Clerk" << "qetor" << wrong << "edtPwd" << "";
-        QTest::newRow("name with a quote") << "x' or '1'='1" << "x" << unknown << "edtUserName" << "";
+        QTest::newRow("seeded administrator") << "admin"
+                                              << "qetor"
+                                              << ""
+                                              << ""
+                                              << "admin";
+        QTest::newRow("blanks and letter case ignored") << "  admin "
+                                                        << "  QeToR "
+                                                        << ""
+                                                        << ""
+                                                        << "admin";
+        QTest::newRow("name in other letter case is unknown") << "ADMIN"
+                                                              << "qetor" << unknown << "edtUserName"
+                                                              << "";
+        QTest::newRow("empty name") << ""
+                                    << "qetor" << unknown << "edtUserName"
+                                    << "";
+        QTest::newRow("wrong password") << "admin"
+                                        << "qetorr" << wrong << "edtPwd"
+                                        << "";
+        QTest::newRow("another user") << "Clerk"
+                                      << "ABC"
+                                      << ""
+                                      << ""
+                                      << "Clerk";
+        QTest::newRow("password of another user") << "Clerk"
+                                                  << "qetor" << wrong << "edtPwd"
+                                                  << "";
+        QTest::newRow("name with a quote") << "x' or '1'='1"
+                                           << "x" << unknown << "edtUserName"
+                                           << "";
     }
     void login()
     {
@@ -74,7 +94,7 @@ private slots:
             QVERIFY(rec.texts.isEmpty());
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
         } else {
-            QCOMPARE(rec.texts, QStringList{message});
+            QCOMPARE(rec.texts, QStringList{ message });
             QCOMPARE(dlg.result(), int(QDialog::Rejected));
             QVERIFY(dlg.isVisible());
             QCOMPARE(dlg.focusWidget()->objectName(), focus);

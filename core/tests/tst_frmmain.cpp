@@ -46,8 +46,8 @@ private slots:
     void init()
     {
         screens::clear();
-        for (const char *cls : {"TFrmPluDept", "TFrmPluList", "TFrmEtList", "TFrmTareInfo",
-                                "TFrmUserInfo", "TFrmLayoutList", "TFrmPlaceholder"})
+        for (const char *cls : { "TFrmPluDept", "TFrmPluList", "TFrmEtList", "TFrmTareInfo",
+                                 "TFrmUserInfo", "TFrmLayoutList", "TFrmPlaceholder" })
             screens::registerFrame(cls, [] { return new TFrmPlaceholder; });
         m_dm->AIPLUFUN = false;
         m_dm->LoginUser = "admin";
@@ -64,20 +64,21 @@ private slots:
         for (int i = 0; i < group->count(); ++i)
             panels << group->widget(i)->objectName() + ":" + group->itemText(i) + ":"
                             + group->widget(i)->property("Tag").toString();
-        QCOMPARE(panels, QStringList({"cpnl01:基础数据管理:1", "cpnl02:配置数据管理:2",
-                                      "cpnl04:标签管理:4", "cpnl03:电子秤管理:3",
-                                      "cpnl05:系统管理:5"}));
+        QCOMPARE(panels,
+                 QStringList({ "cpnl01:基础数据管理:1", "cpnl02:配置数据管理:2",
+                               "cpnl04:标签管理:4", "cpnl03:电子秤管理:3", "cpnl05:系统管理:5" }));
         QCOMPARE(group->currentIndex(), 0);
-        QCOMPARE(w.findChild<QToolButton *>("btnUserManage1")->text(), "用户管理" + QString(10, ' '));
+        QCOMPARE(w.findChild<QToolButton *>("btnUserManage1")->text(),
+                 "用户管理" + QString(10, ' '));
         QCOMPARE(w.findChild<QToolButton *>("btnQRAM1")->text(), "qRAM收发" + QString(10, ' '));
         QCOMPARE(w.findChild<QAction *>("btnPLUEdit")->text(), QString("商品信息       [101]"));
         QVERIFY(w.findChild<QToolButton *>("btnAdjustTime2"));
         // Hidden entries and the recognition entries without AIPLUFUN.
-        for (const char *name : {"btnAIPlu", "btnImportFileSetting1", "btnImportDataFormat1",
-                                 "btnAutoTransSetting1"})
+        for (const char *name : { "btnAIPlu", "btnImportFileSetting1", "btnImportDataFormat1",
+                                  "btnAutoTransSetting1" })
             QVERIFY2(!w.findChild<QToolButton *>(name)->isVisible(), name);
-        for (const char *name : {"btnAIPlu1", "btnImportFileSetting", "btnImportDataFormat",
-                                 "btnAutoTransSetting"})
+        for (const char *name :
+             { "btnAIPlu1", "btnImportFileSetting", "btnImportDataFormat", "btnAutoTransSetting" })
             QVERIFY2(!w.findChild<QAction *>(name)->isVisible(), name);
         QVERIFY(w.findChild<QToolButton *>("btnDepart1")->isVisible());
         m_dm->AIPLUFUN = true;
@@ -115,7 +116,7 @@ private slots:
         QCOMPARE(close->size(), QSize(27, 24));
         close->click();
         QCOMPARE(pages->count(), 2);
-        QVERIFY(!second);       // the frame is freed
+        QVERIFY(!second); // the frame is freed
         QVERIFY(!w.FrmPluList); // and its global cleared
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!w.findChild<QPushButton *>("btnCloseTab_tabSheet2"));
@@ -158,7 +159,7 @@ private slots:
         w.findChild<QToolButton *>("btnPLUEdit1")->click();
         QCOMPARE(pages->count(), 20);
         QVERIFY(!w.FrmPluList);
-        QCOMPARE(rec.texts, QStringList{"提示|打开的标签页太多，请先关闭不需要使用的!|64"});
+        QCOMPARE(rec.texts, QStringList{ "提示|打开的标签页太多，请先关闭不需要使用的!|64" });
 
         // An open screen is still activated at the limit.
         rec.texts.clear();
@@ -180,13 +181,15 @@ private slots:
         QCOMPARE(m_dm->NavigationShowFlag, false);
         QVERIFY(!toggle->isChecked());
         QVERIFY(!group->isVisible());
-        QCOMPARE(ProfileIni(m_dir.filePath("config.ini")).readString("System", "NavigationShowFlag", ""),
+        QCOMPARE(ProfileIni(m_dir.filePath("config.ini"))
+                         .readString("System", "NavigationShowFlag", ""),
                  QString("0"));
         toggle->trigger();
         QCOMPARE(m_dm->NavigationShowFlag, true);
         QVERIFY(toggle->isChecked());
         QVERIFY(group->isVisible());
-        QCOMPARE(ProfileIni(m_dir.filePath("config.ini")).readString("System", "NavigationShowFlag", ""),
+        QCOMPARE(ProfileIni(m_dir.filePath("config.ini"))
+                         .readString("System", "NavigationShowFlag", ""),
                  QString("1"));
         closeSilently(w);
     }
@@ -201,7 +204,7 @@ private slots:
         w.findChild<QAction *>("btnExit")->trigger();
         QVERIFY(w.isVisible());
         QCOMPARE(w.findChild<QTabWidget *>("MyPageControl")->count(), 1);
-        QCOMPARE(rec.texts, QStringList{QString("提示|确认要退出程序吗？|%1").arg(0x24)});
+        QCOMPARE(rec.texts, QStringList{ QString("提示|确认要退出程序吗？|%1").arg(0x24) });
         rec.answer = msg::IDYES;
         QVERIFY(w.close());
         QVERIFY(!w.isVisible());
@@ -245,7 +248,7 @@ private slots:
             QVERIFY(rec.texts.isEmpty());
             QCOMPARE(qobject_cast<TFrmPlaceholder *>(w.FrmUserInfo.data())->refreshed, 1);
         } else {
-            QCOMPARE(rec.texts, QStringList{"提示|用户管理功能仅[ADMIN]用户才有权操作！|64"});
+            QCOMPARE(rec.texts, QStringList{ "提示|用户管理功能仅[ADMIN]用户才有权操作！|64" });
         }
         closeSilently(w);
     }
@@ -267,23 +270,24 @@ private slots:
         screens::registerDialog("TFrmTextInput", record("TFrmTextInput"));
         TFrmMain w(*m_dm);
         w.show();
-        for (const char *b : {"btnOperatorConfig1", "btnGenLabel1", "btnLabelConfig1",
-                              "btnSpecialConfig1", "btnTicketConfig1", "btnQuanXian1",
-                              "btnSysConfig1", "btnTicketHeader1", "btnTicketFoot1",
-                              "btnShopName1", "btnRunMsg1"})
+        for (const char *b :
+             { "btnOperatorConfig1", "btnGenLabel1", "btnLabelConfig1", "btnSpecialConfig1",
+               "btnTicketConfig1", "btnQuanXian1", "btnSysConfig1", "btnTicketHeader1",
+               "btnTicketFoot1", "btnShopName1", "btnRunMsg1" })
             w.findChild<QToolButton *>(b)->click();
-        QCOMPARE(seen, QStringList({
-                               "TFrmOperatorConfig:操作配置 ItemNoFrom=200 ItemNoTo=299",
-                               "TFrmOperatorConfig:通用标签 ItemNoFrom=400 ItemNoTo=401",
-                               "TFrmOperatorConfig:标签配置 ItemNoFrom=402 ItemNoTo=499",
-                               "TFrmOperatorConfig:特殊配置 ItemNoFrom=600 ItemNoTo=699",
-                               "TFrmOperatorConfig:收据配置 ItemNoFrom=700 ItemNoTo=799",
-                               "TFrmOperatorConfig:权限配置 ItemNoFrom=800 ItemNoTo=899",
-                               "TFrmOperatorConfig:系统配置 ItemNoFrom=900 ItemNoTo=999",
-                               "TFrmTextInput:标头信息录入 DataIndex=0 DataType=1211 MaxLen=200",
-                               "TFrmTextInput:脚注信息录入 DataIndex=1 DataType=1211 MaxLen=200",
-                               "TFrmTextInput:店名录入 DataIndex=0 DataType=1212 MaxLen=200",
-                               "TFrmTextInput:游动字幕录入 DataIndex=0 DataType=1213 MaxLen=100"}));
+        QCOMPARE(
+                seen,
+                QStringList({ "TFrmOperatorConfig:操作配置 ItemNoFrom=200 ItemNoTo=299",
+                              "TFrmOperatorConfig:通用标签 ItemNoFrom=400 ItemNoTo=401",
+                              "TFrmOperatorConfig:标签配置 ItemNoFrom=402 ItemNoTo=499",
+                              "TFrmOperatorConfig:特殊配置 ItemNoFrom=600 ItemNoTo=699",
+                              "TFrmOperatorConfig:收据配置 ItemNoFrom=700 ItemNoTo=799",
+                              "TFrmOperatorConfig:权限配置 ItemNoFrom=800 ItemNoTo=899",
+                              "TFrmOperatorConfig:系统配置 ItemNoFrom=900 ItemNoTo=999",
+                              "TFrmTextInput:标头信息录入 DataIndex=0 DataType=1211 MaxLen=200",
+                              "TFrmTextInput:脚注信息录入 DataIndex=1 DataType=1211 MaxLen=200",
+                              "TFrmTextInput:店名录入 DataIndex=0 DataType=1212 MaxLen=200",
+                              "TFrmTextInput:游动字幕录入 DataIndex=0 DataType=1213 MaxLen=100" }));
         closeSilently(w);
     }
 
@@ -293,7 +297,7 @@ private slots:
         TFrmMain w(*m_dm);
         w.show();
         w.findChild<QToolButton *>("btnLblEdit1")->click();
-        QCOMPARE(rec.texts, QStringList{"提示|标签编辑器程序【Tagsmith.exe】未找到！|64"});
+        QCOMPARE(rec.texts, QStringList{ "提示|标签编辑器程序【Tagsmith.exe】未找到！|64" });
         rec.texts.clear();
         w.findChild<QToolButton *>("btnUpgradeFirmware1")->click();
         w.findChild<QToolButton *>("btnRemoteControl1")->click();
@@ -318,7 +322,9 @@ private slots:
         w.findChild<QToolButton *>("btnDepart1")->click();
         QVERIFY(!w.FrmPluDept);
         QCOMPARE(w.findChild<QTabWidget *>("MyPageControl")->count(), 0);
-        QCOMPARE(rec.texts, QStringList{QString("提示|系统数据库访问失败，请在检查后重试！！|%1").arg(0x30)});
+        QCOMPARE(
+                rec.texts,
+                QStringList{ QString("提示|系统数据库访问失败，请在检查后重试！！|%1").arg(0x30) });
         closeSilently(w);
     }
 

@@ -9,7 +9,9 @@
 
 static int fileMode(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
@@ -23,17 +25,18 @@ private slots:
     void readsCaseInsensitiveAndKeepsLayout()
     {
         const QString path = m_dir.filePath("keep.ini");
-        writeRaw(path, "; shop settings\r\n[System]\r\nDBType=2\r\n\r\n[db]\r\n"
-                       "  ServerIP =  10.0.0.5  \r\nfoo bar\r\n");
+        writeRaw(path,
+                 "; shop settings\r\n[System]\r\nDBType=2\r\n\r\n[db]\r\n"
+                 "  ServerIP =  10.0.0.5  \r\nfoo bar\r\n");
         ProfileIni ini(path);
         QVERIFY(ini.loaded());
         QCOMPARE(ini.readInteger("SYSTEM", "dbtype", 1), 2);
         QCOMPARE(ini.readString("DB", "SERVERIP", "x"), QString("10.0.0.5"));
         QCOMPARE(ini.readString("DB", "missing", "dflt"), QString("dflt"));
 
-        ini.writeInteger("system", "DBTYPE", 4);        // existing key keeps its spelling
-        ini.writeString("System", "AIPLUFUN", "0");     // appended to its section
-        ini.writeString("Other", "Key", "v");           // new section at the end
+        ini.writeInteger("system", "DBTYPE", 4); // existing key keeps its spelling
+        ini.writeString("System", "AIPLUFUN", "0"); // appended to its section
+        ini.writeString("Other", "Key", "v"); // new section at the end
         QVERIFY(ini.save());
         QCOMPARE(readRaw(path),
                  QByteArray("; shop settings\r\n[System]\r\nDBType=4\r\nAIPLUFUN=0\r\n\r\n[db]\r\n"

@@ -27,11 +27,12 @@ bool writeXlsx(const QString &path, const QByteArray &sheetXml, const QByteArray
     if (!zip.open(QuaZip::mdCreate))
         return false;
     bool ok = addEntry(zip, "[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>")
-            && addEntry(zip, "xl/workbook.xml",
-                        "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/"
-                        "spreadsheetml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/"
-                        "officeDocument/2006/relationships\"><sheets><sheet name=\"商品\" "
-                        "sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>")
+            && addEntry(
+                      zip, "xl/workbook.xml",
+                      "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/"
+                      "spreadsheetml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/"
+                      "officeDocument/2006/relationships\"><sheets><sheet name=\"商品\" "
+                      "sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>")
             && addEntry(zip, "xl/_rels/workbook.xml.rels",
                         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas."
                         "openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId7\" "
@@ -72,7 +73,8 @@ private slots:
         QTest::addColumn<int>("col");
         QTest::addColumn<QString>("expected");
         QTest::newRow("shared string") << 0 << 0 << QString::fromUtf8("苹果");
-        QTest::newRow("rich shared string without phonetic") << 0 << 1 << QString::fromUtf8("富文本 ");
+        QTest::newRow("rich shared string without phonetic")
+                << 0 << 1 << QString::fromUtf8("富文本 ");
         QTest::newRow("whole number") << 0 << 2 << "12";
         QTest::newRow("whole number written with fraction") << 0 << 3 << "12";
         QTest::newRow("fraction") << 0 << 4 << "3.5";
@@ -123,20 +125,22 @@ private slots:
         QTest::addColumn<QByteArray>("shared");
         QTest::newRow("text file") << QByteArray("a,b,c\r\n") << QByteArray() << QByteArray();
         QTest::newRow("empty file") << QByteArray("") << QByteArray() << QByteArray();
-        QTest::newRow("truncated zip") << QByteArray("PK\x03\x04garbage", 11) << QByteArray()
-                                       << QByteArray();
+        QTest::newRow("truncated zip")
+                << QByteArray("PK\x03\x04garbage", 11) << QByteArray() << QByteArray();
         QTest::newRow("ole header only")
                 << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0\0", 12) << QByteArray()
                 << QByteArray();
-        QTest::newRow("damaged worksheet xml") << QByteArray() << QByteArray("<worksheet><row>")
-                                               << QByteArray();
+        QTest::newRow("damaged worksheet xml")
+                << QByteArray() << QByteArray("<worksheet><row>") << QByteArray();
         QTest::newRow("missing shared string")
-                << QByteArray() << QByteArray("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" "
-                                              "t=\"s\"><v>5</v></c></row></sheetData></worksheet>")
+                << QByteArray()
+                << QByteArray("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" "
+                              "t=\"s\"><v>5</v></c></row></sheetData></worksheet>")
                 << goodShared;
         QTest::newRow("bad cell reference")
-                << QByteArray() << QByteArray("<worksheet><sheetData><row r=\"1\"><c r=\"1A\">"
-                                              "<v>5</v></c></row></sheetData></worksheet>")
+                << QByteArray()
+                << QByteArray("<worksheet><sheetData><row r=\"1\"><c r=\"1A\">"
+                              "<v>5</v></c></row></sheetData></worksheet>")
                 << QByteArray();
     }
     void badFilesRefused()

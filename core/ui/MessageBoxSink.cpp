@@ -15,11 +15,20 @@ void installMessageBoxSink()
         box.setWindowTitle(caption);
         box.setText(text);
         switch (flags & IconMask) {
-        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-        default: break;
+        case MB_ICONERROR:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MB_ICONQUESTION:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MB_ICONWARNING:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MB_ICONINFORMATION:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
         }
         switch (flags & ButtonMask) {
         case MB_YESNO:
@@ -38,10 +47,14 @@ void installMessageBoxSink()
             break;
         }
         switch (box.exec()) {
-        case QMessageBox::Yes: return int(IDYES);
-        case QMessageBox::No: return int(IDNO);
-        case QMessageBox::Cancel: return int(IDCANCEL);
-        default: return (flags & ButtonMask) == MB_YESNO ? int(IDNO) : int(IDOK);
+        case QMessageBox::Yes:
+            return int(IDYES);
+        case QMessageBox::No:
+            return int(IDNO);
+        case QMessageBox::Cancel:
+            return int(IDCANCEL);
+        default:
+            return (flags & ButtonMask) == MB_YESNO ? int(IDNO) : int(IDOK);
         }
     });
 }

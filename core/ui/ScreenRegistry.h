@@ -22,8 +22,8 @@ FrameFactory frameFactory(const QString &frameClass);
 // A modal dialog: the hook creates it, sets the public fields given (e.g. DataType, DataIndex,
 // MaxLen; ItemNoFrom, ItemNoTo), sets the caption when one is given, shows it modally and
 // frees it.
-using DialogHook = std::function<void(QWidget *parent, const QVariantHash &fields,
-                                      const QString &caption)>;
+using DialogHook =
+        std::function<void(QWidget *parent, const QVariantHash &fields, const QString &caption)>;
 void registerDialog(const QString &dialogClass, DialogHook hook);
 DialogHook dialogHook(const QString &dialogClass);
 

@@ -10,7 +10,9 @@
 #include <QSqlQuery>
 
 TFrmLogin::TFrmLogin(TDM &dm, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TFrmLogin>()), m_dm(dm)
+    : QDialog(parent),
+      ui(std::make_unique<Ui::TFrmLogin>()),
+      m_dm(dm)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
@@ -19,8 +21,9 @@ TFrmLogin::TFrmLogin(TDM &dm, QWidget *parent)
     QFont f(QStringLiteral("SimSun"));
     f.setPixelSize(12);
     setFont(f);
-    ui->Label3->setText(QStringLiteral("首次使用请以系统管理员账号【%1】登录，登录后请及时修改密码。")
-                                .arg(m_dm.AdminName()));
+    ui->Label3->setText(
+            QStringLiteral("首次使用请以系统管理员账号【%1】登录，登录后请及时修改密码。")
+                    .arg(m_dm.AdminName()));
     connect(ui->btnLogin, &QPushButton::clicked, this, &TFrmLogin::btnLoginClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TFrmLogin::btnCancelClick);
     connect(ui->edtPwd, &QLineEdit::returnPressed, this, &TFrmLogin::edtPwdKeyPress);

@@ -27,7 +27,9 @@ const QString Caption = QStringLiteral("提示");
 } // namespace
 
 TFrmMain::TFrmMain(TDM &dm, QWidget *parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TFrmMain>()), m_dm(dm)
+    : QMainWindow(parent),
+      ui(std::make_unique<Ui::TFrmMain>()),
+      m_dm(dm)
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Korvane电子秤管理系统 v") + m_dm.VersionText);
@@ -61,10 +63,12 @@ TFrmMain::TFrmMain(TDM &dm, QWidget *parent)
     cmd(cpnl01, m1, "btnAIPlu", "btnAIPlu1", "商品识别信息", nullptr, &TFrmMain::btnAIPluClick);
     cmd(cpnl01, m1, "btnExtraInfo1", "btnExtraInfo", "附加信息", "附加信息       [104]",
         &TFrmMain::btnExtraInfoClick);
-    cmd(cpnl01, m1, "btnTare1", "btnTare", "皮重", "皮重             [112]", &TFrmMain::btnTareClick);
+    cmd(cpnl01, m1, "btnTare1", "btnTare", "皮重", "皮重             [112]",
+        &TFrmMain::btnTareClick);
     cmd(cpnl01, m1, "btnPreKeyEdit1", "btnPreKeyEdit", "条码秤预置键管理", "条码秤预置键 [114]",
         &TFrmMain::btnPreKeyEditClick);
-    cmd(cpnl01, m1, "btnLayout1", "btnLayout", "智能秤布局管理", nullptr, &TFrmMain::btnLayoutClick);
+    cmd(cpnl01, m1, "btnLayout1", "btnLayout", "智能秤布局管理", nullptr,
+        &TFrmMain::btnLayoutClick);
     cmd(cpnl01, m1, "btnPluPicManage1", "btnPluPicManage", "智能秤商品图片管理", nullptr,
         &TFrmMain::btnPluPicManageClick);
     cmd(cpnl01, m1, "btnAdvPicManage1", "btnAdvPicManage", "智能秤广告图片管理", nullptr,
@@ -77,45 +81,56 @@ TFrmMain::TFrmMain(TDM &dm, QWidget *parent)
         &TFrmMain::btnBarCodeClick);
     cmd(cpnl01, m1, "btnOperator1", "btnOperator", "操作员", "操作员          [108]",
         &TFrmMain::btnOperatorClick);
-    cmd(cpnl01, m1, "btnTicketHeader1", "btnTicketHeader", "收据标头/页眉", "收据标头(页眉)     [117]",
-        &TFrmMain::btnTicketHeaderClick);
+    cmd(cpnl01, m1, "btnTicketHeader1", "btnTicketHeader", "收据标头/页眉",
+        "收据标头(页眉)     [117]", &TFrmMain::btnTicketHeaderClick);
     cmd(cpnl01, m1, "btnTicketFoot1", "btnTicketFoot", "收据脚注/页脚", "收据脚注(页脚)     [118]",
         &TFrmMain::btnTicketFootClick);
     cmd(cpnl01, m1, "btnShopName1", "btnShopName", "店名", "店名             [106]",
         &TFrmMain::btnShopNameClick);
     cmd(cpnl01, m1, "btnRunMsg1", "btnRunMsg", "游动字幕", "游动字幕       [110]",
         &TFrmMain::btnRunMsgClick);
-    cmd(cpnl01, m1, "btnPicManage1", "btnPicManage", "图片管理", nullptr, &TFrmMain::btnPicManageClick);
-    cmd(cpnl01, m1, "btnShopExt1", "btnShopExt", "门店附属信息", nullptr, &TFrmMain::btnShopExtClick);
-    cmd(cpnl01, m1, "btnFlowInfo1", "btnFlowInfo", "交易流水查询", nullptr, &TFrmMain::btnFlowInfoClick);
+    cmd(cpnl01, m1, "btnPicManage1", "btnPicManage", "图片管理", nullptr,
+        &TFrmMain::btnPicManageClick);
+    cmd(cpnl01, m1, "btnShopExt1", "btnShopExt", "门店附属信息", nullptr,
+        &TFrmMain::btnShopExtClick);
+    cmd(cpnl01, m1, "btnFlowInfo1", "btnFlowInfo", "交易流水查询", nullptr,
+        &TFrmMain::btnFlowInfoClick);
 
     cmd(cpnl02, m2, "btnOperatorConfig1", "btnOperatorConfig", "操作配置", "操作配置 [&2]",
         &TFrmMain::btnOperatorConfigClick);
-    cmd(cpnl02, m2, "btnGenLabel1", "btnGenLabel", "通用标签", "通用标签 [&4]", &TFrmMain::btnGenLabelClick);
+    cmd(cpnl02, m2, "btnGenLabel1", "btnGenLabel", "通用标签", "通用标签 [&4]",
+        &TFrmMain::btnGenLabelClick);
     cmd(cpnl02, m2, "btnLabelConfig1", "btnLabelConfig", "标签配置", "标签配置 [&4]",
         &TFrmMain::btnLabelConfigClick);
     cmd(cpnl02, m2, "btnSpecialConfig1", "btnSpecialConfig", "特殊配置", "特殊配置 [&6]",
         &TFrmMain::btnSpecialConfigClick);
     cmd(cpnl02, m2, "btnTicketConfig1", "btnTicketConfig", "收据配置", "收据配置 [&7]",
         &TFrmMain::btnTicketConfigClick);
-    cmd(cpnl02, m2, "btnQuanXian1", "btnQuanXian", "权限设置", "权限设置 [8]", &TFrmMain::btnQuanXianClick);
-    cmd(cpnl02, m2, "btnSysConfig1", "btnSysConfig", "系统设置", "系统设置 [&9]", &TFrmMain::btnSysConfigClick);
+    cmd(cpnl02, m2, "btnQuanXian1", "btnQuanXian", "权限设置", "权限设置 [8]",
+        &TFrmMain::btnQuanXianClick);
+    cmd(cpnl02, m2, "btnSysConfig1", "btnSysConfig", "系统设置", "系统设置 [&9]",
+        &TFrmMain::btnSysConfigClick);
 
     cmd(cpnl04, m4, "btnLblEdit1", "btnLblEdit", "标签编辑", nullptr, &TFrmMain::btnLblEditClick);
 
-    cmd(cpnl03, m3, "btnIPAddress1", "btnIPAddress", "IP地址设置", nullptr, &TFrmMain::btnIPAddressClick);
+    cmd(cpnl03, m3, "btnIPAddress1", "btnIPAddress", "IP地址设置", nullptr,
+        &TFrmMain::btnIPAddressClick);
     cmd(cpnl03, m3, "btnDepartScale1", "btnDepartScale", "所属部门设置", nullptr,
         &TFrmMain::btnDepartScaleClick);
-    cmd(cpnl03, m3, "btnChkOnline1", "btnChkOnline", "在线状态检测", nullptr, &TFrmMain::btnChkOnlineClick);
-    cmd(cpnl03, m3, "btnAdjustTime2", "btnAdjustTime", "时间校准", nullptr, &TFrmMain::btnAdjustTimeClick);
+    cmd(cpnl03, m3, "btnChkOnline1", "btnChkOnline", "在线状态检测", nullptr,
+        &TFrmMain::btnChkOnlineClick);
+    cmd(cpnl03, m3, "btnAdjustTime2", "btnAdjustTime", "时间校准", nullptr,
+        &TFrmMain::btnAdjustTimeClick);
     cmd(cpnl03, m3, "btnQRAM1", "btnQRAM", "qRAM收发", nullptr, &TFrmMain::btnAIDataRecvSendC);
     cmd(cpnl03, m3, "btnUpgradeFirmware1", "btnUpgradeFirmware", "秤内程序更新", nullptr,
         &TFrmMain::btnUpgradeFirmwareClick);
     cmd(cpnl03, m3, "btnRemoteControl1", "btnRemoteControl", "条码秤远程控制", nullptr,
         &TFrmMain::btnRemoteControlClick);
 
-    cmd(cpnl05, m5, "btnUserManage1", "btnUserManage", "用户管理", nullptr, &TFrmMain::btnUserManageClick);
-    cmd(cpnl05, m5, "btnChangePwd1", "btnChangePwd", "修改密码", nullptr, &TFrmMain::btnChangePwdClick);
+    cmd(cpnl05, m5, "btnUserManage1", "btnUserManage", "用户管理", nullptr,
+        &TFrmMain::btnUserManageClick);
+    cmd(cpnl05, m5, "btnChangePwd1", "btnChangePwd", "修改密码", nullptr,
+        &TFrmMain::btnChangePwdClick);
     cmd(cpnl05, m5, "btnImportFileSetting1", "btnImportFileSetting", "数据文件导入设置", nullptr,
         &TFrmMain::btnImportFileSettingClick);
     cmd(cpnl05, m5, "btnImportDataFormat1", "btnImportDataFormat", "导入商品格式设置", nullptr,
@@ -123,7 +138,7 @@ TFrmMain::TFrmMain(TDM &dm, QWidget *parent)
     cmd(cpnl05, m5, "btnAutoTransSetting1", "btnAutoTransSetting", "数据自动下发设置", nullptr,
         &TFrmMain::btnAutoTransSettingClick);
 
-    for (QWidget *panel : {cpnl01, cpnl02, cpnl04, cpnl03, cpnl05})
+    for (QWidget *panel : { cpnl01, cpnl02, cpnl04, cpnl03, cpnl05 })
         static_cast<QVBoxLayout *>(panel->layout())->addStretch(1);
 
     btnHideNavigation = mView->addAction(QStringLiteral("显示/隐藏导航栏"));
@@ -184,8 +199,8 @@ QMenu *TFrmMain::addMenu(const QString &caption)
 }
 
 void TFrmMain::addCommand(QWidget *panel, QMenu *menu, const QString &buttonName,
-                          const QString &menuName, const QString &caption,
-                          const QString &menuText, void (TFrmMain::*handler)())
+                          const QString &menuName, const QString &caption, const QString &menuText,
+                          void (TFrmMain::*handler)())
 {
     auto *button = new QToolButton(panel);
     button->setObjectName(buttonName);
@@ -241,15 +256,15 @@ void TFrmMain::FormShow()
     ui->CategoryPanelGroup1->setVisible(m_dm.NavigationShowFlag);
     ui->CategoryPanelGroup1->setCurrentIndex(0);
 
-    for (const char *name : {"btnAIPlu", "btnAIPlu1"}) {
+    for (const char *name : { "btnAIPlu", "btnAIPlu1" }) {
         if (auto *w = findChild<QToolButton *>(QLatin1String(name)))
             w->setVisible(m_dm.AIPLUFUN);
         if (auto *a = findChild<QAction *>(QLatin1String(name)))
             a->setVisible(m_dm.AIPLUFUN);
     }
-    for (const char *name : {"btnImportFileSetting", "btnImportDataFormat", "btnAutoTransSetting",
-                             "btnImportFileSetting1", "btnImportDataFormat1",
-                             "btnAutoTransSetting1"}) {
+    for (const char *name :
+         { "btnImportFileSetting", "btnImportDataFormat", "btnAutoTransSetting",
+           "btnImportFileSetting1", "btnImportDataFormat1", "btnAutoTransSetting1" }) {
         if (auto *w = findChild<QToolButton *>(QLatin1String(name)))
             w->setVisible(false);
         if (auto *a = findChild<QAction *>(QLatin1String(name)))
@@ -336,10 +351,10 @@ void TFrmMain::btnCloseTabSheetClick(QPushButton *button)
     if (!sheet)
         return;
     for (QPointer<QWidget> *global :
-         {&FrmPluDept, &FrmPluList, &FrmAIPluList, &FrmEtList, &FrmTareInfo, &FrmPresetkeyList,
-          &FrmBarckword, &FrmBarcodeInfo, &FrmOperator, &FrmPicManage, &FrmShopExtInfo,
-          &FrmIpAddress, &FrmDeptScale, &FrmPingScale, &FrmUserInfo, &FrmLayoutList,
-          &FrmPluPicList, &FrmADPicList, &FrmFlowInfo}) {
+         { &FrmPluDept, &FrmPluList, &FrmAIPluList, &FrmEtList, &FrmTareInfo, &FrmPresetkeyList,
+           &FrmBarckword, &FrmBarcodeInfo, &FrmOperator, &FrmPicManage, &FrmShopExtInfo,
+           &FrmIpAddress, &FrmDeptScale, &FrmPingScale, &FrmUserInfo, &FrmLayoutList,
+           &FrmPluPicList, &FrmADPicList, &FrmFlowInfo }) {
         if (*global && (*global)->parentWidget() == sheet) {
             delete global->data();
             *global = nullptr;
@@ -371,8 +386,8 @@ void TFrmMain::btnExitClick()
 
 // --- command patterns ---------------------------------------------------------------------
 
-void TFrmMain::openTab(QPointer<QWidget> &global, const QString &caption,
-                       const QString &frameClass, bool refresh)
+void TFrmMain::openTab(QPointer<QWidget> &global, const QString &caption, const QString &frameClass,
+                       bool refresh)
 {
     if (QWidget *frame = OpenFrameInTab(global, caption, frameClass))
         global = frame;
@@ -470,25 +485,25 @@ void TFrmMain::btnOperatorClick()
 
 void TFrmMain::btnTicketHeaderClick()
 {
-    openDialog("TFrmTextInput", {{"DataType", 1211}, {"DataIndex", 0}, {"MaxLen", 200}},
+    openDialog("TFrmTextInput", { { "DataType", 1211 }, { "DataIndex", 0 }, { "MaxLen", 200 } },
                QStringLiteral("标头信息录入"), true);
 }
 
 void TFrmMain::btnTicketFootClick()
 {
-    openDialog("TFrmTextInput", {{"DataType", 1211}, {"DataIndex", 1}, {"MaxLen", 200}},
+    openDialog("TFrmTextInput", { { "DataType", 1211 }, { "DataIndex", 1 }, { "MaxLen", 200 } },
                QStringLiteral("脚注信息录入"), true);
 }
 
 void TFrmMain::btnShopNameClick()
 {
-    openDialog("TFrmTextInput", {{"DataType", 1212}, {"DataIndex", 0}, {"MaxLen", 200}},
+    openDialog("TFrmTextInput", { { "DataType", 1212 }, { "DataIndex", 0 }, { "MaxLen", 200 } },
                QStringLiteral("店名录入"), true);
 }
 
 void TFrmMain::btnRunMsgClick()
 {
-    openDialog("TFrmTextInput", {{"DataType", 1213}, {"DataIndex", 0}, {"MaxLen", 100}},
+    openDialog("TFrmTextInput", { { "DataType", 1213 }, { "DataIndex", 0 }, { "MaxLen", 100 } },
                QStringLiteral("游动字幕录入"), true);
 }
 
@@ -509,43 +524,43 @@ void TFrmMain::btnFlowInfoClick()
 
 void TFrmMain::btnOperatorConfigClick()
 {
-    openDialog("TFrmOperatorConfig", {{"ItemNoFrom", 200}, {"ItemNoTo", 299}},
+    openDialog("TFrmOperatorConfig", { { "ItemNoFrom", 200 }, { "ItemNoTo", 299 } },
                QStringLiteral("操作配置"), true);
 }
 
 void TFrmMain::btnGenLabelClick()
 {
-    openDialog("TFrmOperatorConfig", {{"ItemNoFrom", 400}, {"ItemNoTo", 401}},
+    openDialog("TFrmOperatorConfig", { { "ItemNoFrom", 400 }, { "ItemNoTo", 401 } },
                QStringLiteral("通用标签"), true);
 }
 
 void TFrmMain::btnLabelConfigClick()
 {
-    openDialog("TFrmOperatorConfig", {{"ItemNoFrom", 402}, {"ItemNoTo", 499}},
+    openDialog("TFrmOperatorConfig", { { "ItemNoFrom", 402 }, { "ItemNoTo", 499 } },
                QStringLiteral("标签配置"), true);
 }
 
 void TFrmMain::btnSpecialConfigClick()
 {
-    openDialog("TFrmOperatorConfig", {{"ItemNoFrom", 600}, {"ItemNoTo", 699}},
+    openDialog("TFrmOperatorConfig", { { "ItemNoFrom", 600 }, { "ItemNoTo", 699 } },
                QStringLiteral("特殊配置"), true);
 }
 
 void TFrmMain::btnTicketConfigClick()
 {
-    openDialog("TFrmOperatorConfig", {{"ItemNoFrom", 700}, {"ItemNoTo", 799}},
+    openDialog("TFrmOperatorConfig", { { "ItemNoFrom", 700 }, { "ItemNoTo", 799 } },
                QStringLiteral("收据配置"), true);
 }
 
 void TFrmMain::btnQuanXianClick()
 {
-    openDialog("TFrmOperatorConfig", {{"ItemNoFrom", 800}, {"ItemNoTo", 899}},
+    openDialog("TFrmOperatorConfig", { { "ItemNoFrom", 800 }, { "ItemNoTo", 899 } },
                QStringLiteral("权限配置"), true);
 }
 
 void TFrmMain::btnSysConfigClick()
 {
-    openDialog("TFrmOperatorConfig", {{"ItemNoFrom", 900}, {"ItemNoTo", 999}},
+    openDialog("TFrmOperatorConfig", { { "ItemNoFrom", 900 }, { "ItemNoTo", 999 } },
                QStringLiteral("系统配置"), true);
 }
 

@@ -57,8 +57,8 @@ private:
     // Navigation and menus
     QWidget *addPanel(const QString &name, int tag, const QString &caption);
     QMenu *addMenu(const QString &caption);
-    void addCommand(QWidget *panel, QMenu *menu, const QString &buttonName,
-                    const QString &menuName, const QString &caption, const QString &menuCaption,
+    void addCommand(QWidget *panel, QMenu *menu, const QString &buttonName, const QString &menuName,
+                    const QString &caption, const QString &menuCaption,
                     void (TFrmMain::*handler)());
     QString buttonCaption(const QString &name) const;
     QString menuCaption(const QString &name) const;
@@ -66,8 +66,8 @@ private:
     // Command patterns
     void openTab(QPointer<QWidget> &global, const QString &caption, const QString &frameClass,
                  bool refresh);
-    void openDialog(const QString &dialogClass, const QVariantHash &fields,
-                    const QString &caption, bool checkDatabase);
+    void openDialog(const QString &dialogClass, const QVariantHash &fields, const QString &caption,
+                    bool checkDatabase);
     void startProgram(const QString &relativePath, const QString &missingText, int icon);
 
     // Events
@@ -116,11 +116,11 @@ private:
     void btnRemoteControlClick();
     void btnUserManageClick();
     void btnChangePwdClick();
-    void btnImportFileSettingClick() {}
-    void btnImportDataFormatClick() {}
-    void btnAutoTransSettingClick() {}
+    void btnImportFileSettingClick() { }
+    void btnImportDataFormatClick() { }
+    void btnAutoTransSettingClick() { }
     void btnShowScaleMenuClick();
-    void btnAboutClick() {}
+    void btnAboutClick() { }
 
     std::unique_ptr<Ui::TFrmMain> ui;
     TDM &m_dm;

@@ -12,7 +12,7 @@ class TDM_SearchScale : public QObject
 public:
     explicit TDM_SearchScale(const QString &appPath, QObject *parent = nullptr);
 
-    QString AppPath;      // program folder with a trailing '/'
+    QString AppPath; // program folder with a trailing '/'
     int ScalePort = 3001; // TCP port of the scales' service
 };
 
