@@ -19,8 +19,6 @@ private slots:
         QVERIFY(m_keys.isValid());
         SecretStore::setKeyFile(m_keys.filePath("secret.key"));
         QSqlDatabase db = testdb::createDatabase("tst_dmkeepalive");
-        testdb::exec(db, "alter table layout_group add column if not exists filenr bigint");
-        testdb::exec(db, "alter table scaleinfo add column if not exists scaleno integer");
         db.close();
     }
 

@@ -35,13 +35,6 @@ QVariant scalar(QSqlDatabase db, const QString &sql)
     return q.value(0);
 }
 
-// The columns the start-up statements touch, owned by other subsystems' schema files.
-void ensureProbeColumns(QSqlDatabase db)
-{
-    testdb::exec(db, "alter table layout_group add column if not exists filenr bigint");
-    testdb::exec(db, "alter table scaleinfo add column if not exists scaleno integer");
-}
-
 } // namespace
 
 class tst_DmStartup : public QObject
@@ -55,7 +48,6 @@ private slots:
         SecretStore::setKeyFile(m_keys.filePath("secret.key"));
         m_db = testdb::createDatabase("tst_dmstartup");
         QVERIFY(m_db.isOpen());
-        ensureProbeColumns(m_db);
     }
 
     void freshConfigFile()
@@ -240,7 +232,6 @@ private slots:
     void missingSequenceStopsResync()
     {
         QSqlDatabase db = testdb::createDatabase("tst_dmstartup_noseq");
-        ensureProbeColumns(db);
         testdb::exec(db, "alter table funkeylist alter column id drop default");
         testdb::exec(db, "drop sequence funkeylist_id_seq");
         testdb::exec(db, "insert into departmentinfo (id) values (40)");

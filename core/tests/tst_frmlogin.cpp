@@ -21,7 +21,6 @@ private slots:
         QVERIFY(m_dir.isValid());
         SecretStore::setKeyFile(m_dir.filePath("secret.key"));
         m_db = testdb::createDatabase("tst_frmlogin");
-        testdb::exec(m_db, "alter table layout_group add column if not exists filenr bigint");
         writeFile(m_dir.filePath("config.ini"), dbSection("tst_frmlogin"));
         MsgRecorder rec;
         m_dm = std::make_unique<TDM>(m_dir.path());

@@ -36,7 +36,6 @@ private slots:
         QVERIFY(m_dir.isValid());
         SecretStore::setKeyFile(m_dir.filePath("secret.key"));
         QSqlDatabase db = testdb::createDatabase("tst_frmmain");
-        testdb::exec(db, "alter table layout_group add column if not exists filenr bigint");
         writeFile(m_dir.filePath("config.ini"), dbSection("tst_frmmain"));
         MsgRecorder rec;
         m_dm = std::make_unique<TDM>(m_dir.path());
