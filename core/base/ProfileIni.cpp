@@ -12,7 +12,8 @@ bool isSectionLine(const QString &line, QString *name)
     const QString t = line.trimmed();
     if (t.size() < 2 || !t.startsWith(u'[') || !t.contains(u']'))
         return false;
-    *name = t.mid(1, t.indexOf(u']') - 1).trimmed();
+    if (name)
+        *name = t.mid(1, t.indexOf(u']') - 1).trimmed();
     return true;
 }
 
@@ -146,6 +147,40 @@ void ProfileIni::writeInteger(const QString &section, const QString &key, int va
 void ProfileIni::writeBool(const QString &section, const QString &key, bool value)
 {
     writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool ProfileIni::eraseSection(const QString &section)
+{
+    const Found f = find(section, QString());
+    if (f.sectionLine < 0)
+        return false;
+    qsizetype end = f.sectionLine + 1;
+    while (end < m_lines.size() && !isSectionLine(m_lines.at(end), nullptr))
+        ++end;
+    m_lines.remove(f.sectionLine, end - f.sectionLine);
+    m_modified = true;
+    return true;
+}
+
+bool ProfileIni::deleteKey(const QString &section, const QString &key)
+{
+    const Found f = find(section, key);
+    if (f.keyLine < 0)
+        return false;
+    m_lines.removeAt(f.keyLine);
+    m_modified = true;
+    return true;
+}
+
+QStringList ProfileIni::sections() const
+{
+    QStringList names;
+    for (const QString &line : m_lines) {
+        QString name;
+        if (isSectionLine(line, &name))
+            names << name;
+    }
+    return names;
 }
 
 bool ProfileIni::save()

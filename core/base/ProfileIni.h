@@ -33,6 +33,14 @@ public:
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);
 
+    // Removes a whole section (its header and every line up to the next section); false when
+    // there was none. Windows' WritePrivateProfileString with a null key does the same.
+    bool eraseSection(const QString &section);
+    // Removes one key; false when it was not there.
+    bool deleteKey(const QString &section, const QString &key);
+    // Section names in file order.
+    QStringList sections() const;
+
     bool isModified() const { return m_modified; }
 
     // Permissions a newly created file gets (an existing file keeps its own).
