@@ -1,0 +1,135 @@
+#include "servers/lookup/LookupServer.h"
+
+#include "servers/lookup/PluProtocol.h"
+#include "servers/lookup/UserPluLookup.h"
+#include "servers/shell/UdpServerThread.h"
+
+#include <QAtomicInt>
+
+#include <cerrno>
+#include <sys/socket.h>
+
+namespace servers {
+
+namespace {
+
+QAtomicInt connectionCounter;
+
+class PluRequestHandler : public DatagramHandler
+{
+public:
+    explicit PluRequestHandler(LookupServer *server)
+        : m_server(server),
+          m_connName(QStringLiteral("fetchpost-worker-%1").arg(connectionCounter.fetchAndAddRelaxed(1))),
+          m_lookup(OpenServerConnection(m_connName, server->dbSettings()),
+                   [server](const QString &line) { server->log(line); })
+    {
+        m_hooks.log = [this](const std::string &line) {
+            m_server->log(QString::fromUtf8(line.data(), qsizetype(line.size())));
+        };
+        m_hooks.lookup = [this](uint32_t nr, uint8_t mode, PluItem &item) {
+            return m_lookup.LookupUserPlu(nr, mode, item, m_server->settings());
+        };
+    }
+    ~PluRequestHandler() override
+    {
+        // Statements first, while their session is still there.
+        m_lookup = UserPluLookup(QSqlDatabase(), {});
+        QSqlDatabase::removeDatabase(m_connName);
+    }
+
+    void handle(std::span<const uint8_t> datagram, const sockaddr_in &from, int fd) override
+    {
+        m_hooks.send = [&](std::span<const uint8_t> answer) {
+            const ssize_t n = ::sendto(fd, answer.data(), answer.size(), 0,
+                                       reinterpret_cast<const sockaddr *>(&from), sizeof from);
+            return n == static_cast<ssize_t>(answer.size()) ? 0 : (n < 0 ? errno : EMSGSIZE);
+        };
+        const std::string ip = AddressText(from).toStdString();
+        HandlePluRequest(datagram, ip, ntohs(from.sin_port), m_answer, m_hooks);
+    }
+
+private:
+    LookupServer *m_server;
+    QString m_connName;
+    UserPluLookup m_lookup;
+    PluRequestHooks m_hooks;
+    PluAnswer m_answer {};
+};
+
+} // namespace
+
+LookupServer::LookupServer(QObject *parent) : QObject(parent)
+{
+    m_now = [] { return QDateTime::currentDateTime(); };
+}
+
+LookupServer::~LookupServer()
+{
+    stop();
+}
+
+void LookupServer::setDbSettings(const DbSettings &db)
+{
+    QMutexLocker lock(&m_mutex);
+    m_db = db;
+}
+
+DbSettings LookupServer::dbSettings() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_db;
+}
+
+void LookupServer::setSettings(const LookupSettings &s)
+{
+    QMutexLocker lock(&m_mutex);
+    m_settings = s;
+}
+
+LookupSettings LookupServer::settings() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_settings;
+}
+
+void LookupServer::log(const QString &text)
+{
+    if (m_logEnabled.load())
+        emit logLine(StampLogLine(LogStyle::NewestOnTop, m_now(), text));
+}
+
+void LookupServer::start(quint16 port)
+{
+    if (m_thread)
+        return;
+    UdpServerThread::Texts texts { QStringLiteral("无效的SOCKET "),
+                                   QStringLiteral("绑定SOCKET失败 "),
+                                   QStringLiteral("recv data err: ") };
+    m_thread = std::make_unique<UdpServerThread>(
+            port, PluDatagramSize, texts,
+            [this] { return std::make_unique<PluRequestHandler>(this); });
+    connect(m_thread.get(), &UdpServerThread::logLine, this, [this](const QString &t) { log(t); },
+            Qt::DirectConnection);
+    connect(m_thread.get(), &UdpServerThread::listening, this, &LookupServer::listening,
+            Qt::DirectConnection);
+    m_thread->start();
+}
+
+void LookupServer::stop()
+{
+    if (m_thread)
+        m_thread->stop();
+}
+
+bool LookupServer::isStarted() const
+{
+    return m_thread != nullptr;
+}
+
+quint16 LookupServer::boundPort() const
+{
+    return m_thread ? m_thread->boundPort() : 0;
+}
+
+} // namespace servers

@@ -1,0 +1,287 @@
+#include "servers/receiver/FlowStore.h"
+
+#include "servers/shell/ServerDb.h"
+
+#include <QSqlError>
+#include <QThread>
+#include <QVariant>
+
+namespace servers {
+
+QString PriceTypeDesc(int priceType)
+{
+    switch (priceType) {
+    case 0: return QStringLiteral("秤内价格");
+    case 1: return QStringLiteral("变价");
+    case 2: return QStringLiteral("单价打折");
+    case 3: return QStringLiteral("临时价格");
+    case 4: return QStringLiteral("特价");
+    case 5: return QStringLiteral("变总价");
+    case 6: return QStringLiteral("总价打折");
+    case 9: return QStringLiteral("-");
+    default: return QStringLiteral("未知");
+    }
+}
+
+QString TradeTypeDesc(int tradeType)
+{
+    switch (tradeType) {
+    case 0: return QStringLiteral("正常交易");
+    case 1: return QStringLiteral("取消交易");
+    case 5: return QStringLiteral("小计");
+    default: return QStringLiteral("未知");
+    }
+}
+
+QString WeightOrCountTypeDesc(int type)
+{
+    switch (type) {
+    case 0: return QStringLiteral("计重");
+    case 1: return QStringLiteral("大货物");
+    case 2: return QStringLiteral("计数");
+    case 3: return QStringLiteral("手工计重");
+    case 4: return QStringLiteral("手工计数");
+    case 9: return QStringLiteral("-");
+    default: return QStringLiteral("未知");
+    }
+}
+
+QDateTime DecodeTradeTime(const std::array<uint8_t, 6> &b, const QDateTime &now)
+{
+    const QDate date(2000 + b[2], b[1], b[0]);
+    if (!date.isValid())
+        return now;
+    const QTime time(b[3], b[4], b[5]);
+    return QDateTime(date, time.isValid() ? time : QTime(0, 0));
+}
+
+FlowRow MakeFlowRow(const FlowRecord &r, const QDateTime &now)
+{
+    FlowRow row;
+    row.FlowNr = now.date().toString(QStringLiteral("yyMMdd_"))
+            + QString::fromStdString(FlowNrBody(r));
+    row.PluNr = r.pluNr;
+    row.EAN_Nr = QString::fromStdU16String(r.ean);
+    row.PluName = r.pluNr == 0 ? QStringLiteral("小计") : QString::fromStdU16String(r.name);
+    row.OldPrice = r.oldPrice / 100.0;
+    row.CurrentPrice = r.price / 100.0;
+    if (r.weighed()) {
+        row.ByWeight = 0;
+        row.Weight = r.weightOrCount / 10000.0;
+        row.Count = 0;
+    } else {
+        row.ByWeight = 1;
+        row.Weight = 0;
+        row.Count = static_cast<int>(r.weightOrCount);
+    }
+    row.Total = r.total / 100.0;
+    row.PriceType = r.pluNr == 0 ? 9 : r.priceType;
+    row.PriceTypeDesc = PriceTypeDesc(row.PriceType);
+    row.OperatorNo = r.operatorNo;
+    row.ScaleNr = r.scaleNr;
+    row.TradeType = r.tradeType;
+    row.TradeTypeDesc = TradeTypeDesc(r.tradeType);
+    row.WeightOrCountType = r.pluNr == 0 ? 9 : r.weightOrCountType;
+    row.WeightOrCountTypeDesc = WeightOrCountTypeDesc(row.WeightOrCountType);
+    row.PaperType = r.paperType;
+    row.TradeTime = DecodeTradeTime(r.tradeTime, now);
+    return row;
+}
+
+PgFlowStore::PgFlowStore(QSqlDatabase db, int reconnectWaitMs)
+    : m_db(std::move(db)), m_waitMs(reconnectWaitMs)
+{
+}
+
+PgFlowStore::~PgFlowStore()
+{
+    dropStatements();
+}
+
+void PgFlowStore::dropStatements()
+{
+    m_insert.reset();
+    m_insert2.reset();
+}
+
+bool PgFlowStore::isConnected()
+{
+    return m_db.isOpen() && !m_lost;
+}
+
+void PgFlowStore::reopen()
+{
+    dropStatements();
+    m_db.close();
+    m_lost = !m_db.open();
+}
+
+bool PgFlowStore::ConnectDatabase()
+{
+    if (m_db.isOpen() && !IsConnectionLost(m_db)) {
+        m_lost = false;
+        return true;
+    }
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        reopen();
+        if (!m_lost)
+            return true;
+        QThread::msleep(static_cast<unsigned long>(m_waitMs));
+    }
+    return false;
+}
+
+bool PgFlowStore::lastFailureLostConnection()
+{
+    if (IsConnectionLost(m_db))
+        m_lost = true;
+    return m_lost;
+}
+
+int PgFlowStore::SaveFlowRecord(const FlowRow &row, const QDateTime &insertTime)
+{
+    if (row.FlowNr.trimmed().isEmpty())
+        return -1;
+    if (!m_db.isOpen())
+        return -2;
+    LastErrorText.clear();
+    const bool subtotal = row.TradeType == 5;
+    std::unique_ptr<QSqlQuery> &q = subtotal ? m_insert2 : m_insert;
+    if (!q) {
+        q = std::make_unique<QSqlQuery>(m_db);
+        // A repeated line (same FlowNr) is no error and stores nothing: the scale only
+        // repeats lines whose acknowledgement it missed.
+        const QString sql = QStringLiteral(
+                "insert into scaleflowinfo (flownr, plunr, ean_nr, pluname, oldprice, "
+                "currentprice, weight, count, %1, byweight, pricetype, pricetypedesc, operatorno, "
+                "scalenr, tradetype, tradetypedesc, weightorcounttype, weightorcounttypedesc, "
+                "papertype, delflag, tradetime, inserttime) values (:flownr, :plunr, :ean, :name, "
+                ":oldprice, :price, :weight, :count, :total, :byweight, :pricetype, :pricetypedesc, "
+                ":operatorno, :scalenr, :tradetype, :tradetypedesc, :wctype, :wcdesc, :papertype, 0, "
+                "cast(:tradetime as timestamp), cast(:inserttime as timestamp)) "
+                "on conflict (flownr) do nothing")
+                .arg(subtotal ? QStringLiteral("totalprice2") : QStringLiteral("totalprice"));
+        if (!q->prepare(sql)) {
+            LastErrorText = q->lastError().text();
+            q.reset();
+            return -9;
+        }
+    }
+    const QString stamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    q->bindValue(QStringLiteral(":flownr"), row.FlowNr);
+    q->bindValue(QStringLiteral(":plunr"), row.PluNr);
+    q->bindValue(QStringLiteral(":ean"), row.EAN_Nr);
+    q->bindValue(QStringLiteral(":name"), row.PluName);
+    q->bindValue(QStringLiteral(":oldprice"), row.OldPrice);
+    q->bindValue(QStringLiteral(":price"), row.CurrentPrice);
+    q->bindValue(QStringLiteral(":weight"), row.Weight);
+    q->bindValue(QStringLiteral(":count"), row.Count);
+    q->bindValue(QStringLiteral(":total"), row.Total);
+    q->bindValue(QStringLiteral(":byweight"), row.ByWeight);
+    q->bindValue(QStringLiteral(":pricetype"), row.PriceType);
+    q->bindValue(QStringLiteral(":pricetypedesc"), row.PriceTypeDesc);
+    q->bindValue(QStringLiteral(":operatorno"), row.OperatorNo);
+    q->bindValue(QStringLiteral(":scalenr"), row.ScaleNr);
+    q->bindValue(QStringLiteral(":tradetype"), row.TradeType);
+    q->bindValue(QStringLiteral(":tradetypedesc"), row.TradeTypeDesc);
+    q->bindValue(QStringLiteral(":wctype"), row.WeightOrCountType);
+    q->bindValue(QStringLiteral(":wcdesc"), row.WeightOrCountTypeDesc);
+    q->bindValue(QStringLiteral(":papertype"), row.PaperType);
+    q->bindValue(QStringLiteral(":tradetime"), row.TradeTime.toString(stamp));
+    q->bindValue(QStringLiteral(":inserttime"), insertTime.toString(stamp));
+    if (!q->exec()) {
+        LastErrorText = q->lastError().text();
+        // The statement may belong to a lost session; prepare again next time.
+        dropStatements();
+        return -9;
+    }
+    q->finish();
+    return 0;
+}
+
+namespace {
+
+QString flowLine(const FlowRow &row)
+{
+    return QString::asprintf(
+            "FlowNr=%s,Plu_Nr=%d,EAN_Nr=%s,PluName=%s,OldPrice=%0.2f,CurrentPrice=%0.2f,"
+            "Weight=%0.3f,Count=%d,TotalPrice=%0.3f,ByWeight=%d,PriceType=%d,sPriceType=%s,"
+            "iOperator=%d,iScaleNr=%d,TradeType=%d,sTradeType=%s,WieghtOrCountType=%d,"
+            "sWieghtOrCountType=%s,PaperType=%d,TradeTime=%s",
+            row.FlowNr.toUtf8().constData(), row.PluNr, row.EAN_Nr.toUtf8().constData(),
+            row.PluName.toUtf8().constData(), row.OldPrice, row.CurrentPrice, row.Weight,
+            row.Count, row.Total, row.ByWeight, row.PriceType,
+            row.PriceTypeDesc.toUtf8().constData(), row.OperatorNo, row.ScaleNr, row.TradeType,
+            row.TradeTypeDesc.toUtf8().constData(), row.WeightOrCountType,
+            row.WeightOrCountTypeDesc.toUtf8().constData(), row.PaperType,
+            row.TradeTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData());
+}
+
+} // namespace
+
+bool HandleFlowDatagram(std::span<const uint8_t> datagram, const QString &senderIp,
+                        const FlowHandlerEnv &env)
+{
+    FlowRecord record;
+    switch (CheckFlowDatagram(datagram, record)) {
+    case FlowCheck::WrongLength:
+        env.log(QStringLiteral("Recv Error data len=") + QString::number(datagram.size())
+                + QStringLiteral(",Remote IP:") + senderIp);
+        return false;
+    case FlowCheck::Dropped:
+    case FlowCheck::ZeroFlowId:
+        return false;
+    case FlowCheck::Ok:
+        break;
+    }
+    std::array<uint8_t, FlowAckSize> ack = BuildFlowAck(datagram);
+
+    const QDateTime now = env.now();
+    const FlowRow row = MakeFlowRow(record, now);
+
+    FlowStore &store = *env.store;
+    if (!store.isConnected()) {
+        env.log(QStringLiteral("数据库连接异常，Err1"));
+        store.reopen();
+    }
+    const int result = store.SaveFlowRecord(row, now);
+    if (result != 0) {
+        env.log(QStringLiteral("Recv flow info(Remote IP:") + senderIp
+                + QStringLiteral(",save error:ret=") + QString::number(result) + QStringLiteral("; ")
+                + store.LastErrorText);
+        env.log(flowLine(row));
+        if (result == -9 && store.lastFailureLostConnection()) {
+            env.log(QStringLiteral("数据库尝试重新连接！"));
+            store.ConnectDatabase();
+        }
+        if (!store.isConnected())
+            env.log(QStringLiteral("数据库连接异常，Err2"));
+        return false;
+    }
+
+    const QByteArray ip = senderIp.toUtf8();
+    const QByteArray tradeTime = row.TradeTime.toString(QStringLiteral("MM-dd HH:mm:ss")).toUtf8();
+    const QByteArray flowNr = row.FlowNr.toUtf8();
+    if (row.TradeType == 5) {
+        env.log(QString::asprintf("%s\t交易时间:%s, 流水号:%s, 收据小计: %0.2f\r\n", ip.constData(),
+                                  tradeTime.constData(), flowNr.constData(), row.Total));
+    } else if (row.Count > 0) {
+        env.log(QString::asprintf(
+                "%s\t交易时间:%s, 流水号:%s, 品名:%s, 单价:%0.2f, 数量:%d, 总价: %0.2f,价格来源:%s, %s",
+                ip.constData(), tradeTime.constData(), flowNr.constData(),
+                row.PluName.toUtf8().constData(), row.CurrentPrice, row.Count, row.Total,
+                row.PriceTypeDesc.toUtf8().constData(), row.TradeTypeDesc.toUtf8().constData()));
+    } else {
+        env.log(QString::asprintf(
+                "%s\t交易时间:%s, 流水号:%s, 品名:%s, 单价:%0.2f, 重量%0.3f, 总价: %0.2f,价格来源:%s, %s",
+                ip.constData(), tradeTime.constData(), flowNr.constData(),
+                row.PluName.toUtf8().constData(), row.CurrentPrice, row.Weight, row.Total,
+                row.PriceTypeDesc.toUtf8().constData(), row.TradeTypeDesc.toUtf8().constData()));
+    }
+    const int err = env.send(ack);
+    if (err != 0)
+        env.log(QStringLiteral("Send response data Failed, Err:") + QString::number(err));
+    return err == 0;
+}
+
+} // namespace servers

@@ -1,0 +1,133 @@
+#include "servers/shell/ServerDb.h"
+
+#include "core/base/ProfileIni.h"
+#include "core/base/SecretStore.h"
+#include "core/text/Gbk.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <string>
+
+namespace servers {
+
+namespace {
+
+QString trimControls(const QString &s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s[b].unicode() <= 0x20)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString openPassword(const QString &stored)
+{
+    bool ok = true;
+    const QString plain = SecretStore::reveal(stored, &ok);
+    return ok ? plain : QString();
+}
+
+} // namespace
+
+DbSettings ReadDbSection(const QString &iniPath)
+{
+    DbSettings s;
+    const ProfileIni ini(iniPath);
+    s.host = trimControls(ini.readString("DB", "ServerIP", s.host));
+    s.port = ini.readInteger("DB", "PORT", s.port);
+    s.database = trimControls(ini.readString("DB", "DATABASE", s.database));
+    s.user = trimControls(ini.readString("DB", "UID", s.user));
+    s.password = openPassword(trimControls(ini.readString("DB", "PASSWORD", s.password)));
+    s.source = QStringLiteral("config.ini");
+    return s;
+}
+
+bool ReadDataLinkFile(const QString &path, DbSettings &out, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    const QByteArray raw = f.readAll();
+    QString text;
+    if (raw.startsWith("\xFF\xFE")) {
+        text = QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData() + 2),
+                                  (raw.size() - 2) / 2);
+    } else if (raw.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(raw.mid(3));
+    } else {
+        const std::u16string u = text::gbkToUtf16(std::string(raw.constData(), size_t(raw.size())));
+        text = QString::fromStdU16String(u);
+    }
+    for (const QString &rawLine : text.split(u'\n')) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'['))
+            continue;
+        for (const QString &part : line.split(u';')) {
+            const qsizetype eq = part.indexOf(u'=');
+            if (eq <= 0)
+                continue;
+            const QString key = part.left(eq).trimmed().toLower();
+            QString value = part.mid(eq + 1).trimmed();
+            if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+                value = value.mid(1, value.size() - 2);
+            if (key == u"data source" || key == u"server" || key == u"host") {
+                const qsizetype sep = value.indexOf(QRegularExpression(QStringLiteral("[,:]")));
+                if (sep > 0) {
+                    bool ok = false;
+                    const int p = value.mid(sep + 1).toInt(&ok);
+                    if (ok)
+                        out.port = p;
+                    value = value.left(sep);
+                }
+                out.host = value;
+            } else if (key == u"port") {
+                bool ok = false;
+                const int p = value.toInt(&ok);
+                if (ok)
+                    out.port = p;
+            } else if (key == u"initial catalog" || key == u"database") {
+                out.database = value;
+            } else if (key == u"user id" || key == u"uid" || key == u"user") {
+                out.user = value;
+            } else if (key == u"password" || key == u"pwd") {
+                out.password = openPassword(value);
+            }
+        }
+    }
+    out.source = path;
+    return true;
+}
+
+QSqlDatabase OpenServerConnection(const QString &connectionName, const DbSettings &settings)
+{
+    if (QSqlDatabase::contains(connectionName))
+        QSqlDatabase::removeDatabase(connectionName);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(settings.host);
+    db.setPort(settings.port);
+    db.setDatabaseName(settings.database);
+    db.setUserName(settings.user);
+    db.setPassword(settings.password);
+    db.setConnectOptions(QStringLiteral("connect_timeout=3"));
+    db.open();
+    return db;
+}
+
+bool IsConnectionLost(QSqlDatabase &db)
+{
+    if (!db.isOpen())
+        return true;
+    QSqlQuery probe(db);
+    return !probe.exec(QStringLiteral("select 1"));
+}
+
+} // namespace servers

@@ -1,0 +1,38 @@
+#pragma once
+// The database connection of a tray server: the DB section of config.ini (read, never written
+// back), or a data-link file beside the program that names another PostgreSQL server.
+// Each thread that queries opens its own connection from these settings.
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace servers {
+
+struct DbSettings
+{
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 54320;
+    QString database = QStringLiteral("kvscaledb");
+    QString user = QStringLiteral("kvscale");
+    QString password = QStringLiteral("wzplrak"); // a setting; this default only when missing
+    QString source; // "config.ini" or the data-link file, for messages
+};
+
+// The DB section of the given config.ini. Texts are trimmed of blanks and control characters;
+// a protected password (SecretStore) is opened. The file is not written.
+DbSettings ReadDbSection(const QString &iniPath);
+
+// A data-link file: an OLE DB init string ("Data Source=host[,port];Initial Catalog=db;
+// User ID=u;Password=p", also Server/Host, Port, Database, UID, PWD), in UTF-16 with a byte-order
+// mark as the Windows editor writes it, or in 8-bit text. Keys are case-insensitive; values
+// missing from the file keep the defaults above. False when the file cannot be read.
+bool ReadDataLinkFile(const QString &path, DbSettings &out, QString *error = nullptr);
+
+// Adds a QPSQL connection of this name (replacing an old one) and tries to open it once.
+QSqlDatabase OpenServerConnection(const QString &connectionName, const DbSettings &settings);
+
+// True when an error of a query means the connection itself is gone (server stopped, network
+// lost): the caller should reopen it.
+bool IsConnectionLost(QSqlDatabase &db);
+
+} // namespace servers

@@ -1,0 +1,6 @@
+suite_add_test(tst_pluprotocol
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_pluprotocol.cpp
+  LIBS servers_lookup)
+suite_add_test(tst_lookupserver DB NET
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lookupserver.cpp ${CMAKE_CURRENT_LIST_DIR}/UdpTestClient.h
+  LIBS servers_lookup)
