@@ -1,0 +1,632 @@
+#include "transfer/link/TransferLink.h"
+
+#include "core/base/ProfileIni.h"
+#include "transfer/frame/DataBlockFile.h"
+#include "transfer/link/ExchangeText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace transfer {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint16_t ImageCode = 1999;
+constexpr std::size_t ImageChunk = 1024;
+constexpr qint64 MaxImageBytes = 64 << 20;
+constexpr std::size_t MaxAnswerBytes = 70000;
+constexpr std::size_t MaxReceiveFrames = 1'000'000;
+constexpr int RetryPauseMs = 100;
+constexpr int ProgressEvery = 64; // frames between two progress events of one scale
+
+std::mutex g_mutex;
+TransferSettings g_settings;
+TransferDialogHook g_hook;
+std::atomic<bool> g_showDialog { false };
+
+enum class Step { Ok, Refused, Timeout, BadAnswer, Dropped };
+
+int resultOf(Step s)
+{
+    switch (s) {
+    case Step::Ok: return TransferOk;
+    case Step::Refused: return TransferRefused;
+    case Step::Timeout: return TransferTimeout;
+    case Step::BadAnswer: return TransferBadAnswer;
+    case Step::Dropped: return TransferConnectFailed;
+    }
+    return TransferBadAnswer;
+}
+
+// One TCP connection to a scale, every wait bounded.
+class Connection
+{
+public:
+    ~Connection() { close(); }
+
+    bool open(const std::string &ip, int port, int timeoutMs)
+    {
+        close();
+        sockaddr_in sa {};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(uint16_t(port));
+        if (::inet_pton(AF_INET, ip.c_str(), &sa.sin_addr) != 1)
+            return false;
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (m_fd < 0)
+            return false;
+        int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0)
+            return true;
+        if (errno != EINPROGRESS) {
+            close();
+            return false;
+        }
+        pollfd p { m_fd, POLLOUT, 0 };
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (pollRetry(p, timeoutMs) <= 0 || ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0
+            || err != 0) {
+            close();
+            return false;
+        }
+        return true;
+    }
+
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    // Sends one frame and reads the answer: 0x66 and a sound frame of the same table code.
+    Step exchange(std::span<const uint8_t> frame, uint16_t code, ScaleFrame &answer, int timeoutMs)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        if (!sendAll(frame, deadline))
+            return Step::Dropped;
+        Bytes buf(8);
+        Step s = readExact(buf.data(), 8, deadline);
+        if (s != Step::Ok)
+            return s;
+        if (buf[0] != ScaleReplyPrefix)
+            return Step::BadAnswer;
+        const auto size = frameSizeFromHeader(std::span<const uint8_t>(buf).subspan(1));
+        if (!size || *size > MaxAnswerBytes)
+            return Step::BadAnswer;
+        buf.resize(*size + 1);
+        s = readExact(buf.data() + 8, buf.size() - 8, deadline);
+        if (s != Step::Ok)
+            return s;
+        if (parseScaleReply(buf, answer, nullptr, code) != FrameError::None)
+            return Step::BadAnswer;
+        return Step::Ok;
+    }
+
+private:
+    static int pollRetry(pollfd &p, int timeoutMs)
+    {
+        int r;
+        do
+            r = ::poll(&p, 1, timeoutMs);
+        while (r < 0 && errno == EINTR);
+        return r;
+    }
+
+    static int remainingMs(Clock::time_point deadline)
+    {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                                .count();
+        return ms > 0 ? int(ms) : 0;
+    }
+
+    bool sendAll(std::span<const uint8_t> bytes, Clock::time_point deadline)
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n > 0) {
+                done += std::size_t(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd p { m_fd, POLLOUT, 0 };
+                if (pollRetry(p, remainingMs(deadline)) <= 0)
+                    return false;
+                continue;
+            }
+            return false;
+        }
+        return true;
+    }
+
+    Step readExact(uint8_t *buf, std::size_t n, Clock::time_point deadline)
+    {
+        std::size_t got = 0;
+        while (got < n) {
+            const ssize_t k = ::recv(m_fd, buf + got, n - got, 0);
+            if (k > 0) {
+                got += std::size_t(k);
+                continue;
+            }
+            if (k == 0)
+                return Step::Dropped;
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                return Step::Dropped;
+            pollfd p { m_fd, POLLIN, 0 };
+            const int r = pollRetry(p, remainingMs(deadline));
+            if (r == 0)
+                return Step::Timeout;
+            if (r < 0)
+                return Step::Dropped;
+        }
+        return Step::Ok;
+    }
+
+    int m_fd = -1;
+};
+
+struct Target
+{
+    int scaleNo = 0;
+    std::string ip;
+    int port = 0;
+    int result = -1;
+};
+
+// Progress from the workers to the calling thread.
+class EventQueue
+{
+public:
+    void push(const TransferEvent &e)
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(e);
+        m_cv.notify_one();
+    }
+    void finishOne()
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_finished;
+        m_cv.notify_one();
+    }
+    // Waits a little for news; returns the events so far and whether `count` jobs finished.
+    bool wait(int count, std::vector<TransferEvent> &out)
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait_for(lock, std::chrono::milliseconds(20),
+                      [&] { return !m_events.empty() || m_finished >= count; });
+        out.swap(m_events);
+        m_events.clear();
+        return m_finished >= count;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::vector<TransferEvent> m_events;
+    int m_finished = 0;
+};
+
+void deliver(const TransferEvent &e)
+{
+    TransferDialogHook hook;
+    {
+        std::lock_guard lock(g_mutex);
+        hook = g_hook;
+    }
+    if (hook && g_showDialog)
+        hook(e);
+}
+
+// Runs job(i) for i in [0, count) on up to maxParallel threads and blocks until all are done,
+// keeping the caller's event loop alive and passing progress to the dialog.
+void runParallel(int count, int maxParallel, EventQueue &queue, const std::function<void(int)> &job)
+{
+    std::atomic<int> next { 0 };
+    const int threads = std::clamp(maxParallel, 1, std::max(count, 1));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads && t < count; ++t)
+        pool.emplace_back([&] {
+            for (int i; (i = next++) < count;) {
+                job(i);
+                queue.finishOne();
+            }
+        });
+    QCoreApplication *app = QCoreApplication::instance();
+    const bool pump = app && app->thread() == QThread::currentThread();
+    std::vector<TransferEvent> events;
+    for (;;) {
+        const bool done = queue.wait(count, events);
+        for (const TransferEvent &e : events)
+            deliver(e);
+        if (pump)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (done)
+            break;
+    }
+    for (std::thread &t : pool)
+        t.join();
+}
+
+// Sends the frames to one scale. A step that fails for a transient reason is tried again on a
+// new connection; for a memory image (restartAll) the whole image is sent again.
+int sendFrames(const Target &target, const std::vector<std::span<const uint8_t>> &frames,
+               uint16_t code, bool restartAll, const TransferSettings &s, EventQueue &queue,
+               qint64 total)
+{
+    Connection c;
+    bool connected = false;
+    int attemptsLeft = s.retries;
+    std::size_t i = 0;
+    while (i < frames.size()) {
+        Step step = Step::Ok;
+        if (!connected) {
+            connected = c.open(target.ip, target.port, s.connectTimeoutMs);
+            if (!connected)
+                step = Step::Dropped;
+        }
+        ScaleFrame answer;
+        if (connected) {
+            step = c.exchange(frames[i], code, answer, s.answerTimeoutMs);
+            if (step == Step::Ok) {
+                const FrameControlWord cw = answer.control();
+                if (cw.status == uint8_t(FrameStatus::Failure))
+                    return TransferRefused;
+                if (cw.status != 0 || cw.operation != (frames[i][10] & 0x0F))
+                    step = Step::BadAnswer;
+            }
+        }
+        if (step == Step::Ok) {
+            ++i;
+            if (!restartAll)
+                attemptsLeft = s.retries;
+            if (i % ProgressEvery == 0 || i == frames.size())
+                queue.push({ TransferEvent::Progress, code, target.scaleNo, qint64(i), total, 0, 0 });
+            continue;
+        }
+        c.close();
+        connected = false;
+        if (attemptsLeft-- <= 0)
+            return resultOf(step);
+        if (restartAll)
+            i = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(RetryPauseMs));
+    }
+    return TransferOk;
+}
+
+// Reads a table (or the memory image) from one scale, frame by frame until end of data.
+int receiveFrames(const Target &target, uint16_t code, uint16_t recordSize,
+                  const TransferSettings &s, EventQueue &queue, std::vector<ScaleFrame> &frames)
+{
+    Connection c;
+    bool connected = false;
+    int attemptsLeft = s.retries;
+    frames.clear();
+    for (uint32_t k = 0;;) {
+        if (frames.size() >= MaxReceiveFrames)
+            return TransferBadAnswer;
+        Step step = Step::Ok;
+        if (!connected) {
+            connected = c.open(target.ip, target.port, s.connectTimeoutMs);
+            if (!connected)
+                step = Step::Dropped;
+        }
+        ScaleFrame answer;
+        bool last = false;
+        if (connected) {
+            const uint8_t index[4] = { uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), uint8_t(k >> 24) };
+            const Bytes request = ScaleFrame::make(code, FrameControlWord::ReadRequest, 4, index).encode();
+            step = c.exchange(request, code, answer, s.answerTimeoutMs);
+            if (step == Step::Ok) {
+                const FrameControlWord cw = answer.control();
+                if (cw.status == uint8_t(FrameStatus::Failure))
+                    return TransferRefused;
+                last = cw.status == uint8_t(FrameStatus::EndOfData);
+                const bool sizeOk = answer.recordSize == recordSize
+                        || (answer.recordCount == 0 && last);
+                if ((cw.status != 0 && !last)
+                    || cw.operation != uint8_t(FrameOperation::ReadRequest) || !sizeOk)
+                    step = Step::BadAnswer;
+            }
+        }
+        if (step == Step::Ok) {
+            frames.push_back(std::move(answer));
+            attemptsLeft = s.retries;
+            ++k;
+            if (k % ProgressEvery == 0 || last)
+                queue.push({ TransferEvent::Progress, code, target.scaleNo, qint64(k), 0, 0, 0 });
+            if (last)
+                return TransferOk;
+            continue;
+        }
+        c.close();
+        connected = false;
+        if (attemptsLeft-- <= 0)
+            return resultOf(step);
+        std::this_thread::sleep_for(std::chrono::milliseconds(RetryPauseMs));
+    }
+}
+
+QString addressFile(const TransferSettings &s)
+{
+    const QString folder = s.addressFolder.isEmpty() ? QDir::currentPath() : s.addressFolder;
+    return QDir(folder).filePath(QStringLiteral("ScaleAddress.ini"));
+}
+
+void lookUp(const ProfileIni &ini, Target &t)
+{
+    const QString section = QString::number(t.scaleNo);
+    const QString ip = ini.readString(section, QStringLiteral("IP"), QString());
+    const int port = ini.readInteger(section, QStringLiteral("Port"), 3001);
+    in_addr a {};
+    if (ip.isEmpty() || ::inet_pton(AF_INET, ip.toLatin1().constData(), &a) != 1 || port < 1
+        || port > 65535) {
+        t.result = TransferUnknownScale;
+        return;
+    }
+    t.ip = ip.toStdString();
+    t.port = port;
+}
+
+// Writes each scale's Result into the sections that exist; the file is read again first so
+// that what others wrote meanwhile stays.
+void storeResults(const TransferSettings &s, const std::vector<Target> &targets)
+{
+    ProfileIni ini(addressFile(s));
+    if (!ini.loaded())
+        return;
+    for (const Target &t : targets) {
+        const QString section = QString::number(t.scaleNo);
+        if (ini.hasKey(section, QStringLiteral("IP")) || ini.hasKey(section, QStringLiteral("Result")))
+            ini.writeInteger(section, QStringLiteral("Result"), t.result);
+    }
+    if (ini.isModified())
+        ini.save();
+}
+
+// "1,3,12" -> {1, 3, 12}; empty on a malformed list (an empty item, a non-number, a number
+// outside 0..255). Duplicates are dropped.
+std::vector<int> parseScaleList(const QByteArray &list)
+{
+    std::vector<int> out;
+    if (list.trimmed().isEmpty())
+        return out;
+    for (const QByteArray &item : list.split(',')) {
+        bool ok = false;
+        const QByteArray t = item.trimmed();
+        const int n = t.toInt(&ok);
+        if (t.isEmpty() || !ok || n < 0 || n > 255)
+            return {};
+        if (std::find(out.begin(), out.end(), n) == out.end())
+            out.push_back(n);
+    }
+    return out;
+}
+
+// The frames of a send, as slices of `storage`.
+int prepareFrames(uint16_t code, const QString &path, int flag, const TransferSettings &s,
+                  Bytes &storage, std::vector<std::span<const uint8_t>> &frames)
+{
+    frames.clear();
+    if (flag == 0) {
+        QString error;
+        const int r = TextFileToBlocks(code, path, s.unitPriceDotNum, storage, &error);
+        if (r != 0)
+            return r;
+    } else {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly) || f.size() > MaxImageBytes * 4)
+            return TransferFileError;
+        const QByteArray b = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            return TransferFileError;
+        storage.assign(b.begin(), b.end());
+    }
+
+    if (code == ImageCode) {
+        if (storage.empty() || qint64(storage.size()) > MaxImageBytes)
+            return TransferFileError;
+        // start frame, the image in chunks, end frame: kept in one buffer, sliced below.
+        Bytes wire;
+        std::vector<std::pair<std::size_t, std::size_t>> at;
+        auto add = [&](const ScaleFrame &fr) {
+            const Bytes e = fr.encode();
+            at.emplace_back(wire.size(), e.size());
+            wire.insert(wire.end(), e.begin(), e.end());
+        };
+        const auto n = uint32_t(storage.size());
+        const uint8_t size[4] = { uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24) };
+        add(ScaleFrame::make(code, FrameControlWord::Clear, 4, size));
+        for (std::size_t off = 0; off < storage.size(); off += ImageChunk)
+            add(ScaleFrame::make(code, FrameControlWord::Data, 1,
+                                 std::span<const uint8_t>(storage).subspan(
+                                         off, std::min(ImageChunk, storage.size() - off))));
+        add(ScaleFrame::make(code, FrameControlWord::make(FrameOperation::Data, FrameStatus::EndOfData).value(),
+                             1, {}));
+        storage.swap(wire);
+        for (const auto &[off, len] : at)
+            frames.emplace_back(storage.data() + off, len);
+        return TransferOk;
+    }
+
+    // A data block file goes out as it is: each block's frame without the zero padding.
+    std::vector<ScaleFrame> parsed;
+    if (ReadDataBlockFile(storage, parsed) != BlockFileError::None || parsed.empty()
+        || parsed.front().tableCode != code)
+        return TransferFileError;
+    for (std::size_t b = 0; b < parsed.size(); ++b)
+        frames.emplace_back(storage.data() + b * DataBlockSize, parsed[b].encodedSize());
+    return TransferOk;
+}
+
+} // namespace
+
+void SetTransferSettings(const TransferSettings &settings)
+{
+    std::lock_guard lock(g_mutex);
+    g_settings = settings;
+}
+
+TransferSettings transferSettings()
+{
+    std::lock_guard lock(g_mutex);
+    return g_settings;
+}
+
+void SetTransferDialogHook(TransferDialogHook hook)
+{
+    std::lock_guard lock(g_mutex);
+    g_hook = std::move(hook);
+}
+
+QString describeResult(int result)
+{
+    switch (result) {
+    case TransferOk: return QStringLiteral("success");
+    case TransferBadCall: return QStringLiteral("bad call");
+    case TransferUnknownScale: return QStringLiteral("scale not in ScaleAddress.ini");
+    case TransferFileError: return QStringLiteral("data file error");
+    case TransferConnectFailed: return QStringLiteral("connection failed");
+    case TransferRefused: return QStringLiteral("refused by the scale");
+    case TransferTimeout: return QStringLiteral("no answer in time");
+    case TransferBadAnswer: return QStringLiteral("bad answer");
+    default: return QStringLiteral("failure %1").arg(result);
+    }
+}
+
+} // namespace transfer
+
+using namespace transfer;
+
+int SendDataToScale(const char *scaleList, int tableCode, const char *file, int flag)
+{
+    const TransferSettings s = transferSettings();
+    const std::vector<int> numbers = parseScaleList(QByteArray(scaleList ? scaleList : ""));
+    if (numbers.empty() || !file || !*file || tableCode <= 0 || tableCode > 0xFFFF
+        || (flag != 0 && flag != 1) || (flag == 0 && tableCode != 1207 && tableCode != 1209))
+        return TransferBadCall;
+    const auto code = uint16_t(tableCode);
+
+    std::vector<Target> targets;
+    {
+        const ProfileIni ini(addressFile(s));
+        for (int n : numbers) {
+            Target t;
+            t.scaleNo = n;
+            lookUp(ini, t);
+            targets.push_back(t);
+        }
+    }
+
+    Bytes storage;
+    std::vector<std::span<const uint8_t>> frames;
+    const int prepared = prepareFrames(code, QFile::decodeName(file), flag, s, storage, frames);
+    if (prepared == TransferBadCall)
+        return TransferBadCall;
+    if (prepared != TransferOk)
+        for (Target &t : targets)
+            if (t.result < 0)
+                t.result = prepared;
+
+    EventQueue queue;
+    deliver({ TransferEvent::Begin, code, 0, 0, 0, 0, int(targets.size()) });
+    runParallel(int(targets.size()), s.maxParallel, queue, [&](int i) {
+        Target &t = targets[std::size_t(i)];
+        if (t.result < 0)
+            t.result = sendFrames(t, frames, code, code == ImageCode, s, queue, qint64(frames.size()));
+        queue.push({ TransferEvent::ScaleDone, code, t.scaleNo, 0, 0, t.result, 0 });
+    });
+    storeResults(s, targets);
+    int result = TransferOk;
+    for (const Target &t : targets)
+        if (t.result != TransferOk) {
+            result = t.result;
+            break;
+        }
+    deliver({ TransferEvent::End, code, 0, 0, 0, result, 0 });
+    return result;
+}
+
+int RecvDataFromScale(int scaleNo, int tableCode, int, int, const char *file)
+{
+    const TransferSettings s = transferSettings();
+    const auto recordSize = tableCode > 0 && tableCode <= 0xFFFF
+            ? receivedRecordSize(uint16_t(tableCode))
+            : std::nullopt;
+    if (!recordSize || !file || !*file)
+        return TransferBadCall;
+    const auto code = uint16_t(tableCode);
+
+    Target t;
+    t.scaleNo = scaleNo;
+    if (scaleNo < 0 || scaleNo > 255)
+        t.result = TransferUnknownScale;
+    else
+        lookUp(ProfileIni(addressFile(s)), t);
+
+    std::vector<ScaleFrame> frames;
+    EventQueue queue;
+    deliver({ TransferEvent::Begin, code, 0, 0, 0, 0, 1 });
+    runParallel(1, 1, queue, [&](int) {
+        if (t.result < 0)
+            t.result = receiveFrames(t, code, *recordSize, s, queue, frames);
+    });
+
+    if (t.result == TransferOk) {
+        QByteArray text;
+        QString error;
+        if (!FramesToText(code, frames, s.unitPriceDotNum, text, &error)) {
+            t.result = TransferBadAnswer;
+        } else {
+            // Written under a temporary name and renamed: the file is whole or untouched.
+            QSaveFile out(QFile::decodeName(file));
+            if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+                t.result = TransferFileError;
+        }
+    }
+    if (t.result != TransferUnknownScale)
+        storeResults(s, { t });
+    deliver({ TransferEvent::ScaleDone, code, scaleNo, 0, 0, t.result, 0 });
+    deliver({ TransferEvent::End, code, 0, 0, 0, t.result, 0 });
+    return t.result;
+}
+
+void ShowTransferDialog()
+{
+    g_showDialog = true;
+}
+
+void DoNotShowTransferDialog()
+{
+    g_showDialog = false;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The transfer layer to classic scales: whole tables and memory images to and from scales over
+// the protocol of transfer/PROTOCOL.md.
+//
+// The calls block their caller until every scale is done. Scales are served in parallel by
+// worker threads; meanwhile the calling thread keeps its event loop alive (when it runs a Qt
+// application) and passes progress to the transfer dialog hook, if one is installed and shown.
+// Results are those of PROTOCOL.md: 0 success, 1 bad call, 2 unknown scale, 3 data file,
+// 4 connection, 5 refused, 6 no answer in time, 7 bad answers.
+
+#include <QString>
+
+#include <functional>
+
+namespace transfer {
+
+enum TransferResult : int {
+    TransferOk = 0,
+    TransferBadCall = 1,
+    TransferUnknownScale = 2,
+    TransferFileError = 3,
+    TransferConnectFailed = 4,
+    TransferRefused = 5,
+    TransferTimeout = 6,
+    TransferBadAnswer = 7,
+};
+
+struct TransferSettings
+{
+    // Folder of ScaleAddress.ini; empty: the current folder.
+    QString addressFolder;
+    int connectTimeoutMs = 3000;
+    int answerTimeoutMs = 5000;
+    int retries = 2; // further attempts of a step that failed for a transient reason
+    int maxParallel = 16; // scales served at the same time
+    int unitPriceDotNum = 2; // decimals of prices in the PLU texts (config.ini UnitPriceDotNum)
+};
+
+void SetTransferSettings(const TransferSettings &settings);
+TransferSettings transferSettings();
+
+// What the transfer dialog is told. Events arrive on the calling thread.
+struct TransferEvent
+{
+    enum Kind { Begin, Progress, ScaleDone, End } kind = Begin;
+    int tableCode = 0;
+    int scaleNo = 0; // Progress, ScaleDone
+    qint64 done = 0; // Progress: frames done for this scale
+    qint64 total = 0; // Progress: frames of the transfer (0 when not known, as on receives)
+    int result = 0; // ScaleDone, End
+    int scaleCount = 0; // Begin
+};
+using TransferDialogHook = std::function<void(const TransferEvent &)>;
+
+// Installs the dialog a UI offers (empty: none). Headless by default.
+void SetTransferDialogHook(TransferDialogHook hook);
+
+// The result of each scale of the last send, by scale number, for callers that want detail.
+QString describeResult(int result);
+
+} // namespace transfer
+
+// The calls of the maker's library, with its argument order. Texts are 8-bit: the scale list is
+// ASCII, paths are local 8-bit paths (QFile::encodeName).
+int SendDataToScale(const char *scaleList, int tableCode, const char *file, int flag);
+int RecvDataFromScale(int scaleNo, int tableCode, int reserved1, int reserved2, const char *file);
+// Whether the transfer dialog hook gets events; the default is not to show it.
+void ShowTransferDialog();
+void DoNotShowTransferDialog();

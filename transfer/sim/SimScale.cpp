@@ -1,0 +1,513 @@
+#include "transfer/sim/SimScale.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace simscale {
+namespace {
+
+constexpr uint16_t LabelCode = 1262;
+constexpr uint16_t ImageCode = 1999;
+constexpr std::size_t ImageChunk = 1024;
+constexpr uint32_t MaxImageBytes = 64u << 20;
+// No table frame comes near this; a header promising more is garbage.
+constexpr std::size_t MaxFrameBytes = 70000;
+
+// The tables of PROTOCOL.md: code, record size, key offset, key length, integer key, records
+// per read answer, takes delete lists.
+constexpr std::array<TableRule, 20> Rules = { {
+        { 1204, 52, 0, 4, true, 1, false },
+        { 1207, 480, 0, 4, true, 2, true },
+        { 1208, 868, 0, 4, true, 1, false },
+        { 1209, 1004, 0, 4, true, 1, false },
+        { 1211, 404, 0, 4, true, 1, false },
+        { 1212, 408, 0, 0, true, 1, false },
+        { 1213, 200, 0, 0, true, 1, false },
+        { 1214, 1012, 0, 4, true, 1, false },
+        { 1215, 8, 0, 4, true, 160, false },
+        { 1216, 112, 0, 12, true, 8, false },
+        { 1217, 32, 4, 4, true, 24, false },
+        { 1218, 72, 4, 12, true, 12, false },
+        { 1238, 6, 0, 0, true, 1, false },
+        { 1243, 8, 0, 4, true, 1, false },
+        { 1817, 1008, 0, 8, true, 1, false },
+        { 1818, 7, 0, 7, false, 1, false },
+        { 1832, 176, 0, 8, false, 1, false },
+        { 1837, 184, 0, 24, false, 1, false },
+        { 1861, 84, 0, 4, true, 1, false },
+        { 1991, 100, 0, 60, false, 1, false },
+} };
+
+uint16_t u16At(std::span<const uint8_t> b, std::size_t at)
+{
+    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+uint32_t u32At(std::span<const uint8_t> b, std::size_t at)
+{
+    return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16)
+            | (uint32_t(b[at + 3]) << 24);
+}
+
+std::vector<uint8_t> reply(uint16_t code, uint8_t operation, uint8_t status, uint16_t recordSize = 0,
+                           std::span<const uint8_t> records = {})
+{
+    const FrameControlWord cw { operation, FrameControlWord::SuiteType, status };
+    const ScaleFrame f = ScaleFrame::make(code, cw.value(), recordSize, records);
+    std::vector<uint8_t> out;
+    out.reserve(f.encodedSize() + 1);
+    out.push_back(ScaleReplyPrefix);
+    const std::vector<uint8_t> bytes = f.encode();
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
+bool writeAll(int fd, std::span<const uint8_t> bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+const char *faultName(Fault fault)
+{
+    switch (fault) {
+    case Fault::None: return "none";
+    case Fault::Silent: return "silent";
+    case Fault::Status1: return "status1";
+    case Fault::BadCrc: return "badcrc";
+    case Fault::Slow: return "slow";
+    case Fault::Drop: return "drop";
+    case Fault::Garbage: return "garbage";
+    }
+    return "none";
+}
+
+std::optional<Fault> faultFromName(std::string_view name)
+{
+    for (Fault f : { Fault::None, Fault::Silent, Fault::Status1, Fault::BadCrc, Fault::Slow,
+                     Fault::Drop, Fault::Garbage })
+        if (name == faultName(f))
+            return f;
+    return std::nullopt;
+}
+
+std::optional<TableRule> tableRule(uint16_t code)
+{
+    for (const TableRule &r : Rules)
+        if (r.code == code)
+            return r;
+    return std::nullopt;
+}
+
+bool SimScale::KeyLess::operator()(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) const
+{
+    if (intKey && a.size() == b.size() && a.size() % 4 == 0) {
+        for (std::size_t i = 0; i < a.size(); i += 4) {
+            const auto x = static_cast<int32_t>(u32At(a, i));
+            const auto y = static_cast<int32_t>(u32At(b, i));
+            if (x != y)
+                return x < y;
+        }
+        return false;
+    }
+    return a < b;
+}
+
+SimScale::SimScale() = default;
+
+SimScale::~SimScale()
+{
+    stop();
+}
+
+void SimScale::setFault(Fault fault, int after)
+{
+    m_faultAfter = after;
+    m_fault = fault;
+}
+
+SimScale::Table &SimScale::table(const TableRule &rule)
+{
+    auto it = m_tables.find(rule.code);
+    if (it == m_tables.end())
+        it = m_tables.emplace(rule.code, Table(KeyLess { rule.intKey })).first;
+    return it->second;
+}
+
+std::vector<std::vector<uint8_t>> SimScale::records(uint16_t code) const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<std::vector<uint8_t>> out;
+    auto it = m_tables.find(code);
+    if (it != m_tables.end())
+        for (const auto &kv : it->second)
+            out.push_back(kv.second);
+    return out;
+}
+
+void SimScale::putRecord(uint16_t code, std::span<const uint8_t> record)
+{
+    const auto rule = tableRule(code);
+    if (!rule || record.size() != rule->recordSize)
+        return;
+    std::lock_guard lock(m_mutex);
+    table(*rule)[std::vector<uint8_t>(record.begin() + rule->keyOffset,
+                                      record.begin() + rule->keyOffset + rule->keyLength)]
+            = std::vector<uint8_t>(record.begin(), record.end());
+}
+
+void SimScale::clearTables()
+{
+    std::lock_guard lock(m_mutex);
+    m_tables.clear();
+    m_image.reset();
+}
+
+std::optional<std::vector<uint8_t>> SimScale::image() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_image;
+}
+
+void SimScale::setImage(std::vector<uint8_t> image)
+{
+    std::lock_guard lock(m_mutex);
+    m_image = std::move(image);
+}
+
+std::vector<uint8_t> SimScale::handle(std::span<const uint8_t> frame, Session &session,
+                                      bool &closeAfter)
+{
+    closeAfter = false;
+    Fault fault = m_fault;
+    if (fault != Fault::None && m_faultAfter > 0) {
+        --m_faultAfter;
+        fault = Fault::None;
+    }
+    switch (fault) {
+    case Fault::Silent:
+        return {};
+    case Fault::Drop:
+        closeAfter = true;
+        return {};
+    case Fault::Garbage: {
+        static const char text[] = "HELLO, THIS IS NO FRAME";
+        return std::vector<uint8_t>(text, text + sizeof text - 1);
+    }
+    case Fault::Status1: {
+        const uint16_t code = frame.size() >= 10 ? u16At(frame, 8) : 0;
+        const uint8_t op = frame.size() >= 12 ? uint8_t(frame[10] & 0x0F) : 0;
+        ++m_rejected;
+        return reply(code, op, 1);
+    }
+    default:
+        break;
+    }
+    std::vector<uint8_t> answer = answerFor(frame, session, closeAfter);
+    if (fault == Fault::Slow)
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_slowMs.load()));
+    if (fault == Fault::BadCrc && answer.size() >= 3)
+        answer.back() ^= 0x5A;
+    return answer;
+}
+
+std::vector<uint8_t> SimScale::answerFor(std::span<const uint8_t> bytes, Session &session,
+                                         bool &closeAfter)
+{
+    ScaleFrame f;
+    const FrameError err = parseScaleFrame(bytes, f);
+    if (err != FrameError::None) {
+        ++m_rejected;
+        // Without a sound length the stream cannot be followed any further.
+        closeAfter = err != FrameError::BadCrc;
+        const uint16_t code = bytes.size() >= 10 ? u16At(bytes, 8) : 0;
+        return reply(code, 0, 1);
+    }
+    const FrameControlWord cw = f.control();
+    auto refuse = [&] {
+        ++m_rejected;
+        return reply(f.tableCode, cw.operation, 1);
+    };
+    if (cw.typeByte != FrameControlWord::SuiteType)
+        return refuse();
+
+    if (f.tableCode == LabelCode) {
+        std::vector<uint8_t> a = m_labels.handle(bytes.data(), bytes.size());
+        ++m_accepted;
+        return a;
+    }
+    if (f.tableCode == ImageCode)
+        return handleImage(f, session);
+
+    const auto rule = tableRule(f.tableCode);
+    if (!rule)
+        return refuse();
+
+    if (cw.operation == uint8_t(FrameOperation::ReadRequest)) {
+        if (cw.status != 0 || f.recordCount != 1 || f.recordSize != 4)
+            return refuse();
+        ++m_accepted;
+        return readAnswer(f.tableCode, u32At(f.records, 0));
+    }
+    if (cw.status != 0 || f.recordSize != rule->recordSize)
+        return refuse();
+
+    std::lock_guard lock(m_mutex);
+    Table &t = table(*rule);
+    auto keyOf = [&](std::size_t i) {
+        const auto r = f.record(i);
+        return std::vector<uint8_t>(r.begin() + rule->keyOffset,
+                                    r.begin() + rule->keyOffset + rule->keyLength);
+    };
+    switch (cw.operation) {
+    case uint8_t(FrameOperation::Clear):
+        t.clear();
+        break;
+    case uint8_t(FrameOperation::Data):
+        for (std::size_t i = 0; i < f.recordCount; ++i) {
+            const auto r = f.record(i);
+            t[keyOf(i)] = std::vector<uint8_t>(r.begin(), r.end());
+        }
+        break;
+    case uint8_t(FrameOperation::DeleteList):
+        if (!rule->deleteList) {
+            ++m_rejected;
+            return reply(f.tableCode, cw.operation, 1);
+        }
+        for (std::size_t i = 0; i < f.recordCount; ++i)
+            t.erase(keyOf(i));
+        break;
+    default:
+        ++m_rejected;
+        return reply(f.tableCode, cw.operation, 1);
+    }
+    ++m_accepted;
+    return reply(f.tableCode, cw.operation, 0);
+}
+
+std::vector<uint8_t> SimScale::handleImage(const ScaleFrame &f, Session &s)
+{
+    const FrameControlWord cw = f.control();
+    auto answer = [&](bool ok) {
+        ok ? ++m_accepted : ++m_rejected;
+        return reply(f.tableCode, cw.operation, ok ? 0 : 1);
+    };
+    if (cw.operation == uint8_t(FrameOperation::ReadRequest)) {
+        if (cw.status != 0 || f.recordCount != 1 || f.recordSize != 4)
+            return answer(false);
+        ++m_accepted;
+        return readAnswer(ImageCode, u32At(f.records, 0));
+    }
+    if (cw.operation == uint8_t(FrameOperation::Clear)) {
+        s = Session {};
+        if (cw.status != 0 || f.recordCount != 1 || f.recordSize != 4)
+            return answer(false);
+        const uint32_t size = u32At(f.records, 0);
+        if (size > MaxImageBytes)
+            return answer(false);
+        s.imageOpen = true;
+        s.imageSize = size;
+        s.image.reserve(size);
+        return answer(true);
+    }
+    if (cw.operation != uint8_t(FrameOperation::Data) || !s.imageOpen)
+        return answer(false);
+    if (cw.status == uint8_t(FrameStatus::EndOfData)) {
+        const bool complete = f.recordCount == 0 && s.image.size() == s.imageSize;
+        if (complete) {
+            std::lock_guard lock(m_mutex);
+            m_image = std::move(s.image);
+        }
+        s = Session {};
+        return answer(complete);
+    }
+    if (cw.status != 0 || f.recordSize != 1 || f.recordCount > ImageChunk
+        || s.image.size() + f.records.size() > s.imageSize) {
+        s = Session {};
+        return answer(false);
+    }
+    s.image.insert(s.image.end(), f.records.begin(), f.records.end());
+    return answer(true);
+}
+
+std::vector<uint8_t> SimScale::readAnswer(uint16_t code, uint32_t index)
+{
+    const uint8_t op = uint8_t(FrameOperation::ReadRequest);
+    std::lock_guard lock(m_mutex);
+    if (code == ImageCode) {
+        if (!m_image)
+            return reply(code, op, 1);
+        const std::size_t frames = std::max<std::size_t>(1, (m_image->size() + ImageChunk - 1) / ImageChunk);
+        if (index >= frames)
+            return reply(code, op, 1);
+        const std::size_t from = std::size_t(index) * ImageChunk;
+        const std::size_t n = std::min(ImageChunk, m_image->size() - from);
+        const bool last = index + 1 == frames;
+        return reply(code, op, last ? 4 : 0, 1,
+                     std::span<const uint8_t>(m_image->data() + from, n));
+    }
+    const auto rule = tableRule(code);
+    const Table &t = table(*rule);
+    const std::size_t frames = std::max<std::size_t>(1, (t.size() + rule->perFrame - 1) / rule->perFrame);
+    if (index >= frames)
+        return reply(code, op, 1);
+    std::vector<uint8_t> recs;
+    auto it = t.begin();
+    std::advance(it, std::ptrdiff_t(std::min<std::size_t>(t.size(), std::size_t(index) * rule->perFrame)));
+    for (int i = 0; i < rule->perFrame && it != t.end(); ++i, ++it)
+        recs.insert(recs.end(), it->second.begin(), it->second.end());
+    const bool last = index + 1 == frames;
+    return reply(code, op, last ? 4 : 0, rule->recordSize, recs);
+}
+
+bool SimScale::start(const std::string &address, int port)
+{
+    stop();
+    m_stop = false;
+    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listen < 0)
+        return false;
+    int one = 1;
+    ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(uint16_t(port));
+    if (::inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1
+        || ::bind(m_listen, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0
+        || ::listen(m_listen, 64) != 0) {
+        ::close(m_listen);
+        m_listen = -1;
+        return false;
+    }
+    socklen_t len = sizeof sa;
+    ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&sa), &len);
+    m_port = ntohs(sa.sin_port);
+    m_address = address;
+    m_acceptor = std::thread([this] { acceptLoop(); });
+    return true;
+}
+
+void SimScale::stop()
+{
+    m_stop = true;
+    if (m_acceptor.joinable())
+        m_acceptor.join();
+    if (m_listen >= 0) {
+        ::close(m_listen);
+        m_listen = -1;
+    }
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(m_connMutex);
+        for (int fd : m_clients)
+            ::shutdown(fd, SHUT_RDWR);
+        workers.swap(m_workers);
+    }
+    for (std::thread &t : workers)
+        if (t.joinable())
+            t.join();
+    std::lock_guard lock(m_connMutex);
+    m_clients.clear();
+}
+
+void SimScale::acceptLoop()
+{
+    while (!m_stop) {
+        pollfd p { m_listen, POLLIN, 0 };
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::lock_guard lock(m_connMutex);
+        m_clients.push_back(fd);
+        m_workers.emplace_back([this, fd] { serve(fd); });
+    }
+}
+
+void SimScale::serve(int fd)
+{
+    // Reads exactly n bytes into buf, waking up regularly to notice stop().
+    auto readExact = [&](uint8_t *buf, std::size_t n) {
+        std::size_t got = 0;
+        while (got < n) {
+            if (m_stop)
+                return false;
+            pollfd p { fd, POLLIN, 0 };
+            const int r = ::poll(&p, 1, 50);
+            if (r < 0 && errno != EINTR)
+                return false;
+            if (r <= 0)
+                continue;
+            const ssize_t k = ::recv(fd, buf + got, n - got, 0);
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k <= 0)
+                return false;
+            got += std::size_t(k);
+        }
+        return true;
+    };
+
+    Session session;
+    std::vector<uint8_t> frame;
+    for (;;) {
+        frame.assign(7, 0);
+        if (!readExact(frame.data(), 1))
+            break;
+        bool closeAfter = false;
+        std::vector<uint8_t> answer;
+        if (frame[0] != FrameStartByte) {
+            ++m_rejected;
+            answer = reply(0, 0, 1);
+            closeAfter = true;
+        } else {
+            if (!readExact(frame.data() + 1, 6))
+                break;
+            const auto size = frameSizeFromHeader(frame);
+            if (!size || *size > MaxFrameBytes) {
+                ++m_rejected;
+                answer = reply(0, 0, 1);
+                closeAfter = true;
+            } else {
+                frame.resize(*size);
+                if (!readExact(frame.data() + 7, *size - 7))
+                    break;
+                answer = handle(frame, session, closeAfter);
+            }
+        }
+        if (!answer.empty() && !writeAll(fd, answer))
+            break;
+        if (closeAfter)
+            break;
+    }
+    {
+        std::lock_guard lock(m_connMutex);
+        m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), fd), m_clients.end());
+    }
+    ::close(fd);
+}
+
+} // namespace simscale

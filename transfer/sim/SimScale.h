@@ -1,0 +1,134 @@
+#pragma once
+// The simulated classic scale: speaks transfer/PROTOCOL.md on a TCP port. It checks every frame
+// (start byte, length, CRC, type byte, table code, record size, operation), keeps every table by
+// key, answers reads frame by frame, keeps a memory image, hands label packets (table 1262) to
+// the label store, and misbehaves on purpose when a fault is set.
+//
+// Usable in-process (handle() without a socket, or start() on 127.0.0.x with port 0 for a free
+// port) and as the program simscale.
+
+#include "transfer/frame/ScaleFrame.h"
+#include "transfer/sim/labelstore/LabelStore.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace simscale {
+
+enum class Fault {
+    None,
+    Silent, // reads frames, never answers
+    Status1, // answers every frame with status 1
+    BadCrc, // spoils the CRC of every answer
+    Slow, // answers after slowMs
+    Drop, // closes the connection instead of answering
+    Garbage, // answers with bytes that are no frame
+};
+
+const char *faultName(Fault fault);
+std::optional<Fault> faultFromName(std::string_view name);
+
+// How the scale keeps one table (see the table list of PROTOCOL.md).
+struct TableRule
+{
+    uint16_t code = 0;
+    uint16_t recordSize = 0;
+    uint16_t keyOffset = 0;
+    uint16_t keyLength = 0; // 0: the table is one record
+    bool intKey = true; // compare the key as little-endian signed 32-bit numbers
+    uint16_t perFrame = 1; // records in one read answer
+    bool deleteList = false; // takes operation 1
+};
+
+// The rule of a table code; nullopt for codes the scale does not keep (1262 and 1999 have their
+// own handling).
+std::optional<TableRule> tableRule(uint16_t code);
+
+class SimScale
+{
+public:
+    SimScale();
+    ~SimScale();
+    SimScale(const SimScale &) = delete;
+    SimScale &operator=(const SimScale &) = delete;
+
+    // Per-connection state of a memory image upload.
+    struct Session
+    {
+        bool imageOpen = false;
+        uint32_t imageSize = 0;
+        std::vector<uint8_t> image;
+    };
+
+    // One whole frame in (as read from the wire), the answer out: 0x66 + frame, or empty for no
+    // answer. closeAfter is set when the connection should end after the answer.
+    std::vector<uint8_t> handle(std::span<const uint8_t> frame, Session &session, bool &closeAfter);
+
+    // Faults start after `after` frames have been answered normally (counted from setFault).
+    void setFault(Fault fault, int after = 0);
+    void setSlowMs(int ms) { m_slowMs = ms; }
+    Fault fault() const { return m_fault; }
+
+    // The records of a table in key order (each recordSize bytes).
+    std::vector<std::vector<uint8_t>> records(uint16_t code) const;
+    void putRecord(uint16_t code, std::span<const uint8_t> record);
+    void clearTables();
+    std::optional<std::vector<uint8_t>> image() const;
+    void setImage(std::vector<uint8_t> image);
+
+    int framesAccepted() const { return m_accepted; }
+    int framesRejected() const { return m_rejected; }
+    LabelStore &labels() { return m_labels; }
+
+    // Listens on address:port (port 0 picks a free one); each connection has its own thread.
+    bool start(const std::string &address, int port = 0);
+    void stop();
+    int port() const { return m_port; }
+    const std::string &address() const { return m_address; }
+
+private:
+    struct KeyLess
+    {
+        bool intKey = true;
+        bool operator()(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) const;
+    };
+    using Table = std::map<std::vector<uint8_t>, std::vector<uint8_t>, KeyLess>;
+
+    std::vector<uint8_t> answerFor(std::span<const uint8_t> frame, Session &session,
+                                   bool &closeAfter);
+    std::vector<uint8_t> handleImage(const ::ScaleFrame &f, Session &session);
+    std::vector<uint8_t> readAnswer(uint16_t code, uint32_t index);
+    Table &table(const TableRule &rule);
+
+    void acceptLoop();
+    void serve(int fd);
+
+    mutable std::mutex m_mutex;
+    std::map<uint16_t, Table> m_tables;
+    std::optional<std::vector<uint8_t>> m_image;
+    LabelStore m_labels;
+
+    std::atomic<Fault> m_fault { Fault::None };
+    std::atomic<int> m_faultAfter { 0 };
+    std::atomic<int> m_slowMs { 300 };
+    std::atomic<int> m_accepted { 0 };
+    std::atomic<int> m_rejected { 0 };
+
+    std::string m_address;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop { false };
+    std::thread m_acceptor;
+    std::mutex m_connMutex;
+    std::vector<std::thread> m_workers;
+    std::vector<int> m_clients;
+};
+
+} // namespace simscale

@@ -1,0 +1,86 @@
+// simscale: simulated classic scales for tests and benchmarks, one per address.
+//
+//   simscale [--port P] [--fault NAME] [--fault-after N] [--slow-ms MS] ADDRESS...
+//
+// Each ADDRESS (for example 127.0.0.2) gets its own scale listening on the port (default 3001).
+// Faults: none, silent, status1, badcrc, slow, drop, garbage. Runs until SIGINT or SIGTERM.
+
+#include "transfer/sim/SimScale.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int)
+{
+    g_stop = 1;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: simscale [--port P] [--fault NAME] [--fault-after N] "
+                         "[--slow-ms MS] ADDRESS...\n");
+    return 2;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int port = 3001;
+    simscale::Fault fault = simscale::Fault::None;
+    int faultAfter = 0;
+    int slowMs = 300;
+    std::vector<std::string> addresses;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (a == "--port" && hasValue) {
+            port = std::atoi(argv[++i]);
+            if (port < 0 || port > 65535)
+                return usage();
+        } else if (a == "--fault" && hasValue) {
+            const auto f = simscale::faultFromName(argv[++i]);
+            if (!f)
+                return usage();
+            fault = *f;
+        } else if (a == "--fault-after" && hasValue) {
+            faultAfter = std::atoi(argv[++i]);
+        } else if (a == "--slow-ms" && hasValue) {
+            slowMs = std::atoi(argv[++i]);
+        } else if (!a.empty() && a[0] != '-') {
+            addresses.push_back(a);
+        } else {
+            return usage();
+        }
+    }
+    if (addresses.empty())
+        return usage();
+
+    std::vector<std::unique_ptr<simscale::SimScale>> scales;
+    for (const std::string &address : addresses) {
+        auto s = std::make_unique<simscale::SimScale>();
+        s->setFault(fault, faultAfter);
+        s->setSlowMs(slowMs);
+        if (!s->start(address, port)) {
+            std::fprintf(stderr, "simscale: cannot listen on %s:%d\n", address.c_str(), port);
+            return 1;
+        }
+        std::printf("simscale: %s:%d (%s)\n", address.c_str(), s->port(), simscale::faultName(fault));
+        scales.push_back(std::move(s));
+    }
+    std::fflush(stdout);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    while (!g_stop)
+        ::pause();
+    for (auto &s : scales)
+        s->stop();
+    return 0;
+}
