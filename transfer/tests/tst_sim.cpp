@@ -1,0 +1,166 @@
+// The simulated scale's own checks: frames it must refuse, tables kept by key, reads frame by
+// frame, memory images, label packets handed to the label store.
+
+#include "transfer/frame/ScaleFrame.h"
+#include "transfer/sim/SimScale.h"
+
+#include <QTest>
+
+using simscale::SimScale;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes frame(uint16_t code, uint16_t control, uint16_t size, const Bytes &records)
+{
+    return ScaleFrame::make(code, control, size, records).encode();
+}
+
+Bytes record(uint16_t size, int32_t key, uint8_t fill = 0)
+{
+    Bytes r(size, fill);
+    for (int i = 0; i < 4; ++i)
+        r[std::size_t(i)] = uint8_t(uint32_t(key) >> (8 * i));
+    return r;
+}
+
+Bytes u32(uint32_t v)
+{
+    return { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) };
+}
+
+// Answer of the scale: status, record count and whether the connection should end.
+struct Answer
+{
+    bool sound = false;
+    ScaleFrame frame;
+    int status() const { return frame.control().status; }
+};
+
+Answer ask(SimScale &s, SimScale::Session &session, const Bytes &bytes, bool *close = nullptr)
+{
+    bool closeAfter = false;
+    const Bytes a = s.handle(bytes, session, closeAfter);
+    if (close)
+        *close = closeAfter;
+    Answer out;
+    out.sound = parseScaleReply(a, out.frame) == FrameError::None;
+    return out;
+}
+
+} // namespace
+
+class tst_Sim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusesBadFrames_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("closes");
+        auto q = [](const Bytes &b) { return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size())); };
+        Bytes good = frame(1215, FrameControlWord::Data, 8, record(8, 1));
+        Bytes badCrc = good;
+        badCrc.at(badCrc.size() - 1) ^= 1;
+        Bytes badLength = good;
+        badLength.at(1) ^= 0x10;
+        Bytes badStart = good;
+        badStart.at(0) = 0x03;
+        QTest::newRow("bad CRC") << q(badCrc) << false;
+        QTest::newRow("bad length") << q(badLength) << true;
+        QTest::newRow("bad start byte") << q(badStart) << true;
+        QTest::newRow("unknown table code") << q(frame(4321, FrameControlWord::Data, 8, record(8, 1))) << false;
+        QTest::newRow("wrong record size") << q(frame(1215, FrameControlWord::Data, 4, Bytes(4))) << false;
+        QTest::newRow("other type byte") << q(frame(1215, 0x0AB0, 8, record(8, 1))) << false;
+        QTest::newRow("delete list on tares") << q(frame(1215, FrameControlWord::DeleteList, 8, record(8, 1))) << false;
+        QTest::newRow("status in a request") << q(frame(1215, 0x1DE0, 8, record(8, 1))) << false;
+        QTest::newRow("image data without start") << q(frame(1999, FrameControlWord::Data, 1, Bytes(5))) << false;
+    }
+
+    void refusesBadFrames()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, closes);
+        SimScale s;
+        SimScale::Session session;
+        bool close = false;
+        const Answer a = ask(s, session, Bytes(bytes.begin(), bytes.end()), &close);
+        QVERIFY(a.sound);
+        QCOMPARE(a.status(), 1);
+        QCOMPARE(close, closes);
+        QCOMPARE(s.framesRejected(), 1);
+        QVERIFY(s.records(1215).empty());
+    }
+
+    // Records replace each other by key, a clearing frame empties the table, a delete list
+    // removes keys, and reads come back in key order, frame by frame, ending with status 4.
+    void tablesByKey()
+    {
+        SimScale s;
+        SimScale::Session session;
+        Bytes two = record(480, 20, 0xAA);
+        const Bytes minus = record(480, -5);
+        two.insert(two.end(), minus.begin(), minus.end());
+        QCOMPARE(ask(s, session, frame(1207, FrameControlWord::Data, 480, two)).status(), 0);
+        QCOMPARE(ask(s, session, frame(1207, FrameControlWord::Data, 480, record(480, 7))).status(), 0);
+        QCOMPARE(ask(s, session, frame(1207, FrameControlWord::Data, 480, record(480, 20, 0xBB))).status(), 0);
+        auto held = s.records(1207);
+        QCOMPARE(held.size(), std::size_t(3));
+        QCOMPARE(held[0], minus);
+        QCOMPARE(held[2], record(480, 20, 0xBB));
+
+        const Answer first = ask(s, session, frame(1207, FrameControlWord::ReadRequest, 4, u32(0)));
+        QCOMPARE(first.status(), 0);
+        QCOMPARE(first.frame.recordCount, 2);
+        const Answer second = ask(s, session, frame(1207, FrameControlWord::ReadRequest, 4, u32(1)));
+        QCOMPARE(second.status(), 4);
+        QCOMPARE(second.frame.recordCount, 1);
+        QCOMPARE(ask(s, session, frame(1207, FrameControlWord::ReadRequest, 4, u32(2))).status(), 1);
+
+        QCOMPARE(ask(s, session, frame(1207, FrameControlWord::DeleteList, 480, record(480, 7))).status(), 0);
+        QCOMPARE(s.records(1207).size(), std::size_t(2));
+        QCOMPARE(ask(s, session, frame(1207, FrameControlWord::Clear, 480, Bytes(480))).status(), 0);
+        QVERIFY(s.records(1207).empty());
+        const Answer empty = ask(s, session, frame(1207, FrameControlWord::ReadRequest, 4, u32(0)));
+        QCOMPARE(empty.status(), 4);
+        QCOMPARE(empty.frame.recordCount, 0);
+    }
+
+    void memoryImage()
+    {
+        SimScale s;
+        SimScale::Session session;
+        const uint16_t endOfData = FrameControlWord::make(FrameOperation::Data, FrameStatus::EndOfData).value();
+        QCOMPARE(ask(s, session, frame(1999, FrameControlWord::ReadRequest, 4, u32(0))).status(), 1);
+        QCOMPARE(ask(s, session, frame(1999, FrameControlWord::Clear, 4, u32(5))).status(), 0);
+        QCOMPARE(ask(s, session, frame(1999, FrameControlWord::Data, 1, Bytes { 1, 2, 3 })).status(), 0);
+        // Ending short of the announced size keeps nothing.
+        QCOMPARE(ask(s, session, frame(1999, endOfData, 1, {})).status(), 1);
+        QVERIFY(!s.image());
+        QCOMPARE(ask(s, session, frame(1999, FrameControlWord::Clear, 4, u32(5))).status(), 0);
+        QCOMPARE(ask(s, session, frame(1999, FrameControlWord::Data, 1, Bytes { 1, 2, 3 })).status(), 0);
+        QCOMPARE(ask(s, session, frame(1999, FrameControlWord::Data, 1, Bytes { 4, 5 })).status(), 0);
+        QCOMPARE(ask(s, session, frame(1999, endOfData, 1, {})).status(), 0);
+        QCOMPARE(*s.image(), (Bytes { 1, 2, 3, 4, 5 }));
+        const Answer a = ask(s, session, frame(1999, FrameControlWord::ReadRequest, 4, u32(0)));
+        QCOMPARE(a.status(), 4);
+        QCOMPARE(a.frame.records, (Bytes { 1, 2, 3, 4, 5 }));
+    }
+
+    void labelPacketsGoToTheLabelStore()
+    {
+        SimScale s;
+        SimScale::Session session;
+        bool close = false;
+        const Bytes a = s.handle(frame(1262, FrameControlWord::Data, 4, Bytes { 1, 2, 3, 4 }), session, close);
+        // Not a label packet: the label store itself refuses it.
+        QVERIFY(!a.empty());
+        QCOMPARE(s.labels().framesRejected(), 1);
+        QCOMPARE(s.framesRejected(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Sim)
+#include "tst_sim.moc"
