@@ -1,0 +1,2 @@
+# Input checks, program users, column chooser and the data-file list row dialog.
+suite_add_test(tst_inputchecks SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_inputchecks.cpp LIBS core_ui GUI)

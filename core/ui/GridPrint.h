@@ -1,0 +1,38 @@
+#pragma once
+// Printing a list grid: the visible columns and all rows of the grid's model as an HTML table,
+// laid out by QTextDocument and painted page by page with a centred page header on each page.
+//
+//   grid::PrintSettings s;
+//   s.header = QStringLiteral("用户信息");
+//   grid::previewGrid(ui->gridUserInfo, s, this);   // modal print preview
+//
+// Row selection is switched off while the preview is shown and back on afterwards.
+
+#include <QMarginsF>
+#include <QString>
+
+class QPrinter;
+class QTableView;
+class QWidget;
+
+namespace grid {
+
+struct PrintSettings
+{
+    QString header; // centre text of the page header
+    QMarginsF marginsMm{ 1, 1, 1, 1 };
+    QString headerFontFamily = QStringLiteral("SimSun");
+    int headerFontPixels = 19;
+};
+
+// The grid as an HTML table: the titles and cells of the columns shown, text escaped.
+QString gridToHtml(const QTableView *view);
+
+// Paints the grid onto the printer (which must be ready to paint). Returns the page count,
+// 0 when the painter could not start.
+int printGrid(const QTableView *view, const PrintSettings &settings, QPrinter *printer);
+
+// Shows the modal print preview of the grid.
+void previewGrid(QTableView *view, const PrintSettings &settings, QWidget *parent);
+
+} // namespace grid

@@ -1,0 +1,114 @@
+#include "core/ui/Unit_frmchangepwd.h"
+
+#include "core/base/PasswordHash.h"
+#include "core/base/ShowMsg.h"
+#include "core/dm/Unit_dm.h"
+#include "core/ui/DbError.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+void info(const QString &text)
+{
+    msg::show(text, QStringLiteral("提示"), msg::MB_ICONINFORMATION);
+}
+
+const QString LostUser = QStringLiteral("当前用户信息已丢失，请在检查后重试！");
+
+} // namespace
+
+TFrmChangePwd::TFrmChangePwd(TDM &dm, QWidget *parent)
+    : QDialog(parent),
+      m_dm(dm)
+{
+    setObjectName(QStringLiteral("FrmChangePwd"));
+    setWindowTitle(QStringLiteral("修改密码"));
+    auto *lay = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    const auto edit = [this, form](const char *name, const QString &label) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        e->setMaxLength(32);
+        e->setEchoMode(QLineEdit::Password);
+        form->addRow(label, e);
+        return e;
+    };
+    edtOldPwd = edit("edtOldPwd", QStringLiteral("旧密码"));
+    edtNewPwd1 = edit("edtNewPwd1", QStringLiteral("新密码"));
+    edtNewPwd2 = edit("edtNewPwd2", QStringLiteral("重复新密码"));
+    lay->addLayout(form);
+    auto *buttons = new QHBoxLayout;
+    btnChangePwd = new QPushButton(QStringLiteral("更改"), this);
+    btnChangePwd->setObjectName(QStringLiteral("btnChangePwd"));
+    btnCancel = new QPushButton(QStringLiteral("返回"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addStretch(1);
+    buttons->addWidget(btnChangePwd);
+    buttons->addWidget(btnCancel);
+    lay->addLayout(buttons);
+    edtOldPwd->setFocus();
+
+    connect(btnChangePwd, &QPushButton::clicked, this, &TFrmChangePwd::btnChangePwdClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TFrmChangePwd::btnCancelClick);
+}
+
+TFrmChangePwd::~TFrmChangePwd() = default;
+
+void TFrmChangePwd::btnChangePwdClick()
+{
+    const QString oldPwd = edtOldPwd->text();
+    const QString new1 = pwhash::normalForm(edtNewPwd1->text());
+    const QString new2 = pwhash::normalForm(edtNewPwd2->text());
+
+    QSqlQuery q(m_dm.conn);
+    q.prepare(QStringLiteral("select usrpwd from userinfo where usrname = :name order by id"));
+    q.bindValue(QStringLiteral(":name"), m_dm.LoginUser);
+    if (!q.exec()) {
+        ShowDbError(q.lastError());
+        return;
+    }
+    if (!q.next()) {
+        info(LostUser);
+        return;
+    }
+    const QString stored = q.value(0).toString();
+    q.finish();
+    if (!pwhash::verifyPassword(oldPwd, stored)) {
+        edtOldPwd->setFocus();
+        info(QStringLiteral("旧密码不正确，请重新输入！"));
+        return;
+    }
+    if (new1 != new2) {
+        edtNewPwd1->setFocus();
+        info(QStringLiteral("两次新密码不一致，请重新输入！"));
+        return;
+    }
+    const QString hash = pwhash::hashPassword(new1);
+    if (hash.isEmpty()) {
+        info(QStringLiteral("密码加密失败,请重试!"));
+        return;
+    }
+    q.prepare(QStringLiteral("update userinfo set usrpwd = :pwd where usrname = :name"));
+    q.bindValue(QStringLiteral(":pwd"), hash);
+    q.bindValue(QStringLiteral(":name"), m_dm.LoginUser);
+    if (!q.exec()) {
+        ShowDbError(q.lastError());
+        return;
+    }
+    if (q.numRowsAffected() == 0) {
+        info(LostUser);
+        return;
+    }
+    accept();
+}
+
+void TFrmChangePwd::btnCancelClick()
+{
+    reject();
+}
