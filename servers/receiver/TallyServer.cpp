@@ -109,27 +109,4 @@ quint16 TallyServer::boundPort() const
     return m_thread ? m_thread->boundPort() : 0;
 }
 
-bool ProbeDatabase(const DbSettings &db, int calls, int waitMs)
-{
-    const QString name = QStringLiteral("server-startup-probe");
-    bool ok = false;
-    {
-        QSqlDatabase conn = OpenServerConnection(name, db);
-        for (int call = 0; call < calls && !ok; ++call) {
-            for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
-                if (!conn.isOpen())
-                    conn.open();
-                ok = conn.isOpen() && !IsConnectionLost(conn);
-                if (!ok) {
-                    conn.close();
-                    QThread::msleep(static_cast<unsigned long>(waitMs));
-                }
-            }
-        }
-        conn.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
 } // namespace servers

@@ -56,7 +56,4 @@ private:
     std::function<QDateTime()> m_now;
 };
 
-// The program's start-up connection test: up to `calls` rounds of two attempts.
-bool ProbeDatabase(const DbSettings &db, int calls, int waitMs);
-
 } // namespace servers

@@ -131,3 +131,50 @@ bool IsConnectionLost(QSqlDatabase &db)
 }
 
 } // namespace servers
+
+#include <QProcess>
+
+namespace servers {
+
+void StartDbService(const QString &appPath)
+{
+    const QString script = appPath + QStringLiteral("StartPostgre.sh");
+    if (!QFile::exists(script))
+        return;
+    QProcess p;
+    p.setWorkingDirectory(appPath);
+    p.start(QStringLiteral("/bin/sh"), { script });
+    if (!p.waitForFinished(30000))
+        p.kill();
+}
+
+} // namespace servers
+
+#include <QThread>
+
+namespace servers {
+
+bool ProbeDatabase(const DbSettings &db, int calls, int waitMs)
+{
+    const QString name = QStringLiteral("server-startup-probe");
+    bool ok = false;
+    {
+        QSqlDatabase conn = OpenServerConnection(name, db);
+        for (int call = 0; call < calls && !ok; ++call) {
+            for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+                if (!conn.isOpen())
+                    conn.open();
+                ok = conn.isOpen() && !IsConnectionLost(conn);
+                if (!ok) {
+                    conn.close();
+                    QThread::msleep(static_cast<unsigned long>(waitMs));
+                }
+            }
+        }
+        conn.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace servers

@@ -36,3 +36,15 @@ QSqlDatabase OpenServerConnection(const QString &connectionName, const DbSetting
 bool IsConnectionLost(QSqlDatabase &db);
 
 } // namespace servers
+
+namespace servers {
+// Runs StartPostgre.sh of the program folder when it is there (it starts the suite's own
+// cluster, or does nothing when it runs or the shop uses its own server); waits up to 30 s.
+void StartDbService(const QString &appPath);
+} // namespace servers
+
+namespace servers {
+// The programs' start-up connection test: up to `calls` rounds of two attempts, waitMs after
+// each failed one.
+bool ProbeDatabase(const DbSettings &db, int calls, int waitMs);
+} // namespace servers

@@ -1,0 +1,128 @@
+#pragma once
+// A PostgreSQL cluster of the benchmarks' own, with the server's default durability (fsync and
+// synchronous commit on), unlike the test cluster. Started in a temporary folder on a free
+// port, removed at the end. Run as root the server runs as the postgres user.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+class BenchCluster
+{
+public:
+    BenchCluster()
+    {
+        QDir bins(QStringLiteral("/usr/lib/postgresql"));
+        const QStringList versions = bins.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        if (versions.isEmpty())
+            throw std::runtime_error("PostgreSQL server binaries not found");
+        m_bin = bins.filePath(versions.last()) + QStringLiteral("/bin/");
+        m_dir = QDir::tempPath() + QStringLiteral("/bench-pg-") + QString::number(::getpid());
+        QDir().mkpath(m_dir);
+        if (::getuid() == 0)
+            run(QStringLiteral("chown"), { QStringLiteral("postgres:"), m_dir }, false);
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        m_port = probe.serverPort();
+        probe.close();
+        run(m_bin + QStringLiteral("initdb"),
+            { QStringLiteral("-D"), m_dir + QStringLiteral("/data"), QStringLiteral("-U"),
+              QStringLiteral("bench"), QStringLiteral("--auth=trust"), QStringLiteral("-E"),
+              QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8") });
+        run(m_bin + QStringLiteral("pg_ctl"),
+            { QStringLiteral("-D"), m_dir + QStringLiteral("/data"), QStringLiteral("-l"),
+              m_dir + QStringLiteral("/server.log"), QStringLiteral("-w"), QStringLiteral("-o"),
+              QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1").arg(m_port).arg(m_dir),
+              QStringLiteral("start") });
+        m_started = true;
+        psql(QStringLiteral("postgres"), QStringLiteral("create database bench"));
+    }
+    ~BenchCluster()
+    {
+        if (m_started)
+            run(m_bin + QStringLiteral("pg_ctl"),
+                { QStringLiteral("-D"), m_dir + QStringLiteral("/data"), QStringLiteral("-m"),
+                  QStringLiteral("fast"), QStringLiteral("stop") },
+                true, false);
+        QDir(m_dir).removeRecursively();
+    }
+
+    int port() const { return m_port; }
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    QString user() const { return QStringLiteral("bench"); }
+    QString database() const { return QStringLiteral("bench"); }
+
+    void psql(const QString &db, const QString &sql)
+    {
+        run(m_bin + QStringLiteral("psql"),
+            { QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+              QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), host(), QStringLiteral("-p"),
+              QString::number(m_port), QStringLiteral("-U"), user(), QStringLiteral("-d"), db,
+              QStringLiteral("-c"), sql });
+    }
+    void psqlFile(const QString &file)
+    {
+        run(m_bin + QStringLiteral("psql"),
+            { QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+              QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), host(), QStringLiteral("-p"),
+              QString::number(m_port), QStringLiteral("-U"), user(), QStringLiteral("-d"),
+              database(), QStringLiteral("-f"), file });
+    }
+
+    // Runs pgbench with one client for `seconds` on a script; returns its transactions/s.
+    double pgbench(const QString &script, int seconds)
+    {
+        const QString file = m_dir + QStringLiteral("/script.sql");
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(script.toUtf8());
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::WriteOwner);
+        const QString out = run(m_bin + QStringLiteral("pgbench"),
+                                { QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"),
+                                  QStringLiteral("-M"), QStringLiteral("prepared"),
+                                  QStringLiteral("-T"), QString::number(seconds),
+                                  QStringLiteral("-h"), host(), QStringLiteral("-p"),
+                                  QString::number(m_port), QStringLiteral("-U"), user(),
+                                  QStringLiteral("-f"), file, database() });
+        const qsizetype at = out.indexOf(QStringLiteral("tps = "));
+        return at < 0 ? 0 : out.mid(at + 6).section(u' ', 0, 0).toDouble();
+    }
+
+private:
+    QString run(const QString &program, QStringList args, bool asOwner = true, bool check = true)
+    {
+        QProcess p;
+        if (asOwner && ::getuid() == 0) {
+            args.prepend(program);
+            args.prepend(QStringLiteral("--"));
+            args.prepend(QStringLiteral("postgres"));
+            args.prepend(QStringLiteral("-u"));
+            p.start(QStringLiteral("runuser"), args);
+        } else {
+            p.start(program, args);
+        }
+        p.waitForFinished(-1);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        if (check && (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)) {
+            std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
+                         p.readAllStandardError().constData());
+            throw std::runtime_error("bench cluster command failed");
+        }
+        return out;
+    }
+
+    QString m_bin;
+    QString m_dir;
+    int m_port = 0;
+    bool m_started = false;
+};

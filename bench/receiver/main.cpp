@@ -1,0 +1,130 @@
+// Sale lines stored and acknowledged per second by Tallypost (UDP line -> insert with
+// synchronous commit -> acknowledgement), one scale sending one line after the other, against
+// pgbench doing the same single-row inserts with one client on the same server.
+#include "bench/lookup/BenchCluster.h"
+#include "servers/receiver/TallyServer.h"
+
+#include "transfer/frame/ScaleFrame.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+void applySchema(BenchCluster &pg)
+{
+    for (const char *folder : { "core", "servers" }) {
+        const QString src = QStringLiteral(SUITE_SOURCE_DIR "/%1/schema.sql").arg(QLatin1String(folder));
+        const QString dst = QDir::tempPath() + QStringLiteral("/bench-schema-%1.sql").arg(QLatin1String(folder));
+        QFile::remove(dst);
+        QFile::copy(src, dst);
+        QFile(dst).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        pg.psqlFile(dst);
+        QFile::remove(dst);
+    }
+}
+
+void put32(std::vector<uint8_t> &d, std::size_t off, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        d[off + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+std::vector<uint8_t> line(uint32_t id)
+{
+    std::vector<uint8_t> d(241, 0);
+    d[0] = 0x02;
+    d[1] = 232;
+    d[3] = 1;
+    d[5] = 224;
+    d[8] = 192;
+    put32(d, 15, id);
+    put32(d, 19, 1234);
+    for (int i = 0; i < 13; ++i)
+        d[23 + size_t(i)] = uint8_t('0' + i % 10);
+    d[39] = 'A';
+    put32(d, 99, 1250);
+    put32(d, 103, 12345);
+    put32(d, 107, 1543);
+    d[115] = 6;
+    d[116] = 8;
+    d[117] = 21;
+    d[118] = 10;
+    put32(d, 127, 1);
+    d[136] = 1;
+    SealFrame(std::span<uint8_t>(d));
+    return d;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    constexpr int Seconds = 10;
+    BenchCluster pg;
+    applySchema(pg);
+
+    servers::TallyServer server;
+    servers::DbSettings db;
+    db.host = pg.host();
+    db.port = pg.port();
+    db.database = pg.database();
+    db.user = pg.user();
+    db.password.clear();
+    server.setDbSettings(db);
+    server.setLogEnabled(false);
+    QSignalSpy listening(&server, &servers::TallyServer::listening);
+    server.start(0);
+    listening.wait(5000);
+
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(server.boundPort());
+    uint8_t reply[64];
+    QElapsedTimer total;
+    total.start();
+    int acked = 0;
+    uint32_t id = 1;
+    while (total.elapsed() < Seconds * 1000) {
+        const std::vector<uint8_t> d = line(id);
+        ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+        pollfd p { fd, POLLIN, 0 };
+        if (::poll(&p, 1, 200) > 0 && ::recv(fd, reply, sizeof reply, 0) == 22) {
+            ++acked;
+            ++id; // an unacknowledged line is sent again, as a scale does
+        }
+    }
+    const double ours = acked / (double(total.elapsed()) / 1000.0);
+    ::close(fd);
+    server.stop();
+
+    pg.psql(pg.database(), QStringLiteral("create sequence bench_seq"));
+    const double ref = pg.pgbench(
+            QStringLiteral(
+                    "insert into scaleflowinfo (flownr, plunr, ean_nr, pluname, oldprice, "
+                    "currentprice, weight, count, totalprice, byweight, pricetype, pricetypedesc, "
+                    "operatorno, scalenr, tradetype, tradetypedesc, weightorcounttype, "
+                    "weightorcounttypedesc, papertype, delflag, tradetime, inserttime) values "
+                    "('ref_' || nextval('bench_seq'), 1234, '0123456789012', 'A', 0, 12.5, 1.2345, "
+                    "0, 15.43, 0, 0, '秤内价格', 0, 1, 0, '正常交易', 0, '计重', 1, 0, "
+                    "'2021-08-06 10:00:00', localtimestamp(0)) on conflict (flownr) do nothing;\n"),
+            Seconds);
+    std::printf("sale lines stored and acknowledged, one scale, synchronous commit, %d s\n", Seconds);
+    std::printf("  Tallypost over UDP : %8.0f lines/s\n", ours);
+    std::printf("  pgbench inserts    : %8.0f rows/s\n", ref);
+    std::printf("  ratio              : %8.2f (goal >= 0.70)\n", ref > 0 ? ours / ref : 0.0);
+    return 0;
+}

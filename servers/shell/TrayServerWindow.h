@@ -1,0 +1,82 @@
+#pragma once
+// The window of a tray server: buttons 启动 / 退出 (and 设置 where the server has settings), the
+// check box for the start with the session, the log memo, and the tray icon. The window shows
+// for one second after the start and then lives in the tray; closing it only hides it; exit
+// asks first, stops the worker and ends the program.
+
+#include "servers/shell/LogMemo.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace servers {
+
+struct TrayServerTexts
+{
+    QString caption; // design caption; "[Port=n] build 20210806" is added
+    QString balloon;
+    QString balloonTitle;
+    QString autostartName; // the autostart entry
+    QString settingsButton; // empty: no settings button
+    QSize size;
+};
+
+class TrayServerWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    TrayServerWindow(const TrayServerTexts &texts, LogStyle style, QWidget *parent = nullptr);
+    ~TrayServerWindow() override;
+
+    // Called by 启动 (once) and at the first show.
+    std::function<void()> onStart;
+    // Called by 设置.
+    std::function<void()> onSettings;
+    // Called on exit after the question, before the window closes (stops the worker).
+    std::function<void()> onStop;
+
+    void setPort(int port) { m_port = port; }
+    // Whether the window hides itself a second after the first show (tests turn it off).
+    void setAutoHide(bool on) { m_autoHide = on; }
+    void addLogLine(const QString &line) { m_log.addLine(line); }
+    LogMemo &logMemo() { return m_log; }
+    // The program path the autostart entry names.
+    void setProgramPath(const QString &path) { m_programPath = path; }
+
+    void btnStartClick();
+    void btnExitClick();
+    void chkAutoStartClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    TrayServerTexts m_texts;
+    QPushButton *btnStart;
+    QPushButton *btnSetting = nullptr;
+    QPushButton *btnExit;
+    QCheckBox *chkAutoStart;
+    QPlainTextEdit *memLog;
+    QSystemTrayIcon *TrayIcon1;
+    QTimer *Timer1;
+    LogMemo m_log;
+    QString m_programPath;
+    int m_port = 0;
+    bool m_shown = false;
+    bool m_autoHide = true;
+    bool m_exiting = false;
+};
+
+} // namespace servers
+
+namespace servers {
+// Message boxes of the tray programs through the ShowMsg road.
+void InstallTrayMessageSink();
+} // namespace servers

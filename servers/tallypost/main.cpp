@@ -1,0 +1,59 @@
+// Tallypost: stores the scales' sale lines, from the tray.
+#include "core/base/InstanceLock.h"
+#include "core/base/ProfileIni.h"
+#include "core/base/ShowMsg.h"
+#include "servers/receiver/TallyServer.h"
+#include "servers/shell/ServerDb.h"
+#include "servers/shell/TrayServerWindow.h"
+
+#include <QApplication>
+#include <QDir>
+
+using namespace servers;
+
+int main(int argc, char **argv)
+{
+    InstanceLock lock(QStringLiteral("KorvaneTallypost"));
+    if (!lock.tryLock())
+        return 0;
+
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    InstallTrayMessageSink();
+    const QString AppPath = QCoreApplication::applicationDirPath() + u'/';
+    QDir::setCurrent(AppPath);
+    const QString iniPath = AppPath + QStringLiteral("config.ini");
+
+    StartDbService(AppPath);
+    int FlowServerPort = 5002;
+    {
+        ProfileIni ini(iniPath);
+        FlowServerPort = ini.readInteger("FlowInfo", "FlowServerPort", 5002);
+        ini.writeInteger("FlowInfo", "FlowServerPort", FlowServerPort);
+        if (ini.isModified() && !ini.save())
+            qWarning().noquote() << "config.ini not written:" << ini.errorString();
+    }
+    const DbSettings db = ReadDbSection(iniPath);
+    if (!ProbeDatabase(db, 3, 500)) {
+        msg::show(QStringLiteral("系统数据库连接失败，请在config.ini中检查修改连接配置！"),
+                  QStringLiteral("提示"), msg::MB_OK | msg::MB_ICONWARNING);
+        return 1;
+    }
+
+    TallyServer server;
+    server.setDbSettings(db);
+
+    TrayServerWindow FrmMain({ QStringLiteral("Korvane电子秤流水接收程序"),
+                               QStringLiteral("Korvane电子秤流水接收程序运行中..."),
+                               QStringLiteral("Korvane电子秤"),
+                               QStringLiteral("KorvaneScaleTallypost"), QString(),
+                               QSize(905, 538) },
+                             LogStyle::Appended);
+    FrmMain.setPort(FlowServerPort);
+    QObject::connect(&server, &TallyServer::logLine, &FrmMain, &TrayServerWindow::addLogLine,
+                     Qt::QueuedConnection);
+    FrmMain.onStart = [&] { server.start(quint16(FlowServerPort)); };
+    FrmMain.onStop = [&] { server.stop(); };
+    FrmMain.show();
+    return app.exec();
+}
