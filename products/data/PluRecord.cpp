@@ -188,18 +188,21 @@ QVariant PluRecord::columnValue(int column) const
     return {};
 }
 
-PluRecord PluRecord::fromSqlRecord(const QSqlRecord &row)
+namespace {
+
+// Builds a record from a getter of column values (index into ColumnNames, or ColumnCount for id).
+template<typename Get>
+PluRecord recordFrom(Get v)
 {
     PluRecord r;
-    auto v = [&row](const char *name) { return row.value(QLatin1String(name)); };
-    auto i = [&v](int c) { return v(ColumnNames[std::size_t(c)]).toInt(); };
-    auto t = [&v](int c) { return v(ColumnNames[std::size_t(c)]).toString(); };
-    auto d = [&v](int c) { return v(ColumnNames[std::size_t(c)]).toDouble(); };
+    auto i = [&v](int c) { return v(c).toInt(); };
+    auto t = [&v](int c) { return v(c).toString(); };
+    auto d = [&v](int c) { return v(c).toDouble(); };
     auto dt = [&v](int c) {
-        const QVariant x = v(ColumnNames[std::size_t(c)]);
+        const QVariant x = v(c);
         return x.isNull() ? QDateTime() : x.toDateTime();
     };
-    r.FileNr = v("filenr").toLongLong();
+    r.FileNr = v(ColFileNr).toLongLong();
     r.PluNr = i(ColPluNr);
     r.EAN = t(ColEAN);
     r.DepartmentNr = i(ColDepartmentNr);
@@ -241,11 +244,26 @@ PluRecord PluRecord::fromSqlRecord(const QSqlRecord &row)
     r.SpecialPriceFlag = i(ColSpecialPriceFlag);
     r.TraceablityPrintFlag = i(ColTraceablityPrintFlag);
     r.WeightUnitFlag = i(ColWeightUnitFlag);
-    const QVariant cut = v("changeunitpricetype");
+    const QVariant cut = v(ColChangeUnitPriceType);
     if (!cut.isNull())
         r.ChangeUnitPriceType = cut.toInt();
-    r.ID = v("id").toInt();
+    r.ID = v(ColumnCount).toInt();
     return r;
+}
+
+} // namespace
+
+PluRecord PluRecord::fromSqlRecord(const QSqlRecord &row)
+{
+    return recordFrom([&row](int c) {
+        return row.value(c == ColumnCount ? QLatin1String("id")
+                                          : QLatin1String(ColumnNames[std::size_t(c)]));
+    });
+}
+
+PluRecord PluRecord::fromSelectRow(const QSqlQuery &q)
+{
+    return recordFrom([&q](int c) { return q.value(c); });
 }
 
 namespace plu {

@@ -69,6 +69,8 @@ struct PluRecord
     // Reads a row of pluinfo; columns are found by name (any case), a missing one or NULL
     // reads as 0, empty text or no date.
     static PluRecord fromSqlRecord(const QSqlRecord &row);
+    // Reads the current row of a query made from plu::selectFileSql() (columns by position).
+    static PluRecord fromSelectRow(const QSqlQuery &q);
 
     // Column `column` (an index into PluColumns::names) as a value for the database: dates as
     // "yyyy-MM-dd hh:mm:ss" text or NULL, ChangeUnitPriceType NULL when it has none.

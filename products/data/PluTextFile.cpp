@@ -1,0 +1,533 @@
+#include "products/data/PluTextFile.h"
+
+#include "core/text/Gbk.h"
+
+#include <QFile>
+#include <QHash>
+#include <QLocale>
+#include <QSaveFile>
+#include <QSet>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace plu;
+
+namespace {
+
+std::string toGbk(const QString &s)
+{
+    return text::utf16ToGbk(std::u16string_view(reinterpret_cast<const char16_t *>(s.utf16()),
+                                                std::size_t(s.size())));
+}
+
+QString fromGbk(std::string_view bytes, bool *valid)
+{
+    // Most lines are digits and Latin text: no code-page work for them.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; })) {
+        *valid = true;
+        return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    }
+    const std::u16string u = text::gbkToUtf16(bytes, valid);
+    return QString(reinterpret_cast<const QChar *>(u.data()), qsizetype(u.size()));
+}
+
+QString sqlError(const QSqlQuery &q)
+{
+    const QSqlError e = q.lastError();
+    return e.databaseText().isEmpty() ? e.text() : e.databaseText().trimmed();
+}
+
+PGconn *pgHandle(const QSqlDatabase &db)
+{
+    if (!db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    // QPSQL reports the handle as "PGconn*" or by its struct tag "pg_conn*".
+    if (!h.isValid()
+        || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.constData());
+}
+
+// ---- COPY text format of PostgreSQL ----
+
+void copyText(QByteArray &out, const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    for (char c : u) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+}
+
+void copyRow(QByteArray &out, const PluRecord &r)
+{
+    for (int c = 0; c < ColumnCount; ++c) {
+        if (c)
+            out += '\t';
+        const QVariant v = r.columnValue(c);
+        if (v.isNull()) {
+            out += "\\N";
+        } else if (v.typeId() == QMetaType::Double) {
+            out += QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        } else if (v.typeId() == QMetaType::QString) {
+            copyText(out, v.toString());
+        } else {
+            out += QByteArray::number(v.toLongLong());
+        }
+    }
+    out += '\n';
+}
+
+// Runs COPY ... FROM STDIN with `data`; empty string on success, else the server's message.
+QString copyIn(PGconn *pg, const QByteArray &sql, const QByteArray &data)
+{
+    PGresult *res = PQexec(pg, sql.constData());
+    if (PQresultStatus(res) != PGRES_COPY_IN) {
+        QString e = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+        // Drain whatever else the command produced.
+        while ((res = PQgetResult(pg)))
+            PQclear(res);
+        return e.isEmpty() ? QStringLiteral("COPY refused") : e;
+    }
+    PQclear(res);
+    bool sent = true;
+    constexpr qsizetype Chunk = 1 << 20;
+    for (qsizetype at = 0; at < data.size() && sent; at += Chunk)
+        sent = PQputCopyData(pg, data.constData() + at, int(std::min(Chunk, data.size() - at))) == 1;
+    PQputCopyEnd(pg, sent ? nullptr : "client stopped");
+    QString error;
+    while ((res = PQgetResult(pg))) {
+        if (PQresultStatus(res) != PGRES_COMMAND_OK && error.isEmpty())
+            error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+    }
+    if (!sent && error.isEmpty())
+        error = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+    return error;
+}
+
+QString statusText(const QString &pluNr, const QString &name1, const QString &tail)
+{
+    return pluNr + QLatin1Char('\t') + name1 + QLatin1String("    ") + QLatin1Char('\t') + tail;
+}
+
+struct Entry
+{
+    int line = 0;
+    PluRecord record;
+    bool update = false;
+};
+
+// The storing half of an import: lines go in batches; a batch is one COPY (and one UPDATE over
+// a staging table for the records that already exist) under a savepoint. When a batch fails,
+// it is undone and its lines are stored one by one, each under its own savepoint, so only the
+// failing line is left out and the database's message names it.
+class Storer
+{
+public:
+    static constexpr int BatchSize = 2000;
+
+    Storer(QSqlDatabase db, qint64 fileNr, PluImportResult &result,
+           const PluImportOptions &options)
+        : m_db(db), m_fileNr(fileNr), m_result(result), m_options(options), m_pg(pgHandle(db)),
+          m_insert(db), m_update(db), m_sp(db)
+    {
+    }
+
+    QString prepare()
+    {
+        if (!m_insert.prepare(insertSql(ColumnCount)))
+            return sqlError(m_insert);
+        if (!m_update.prepare(updateByKeySql(ColEAN, ColChangeUnitPriceType)))
+            return sqlError(m_update);
+        return {};
+    }
+
+    QSet<int> &known() { return m_known; }
+
+    // Queues one record; returns false when the import is to stop (cancel or a lost connection).
+    bool add(Entry e)
+    {
+        if (m_batchPlus.contains(e.record.PluNr) && !flush())
+            return false;
+        e.update = m_known.contains(e.record.PluNr);
+        m_known.insert(e.record.PluNr);
+        m_batchPlus.insert(e.record.PluNr);
+        m_batch.push_back(std::move(e));
+        return m_batch.size() < BatchSize || flush();
+    }
+
+    bool flush()
+    {
+        if (m_batch.empty())
+            return true;
+        bool done = false;
+        const bool updates = std::any_of(m_batch.begin(), m_batch.end(),
+                                         [](const Entry &e) { return e.update; });
+        if (m_pg && updates && !m_stageReady) {
+            // Dropped with the transaction; made outside the batch savepoint so that an undone
+            // batch keeps it.
+            m_stageReady = exec(QStringLiteral("create temp table plu_import_stage on commit drop "
+                                               "as select * from pluinfo with no data"));
+        }
+        if (m_pg && exec(QStringLiteral("savepoint plu_batch"))) {
+            done = copyBatch();
+            exec(done ? QStringLiteral("release savepoint plu_batch")
+                      : QStringLiteral("rollback to savepoint plu_batch"));
+        }
+        if (done) {
+            for (const Entry &e : m_batch)
+                stored(e);
+        } else {
+            for (const Entry &e : m_batch) {
+                storeOne(e);
+                if (lost() || cancelled())
+                    return false;
+            }
+        }
+        report();
+        m_batch.clear();
+        m_batchPlus.clear();
+        return !cancelled();
+    }
+
+    QString fatal() const { return m_fatal; }
+
+private:
+    bool exec(const QString &sql)
+    {
+        if (m_sp.exec(sql))
+            return true;
+        m_lastError = sqlError(m_sp);
+        return false;
+    }
+
+    bool copyBatch()
+    {
+        QByteArray inserts, updates;
+        for (const Entry &e : m_batch) {
+            PluRecord r = e.record;
+            r.FileNr = m_fileNr;
+            copyRow(e.update ? updates : inserts, r);
+        }
+        static const QByteArray columns = [] {
+            QByteArray s;
+            for (int c = 0; c < ColumnCount; ++c)
+                s += (c ? ", " : "") + QByteArray(ColumnNames[std::size_t(c)]);
+            return s;
+        }();
+        if (!inserts.isEmpty()
+            && !copyIn(m_pg, "copy pluinfo (" + columns + ") from stdin", inserts).isEmpty())
+            return false;
+        if (!updates.isEmpty()) {
+            if (!m_stageReady)
+                return false;
+            if (!copyIn(m_pg, "copy plu_import_stage (" + columns + ") from stdin", updates)
+                         .isEmpty())
+                return false;
+            QString set;
+            for (int c = ColEAN; c < ColumnCount; ++c)
+                set += QStringLiteral("%1%2 = s.%2").arg(c == ColEAN ? "" : ", ",
+                                                          ColumnNames[std::size_t(c)]);
+            if (!exec(QStringLiteral("update pluinfo p set %1 from plu_import_stage s "
+                                     "where p.filenr = s.filenr and p.plunr = s.plunr")
+                              .arg(set))
+                || !exec(QStringLiteral("truncate plu_import_stage")))
+                return false;
+        }
+        return true;
+    }
+
+    void storeOne(const Entry &e)
+    {
+        PluRecord r = e.record;
+        r.FileNr = m_fileNr;
+        if (!exec(QStringLiteral("savepoint plu_line"))) {
+            failed(e, m_lastError);
+            return;
+        }
+        QSqlQuery &q = e.update ? m_update : m_insert;
+        if (e.update) {
+            bindColumns(q, r, ColEAN, ColChangeUnitPriceType);
+            q.addBindValue(m_fileNr);
+            q.addBindValue(r.PluNr);
+        } else {
+            bindColumns(q, r, ColFileNr, ColChangeUnitPriceType);
+        }
+        if (q.exec()) {
+            exec(QStringLiteral("release savepoint plu_line"));
+            stored(e);
+        } else {
+            const QString message = sqlError(q);
+            exec(QStringLiteral("rollback to savepoint plu_line"));
+            if (!e.update)
+                m_known.remove(r.PluNr); // not in the data file after all
+            failed(e, message);
+        }
+        if ((m_result.stored + m_result.failed) % 50 == 0)
+            report();
+    }
+
+    void stored(const Entry &e)
+    {
+        ++m_result.stored;
+        m_lastStatus = statusText(QString::number(e.record.PluNr), e.record.Name1,
+                                  QStringLiteral("导入成功,已导入%1条商品！").arg(m_result.stored));
+    }
+
+    void failed(const Entry &e, const QString &message)
+    {
+        ++m_result.failed;
+        m_result.failures.append(
+                { e.line, QString::number(e.record.PluNr), e.record.Name1, message });
+        m_lastStatus = statusText(QString::number(e.record.PluNr), e.record.Name1,
+                                  QStringLiteral("导入失败"));
+    }
+
+    void report()
+    {
+        m_result.status = m_lastStatus;
+        if (m_options.progress)
+            m_options.progress({ PluImportProgress::Storing, m_result.stored + m_result.failed,
+                                 m_result.stored, m_result.failed, m_lastStatus });
+    }
+
+    bool cancelled() const { return m_options.cancel && *m_options.cancel; }
+
+    bool lost()
+    {
+        if (m_pg && PQstatus(m_pg) != CONNECTION_OK) {
+            m_fatal = QStringLiteral("connection to the database lost");
+            return true;
+        }
+        return false;
+    }
+
+    QSqlDatabase m_db;
+    qint64 m_fileNr;
+    PluImportResult &m_result;
+    const PluImportOptions &m_options;
+    PGconn *m_pg;
+    QSqlQuery m_insert, m_update, m_sp;
+    QSet<int> m_known;
+    QSet<int> m_batchPlus;
+    std::vector<Entry> m_batch;
+    bool m_stageReady = false;
+    QString m_lastError;
+    QString m_lastStatus;
+    QString m_fatal;
+};
+
+} // namespace
+
+QString PluImportFailure::logLine() const
+{
+    return pluNr + QLatin1Char('\t') + name1 + QLatin1String("  ") + QLatin1Char('\t')
+            + QLatin1String(" Err:") + message;
+}
+
+bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QString *error)
+{
+    auto fail = [error](const QString &e) {
+        if (error)
+            *error = e;
+        return false;
+    };
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(selectFileSql());
+    q.addBindValue(fileNr);
+    if (!q.exec())
+        return fail(sqlError(q));
+    // Lines are converted to GBK in runs: one code-page call for many lines.
+    QString run;
+    auto writeRun = [&]() {
+        const std::string bytes = toGbk(run);
+        run.clear();
+        return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    };
+    int inRun = 0;
+    while (q.next()) {
+        run += formatStandardLine(PluRecord::fromSelectRow(q));
+        run += QLatin1String("\r\n");
+        if (++inRun == 500) {
+            inRun = 0;
+            if (!writeRun())
+                return fail(file.errorString());
+        }
+    }
+    if (q.lastError().isValid())
+        return fail(sqlError(q));
+    if (!writeRun() || !file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr,
+                                   const PluImportOptions &options)
+{
+    PluImportResult result;
+    auto finish = [&result]() {
+        std::sort(result.failures.begin(), result.failures.end(),
+                  [](const PluImportFailure &a, const PluImportFailure &b) { return a.line < b.line; });
+        result.failed = int(result.failures.size());
+        for (const PluImportFailure &f : std::as_const(result.failures))
+            result.memLog.prepend(f.logLine());
+        result.ok = result.opened && !result.cancelled && result.error.isEmpty()
+                && result.failed == 0;
+        return result;
+    };
+    auto cancelled = [&options]() { return options.cancel && *options.cancel; };
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
+        return finish();
+    }
+    result.opened = true;
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    // Reading: every line decoded and checked before the database is touched.
+    const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
+    std::vector<Entry> entries;
+    entries.reserve(std::size_t(bytes.count('\n') + 1));
+    int lineNo = 0;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', at);
+        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (end < 0)
+            end = bytes.size();
+        const qsizetype rawLength = next - at;
+        qsizetype len = end - at;
+        // CR LF or a line feed alone ends a line.
+        if (len > 0 && bytes[at + len - 1] == '\r')
+            --len;
+        const std::string_view raw(bytes.constData() + at, std::size_t(len));
+        at = next;
+        ++lineNo;
+        if (lineNo % 50 == 0) {
+            if (options.progress)
+                options.progress({ PluImportProgress::Reading, lineNo, 0, int(result.failures.size()), {} });
+            if (cancelled()) {
+                result.cancelled = true;
+                result.error = QStringLiteral("cancelled");
+                return finish();
+            }
+        }
+        if (std::all_of(raw.begin(), raw.end(),
+                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == 0x1A; }))
+            continue; // blank lines (and an old end-of-file mark) are no records
+        if (rawLength > MaxLineBytes) {
+            result.failures.append({ lineNo, QString::fromLatin1(raw.substr(0, std::min<std::size_t>(raw.find(','), 20))),
+                                     {},
+                                     QStringLiteral("line of %1 bytes, at most %2")
+                                             .arg(rawLength)
+                                             .arg(MaxLineBytes) });
+            continue;
+        }
+        bool valid = true;
+        const QString line = fromGbk(raw, &valid);
+        if (!valid) {
+            const qsizetype bad = line.indexOf(QChar(0xFFFD));
+            const int field = int(QStringView(line).left(bad).count(QLatin1Char(','))) + 1;
+            result.failures.append({ lineNo, rawPluNumber(line), rawName1(line),
+                                     QStringLiteral("field %1: bytes that are not GBK text")
+                                             .arg(field) });
+            continue;
+        }
+        Entry e;
+        e.line = lineNo;
+        if (const std::optional<LineError> err = parseStandardLine(line, e.record, today)) {
+            result.failures.append({ lineNo, rawPluNumber(line), rawName1(line), err->text() });
+            continue;
+        }
+        entries.push_back(std::move(e));
+    }
+
+    // Storing: one transaction; the old records go only now that the new ones are in hand.
+    if (entries.empty()) {
+        result.status.clear();
+        return finish();
+    }
+    if (!db.transaction()) {
+        result.error = db.lastError().text();
+        return finish();
+    }
+    auto abandon = [&](const QString &why) {
+        db.rollback();
+        result.error = why;
+        result.stored = 0;
+        return finish();
+    };
+    Storer storer(db, fileNr, result, options);
+    if (const QString e = storer.prepare(); !e.isEmpty())
+        return abandon(e);
+    QSqlQuery q(db);
+    if (options.emptyFirst) {
+        q.prepare(QStringLiteral("delete from pluinfo where filenr = ?"));
+        q.addBindValue(fileNr);
+        if (!q.exec())
+            return abandon(sqlError(q));
+    } else {
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("select plunr from pluinfo where filenr = ?"));
+        q.addBindValue(fileNr);
+        if (!q.exec())
+            return abandon(sqlError(q));
+        while (q.next())
+            storer.known().insert(q.value(0).toInt());
+    }
+    q.finish();
+    bool going = true;
+    for (Entry &e : entries) {
+        if (!(going = storer.add(std::move(e))))
+            break;
+    }
+    if (going)
+        going = storer.flush();
+    if (!going) {
+        if (cancelled()) {
+            result.cancelled = true;
+            return abandon(QStringLiteral("cancelled"));
+        }
+        return abandon(storer.fatal());
+    }
+    if (result.stored == 0) {
+        db.rollback();
+        return finish();
+    }
+    if (!db.commit())
+        return abandon(db.lastError().text());
+    result.emptied = options.emptyFirst;
+    return finish();
+}
+
+QString PluImportLog::formatLine(const QString &text, const QDateTime &now)
+{
+    return now.toString(QStringLiteral("MM-dd hh:mm:ss")) + QLatin1String("   ") + text;
+}
+
+void PluImportLog::AppendImportLog(const QString &text, const QDateTime &now)
+{
+    if (m_lines.size() > MaxLines)
+        m_lines.clear();
+    m_lines.append(formatLine(text, now));
+}

@@ -1,0 +1,389 @@
+// Standard PLU text files against the test database: export, import, bad lines reported one
+// by one with the rest stored, repeated PLU numbers, replacing a data file's records.
+
+#include "core/text/Gbk.h"
+#include "products/data/PluTextFile.h"
+#include "tests/support/TestDb.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace plu;
+
+Q_DECLARE_METATYPE(PluRecord)
+
+char *toString(const PluRecord &r)
+{
+    return qstrdup(formatStandardLine(r).toUtf8().constData());
+}
+
+namespace {
+
+const QDate Today(2024, 5, 17);
+
+PluRecord sample(int pluNr)
+{
+    PluRecord r = PluRecord::newRecord(Today);
+    r.PluNr = pluNr;
+    r.EAN = QString::number(6900000000000LL + pluNr);
+    r.Name1 = QStringLiteral("商品%1").arg(pluNr);
+    r.Name2 = QStringLiteral("产地,山东\r\n第二行");
+    r.UnitPrice1 = 12.5 + pluNr;
+    r.UnitPrice2 = 0.01;
+    r.SpecialPrice = 9.99;
+    r.DepartmentNr = pluNr % 100;
+    r.CountUnit = QStringLiteral("袋");
+    r.PrintPacketDateOffset = -3;
+    r.ChangeUnitPriceType = pluNr % 4;
+    return r;
+}
+
+QByteArray gbk(const QString &s)
+{
+    return QByteArray::fromStdString(text::utf8ToGbk(s.toStdString()));
+}
+
+} // namespace
+
+class tst_PluImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void exportEmptyDataFile();
+    void exportThenImportGivesEqualRows();
+    void badLineAmongTen_data();
+    void badLineAmongTen();
+    void lineFeedOnlyAndBlankLines();
+    void repeatedPluNumber_data();
+    void repeatedPluNumber();
+    void existingRecordsUpdatedInPlace();
+    void replaceKeepsOldRecordsOnFailure_data();
+    void replaceKeepsOldRecordsOnFailure();
+    void refusedLineInALaterBatch();
+
+private:
+    QString writeFile(const QByteArray &bytes);
+    QString writeLines(const QStringList &lines, const char *lineEnd = "\r\n");
+    void store(qint64 fileNr, const PluRecord &r);
+    QList<PluRecord> rows(qint64 fileNr);
+
+    QSqlDatabase m_db;
+    QTemporaryDir m_dir;
+    qint64 m_fileNr = 20240517000000;
+    int m_files = 0;
+};
+
+void tst_PluImport::initTestCase()
+{
+    m_db = testdb::createDatabase(QStringLiteral("tst_pluimport"));
+    QVERIFY(m_db.isOpen());
+    QVERIFY(m_dir.isValid());
+}
+
+void tst_PluImport::init()
+{
+    ++m_fileNr; // every test works in a data file of its own
+}
+
+QString tst_PluImport::writeFile(const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(QStringLiteral("in%1.plu").arg(++m_files));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QString tst_PluImport::writeLines(const QStringList &lines, const char *lineEnd)
+{
+    QByteArray bytes;
+    for (const QString &l : lines)
+        bytes += gbk(l) + lineEnd;
+    return writeFile(bytes);
+}
+
+void tst_PluImport::store(qint64 fileNr, const PluRecord &r)
+{
+    QSqlQuery q(m_db);
+    QVERIFY(q.prepare(insertSql(ColumnCount)));
+    PluRecord x = r;
+    x.FileNr = fileNr;
+    bindColumns(q, x, ColFileNr, ColChangeUnitPriceType);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+}
+
+QList<PluRecord> tst_PluImport::rows(qint64 fileNr)
+{
+    QList<PluRecord> out;
+    QSqlQuery q(m_db);
+    q.prepare(selectFileSql());
+    q.addBindValue(fileNr);
+    if (!q.exec())
+        qWarning() << q.lastError().text();
+    while (q.next())
+        out.append(PluRecord::fromSelectRow(q));
+    return out;
+}
+
+// Comparison without the row's identity and data file.
+static PluRecord content(PluRecord r)
+{
+    r.ID = 0;
+    r.FileNr = 0;
+    return r;
+}
+
+void tst_PluImport::exportEmptyDataFile()
+{
+    const QString path = m_dir.filePath(QStringLiteral("empty.plu"));
+    QString error;
+    QVERIFY2(ExportStandardText(m_db, path, m_fileNr, &error), qPrintable(error));
+    QCOMPARE(QFileInfo(path).size(), 0);
+    QVERIFY(!ExportStandardText(m_db, m_dir.filePath("no/such/folder/x.plu"), m_fileNr, &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void tst_PluImport::exportThenImportGivesEqualRows()
+{
+    QList<PluRecord> in;
+    for (int plu : { 30, 7, 99999999, 1 }) {
+        PluRecord r = sample(plu);
+        store(m_fileNr, r);
+        in.append(r);
+    }
+    in[1].Name1 = QStringLiteral("Joe’s 鸭");
+    QSqlQuery(m_db).exec(QStringLiteral("update pluinfo set name1 = 'Joe’s 鸭' where filenr = %1 and plunr = 7")
+                                 .arg(m_fileNr));
+    in[2].ChangeUnitPriceType.reset(); // no value: exported as 0
+    QSqlQuery(m_db).exec(QStringLiteral("update pluinfo set changeunitpricetype = null where filenr = %1 and plunr = 99999999")
+                                 .arg(m_fileNr));
+
+    const QString path = m_dir.filePath(QStringLiteral("export.plu"));
+    QVERIFY(ExportStandardText(m_db, path, m_fileNr));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.endsWith("\r\n"));
+    QCOMPARE(bytes.count("\r\n"), 4);
+    QCOMPARE(bytes.count('\n'), 4);                   // breaks inside names are escaped
+    QVERIFY(bytes.startsWith("1,"));                  // ordered by PLU number
+    QVERIFY(bytes.contains(gbk(QStringLiteral("商品30"))));
+    QVERIFY(bytes.contains(gbk(QStringLiteral("产地[<2C>]山东[<br>]第二行\r\n"))));
+
+    const qint64 target = m_fileNr + 500000;
+    const PluImportResult res = ImportStandardText(m_db, path, target, { false, {}, nullptr, Today });
+    QVERIFY2(res.ok, qPrintable(res.error + res.memLog.join('\n')));
+    QCOMPARE(res.stored, 4);
+    const QList<PluRecord> back = rows(target);
+    QCOMPARE(back.size(), 4);
+    std::sort(in.begin(), in.end(), [](const PluRecord &a, const PluRecord &b) { return a.PluNr < b.PluNr; });
+    for (int i = 0; i < 4; ++i) {
+        PluRecord expected = content(in[i]);
+        expected.ChangeUnitPriceType = expected.ChangeUnitPriceType.value_or(0);
+        QCOMPARE(content(back[i]), expected);
+    }
+    QVERIFY(res.status.endsWith(QStringLiteral("导入成功,已导入4条商品！")));
+}
+
+void tst_PluImport::badLineAmongTen_data()
+{
+    QTest::addColumn<QByteArray>("badLine");
+    QTest::addColumn<QString>("reason");
+
+    const QStringList f = formatStandardLine(sample(4)).split(',');
+    auto with = [&f](int field, const QString &v) {
+        QStringList x = f;
+        x[field - 1] = v;
+        return gbk(x.join(','));
+    };
+    QTest::newRow("date 2024-13-45") << with(22, "2024-13-45") << "field 22 (PrintPacketDate)";
+    QTest::newRow("price 1,5") << with(6, "1,5") << "43 fields";
+    QTest::newRow("PLU 100000000") << with(1, "100000000") << "field 1 (PluNr)";
+    QTest::newRow("too few fields") << gbk(f.mid(0, 12).join(',')) << "too few fields: 12";
+    QTest::newRow("5000-byte line") << with(42, QString(4900, 'n')) << "bytes, at most 4096";
+    QByteArray badGbk = with(5, "AB");
+    badGbk.replace("AB", "A\x81\x20" "B");
+    QTest::newRow("invalid GBK bytes") << badGbk << "field 5: bytes that are not GBK text";
+    QTest::newRow("refused by the database") << with(1, "666") << "tst_no_666";
+}
+
+void tst_PluImport::badLineAmongTen()
+{
+    QFETCH(QByteArray, badLine);
+    QFETCH(QString, reason);
+    testdb::exec(m_db, "alter table pluinfo add constraint tst_no_666 check (plunr <> 666) not valid");
+    QByteArray bytes;
+    for (int line = 1; line <= 10; ++line)
+        bytes += (line == 4 ? badLine : gbk(formatStandardLine(sample(line)))) + "\r\n";
+    const PluImportResult res = ImportStandardText(m_db, writeFile(bytes), m_fileNr,
+                                                   { false, {}, nullptr, Today });
+    testdb::exec(m_db, "alter table pluinfo drop constraint tst_no_666");
+
+    QVERIFY(!res.ok);
+    QVERIFY(res.error.isEmpty());
+    QCOMPARE(res.stored, 9);
+    QCOMPARE(res.failed, 1);
+    QCOMPARE(res.failures.first().line, 4);
+    QVERIFY2(res.failures.first().message.contains(reason), qPrintable(res.failures.first().message));
+    QCOMPARE(res.memLog.size(), 1);
+    QVERIFY2(res.memLog.first().contains(QStringLiteral("\t Err:")), qPrintable(res.memLog.first()));
+    const QList<PluRecord> stored = rows(m_fileNr);
+    QCOMPARE(stored.size(), 9);
+    for (const PluRecord &r : stored) {
+        QVERIFY(r.PluNr != 4 && r.PluNr != 666);
+        QCOMPARE(content(r), content(sample(r.PluNr)));
+    }
+}
+
+void tst_PluImport::lineFeedOnlyAndBlankLines()
+{
+    QByteArray bytes = "\r\n";
+    for (int plu = 1; plu <= 3; ++plu)
+        bytes += gbk(formatStandardLine(sample(plu))) + "\n\n";
+    bytes += "   \r\n\x1A";
+    const PluImportResult res = ImportStandardText(m_db, writeFile(bytes), m_fileNr,
+                                                   { false, {}, nullptr, Today });
+    QVERIFY2(res.ok, qPrintable(res.memLog.join('\n')));
+    QCOMPARE(res.stored, 3);
+    QCOMPARE(rows(m_fileNr).size(), 3);
+    QCOMPARE(content(rows(m_fileNr).at(2)), content(sample(3)));
+
+    // A file of blank lines stores nothing and reports no failure.
+    const PluImportResult blank = ImportStandardText(m_db, writeFile("\r\n\r\n"), m_fileNr + 1);
+    QVERIFY(blank.ok);
+    QCOMPARE(blank.stored, 0);
+}
+
+void tst_PluImport::repeatedPluNumber_data()
+{
+    QTest::addColumn<bool>("emptyFirst");
+    QTest::newRow("look up") << false;
+    QTest::newRow("file emptied first") << true;
+}
+
+void tst_PluImport::repeatedPluNumber()
+{
+    QFETCH(bool, emptyFirst);
+    PluRecord first = sample(5);
+    PluRecord second = sample(5);
+    second.Name1 = QStringLiteral("第二次");
+    second.UnitPrice1 = 77;
+    const QString path = writeLines({ formatStandardLine(first), formatStandardLine(sample(6)),
+                                      formatStandardLine(second) });
+    const PluImportResult res = ImportStandardText(m_db, path, m_fileNr,
+                                                   { emptyFirst, {}, nullptr, Today });
+    QVERIFY(res.ok);
+    QCOMPARE(res.stored, 3);
+    const QList<PluRecord> stored = rows(m_fileNr);
+    QCOMPARE(stored.size(), 2);
+    QCOMPARE(content(stored.at(0)), content(second));
+}
+
+void tst_PluImport::existingRecordsUpdatedInPlace()
+{
+    const qint64 other = m_fileNr + 700000;
+    store(m_fileNr, sample(5));
+    store(m_fileNr, sample(6));
+    store(other, sample(5));
+    const QList<PluRecord> before = rows(m_fileNr);
+
+    // Enough lines that the updates go as a batch as well as line by line.
+    PluRecord changed = sample(5);
+    changed.Name1 = QStringLiteral("改");
+    changed.ChangeUnitPriceType = 0;
+    QStringList lines{ formatStandardLine(changed) };
+    for (int plu = 100; plu < 2600; ++plu)
+        lines << formatStandardLine(sample(plu));
+    const PluImportResult res = ImportStandardText(m_db, writeLines(lines), m_fileNr,
+                                                   { false, {}, nullptr, Today });
+    QVERIFY2(res.ok, qPrintable(res.memLog.join('\n')));
+    QCOMPARE(res.stored, 2501);
+
+    // The same lines again: all updates now.
+    const PluImportResult again = ImportStandardText(m_db, writeLines(lines), m_fileNr,
+                                                     { false, {}, nullptr, Today });
+    QVERIFY2(again.ok, qPrintable(again.error + again.memLog.join('\n')));
+    const QList<PluRecord> after = rows(m_fileNr);
+    QCOMPARE(after.size(), 2502);
+    QCOMPARE(after.at(0).ID, before.at(0).ID);             // PLU 5 kept its row
+    QCOMPARE(content(after.at(0)), content(changed));
+    QCOMPARE(after.at(1), before.at(1));                   // PLU 6 not in the file: untouched
+    QCOMPARE(content(rows(other).at(0)), content(sample(5))); // other data file untouched
+}
+
+void tst_PluImport::replaceKeepsOldRecordsOnFailure_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("good file replaces") << 0 << true;
+    QTest::newRow("missing file") << 1 << false;
+    QTest::newRow("every line fails") << 2 << false;
+    QTest::newRow("cancelled") << 3 << false;
+    QTest::newRow("no data lines") << 4 << false;
+}
+
+void tst_PluImport::replaceKeepsOldRecordsOnFailure()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, replaced);
+    for (int plu = 1; plu <= 3; ++plu)
+        store(m_fileNr, sample(plu));
+    const QList<PluRecord> old = rows(m_fileNr);
+
+    QStringList lines;
+    for (int plu = 10; plu < 130; ++plu)
+        lines << (kind == 2 ? QStringLiteral("x,bad") : formatStandardLine(sample(plu)));
+    QString path = kind == 1 ? m_dir.filePath("missing.plu")
+            : kind == 4      ? writeLines({ "", "  " })
+                             : writeLines(lines);
+    bool cancel = false;
+    int calls = 0;
+    PluImportOptions options{ true, [&](const PluImportProgress &) {
+                                 ++calls;
+                                 cancel = kind == 3;
+                             },
+                              &cancel, Today };
+    const PluImportResult res = ImportStandardText(m_db, path, m_fileNr, options);
+    QCOMPARE(res.emptied, replaced);
+    if (replaced) {
+        QVERIFY(res.ok);
+        QCOMPARE(rows(m_fileNr).size(), 120);
+        QVERIFY(calls >= 2);
+    } else {
+        QCOMPARE(rows(m_fileNr), old);
+        QCOMPARE(res.stored, 0);
+        QCOMPARE(res.ok, kind == 4);
+        QCOMPARE(res.cancelled, kind == 3);
+        QCOMPARE(res.opened, kind != 1);
+        if (kind == 2)
+            QCOMPARE(res.failed, 120);
+    }
+}
+
+void tst_PluImport::refusedLineInALaterBatch()
+{
+    testdb::exec(m_db, "alter table pluinfo add constraint tst_no_666 check (plunr <> 666) not valid");
+    QStringList lines;
+    for (int plu = 1; plu <= 4500; ++plu)
+        lines << formatStandardLine(sample(plu == 3000 ? 666 : 10000 + plu));
+    int lastLine = 0;
+    const PluImportResult res = ImportStandardText(
+            m_db, writeLines(lines), m_fileNr,
+            { false, [&](const PluImportProgress &p) { lastLine = p.line; }, nullptr, Today });
+    testdb::exec(m_db, "alter table pluinfo drop constraint tst_no_666");
+    QCOMPARE(res.stored, 4499);
+    QCOMPARE(res.failed, 1);
+    QCOMPARE(res.failures.first().line, 3000);
+    QCOMPARE(res.failures.first().pluNr, QStringLiteral("666"));
+    QCOMPARE(lastLine, 4500);
+    QCOMPARE(rows(m_fileNr).size(), 4499);
+}
+
+QTEST_GUILESS_MAIN(tst_PluImport)
+#include "tst_pluimport.moc"
