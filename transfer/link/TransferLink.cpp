@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -101,6 +102,8 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
+        m_in.clear();
+        m_head = 0;
     }
 
     // Sends one frame and reads the answer: 0x66 and a sound frame of the same table code.
@@ -166,15 +169,20 @@ private:
         return true;
     }
 
+    // Buffered: one recv usually brings the whole answer.
     Step readExact(uint8_t *buf, std::size_t n, Clock::time_point deadline)
     {
-        std::size_t got = 0;
-        while (got < n) {
-            const ssize_t k = ::recv(m_fd, buf + got, n - got, 0);
-            if (k > 0) {
-                got += std::size_t(k);
-                continue;
+        while (m_in.size() - m_head < n) {
+            if (m_head > 0) {
+                m_in.erase(m_in.begin(), m_in.begin() + std::ptrdiff_t(m_head));
+                m_head = 0;
             }
+            const std::size_t have = m_in.size();
+            m_in.resize(have + 4096);
+            const ssize_t k = ::recv(m_fd, m_in.data() + have, 4096, 0);
+            m_in.resize(have + (k > 0 ? std::size_t(k) : 0));
+            if (k > 0)
+                continue;
             if (k == 0)
                 return Step::Dropped;
             if (errno == EINTR)
@@ -188,9 +196,13 @@ private:
             if (r < 0)
                 return Step::Dropped;
         }
+        std::memcpy(buf, m_in.data() + m_head, n);
+        m_head += n;
         return Step::Ok;
     }
 
+    Bytes m_in;
+    std::size_t m_head = 0;
     int m_fd = -1;
 };
 

@@ -449,25 +449,35 @@ void SimScale::acceptLoop()
 
 void SimScale::serve(int fd)
 {
-    // Reads exactly n bytes into buf, waking up regularly to notice stop().
+    // Buffered input: one recv takes whatever the client has sent, so a frame usually costs one
+    // read. Wakes up regularly to notice stop().
+    std::vector<uint8_t> in;
+    std::size_t head = 0;
     auto readExact = [&](uint8_t *buf, std::size_t n) {
-        std::size_t got = 0;
-        while (got < n) {
+        while (in.size() - head < n) {
             if (m_stop)
                 return false;
+            if (head > 0) {
+                in.erase(in.begin(), in.begin() + std::ptrdiff_t(head));
+                head = 0;
+            }
             pollfd p { fd, POLLIN, 0 };
             const int r = ::poll(&p, 1, 50);
             if (r < 0 && errno != EINTR)
                 return false;
             if (r <= 0)
                 continue;
-            const ssize_t k = ::recv(fd, buf + got, n - got, 0);
+            const std::size_t have = in.size();
+            in.resize(have + 65536);
+            const ssize_t k = ::recv(fd, in.data() + have, 65536, 0);
+            in.resize(have + (k > 0 ? std::size_t(k) : 0));
             if (k < 0 && errno == EINTR)
                 continue;
             if (k <= 0)
                 return false;
-            got += std::size_t(k);
         }
+        std::memcpy(buf, in.data() + head, n);
+        head += n;
         return true;
     };
 
