@@ -1,0 +1,3 @@
+suite_add_test(tst_importsolution
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_importsolution.cpp
+  LIBS import_solution core_text)
