@@ -1,2 +1,4 @@
 # Input checks, program users, column chooser and the data-file list row dialog.
 suite_add_test(tst_inputchecks SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_inputchecks.cpp LIBS core_ui GUI)
+suite_add_test(tst_frmuserinfo SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmuserinfo.cpp
+  LIBS core_ui GUI DB)

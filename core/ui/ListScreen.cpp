@@ -50,6 +50,14 @@ QVariant ListModel::data(const QModelIndex &index, int role) const
     return QSqlQueryModel::data(createIndex(index.row(), src), role);
 }
 
+QVariant ListModel::fieldValue(int row, const QString &field) const
+{
+    const int src = record().indexOf(field);
+    if (src < 0 || row < 0 || row >= rowCount())
+        return QVariant();
+    return QSqlQueryModel::data(createIndex(row, src), Qt::EditRole);
+}
+
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || m_columns.empty() || section < 0
@@ -167,13 +175,13 @@ QVariant ListScreen::currentValue(const QString &field) const
     const int row = currentRow();
     if (row < 0 || row >= m_model->rowCount())
         return QVariant();
-    return m_model->record(row).value(field);
+    return m_model->fieldValue(row, field);
 }
 
 bool ListScreen::selectKey(const QVariant &key)
 {
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (m_model->record(row).value(m_keyField) == key) {
+        if (m_model->fieldValue(row, m_keyField) == key) {
             selectRow(row);
             return true;
         }
@@ -200,7 +208,7 @@ QVariantList ListScreen::selectedKeys() const
     std::sort(rows.begin(), rows.end(),
               [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
     for (const QModelIndex &i : rows)
-        keys << m_model->record(i.row()).value(m_keyField);
+        keys << m_model->fieldValue(i.row(), m_keyField);
     return keys;
 }
 

@@ -57,6 +57,9 @@ public:
 
     // The query's column behind a grid column (-1 when the query lacks it).
     int sourceColumn(int column) const;
+    // A value of a row by the query's field name, shown or not (record(row) would read
+    // through the grid columns).
+    QVariant fieldValue(int row, const QString &field) const;
 
 private:
     void queryChange() override;

@@ -1,0 +1,18 @@
+#include "core/ui/CoreScreens.h"
+
+#include "core/dm/Unit_dm.h"
+#include "core/ui/ScreenRegistry.h"
+#include "core/ui/Unit_frmchangepwd.h"
+#include "core/ui/Unit_frmuserinfo.h"
+
+void registerCoreScreens()
+{
+    screens::registerFrame(QStringLiteral("TFrmUserInfo"), [] { return new TFrmUserInfo(*DM); });
+    screens::registerDialog(QStringLiteral("TFrmChangePwd"),
+                            [](QWidget *parent, const QVariantHash &, const QString &caption) {
+                                TFrmChangePwd dlg(*DM, parent);
+                                if (!caption.isEmpty())
+                                    dlg.setWindowTitle(caption);
+                                dlg.exec(); // the result is not used
+                            });
+}
