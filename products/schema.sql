@@ -54,3 +54,12 @@ alter table pluinfo add column if not exists weightunitflag integer not null def
 alter table pluinfo add column if not exists changeunitpricetype integer;
 -- A PLU number is unique within its data file; the entry dialog and the import keep it so.
 create index if not exists pluinfo_filenr_plunr on pluinfo (filenr, plunr);
+
+-- Product departments: a number and a name, both unique; the scale list is written by the
+-- departments-of-scales screen only.
+alter table departmentinfo add column if not exists departmentno integer;
+alter table departmentinfo add column if not exists departmentname text not null default '';
+alter table departmentinfo add column if not exists scalenolist text not null default '';
+create unique index if not exists departmentinfo_departmentno on departmentinfo (departmentno);
+create unique index if not exists departmentinfo_departmentname on departmentinfo (departmentname)
+    where departmentname <> '';

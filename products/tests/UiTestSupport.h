@@ -1,0 +1,90 @@
+#pragma once
+// Helpers of the product screen tests: a data module on a fresh test database, a message
+// recorder, a print recorder and a way to work a modal dialog that a click opens.
+
+#include "core/tests/DmTestSupport.h"
+
+#include "core/dm/Unit_dm.h"
+#include "products/ui/ListGrid.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// A data module over database `name` in a temporary program folder, published as DM.
+struct DmFixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<TDM> dm;
+    QSqlDatabase db;
+
+    bool open(const QString &name)
+    {
+        if (!dir.isValid())
+            return false;
+        SecretStore::setKeyFile(dir.filePath("secret.key"));
+        db = testdb::createDatabase(name);
+        writeFile(dir.filePath("config.ini"), dbSection(name));
+        MsgRecorder quiet;
+        dm = std::make_unique<TDM>(dir.path());
+        if (!dm->DataModuleCreate())
+            return false;
+        DM = dm.get();
+        return true;
+    }
+    ~DmFixture()
+    {
+        if (DM == dm.get())
+            DM = nullptr;
+    }
+};
+
+// Runs `work` on the next modal dialog as soon as it is shown (the click that opens it
+// blocks in exec()). The dialog is closed afterwards if work left it open.
+inline void onModal(std::function<void(QDialog *)> work, bool closeAfter = true)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, work, closeAfter] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        work(dialog);
+        if (closeAfter && dialog->isVisible())
+            dialog->reject();
+    });
+    timer->start();
+}
+
+// Records what the print preview would show; the answer stands for the preview's outcome.
+struct PrintRecorder
+{
+    QStringList pages;
+    bool answer = true;
+    products::PrintHook old;
+    PrintRecorder()
+    {
+        old = products::setPrintHook([this](const QString &html) {
+            pages << html;
+            return answer;
+        });
+    }
+    ~PrintRecorder() { products::setPrintHook(old); }
+};
+
+inline QVariant scalar(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next())
+        qWarning() << sql << q.lastError().text();
+    return q.value(0);
+}

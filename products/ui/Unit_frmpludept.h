@@ -1,0 +1,38 @@
+#pragma once
+// List screen of the product departments (a frame in a tab of the main window).
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+namespace products {
+class ListQueryModel;
+}
+
+class TFrmPluDept : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmPluDept(QWidget *parent = nullptr);
+
+    // Reads the departments again, keeping the current row.
+    Q_INVOKABLE void RefreshList();
+
+    QPushButton *btnAppend;
+    QPushButton *btnModify;
+    QPushButton *btnDelete;
+    QPushButton *btnPrint;
+    QTableView *grid;
+    QLabel *lblFooter;
+    products::ListQueryModel *RS;
+
+private:
+    void btnAppendClick();
+    void btnModifyClick();
+    void btnDeleteClick();
+    void btnPrintClick();
+    void openList(const QVariant &selectId);
+    void updateFooter();
+};
