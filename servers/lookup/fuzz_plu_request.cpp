@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "transfer/frame/ScaleFrame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -28,6 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     hooks.send = [](std::span<const uint8_t> a) {
         return a.size() == OnlinePluReplySize || a.size() == OnlinePluReplyWideSize ? 0 : 1;
     };
-    HandlePluRequest(std::span<const uint8_t>(data, size), "127.0.0.1", 5001, answer, hooks);
+    // An odd first byte: the rest gets a valid CRC, so the handler gets past its check.
+    std::vector<uint8_t> d(data, data + size);
+    if (size > 3 && (data[0] & 1)) {
+        d.erase(d.begin());
+        d[0] = 0x02;
+        const uint16_t crc = Crc16Xmodem(std::span<const uint8_t>(d).subspan(1, d.size() - 3));
+        d[d.size() - 2] = static_cast<uint8_t>(crc >> 8);
+        d[d.size() - 1] = static_cast<uint8_t>(crc);
+    }
+    HandlePluRequest(d, "127.0.0.1", 5001, answer, hooks);
     return 0;
 }

@@ -19,8 +19,7 @@ class FlowDatagramHandler : public DatagramHandler
 {
 public:
     explicit FlowDatagramHandler(TallyServer *server)
-        : m_server(server),
-          m_connName(QStringLiteral("tallypost-worker-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+        : m_connName(QStringLiteral("tallypost-worker-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
     {
         m_store = std::make_unique<PgFlowStore>(OpenServerConnection(m_connName, server->dbSettings()),
                                                 server->reconnectWaitMs());
@@ -45,7 +44,6 @@ public:
     }
 
 private:
-    TallyServer *m_server;
     QString m_connName;
     std::unique_ptr<PgFlowStore> m_store;
     FlowHandlerEnv m_env;

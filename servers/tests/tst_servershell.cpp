@@ -1,0 +1,195 @@
+// The tray-server shell and Fetchpost's settings: log memo limits, autostart entry, hide on
+// close and exit asking first, settings files, data-link files and the settings dialog.
+#include "core/base/ShowMsg.h"
+#include "servers/fetchpost/Unit_frmuserdb.h"
+#include "servers/lookup/LookupSettings.h"
+#include "servers/shell/Autostart.h"
+#include "servers/shell/ServerDb.h"
+#include "servers/shell/TrayServerWindow.h"
+
+#include "tests/support/TestDb.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTest>
+
+using namespace servers;
+
+class tst_ServerShell : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QStringList m_messages;
+    int m_answer = msg::IDNO;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+        msg::setSink([this](const QString &text, const QString &, int) {
+            m_messages << text;
+            return m_answer;
+        });
+    }
+    void init() { m_messages.clear(); }
+
+    void logMemoLimit_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::newRow("newest on top") << int(LogStyle::NewestOnTop);
+        QTest::newRow("appended") << int(LogStyle::Appended);
+    }
+    void logMemoLimit()
+    {
+        QFETCH(int, style);
+        QPlainTextEdit edit;
+        LogMemo memo(&edit, LogStyle(style));
+        for (int i = 1; i <= 301; ++i)
+            memo.addLine(QString::number(i));
+        QCOMPARE(edit.blockCount(), 301);
+        const bool top = LogStyle(style) == LogStyle::NewestOnTop;
+        QCOMPARE(edit.document()->firstBlock().text(), top ? QStringLiteral("301") : QStringLiteral("1"));
+        memo.addLine(QStringLiteral("302"));
+        QCOMPARE(edit.toPlainText(), QStringLiteral("302"));
+    }
+
+    void logStamps()
+    {
+        const QDateTime t(QDate(2021, 8, 6), QTime(9, 5, 7, 42));
+        QCOMPARE(StampLogLine(LogStyle::NewestOnTop, t, QStringLiteral("x")),
+                 QStringLiteral("08-06 09:05:07:042\tx"));
+        QCOMPARE(StampLogLine(LogStyle::Appended, t, QStringLiteral("x")),
+                 QStringLiteral("08-06 09:05:07   x"));
+    }
+
+    void autostartEntry()
+    {
+        Autostart a(QStringLiteral("KorvaneScaleFetchpost"));
+        const QString program = QStringLiteral("/opt/my korvane/Fetchpost");
+        QVERIFY(!a.isRegistered(program));
+        QVERIFY(a.setRegistered(QStringLiteral("/other/Fetchpost"), true));
+        QVERIFY(!a.isRegistered(program));
+        QVERIFY(a.setRegistered(program, true));
+        QVERIFY(a.isRegistered(QStringLiteral("/OPT/MY KORVANE/FETCHPOST")));
+        QCOMPARE(a.registeredProgram(), program);
+        QVERIFY(a.setRegistered(program, false));
+        QVERIFY(!QFile::exists(a.entryPath()));
+    }
+
+    void windowHidesAndExitAsks()
+    {
+        TrayServerWindow w({ QStringLiteral("Korvane条码秤在线取数据服务器"), QStringLiteral("b"),
+                             QStringLiteral("t"), QStringLiteral("KorvaneScaleFetchpost"),
+                             QStringLiteral("设置"), QSize(693, 417) },
+                           LogStyle::NewestOnTop);
+        int starts = 0;
+        int stops = 0;
+        w.onStart = [&] { ++starts; };
+        w.onStop = [&] { ++stops; };
+        w.setAutoHide(false);
+        w.setPort(6001);
+        w.show();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Korvane条码秤在线取数据服务器[Port=6001] build 20210806"));
+        QCOMPARE(starts, 1);
+        w.btnStartClick();
+        QCOMPARE(starts, 1);
+        w.close();
+        QVERIFY(!w.isVisible());
+        w.show();
+        m_answer = msg::IDNO;
+        w.btnExitClick();
+        QCOMPARE(m_messages, QStringList({ QStringLiteral("确认要退出程序吗？") }));
+        QVERIFY(w.isVisible());
+        QCOMPARE(stops, 0);
+        m_answer = msg::IDYES;
+        w.btnExitClick();
+        QCOMPARE(stops, 1);
+        QVERIFY(!w.isVisible());
+    }
+
+    void settingsWithoutServerInfo()
+    {
+        const QString ini = m_dir.filePath(QStringLiteral("config.ini"));
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[DB]\r\nServerIP= 10.0.0.9 \r\nUID=dolvex\r\n");
+        f.close();
+        const LookupSettings s = LookupSettings::load(ini);
+        QCOMPARE(s.LocalServerPort, 5001);
+        QCOMPARE(s.DataFileNr, QString());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("[DB]\r\nServerIP= 10.0.0.9 \r\nUID=dolvex\r\n"
+                                         "[ServerInfo]\r\nLocalServerPort=5001\r\n"));
+        const DbSettings db = ReadDbSection(ini);
+        QCOMPARE(db.host, QStringLiteral("10.0.0.9"));
+        QCOMPARE(db.user, QStringLiteral("dolvex"));
+        QCOMPARE(db.password, QStringLiteral("wzplrak"));
+        QCOMPARE(db.port, 54320);
+    }
+
+    void dataLinkFile()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("SysDBConn.udl"));
+        const QString text = QStringLiteral(
+                "[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
+                "Provider=PostgreSQL;Password=s3cret;User ID=pos;Data Source=192.168.1.5,5433;"
+                "Initial Catalog=posdb\r\n");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\xFF\xFE");
+        f.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        f.close();
+        DbSettings db;
+        QVERIFY(ReadDataLinkFile(path, db));
+        QCOMPARE(db.host, QStringLiteral("192.168.1.5"));
+        QCOMPARE(db.port, 5433);
+        QCOMPARE(db.database, QStringLiteral("posdb"));
+        QCOMPARE(db.user, QStringLiteral("pos"));
+        QCOMPARE(db.password, QStringLiteral("s3cret"));
+    }
+
+    void settingsDialog()
+    {
+        QSqlDatabase db = testdb::createDatabase(QStringLiteral("tst_servershell"));
+        testdb::exec(db, QStringLiteral("insert into plulist (filenr) values (3), (7), (9)"));
+        const QString ini = m_dir.filePath(QStringLiteral("dialog.ini"));
+        LookupServer server;
+        LookupSettings s;
+        s.UserDBType = 5;
+        s.DataFileNr = QStringLiteral("7");
+        server.setSettings(s);
+        TFrmUserDB dlg(&server, db, ini);
+        dlg.show();
+        auto *type = dlg.findChild<QComboBox *>(QStringLiteral("cboUserDB"));
+        auto *file = dlg.findChild<QComboBox *>(QStringLiteral("cboDataFile"));
+        QCOMPARE(type->count(), 5);
+        QCOMPARE(type->currentIndex(), -1);
+        QCOMPARE(file->currentText(), QStringLiteral("7")); // the saved file, not the first
+        dlg.btnSaveClick();
+        QCOMPARE(m_messages, QStringList({ QStringLiteral("请从列表中选择系统数据库！") }));
+        QCOMPARE(server.settings().UserDBType, 5);
+
+        type->setCurrentIndex(0);
+        QVERIFY(file->isVisibleTo(&dlg));
+        file->setEditText(QStringLiteral("8"));
+        dlg.btnSaveClick();
+        QCOMPARE(m_messages.last(), QStringLiteral("请从列表中选择存在的数据文件！"));
+        QCOMPARE(server.settings().UserDBType, 5); // nothing applied before every check passed
+        QVERIFY(!QFile::exists(ini));
+
+        file->setCurrentIndex(2);
+        dlg.btnSaveClick();
+        QCOMPARE(m_messages.last(), QStringLiteral("修改过的参数将在程序重启后生效！"));
+        QCOMPARE(server.settings().UserDBType, 0);
+        QCOMPARE(server.settings().DataFileNr, QStringLiteral("9"));
+        const LookupSettings back = LookupSettings::load(ini);
+        QCOMPARE(back.UserDBType, 0);
+        QCOMPARE(back.DataFileNr, QStringLiteral("9"));
+        QCOMPARE(back.SubStoreNo, QStringLiteral("01"));
+    }
+};
+
+QTEST_MAIN(tst_ServerShell)
+#include "tst_servershell.moc"
