@@ -1,0 +1,306 @@
+#include "products/convert/ConvertByScheme.h"
+
+#include "core/base/SheetReader.h"
+#include "import/solution/ConvertEt.h"
+#include "import/solution/CutFixedField.h"
+#include "import/solution/EtText.h"
+#include "products/convert/PluTextLine.h"
+
+namespace products {
+
+using namespace importsln;
+
+namespace {
+
+ConvertResult fail(const LogSink &log, const QString &text)
+{
+    if (log)
+        log(text);
+    ConvertResult r;
+    r.error = text;
+    return r;
+}
+
+// The value texts of the solution's block for this kind of source, taken once per pass.
+struct SlotValues
+{
+    std::string countWords, weightUnit[3], flags[4];
+    int unitRate = 0, specialRate = 0;
+    explicit SlotValues(const ImportSolutionFile &s, Block b)
+    {
+        countWords = s.countWords(b);
+        for (int i = 0; i < 3; ++i)
+            weightUnit[i] = s.weightUnitValue(b, i);
+        for (int i = 0; i < 4; ++i)
+            flags[i] = s.flagValue(b, Flag(i));
+        unitRate = s.rate(b, Rate::UnitPrice);
+        specialRate = s.rate(b, Rate::SpecialPrice);
+    }
+};
+
+// One converted row: the field text of each slot and whether it is mapped.
+struct Row
+{
+    std::array<std::string_view, FieldCount> text;
+    std::array<bool, FieldCount> mapped{};
+};
+
+struct Pass
+{
+    const SlotValues &values;
+    std::string now;
+    OutFile &plu;
+    OutFile &et;
+    ConvertResult result;
+    int emptyCount = 0;
+
+    // Number check and output of one row; false when the stop rule ends the pass.
+    bool row(const Row &r)
+    {
+        const std::string_view number = r.text[plunr];
+        switch (checkNumber(number)) {
+        case NumberCheck::Empty:
+            return ++emptyCount <= 5;
+        case NumberCheck::Skip:
+            return true;
+        case NumberCheck::Accept:
+            break;
+        }
+        emptyCount = 0;
+        writeEt(r);
+        writePlu(r);
+        return true;
+    }
+
+    void writeEt(const Row &r)
+    {
+        std::array<std::string_view, 8> texts;
+        bool any = false;
+        for (int i = 0; i < 8; ++i) {
+            texts[static_cast<std::size_t>(i)] = r.text[static_cast<std::size_t>(et1 + i)];
+            any = any || !texts[static_cast<std::size_t>(i)].empty();
+        }
+        if (!any)
+            return;
+        appendEtLine(et.buffer(), r.text[plunr], texts);
+        et.flushIfFull();
+        ++result.etLines;
+    }
+
+    void writePlu(const Row &r)
+    {
+        PluTextLine line(plu.buffer());
+        auto textOr = [&](Field f, std::string_view unmapped) {
+            if (r.mapped[f])
+                line.text(r.text[f]);
+            else
+                line.raw(unmapped);
+        };
+        auto flag = [&](Field f, Flag which) {
+            if (!r.mapped[f])
+                line.raw("1");
+            else
+                line.raw(gbkContains(values.flags[static_cast<int>(which)], r.text[f]) ? "1" : "0");
+        };
+        line.raw(r.text[plunr]);
+        textOr(ean, "0");
+        textOr(departmentnr, "0");
+        textOr(groupnr, "0");
+        line.name(r.mapped[name1] ? r.text[name1] : std::string_view(), false);
+        if (r.mapped[unitprice1])
+            line.decimal(r.text[unitprice1], values.unitRate);
+        else
+            line.raw("0");
+        line.raw("0");
+        for (Field f : { labelnr1, labelnr2, labelnr3, graphic1, graphic2, graphic3 })
+            textOr(f, "0");
+        line.raw(r.mapped[plutype] && gbkContains(values.countWords, r.text[plutype]) ? "1" : "0");
+        textOr(fixweight, "0");
+        textOr(barcodenr, "0");
+        textOr(tarenr, "0");
+        textOr(countunit, {});
+        line.raw("1").raw("0").raw("0").raw(now);
+        line.raw("1").raw("0");
+        textOr(printsellbydateoffset, "0");
+        line.raw(now);
+        line.raw("1").raw("0");
+        textOr(printusebydateoffset, "0");
+        line.raw(now);
+        textOr(extracttextnr, "0");
+        textOr(nfnr, "0");
+        textOr(specialpricestartdate, now);
+        textOr(specialpriceenddate, now);
+        if (r.mapped[specialprice])
+            line.decimal(r.text[specialprice], values.specialRate);
+        else
+            line.raw("0");
+        flag(changepriceflag, Flag::ChangePrice);
+        flag(discountflag, Flag::Discount);
+        flag(specialpriceflag, Flag::SpecialPrice);
+        flag(traceablityprintflag, Flag::TraceablityPrint);
+        if (!r.mapped[weightunitflag]) {
+            line.raw("0");
+        } else {
+            const std::string_view t = r.text[weightunitflag];
+            const char *code = gbkContains(values.weightUnit[0], t) ? "1"
+                    : gbkContains(values.weightUnit[1], t)          ? "2"
+                    : gbkContains(values.weightUnit[2], t)          ? "3"
+                                                                    : "0";
+            line.raw(code);
+        }
+        line.raw({});
+        line.name(r.mapped[name2] ? r.text[name2] : std::string_view(), false);
+        line.end();
+        plu.flushIfFull();
+        ++result.pluLines;
+    }
+
+    ConvertResult finish()
+    {
+        plu.close();
+        if (result.etLines == 0)
+            et.remove();
+        else
+            et.close();
+        result.ran = true;
+        result.etWritten = result.etLines > 0;
+        return result;
+    }
+};
+
+bool openOutputs(OutFile &plu, OutFile &et)
+{
+    const bool a = plu.open();
+    const bool b = et.open();
+    if (a && b)
+        return true;
+    plu.close();
+    et.close();
+    return false;
+}
+
+ConvertResult textPass(const ImportSolutionFile &s, const QString &source, const QString &pluPath,
+                       const QString &etPath, const ConvertOptions &options, const LogSink &log)
+{
+    const int startRow = s.startRow();
+    if (startRow < 1 || startRow > 65535)
+        return fail(log, msgs::badStartRow());
+    const bool delimited = s.kind() == ImportSolutionFile::KindDelimited;
+    std::string separator;
+    if (delimited) {
+        separator = solutionSeparator(s);
+        if (separator.empty())
+            return fail(log, msgs::emptySeparator());
+    }
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(log, msgs::sourceFailed());
+    OutFile plu(pluPath), et(etPath);
+    if (!openOutputs(plu, et))
+        return fail(log, msgs::workFileFailed());
+
+    const SlotValues values(s, delimited ? Block::Column : Block::Position);
+    Pass pass{ values, toGbk(nowText(options)), plu, et, {}, 0 };
+    LineReader reader(in);
+    std::string raw;
+    for (int i = 1; i < startRow && reader.next(raw); ++i) { }
+
+    const auto maxColumns = static_cast<std::size_t>(std::clamp(options.maxColumns, 0, 64));
+    const auto rowLength = static_cast<std::size_t>(std::max(0, s.rowLength()));
+    std::array<int, FieldCount> columns;
+    std::array<std::pair<std::uint16_t, std::uint16_t>, FieldCount> positions;
+    Row row;
+    for (int f = 0; f < FieldCount; ++f) {
+        columns[static_cast<std::size_t>(f)] = s.column(Field(f));
+        positions[static_cast<std::size_t>(f)] = s.position(Field(f));
+        const auto [ps, pe] = positions[static_cast<std::size_t>(f)];
+        row.mapped[static_cast<std::size_t>(f)] =
+                delimited ? columns[static_cast<std::size_t>(f)] >= 0 : (ps != 0 && pe >= ps);
+    }
+    Columns cols;
+    while (reader.next(raw)) {
+        if (raw.size() < 5)
+            continue;
+        const std::string_view line = stripLineEnd(raw);
+        if (delimited) {
+            splitColumns(line, separator, cols, maxColumns);
+            if (!row.mapped[plunr])
+                break;
+            for (std::size_t f = 0; f < FieldCount; ++f) {
+                const int c = columns[f];
+                row.text[f] = c >= 0 && c < 64 ? trimBlanks(cols[static_cast<std::size_t>(c)])
+                                               : std::string_view();
+            }
+        } else {
+            if (line.size() != rowLength || !row.mapped[plunr])
+                continue;
+            for (std::size_t f = 0; f < FieldCount; ++f)
+                row.text[f] = row.mapped[f]
+                        ? CutFixedField(line, positions[f].first, positions[f].second)
+                        : std::string_view();
+        }
+        if (!pass.row(row))
+            break;
+    }
+    in.close();
+    return pass.finish();
+}
+
+ConvertResult sheetPass(const ImportSolutionFile &s, const QString &source, const QString &pluPath,
+                        const QString &etPath, const ConvertOptions &options, const LogSink &log)
+{
+    const int startRow = s.startRow();
+    if (startRow < 0 || startRow > 65535)
+        return fail(log, msgs::badStartRow());
+    if (!options.sheetReady)
+        return fail(log, msgs::sheetNotReady());
+    OutFile plu(pluPath), et(etPath);
+    if (!openOutputs(plu, et))
+        return fail(log, msgs::workFileFailed());
+    SheetReader sheet;
+    if (!sheet.open(source)) {
+        plu.close();
+        et.close();
+        return fail(log, msgs::sheetOpenFailed());
+    }
+    const SlotValues values(s, Block::Column);
+    Pass pass{ values, toGbk(nowText(options)), plu, et, {}, 0 };
+    std::array<int, FieldCount> columns;
+    Row row;
+    for (std::size_t f = 0; f < FieldCount; ++f) {
+        columns[f] = s.column(Field(f));
+        row.mapped[f] = columns[f] >= 0;
+    }
+    std::array<std::string, FieldCount> cells;
+    for (int r = startRow - 1; r <= 65535; ++r) {
+        if (!row.mapped[plunr])
+            continue;
+        for (std::size_t f = 0; f < FieldCount; ++f) {
+            cells[f] = row.mapped[f] ? toGbk(sheet.cell(r, columns[f])) : std::string();
+            row.text[f] = cells[f];
+        }
+        if (!pass.row(row))
+            break;
+    }
+    ConvertResult result = pass.finish();
+    sheet.close();
+    return result;
+}
+
+} // namespace
+
+ConvertResult ConvertBySchemeFile(const ImportSolutionFile &solution, const QString &source,
+                                  const QString &pluOutput, const QString &etOutput,
+                                  const ConvertOptions &options, const LogSink &log)
+{
+    switch (solution.fileFormat()) {
+    case ImportSolutionFile::FormatText:
+        return textPass(solution, source, pluOutput, etOutput, options, log);
+    case ImportSolutionFile::FormatSheet:
+        return sheetPass(solution, source, pluOutput, etOutput, options, log);
+    default:
+        return ConvertResult(); // nothing created, nothing logged
+    }
+}
+
+} // namespace products
