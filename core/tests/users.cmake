@@ -4,3 +4,5 @@ suite_add_test(tst_frmuserinfo SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmuserinfo
   LIBS core_ui GUI DB)
 suite_add_test(tst_frmcolumnselect SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmcolumnselect.cpp
   LIBS core_ui GUI)
+suite_add_test(tst_frmxxxlistinput SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmxxxlistinput.cpp
+  LIBS core_ui GUI DB)

@@ -1,0 +1,202 @@
+#include "core/ui/Unit_frmxxxlistinput.h"
+
+#include "core/base/ShowMsg.h"
+#include "core/dm/Unit_dm.h"
+#include "core/ui/DbError.h"
+#include "core/ui/ListScreen.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+std::function<QDateTime()> &fileNrClock()
+{
+    static std::function<QDateTime()> c;
+    return c;
+}
+
+void info(const QString &text)
+{
+    msg::show(text, QStringLiteral("提示"), msg::MB_ICONINFORMATION);
+}
+
+} // namespace
+
+TFrmXXXListInput::TFrmXXXListInput(TDM &dm, QWidget *parent)
+    : QDialog(parent),
+      m_dm(dm)
+{
+    setObjectName(QStringLiteral("FrmXXXListInput"));
+    setWindowTitle(QStringLiteral("AI商品识别数据文件"));
+    auto *lay = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    edtNo = new QLineEdit(this);
+    edtNo->setObjectName(QStringLiteral("edtNo"));
+    edtNo->setReadOnly(true);
+    edtNo->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtNo));
+    cboDataSource = new QComboBox(this);
+    cboDataSource->setObjectName(QStringLiteral("cboDataSource"));
+    cboDataSource->setEditable(true);
+    cboDataSource->setInsertPolicy(QComboBox::NoInsert);
+    cboDataSource->addItems(
+            { QStringLiteral("录入"), QStringLiteral("导入"), QStringLiteral("回收") });
+    edtDesc = new QLineEdit(this);
+    edtDesc->setObjectName(QStringLiteral("edtDesc"));
+    edtDesc->setMaxLength(32);
+    form->addRow(QStringLiteral("文件编号"), edtNo);
+    form->addRow(QStringLiteral("数据来源"), cboDataSource);
+    form->addRow(QStringLiteral("数据描述"), edtDesc);
+    lay->addLayout(form);
+    auto *buttons = new QHBoxLayout;
+    btnSave = new QPushButton(QStringLiteral("保存"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnCancel = new QPushButton(QStringLiteral("返回"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnSave->setAutoDefault(false);
+    btnCancel->setAutoDefault(false);
+    buttons->addStretch(1);
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnCancel);
+    lay->addLayout(buttons);
+
+    connect(btnSave, &QPushButton::clicked, this, &TFrmXXXListInput::btnSaveClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TFrmXXXListInput::btnCancelClick);
+}
+
+TFrmXXXListInput::~TFrmXXXListInput() = default;
+
+QString TFrmXXXListInput::ListTableName(const QString &listTable)
+{
+    static const QStringList known{ QStringLiteral("adpiclist"), QStringLiteral("plupiclist"),
+                                    QStringLiteral("aiplulist") };
+    for (const QString &table : known) {
+        if (listTable.compare(table, Qt::CaseInsensitive) == 0)
+            return table;
+    }
+    return QString();
+}
+
+void TFrmXXXListInput::SetClock(std::function<QDateTime()> c)
+{
+    fileNrClock() = std::move(c);
+}
+
+QString TFrmXXXListInput::NewFileNr()
+{
+    const QDateTime now = fileNrClock() ? fileNrClock()() : QDateTime::currentDateTime();
+    return now.toString(QStringLiteral("yyyyMMddHHmmss"));
+}
+
+void TFrmXXXListInput::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFrmXXXListInput::FormShow()
+{
+    if (EditMode == 1)
+        edtNo->setText(NewFileNr());
+    // Advertisement folders are only ever entered by hand.
+    if (ListTableName(ListTable) == QLatin1String("adpiclist")) {
+        while (cboDataSource->count() > 1)
+            cboDataSource->removeItem(cboDataSource->count() - 1);
+    }
+}
+
+void TFrmXXXListInput::btnSaveClick()
+{
+    const QString table = ListTableName(ListTable);
+    if (table.isEmpty()) {
+        // A caller's mistake; the statement is never built with an unknown name.
+        info(QStringLiteral("数据文件列表[") + ListTable
+             + QStringLiteral("]不存在,请在检查后重试!"));
+        return;
+    }
+    bool ok = false;
+    const qlonglong fileNr = edtNo->text().trimmed().toLongLong(&ok);
+    if (!ok) {
+        info(QStringLiteral("文件编号输入有误,请在检查后重试!"));
+        return;
+    }
+    const int source = cboDataSource->findText(cboDataSource->currentText().trimmed(),
+                                               Qt::MatchFixedString);
+    if (source < 0) {
+        cboDataSource->setFocus();
+        info(QStringLiteral("数据来源选择错误,请重新输入!"));
+        return;
+    }
+    const QString desc = edtDesc->text().trimmed().replace(u'\'', QChar(0x2019));
+
+    QSqlQuery q(m_dm.conn);
+    q.prepare(QStringLiteral("select 1 from %1 where FileNr = :nr and id <> :id").arg(table));
+    q.bindValue(QStringLiteral(":nr"), fileNr);
+    q.bindValue(QStringLiteral(":id"), EditId);
+    if (!q.exec()) {
+        ShowDbError(q.lastError());
+        return;
+    }
+    const auto exists = [this] {
+        edtNo->setFocus();
+        info(QStringLiteral("文件编号已经存在,请在检查后重试!"));
+    };
+    if (q.next()) {
+        exists();
+        return;
+    }
+    q.finish();
+
+    if (EditMode == 1) {
+        q.prepare(QStringLiteral("insert into %1 (FileNr, FileDesc, DataSource) "
+                                 "values (:nr, :desc, :source)")
+                          .arg(table));
+        q.bindValue(QStringLiteral(":nr"), fileNr);
+        q.bindValue(QStringLiteral(":desc"), desc);
+        q.bindValue(QStringLiteral(":source"), source);
+        if (!q.exec()) {
+            if (IsUniqueViolation(q.lastError()))
+                exists();
+            else
+                ShowDbError(q.lastError());
+            return;
+        }
+        if (ListData)
+            ListData->reloadToLast();
+        // Ready for the next file; within the same second its number is refused as taken.
+        edtNo->setText(NewFileNr());
+        cboDataSource->setFocus();
+        edtDesc->clear();
+        return;
+    }
+
+    q.prepare(QStringLiteral("update %1 set FileDesc = :desc, DataSource = :source "
+                             "where FileNr = :nr")
+                      .arg(table));
+    q.bindValue(QStringLiteral(":desc"), desc);
+    q.bindValue(QStringLiteral(":source"), source);
+    q.bindValue(QStringLiteral(":nr"), fileNr);
+    if (!q.exec()) {
+        ShowDbError(q.lastError());
+        return;
+    }
+    if (q.numRowsAffected() == 0) {
+        info(QStringLiteral("数据文件已不存在,请在检查后重试!"));
+        return;
+    }
+    if (ListData)
+        ListData->reload();
+    accept();
+}
+
+void TFrmXXXListInput::btnCancelClick()
+{
+    reject();
+}
