@@ -1,9 +1,10 @@
-# suite_add_test(name SOURCES ... LIBS ... [GUI] [DB] [NET] [FTP] [TIMEOUT s])
+# suite_add_test(name SOURCES ... LIBS ... [GUI] [DB] [NET] [FTP] [SERIAL] [TIMEOUT s])
 # One QtTest executable per topic, registered with CTest and labelled.
 #   GUI: widgets tested offscreen.  DB: needs the throwaway PostgreSQL cluster (fixture "pg").
 #   NET: talks over loopback.       FTP: needs the loopback FTP server (fixture "ftp").
+#   SERIAL: runs alone (tests that stop and restart the shared database cluster).
 function(suite_add_test name)
-  cmake_parse_arguments(T "GUI;DB;NET;FTP" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;DB;NET;FTP;SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test suite_options)
@@ -34,6 +35,9 @@ function(suite_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${env}")
+  if(T_SERIAL)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
   if(fixtures)
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${fixtures}")
   endif()

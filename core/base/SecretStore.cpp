@@ -1,11 +1,14 @@
 #include "core/base/SecretStore.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sodium.h>
@@ -30,14 +33,31 @@ bool loadOrCreateKey(QByteArray *key)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QByteArray fresh(crypto_secretbox_KEYBYTES, '\0');
     crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(fresh.data()));
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    // Two programs may start together on a fresh installation: the key is written to a private
+    // file and linked into place, which fails when another program was first. Then its key is
+    // the one to use; replacing it would make its secrets unreadable for ever.
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray tmp = target + ".tmp." + QByteArray::number(::getpid());
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
         return false;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (out.write(fresh) != fresh.size() || !out.commit())
+    const bool written = ::write(fd, fresh.constData(), std::size_t(fresh.size())) == fresh.size()
+            && ::fsync(fd) == 0;
+    ::close(fd);
+    const bool linked = written && ::link(tmp.constData(), target.constData()) == 0;
+    const int linkErrno = errno;
+    ::unlink(tmp.constData());
+    if (linked) {
+        *key = fresh;
+        return true;
+    }
+    if (!written || linkErrno != EEXIST)
         return false;
-    *key = fresh;
-    return true;
+    QFile existing(path);
+    if (!existing.open(QIODevice::ReadOnly))
+        return false;
+    *key = existing.readAll();
+    return key->size() == crypto_secretbox_KEYBYTES;
 }
 
 } // namespace

@@ -3,5 +3,4 @@ suite_add_test(tst_dmstartup SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dmstartup.cpp
   DB TIMEOUT 600)
 # Stops and starts the shared test cluster: nothing else may run meanwhile.
 suite_add_test(tst_dmkeepalive SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dmkeepalive.cpp LIBS core_dm
-  DB TIMEOUT 600)
-set_tests_properties(tst_dmkeepalive PROPERTIES RUN_SERIAL TRUE)
+  DB SERIAL TIMEOUT 600)

@@ -147,7 +147,10 @@ private slots:
         SecretStore::reveal("enc1:AAAA", &ok);
         QVERIFY(!ok);
         QString damaged = stored;
-        damaged[damaged.size() - 3] = damaged.at(damaged.size() - 3) == u'A' ? u'B' : u'A';
+        // A character well inside the Base64 text: every one of its bits counts (the last
+        // characters before padding may carry ignored bits).
+        const qsizetype at = QString("enc1:").size() + 10;
+        damaged[at] = damaged.at(at) == u'A' ? u'B' : u'A';
         SecretStore::reveal(damaged, &ok);
         QVERIFY(!ok);
         SecretStore::setKeyFile(m_dir.filePath("other.key"));

@@ -1,3 +1,3 @@
-suite_add_test(tst_tallyserver DB NET TIMEOUT 600
+suite_add_test(tst_tallyserver DB NET SERIAL TIMEOUT 600
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tallyserver.cpp ${CMAKE_CURRENT_LIST_DIR}/UdpTestClient.h
   LIBS servers_receiver)
