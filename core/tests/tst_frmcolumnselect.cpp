@@ -114,8 +114,9 @@ private slots:
     {
         // Another grid's section, a key of a column this grid no longer has and a comment
         // all survive.
-        writeFile(m_file, "; column choice\r\n[ExtractTextGrid]\r\nEtText1=0\r\n"
-                          "[PluGrid]\r\nOldColumn=0\r\n");
+        writeFile(m_file,
+                  "; column choice\r\n[ExtractTextGrid]\r\nEtText1=0\r\n"
+                  "[PluGrid]\r\nOldColumn=0\r\n");
         for (const char *section : { "PluGrid", "AIPluGrid" }) {
             TFrmColumnSelect dlg;
             prepare(dlg, section);

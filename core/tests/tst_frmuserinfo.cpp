@@ -73,7 +73,9 @@ private slots:
         QCOMPARE(model->columnCount(), 2);
         QCOMPARE(model->record().indexOf("usrpwd"), -1); // the password is never read
         // Title clicks do not sort this list.
-        frame.findChild<QTableView *>("gridUserInfo")->horizontalHeader()->sectionClicked(0); // NOLINT
+        frame.findChild<QTableView *>("gridUserInfo")
+                ->horizontalHeader()
+                ->sectionClicked(0); // NOLINT
         QCOMPARE(listedNames(frame), QStringList({ "ADMIN", "Carl", "bob" }));
     }
 
@@ -101,11 +103,18 @@ private slots:
         QTest::newRow("reserved name in mixed case with blanks") << " aDmIn " << reserved << "";
         QTest::newRow("existing name") << "bob" << exists << "bob";
         QTest::newRow("existing name with blanks") << " Carl " << exists << " Carl ";
-        QTest::newRow("existing name in other letter case") << "BOB" << "" << "";
-        QTest::newRow("empty name") << "   " << "提示|用户名不能为空,请重新输入!|64"
+        QTest::newRow("existing name in other letter case") << "BOB"
+                                                            << ""
+                                                            << "";
+        QTest::newRow("empty name") << "   "
+                                    << "提示|用户名不能为空,请重新输入!|64"
                                     << "   ";
-        QTest::newRow("name with a quote") << "o'neil" << "" << "";
-        QTest::newRow("sorts last") << "zed" << "" << "";
+        QTest::newRow("name with a quote") << "o'neil"
+                                           << ""
+                                           << "";
+        QTest::newRow("sorts last") << "zed"
+                                    << ""
+                                    << "";
     }
     void addUser()
     {
@@ -272,24 +281,49 @@ private slots:
         QTest::addColumn<QString>("new2");
         QTest::addColumn<QString>("message"); // empty: changed
         QTest::addColumn<QString>("focus");
-        QTest::newRow("old password in other case with blanks")
-                << "bob" << "  pW1 " << "Neu" << " NEU " << "" << "";
-        QTest::newRow("empty new password") << "bob" << "Pw1" << "" << "" << "" << "";
-        QTest::newRow("wrong old password comes first")
-                << "bob" << "pw2" << "a" << "b" << "提示|旧密码不正确，请重新输入！|64"
-                << "edtOldPwd";
-        QTest::newRow("new passwords differ")
-                << "bob" << "pw1" << "neu" << "neu2" << "提示|两次新密码不一致，请重新输入！|64"
-                << "edtNewPwd1";
-        QTest::newRow("inner blank counts") << "bob" << "pw1" << "n eu" << "neu"
+        QTest::newRow("old password in other case with blanks") << "bob"
+                                                                << "  pW1 "
+                                                                << "Neu"
+                                                                << " NEU "
+                                                                << ""
+                                                                << "";
+        QTest::newRow("empty new password") << "bob"
+                                            << "Pw1"
+                                            << ""
+                                            << ""
+                                            << ""
+                                            << "";
+        QTest::newRow("wrong old password comes first") << "bob"
+                                                        << "pw2"
+                                                        << "a"
+                                                        << "b"
+                                                        << "提示|旧密码不正确，请重新输入！|64"
+                                                        << "edtOldPwd";
+        QTest::newRow("new passwords differ") << "bob"
+                                              << "pw1"
+                                              << "neu"
+                                              << "neu2"
+                                              << "提示|两次新密码不一致，请重新输入！|64"
+                                              << "edtNewPwd1";
+        QTest::newRow("inner blank counts") << "bob"
+                                            << "pw1"
+                                            << "n eu"
+                                            << "neu"
                                             << "提示|两次新密码不一致，请重新输入！|64"
                                             << "edtNewPwd1";
-        QTest::newRow("user deleted meanwhile")
-                << "ghost" << "pw1" << "neu" << "neu"
-                << "提示|当前用户信息已丢失，请在检查后重试！|64" << "";
+        QTest::newRow("user deleted meanwhile") << "ghost"
+                                                << "pw1"
+                                                << "neu"
+                                                << "neu"
+                                                << "提示|当前用户信息已丢失，请在检查后重试！|64"
+                                                << "";
         QTest::newRow("name in other letter case is another user")
-                << "BOB" << "pw1" << "neu" << "neu"
-                << "提示|当前用户信息已丢失，请在检查后重试！|64" << "";
+                << "BOB"
+                << "pw1"
+                << "neu"
+                << "neu"
+                << "提示|当前用户信息已丢失，请在检查后重试！|64"
+                << "";
     }
     void changePassword()
     {

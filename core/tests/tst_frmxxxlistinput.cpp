@@ -55,12 +55,14 @@ private slots:
         QTest::addColumn<QString>("listTable");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QStringList>("sources");
-        QTest::newRow("advertisement folders")
-                << "adpiclist" << "adpiclist" << QStringList{ "录入" };
+        QTest::newRow("advertisement folders") << "adpiclist"
+                                               << "adpiclist" << QStringList{ "录入" };
         QTest::newRow("product photo folders")
-                << "plupiclist" << "plupiclist" << QStringList{ "录入", "导入", "回收" };
+                << "plupiclist"
+                << "plupiclist" << QStringList{ "录入", "导入", "回收" };
         QTest::newRow("recognition data files")
-                << "AIPluList" << "aiplulist" << QStringList{ "录入", "导入", "回收" };
+                << "AIPluList"
+                << "aiplulist" << QStringList{ "录入", "导入", "回收" };
     }
     void addRows()
     {
@@ -89,8 +91,9 @@ private slots:
         dlg.findChild<QPushButton *>("btnSave")->click();
         QVERIFY(rec.texts.isEmpty());
         QVERIFY(dlg.isVisible()); // open for the next file
-        QCOMPARE(rows(table), QStringList{ QString("20240131080509|%1|first ’one’|pics")
-                                                   .arg(sources.size() - 1) });
+        QCOMPARE(rows(table),
+                 QStringList{
+                         QString("20240131080509|%1|first ’one’|pics").arg(sources.size() - 1) });
         QCOMPARE(list.rowCount(), 1);
         QCOMPARE(list.currentRow(), 0);
         QVERIFY(dlg.edtDesc->text().isEmpty());
@@ -127,11 +130,16 @@ private slots:
         QTest::addColumn<QString>("listTable");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("source"); // -1: refused
-        QTest::newRow("typed item with blanks") << "plupiclist" << " 回收 " << 2;
-        QTest::newRow("typed item") << "AIPluList" << "导入" << 1;
-        QTest::newRow("typed other text") << "plupiclist" << "其他" << -1;
-        QTest::newRow("empty") << "plupiclist" << "" << -1;
-        QTest::newRow("imported advertisement folder") << "adpiclist" << "导入" << -1;
+        QTest::newRow("typed item with blanks") << "plupiclist"
+                                                << " 回收 " << 2;
+        QTest::newRow("typed item") << "AIPluList"
+                                    << "导入" << 1;
+        QTest::newRow("typed other text") << "plupiclist"
+                                          << "其他" << -1;
+        QTest::newRow("empty") << "plupiclist"
+                               << "" << -1;
+        QTest::newRow("imported advertisement folder") << "adpiclist"
+                                                       << "导入" << -1;
     }
     void dataSource()
     {
@@ -175,8 +183,8 @@ private slots:
         dlg.show();
         dlg.edtDesc->setText("x");
         dlg.findChild<QPushButton *>("btnSave")->click();
-        QCOMPARE(rec.texts, QStringList{ "提示|数据文件列表[" + listTable
-                                         + "]不存在,请在检查后重试!|64" });
+        QCOMPARE(rec.texts,
+                 QStringList{ "提示|数据文件列表[" + listTable + "]不存在,请在检查后重试!|64" });
         QVERIFY(dlg.isVisible());
         QVERIFY(q.exec("select count(*) from userinfo") && q.next());
         QCOMPARE(q.value(0).toInt(), users);
@@ -186,8 +194,9 @@ private slots:
 
     void modifyRow()
     {
-        testdb::exec(m_db, "insert into plupiclist (FileNr, DataSource, FileDesc, RootDir) values "
-                           "(20230101000000, 0, 'old', 'keep'), (20230101000001, 1, 'other', 'x')");
+        testdb::exec(m_db,
+                     "insert into plupiclist (FileNr, DataSource, FileDesc, RootDir) values "
+                     "(20230101000000, 0, 'old', 'keep'), (20230101000001, 1, 'other', 'x')");
         QTableView view;
         grid::ListScreen list(&view, m_dm->conn);
         list.setQuery("select * from plupiclist", {}, "FileNr");

@@ -122,11 +122,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("result");
-        QTest::newRow("blanks around") << "  苹果 a " << "苹果 a";
-        QTest::newRow("only blanks") << "   " << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("control characters") << "\t\x01" << "";
-        QTest::newRow("apostrophe kept") << "it's" << "it's";
+        QTest::newRow("blanks around") << "  苹果 a "
+                                       << "苹果 a";
+        QTest::newRow("only blanks") << "   "
+                                     << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("control characters") << "\t\x01"
+                                            << "";
+        QTest::newRow("apostrophe kept") << "it's"
+                                         << "it's";
     }
     void textEdit()
     {

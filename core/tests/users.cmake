@@ -6,3 +6,5 @@ suite_add_test(tst_frmcolumnselect SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmcolu
   LIBS core_ui GUI)
 suite_add_test(tst_frmxxxlistinput SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmxxxlistinput.cpp
   LIBS core_ui GUI DB)
+suite_add_test(tst_listscreen SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_listscreen.cpp
+  LIBS core_ui GUI DB)

@@ -29,9 +29,7 @@ QList<int> shownColumns(const QTableView *view)
 class NoRowSelection
 {
 public:
-    explicit NoRowSelection(QTableView *view)
-        : m_view(view),
-          m_mode(view->selectionMode())
+    explicit NoRowSelection(QTableView *view) : m_view(view), m_mode(view->selectionMode())
     {
         m_view->setSelectionMode(QAbstractItemView::NoSelection);
     }
@@ -49,9 +47,9 @@ private:
 QString gridToHtml(const QTableView *view)
 {
     const QAbstractItemModel *model = view->model();
-    QString html = QStringLiteral(
-            "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\" "
-            "style=\"border-collapse: collapse\">\n<thead><tr>");
+    QString html =
+            QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\" "
+                           "style=\"border-collapse: collapse\">\n<thead><tr>");
     if (!model)
         return html + QStringLiteral("</tr></thead></table>\n");
     const QList<int> columns = shownColumns(view);
@@ -63,8 +61,7 @@ QString gridToHtml(const QTableView *view)
     for (int row = 0; row < model->rowCount(); ++row) {
         html += QStringLiteral("<tr>");
         for (const int c : columns)
-            html += QStringLiteral("<td>")
-                    + model->index(row, c).data().toString().toHtmlEscaped()
+            html += QStringLiteral("<td>") + model->index(row, c).data().toString().toHtmlEscaped()
                     + QStringLiteral("</td>");
         html += QStringLiteral("</tr>\n");
     }
@@ -86,9 +83,8 @@ int printGrid(const QTableView *view, const PrintSettings &settings, QPrinter *p
 
     QFont headerFont(settings.headerFontFamily);
     headerFont.setPixelSize(settings.headerFontPixels);
-    const double headerHeight = settings.header.isEmpty()
-            ? 0.0
-            : QFontMetricsF(headerFont).height() * 1.6;
+    const double headerHeight =
+            settings.header.isEmpty() ? 0.0 : QFontMetricsF(headerFont).height() * 1.6;
     const double bodyHeight = std::max(1.0, page.height() - headerHeight);
 
     QTextDocument doc;

@@ -218,8 +218,7 @@ void ListScreen::sortByColumn(int column)
         || !m_model->columns()[size_t(column)].sortable)
         return;
     if (column == m_sortColumn)
-        m_sortOrder = m_sortOrder == Qt::DescendingOrder ? Qt::AscendingOrder
-                                                         : Qt::DescendingOrder;
+        m_sortOrder = m_sortOrder == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
     else
         m_sortOrder = Qt::DescendingOrder;
     m_sortColumn = column;

@@ -23,9 +23,7 @@ const QString LostUser = QStringLiteral("当前用户信息已丢失，请在检
 
 } // namespace
 
-TFrmChangePwd::TFrmChangePwd(TDM &dm, QWidget *parent)
-    : QDialog(parent),
-      m_dm(dm)
+TFrmChangePwd::TFrmChangePwd(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmChangePwd"));
     setWindowTitle(QStringLiteral("修改密码"));

@@ -32,8 +32,7 @@ QString GridColumnField(const QTableView *grid, int column)
     if (!m)
         return QString();
     const QVariant field = m->headerData(column, Qt::Horizontal, grid::FieldNameRole);
-    return field.isValid() ? field.toString()
-                           : m->headerData(column, Qt::Horizontal).toString();
+    return field.isValid() ? field.toString() : m->headerData(column, Qt::Horizontal).toString();
 }
 
 int GridColumnTag(const QTableView *grid, int column)
@@ -55,8 +54,7 @@ bool ApplyColumnSelection(QTableView *grid, const QString &columnFile, const QSt
     return true;
 }
 
-TFrmColumnSelect::TFrmColumnSelect(QWidget *parent)
-    : QDialog(parent)
+TFrmColumnSelect::TFrmColumnSelect(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmColumnSelect"));
     setWindowTitle(QStringLiteral("表格列选"));
@@ -112,8 +110,8 @@ void TFrmColumnSelect::FormShow()
             auto *item = new QTreeWidgetItem(chkLst);
             item->setText(0, TargetGrid->model()->headerData(c, Qt::Horizontal).toString());
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            item->setCheckState(0, ini.readBool(GridSection, field, true) ? Qt::Checked
-                                                                             : Qt::Unchecked);
+            item->setCheckState(
+                    0, ini.readBool(GridSection, field, true) ? Qt::Checked : Qt::Unchecked);
             m_fields << field;
         }
     }

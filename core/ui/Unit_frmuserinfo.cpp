@@ -16,9 +16,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TFrmUserInfo::TFrmUserInfo(TDM &dm, QWidget *parent)
-    : QWidget(parent),
-      m_dm(dm)
+TFrmUserInfo::TFrmUserInfo(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmUserInfo"));
     auto *lay = new QVBoxLayout(this);

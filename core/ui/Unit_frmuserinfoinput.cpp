@@ -151,10 +151,9 @@ void TFrmUserInfoInput::btnSaveClick()
         return;
     }
 
-    q.prepare(hash.isEmpty()
-                      ? QStringLiteral("update userinfo set usrnote = :note where id = :id")
-                      : QStringLiteral("update userinfo set usrnote = :note, usrpwd = :pwd "
-                                       "where id = :id"));
+    q.prepare(hash.isEmpty() ? QStringLiteral("update userinfo set usrnote = :note where id = :id")
+                             : QStringLiteral("update userinfo set usrnote = :note, usrpwd = :pwd "
+                                              "where id = :id"));
     q.bindValue(QStringLiteral(":note"), note);
     if (!hash.isEmpty())
         q.bindValue(QStringLiteral(":pwd"), hash);

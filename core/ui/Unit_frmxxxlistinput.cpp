@@ -29,9 +29,7 @@ void info(const QString &text)
 
 } // namespace
 
-TFrmXXXListInput::TFrmXXXListInput(TDM &dm, QWidget *parent)
-    : QDialog(parent),
-      m_dm(dm)
+TFrmXXXListInput::TFrmXXXListInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmXXXListInput"));
     setWindowTitle(QStringLiteral("AI商品识别数据文件"));
@@ -127,8 +125,8 @@ void TFrmXXXListInput::btnSaveClick()
         info(QStringLiteral("文件编号输入有误,请在检查后重试!"));
         return;
     }
-    const int source = cboDataSource->findText(cboDataSource->currentText().trimmed(),
-                                               Qt::MatchFixedString);
+    const int source =
+            cboDataSource->findText(cboDataSource->currentText().trimmed(), Qt::MatchFixedString);
     if (source < 0) {
         cboDataSource->setFocus();
         info(QStringLiteral("数据来源选择错误,请重新输入!"));

@@ -1,0 +1,125 @@
+#include "DmTestSupport.h"
+
+#include "core/ui/ListScreen.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+
+// The list grid helper over a small table: title-click sort, the current key kept across
+// reloads, selected keys.
+class tst_ListScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_db = testdb::createEmptyDatabase("tst_listscreen");
+        testdb::exec(m_db,
+                     "create table goods (id serial primary key, name text, price integer, "
+                     "secret text)");
+        testdb::exec(m_db,
+                     "insert into goods (name, price, secret) values ('apple', 30, 's1'), "
+                     "('pear', 10, 's2'), ('fig', 20, 's3'), ('kiwi', 20, 's4')");
+    }
+
+    void init()
+    {
+        m_view = std::make_unique<QTableView>();
+        m_list = std::make_unique<grid::ListScreen>(m_view.get(), m_db);
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+                m_list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m_list->setColumns({ { "name", "品名", true },
+                             { "price", "单价", true, 1 },
+                             { "id", "序号", false } });
+        m_list->setQuery("select id, name, price, secret from goods where price >= :min",
+                         { { ":min", 0 } }, "id");
+    }
+
+    void columnsAndRoles()
+    {
+        QVERIFY(m_list->reload());
+        auto *m = m_list->model();
+        QCOMPARE(m->columnCount(), 3);
+        QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QString("单价"));
+        QCOMPARE(m->headerData(1, Qt::Horizontal, grid::FieldNameRole).toString(),
+                 QString("price"));
+        QCOMPARE(m->headerData(1, Qt::Horizontal, grid::TagRole).toInt(), 1);
+        QCOMPARE(column(0), QStringList({ "apple", "pear", "fig", "kiwi" }));
+        QCOMPARE(m_list->currentRow(), 0);
+        // A field that is selected but not shown is still readable.
+        QCOMPARE(m_list->currentValue("secret").toString(), QString("s1"));
+    }
+
+    void titleClickSorts()
+    {
+        QVERIFY(m_list->reload());
+        QVERIFY(m_list->selectKey(3)); // fig
+        QHeaderView *h = m_view->horizontalHeader();
+        emit h->sectionClicked(1); // descending first, ties by the default order
+        QCOMPARE(column(0), QStringList({ "apple", "fig", "kiwi", "pear" }));
+        QCOMPARE(m_list->currentKey().toInt(), 3); // still on fig
+        emit h->sectionClicked(1);
+        QCOMPARE(column(0), QStringList({ "pear", "fig", "kiwi", "apple" }));
+        emit h->sectionClicked(0); // another column starts descending again
+        QCOMPARE(column(0), QStringList({ "pear", "kiwi", "fig", "apple" }));
+        QCOMPARE(m_list->currentValue("name").toString(), QString("fig"));
+        emit h->sectionClicked(2); // not sortable: nothing changes
+        QCOMPARE(column(0), QStringList({ "pear", "kiwi", "fig", "apple" }));
+        QCOMPARE(m_list->sortColumn(), 0);
+        QCOMPARE(m_list->sortOrder(), Qt::DescendingOrder);
+    }
+
+    void reloadKeepsKey()
+    {
+        QVERIFY(m_list->reload());
+        QVERIFY(m_list->selectKey(2));
+        testdb::exec(m_db, "insert into goods (name, price) values ('banana', 5)");
+        QVERIFY(m_list->reload());
+        QCOMPARE(m_list->rowCount(), 5);
+        QCOMPARE(m_list->currentKey().toInt(), 2);
+        QVERIFY(m_list->reloadToLast());
+        QCOMPARE(m_list->currentValue("name").toString(), QString("banana"));
+        // The current row deleted: the first row is current.
+        testdb::exec(m_db, "delete from goods where name = 'banana'");
+        QVERIFY(m_list->reload());
+        QCOMPARE(m_list->currentRow(), 0);
+
+        m_view->setSelectionMode(QAbstractItemView::MultiSelection);
+        m_view->clearSelection();
+        m_view->selectRow(3);
+        m_view->selectRow(1);
+        QCOMPARE(m_list->selectedKeys(), QVariantList({ 2, 4 }));
+    }
+
+    void failingQueryEmptiesList()
+    {
+        QVERIFY(m_list->reload());
+        m_list->setQuery("select id, name from no_such_table", {}, "id");
+        QVERIFY(!m_list->reload());
+        QVERIFY(m_list->lastError().isValid());
+        QVERIFY(!m_list->isOpen());
+        QCOMPARE(m_list->rowCount(), 0);
+        QVERIFY(!m_list->currentKey().isValid());
+    }
+
+private:
+    QStringList column(int c) const
+    {
+        QStringList out;
+        for (int r = 0; r < m_list->model()->rowCount(); ++r)
+            out << m_list->model()->index(r, c).data().toString();
+        return out;
+    }
+
+    QSqlDatabase m_db;
+    std::unique_ptr<QTableView> m_view;
+    std::unique_ptr<grid::ListScreen> m_list;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+};
+
+QTEST_MAIN(tst_ListScreen)
+#include "tst_listscreen.moc"
