@@ -57,7 +57,18 @@ QString solutionFilePath(const QString &appPath, const QString &name)
 {
     if (!isSafeSolutionName(name))
         return QString();
-    return importFolder(appPath) + name.trimmed() + QStringLiteral(".dat");
+    const QString fileName = name.trimmed() + QStringLiteral(".dat");
+    const QString folder = importFolder(appPath);
+    if (QFile::exists(folder + fileName))
+        return folder + fileName;
+    // Names compare without regard to case, as the file names of the shops' systems do: an
+    // existing file that differs only in case is the solution's file.
+    const QStringList files = QDir(folder).entryList({ QStringLiteral("*.dat") }, QDir::Files);
+    for (const QString &f : files) {
+        if (f.compare(fileName, Qt::CaseInsensitive) == 0)
+            return folder + f;
+    }
+    return folder + fileName;
 }
 
 std::optional<ImportSolutionFile> readSolutionFile(const QString &appPath, const QString &name)

@@ -20,8 +20,8 @@ namespace importsln {
 // True when the trimmed name can be a solution file name inside Import/.
 bool isSafeSolutionName(const QString &name);
 
-// appPath (with or without a trailing '/') + "Import/" + trimmed name + ".dat"; empty when
-// the name is not safe.
+// appPath (with or without a trailing '/') + "Import/" + trimmed name + ".dat"; an existing
+// file whose name differs only in letter case is taken instead. Empty when the name is not safe.
 QString solutionFilePath(const QString &appPath, const QString &name);
 QString importFolder(const QString &appPath);
 QString solutionListPath(const QString &appPath);

@@ -208,6 +208,7 @@ private slots:
         QCOMPARE(entries, (QStringList{ " a ", QString::fromUtf8("品名") }));
         QCOMPARE(readFile(app + "/ImportSolution.lst"), " a \r\n" + gbk("品名") + "\r\n");
         QCOMPARE(indexOfSolution(entries, "A"), 0);
+        QCOMPARE(solutionFilePath(app, "A"), app + "/Import/a.dat"); // the file of another case
         QCOMPARE(indexOfSolution(entries, "b"), -1);
 
         // Missing list file: the entries stay and the file is created (empty here).

@@ -1,0 +1,249 @@
+#include "import/ui/Unit_frmimportmain.h"
+
+#include "core/base/ShowMsg.h"
+#include "import/solution/SolutionStore.h"
+#include "import/ui/ImportDialogs.h"
+#include "import/ui/Unit_frmimportsetting.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace importsln;
+
+namespace {
+const QString Caption = QStringLiteral("提示");
+
+void info(const QString &text)
+{
+    msg::show(text, Caption, msg::MB_ICONINFORMATION);
+}
+
+bool ask(const QString &text)
+{
+    return msg::show(text, Caption, msg::MB_YESNO | msg::MB_ICONQUESTION) == msg::IDYES;
+}
+
+// Copies a file over an existing one.
+bool copyOver(const QString &from, const QString &to)
+{
+    if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
+        return true;
+    QFile::remove(to);
+    return QFile::copy(from, to);
+}
+} // namespace
+
+TFrmImportMain::TFrmImportMain(const QString &appPath, QWidget *parent)
+    : QDialog(parent),
+      m_appPath(appPath)
+{
+    setWindowTitle(QStringLiteral("商品、附加文本数据导入"));
+    setFont(QFont(QStringLiteral("宋体"), 9));
+    auto *g = new QGridLayout(this);
+    auto *label = new QLabel(QStringLiteral("导入方案"), this);
+    label->setObjectName("Label1");
+    cboImportSolution = new QComboBox(this);
+    cboImportSolution->setObjectName("cboImportSolution");
+    cboImportSolution->setEditable(true);
+    auto button = [this](const char *name, const char *text) {
+        auto *b = new QPushButton(QString::fromUtf8(text), this);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    btnImportSetting = button("btnImportSetting", "新增方案");
+    btnChangeSln = button("btnChangeSln", "修改方案");
+    btnDelSolution = button("btnDelSolution", "删除方案");
+    btnExportSln = button("btnExportSln", "导出方案");
+    btnImportSln = button("btnImportSln", "导入方案");
+    btnImport = button("btnImport", "立即导入");
+    btnExit = button("btnExit", "返回");
+    lstLog = new QListWidget(this);
+    lstLog->setObjectName("lstLog");
+    lstLog->hide();
+    g->addWidget(label, 0, 0);
+    g->addWidget(cboImportSolution, 0, 1, 1, 4);
+    g->addWidget(btnImportSetting, 1, 0);
+    g->addWidget(btnChangeSln, 1, 1);
+    g->addWidget(btnDelSolution, 1, 2);
+    g->addWidget(btnExportSln, 1, 3);
+    g->addWidget(btnImportSln, 1, 4);
+    g->addWidget(btnImport, 2, 3);
+    g->addWidget(btnExit, 2, 4);
+
+    RunWizard = [](TFrmImportSetting &w) { w.exec(); };
+    connect(btnImportSetting, &QPushButton::clicked, this, &TFrmImportMain::btnImportSettingClick);
+    connect(btnChangeSln, &QPushButton::clicked, this, &TFrmImportMain::btnChangeSlnClick);
+    connect(btnDelSolution, &QPushButton::clicked, this, &TFrmImportMain::btnDelSolutionClick);
+    connect(btnExportSln, &QPushButton::clicked, this, &TFrmImportMain::btnExportSlnClick);
+    connect(btnImportSln, &QPushButton::clicked, this, &TFrmImportMain::btnImportSlnClick);
+    connect(btnImport, &QPushButton::clicked, this, &TFrmImportMain::btnImportClick);
+    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFrmImportMain::showEvent(QShowEvent *e)
+{
+    RefreshSolutionList();
+    QDialog::showEvent(e);
+}
+
+QString TFrmImportMain::name() const
+{
+    return cboImportSolution->currentText().trimmed();
+}
+
+QString TFrmImportMain::solutionFile() const
+{
+    return solutionFilePath(m_appPath, name());
+}
+
+QStringList TFrmImportMain::entries() const
+{
+    QStringList list;
+    for (int i = 0; i < cboImportSolution->count(); ++i)
+        list << cboImportSolution->itemText(i);
+    return list;
+}
+
+void TFrmImportMain::setEntries(const QStringList &list)
+{
+    const QString text = cboImportSolution->currentText();
+    cboImportSolution->clear();
+    cboImportSolution->addItems(list);
+    cboImportSolution->setEditText(text);
+}
+
+bool TFrmImportMain::isEntry(const QString &n) const
+{
+    return !n.isEmpty() && indexOfSolution(entries(), n) >= 0;
+}
+
+void TFrmImportMain::RefreshSolutionList()
+{
+    QStringList list = entries();
+    pruneSolutionList(m_appPath, list);
+    setEntries(list);
+}
+
+void TFrmImportMain::btnImportSettingClick()
+{
+    TFrmImportSetting wizard(m_appPath, this);
+    wizard.Mode = 1;
+    wizard.SheetLibReady = SheetLibReady;
+    wizard.cboImportSolution->addItems(entries());
+    RunWizard(wizard);
+    RefreshSolutionList();
+}
+
+void TFrmImportMain::btnChangeSlnClick()
+{
+    const QString n = name();
+    if (!isEntry(n)) {
+        info(QStringLiteral("请从列表中选择需要编辑的方案！"));
+        return;
+    }
+    if (!QFile::exists(solutionFile())) {
+        info(QStringLiteral("选择的方案数据文件已丢失！"));
+        return;
+    }
+    TFrmImportSetting wizard(m_appPath, this);
+    wizard.Mode = 2;
+    wizard.SolutionName = n;
+    wizard.SheetLibReady = SheetLibReady;
+    wizard.cboImportSolution->addItems(entries());
+    RunWizard(wizard);
+}
+
+void TFrmImportMain::btnDelSolutionClick()
+{
+    const QString n = name();
+    if (!isEntry(n)) {
+        info(QStringLiteral("未选择需要删除的导入方案！"));
+        cboImportSolution->setFocus();
+        return;
+    }
+    if (!ask(QStringLiteral("确认要删除当前选择的导入方案吗？")))
+        return;
+    const QString file = solutionFile();
+    if (!file.isEmpty())
+        QFile::remove(file);
+    QStringList list = entries();
+    list.removeAt(indexOfSolution(list, n));
+    saveSolutionList(m_appPath, list);
+    cboImportSolution->clear();
+    cboImportSolution->addItems(list);
+    cboImportSolution->setEditText(QString());
+}
+
+void TFrmImportMain::btnExportSlnClick()
+{
+    if (name().isEmpty())
+        return;
+    const QString file = solutionFile();
+    if (file.isEmpty() || !QFile::exists(file)) {
+        info(QStringLiteral("选择的方案不存在，请在检查后重试！"));
+        return;
+    }
+    importui::FileDialogRequest r{ true, QStringLiteral("导出数据导入方案"),
+                                   QStringLiteral("数据导入方案 (*.KSLN)"),
+                                   QStringLiteral("KSLN") };
+    const QString target = importui::askFile(this, r);
+    if (target.isEmpty())
+        return;
+    // The copy is checked: a failed export is not reported as done.
+    if (!copyOver(file, target)) {
+        info(QStringLiteral("方案导出失败，请在检查后重试！"));
+        return;
+    }
+    info(QStringLiteral("当前选择的方案导出成功！"));
+}
+
+void TFrmImportMain::btnImportSlnClick()
+{
+    importui::FileDialogRequest r{ false, QStringLiteral("导入数据导入方案"),
+                                   QStringLiteral("数据导入方案 (*.KSLN)"),
+                                   QStringLiteral("KSLN") };
+    const QString source = importui::askFile(this, r);
+    if (source.isEmpty() || !QFileInfo(source).isFile())
+        return;
+    const QString newName = QFileInfo(source).completeBaseName().trimmed();
+    const QString target = solutionFilePath(m_appPath, newName);
+    if (target.isEmpty()) {
+        info(QStringLiteral("导入方案名称不能包含“/”、“\\”或控制字符！"));
+        return;
+    }
+    QDir().mkpath(importFolder(m_appPath));
+    if (QFile::exists(target) && !ask(QStringLiteral("是否要覆盖同名方案？")))
+        return;
+    if (!copyOver(source, target)) {
+        info(QStringLiteral("方案导入失败，请在检查后重试！"));
+        return;
+    }
+    QStringList list = entries();
+    if (indexOfSolution(list, newName) < 0)
+        list << newName;
+    saveSolutionList(m_appPath, list);
+    cboImportSolution->clear();
+    cboImportSolution->addItems(list);
+    cboImportSolution->setEditText(QString());
+    info(QStringLiteral("当前选择的方案导入成功！"));
+}
+
+void TFrmImportMain::btnImportClick()
+{
+    const QString n = name();
+    if (n.isEmpty())
+        return;
+    const QString file = solutionFile();
+    if (!file.isEmpty() && QFile::exists(file)) {
+        SelectedSolution = n;
+        accept();
+        return;
+    }
+    info(QStringLiteral("导入方案不存在，请在检查后重试！"));
+}

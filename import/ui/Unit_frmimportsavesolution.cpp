@@ -1,0 +1,75 @@
+#include "import/ui/Unit_frmimportsavesolution.h"
+
+#include "core/base/ShowMsg.h"
+#include "import/solution/SolutionStore.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+TFrmImportSaveSolution::TFrmImportSaveSolution(const QString &appPath, QWidget *parent)
+    : QDialog(parent),
+      m_appPath(appPath)
+{
+    setWindowTitle(QStringLiteral("保存导入方案"));
+    auto *grid = new QGridLayout(this);
+    auto *label = new QLabel(QStringLiteral("方案名称"), this);
+    label->setObjectName("Label1");
+    edtSolutionName = new QLineEdit(this);
+    edtSolutionName->setObjectName("edtSolutionName");
+    edtSolutionName->setMaxLength(64);
+    cboImportSolution = new QComboBox(this);
+    cboImportSolution->setObjectName("cboImportSolution");
+    cboImportSolution->hide();
+    btnSave = new QPushButton(QStringLiteral("保存"), this);
+    btnSave->setObjectName("btnSave");
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName("btnCancel");
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(edtSolutionName, 0, 1, 1, 2);
+    grid->addWidget(btnSave, 1, 1);
+    grid->addWidget(btnCancel, 1, 2);
+    connect(btnSave, &QPushButton::clicked, this, &TFrmImportSaveSolution::btnSaveClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFrmImportSaveSolution::showEvent(QShowEvent *e)
+{
+    QStringList entries;
+    importsln::pruneSolutionList(m_appPath, entries);
+    cboImportSolution->clear();
+    cboImportSolution->addItems(entries);
+    QDialog::showEvent(e);
+}
+
+void TFrmImportSaveSolution::btnSaveClick()
+{
+    const QString name = edtSolutionName->text().trimmed();
+    const QString caption = QStringLiteral("提示");
+    if (name.isEmpty()) {
+        msg::show(QStringLiteral("导入方案名称不能为空！"), caption, msg::MB_ICONINFORMATION);
+        edtSolutionName->setFocus();
+        return;
+    }
+    // The name becomes a file name inside Import/: no folder parts.
+    if (!importsln::isSafeSolutionName(name)) {
+        msg::show(QStringLiteral("导入方案名称不能包含“/”、“\\”或控制字符！"), caption,
+                  msg::MB_ICONINFORMATION);
+        edtSolutionName->setFocus();
+        return;
+    }
+    QStringList entries;
+    for (int i = 0; i < cboImportSolution->count(); ++i)
+        entries << cboImportSolution->itemText(i);
+    if (importsln::indexOfSolution(entries, name) >= 0
+        && msg::show(QStringLiteral("当前输入的方案名称已存在，是否覆盖？"), caption,
+                     msg::MB_YESNO | msg::MB_ICONQUESTION)
+                != msg::IDYES) {
+        edtSolutionName->setFocus();
+        return;
+    }
+    SolutionName = name;
+    accept();
+}
