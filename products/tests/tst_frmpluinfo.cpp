@@ -1,0 +1,290 @@
+#include "SimScales.h"
+#include "UiTestSupport.h"
+
+#include "products/ui/ProductLinks.h"
+#include "products/ui/Unit_frmpluinfo.h"
+#include "products/ui/Unit_frmpluinfoinput.h"
+#include "transfer/frame/DataBlockFile.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+namespace {
+constexpr qint64 File = 20240501093015;
+}
+
+class tst_FrmPluInfo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_fx.open("tst_frmpluinfo"));
+        QVERIFY(m_sim.start(m_fx.dir.path()));
+        products::setScaleChooserHook([this](QWidget *, bool) {
+            return products::ScaleChoice{ !m_scales.isEmpty(), m_scales };
+        });
+        products::setSendObserver([this](const QString &, int, const QString &file, int) {
+            m_sentPlus.clear();
+            const QByteArray bytes = readFile(file);
+            std::vector<ScaleFrame> frames;
+            ReadDataBlockFile({ reinterpret_cast<const uint8_t *>(bytes.data()), std::size_t(bytes.size()) },
+                              frames);
+            for (const ScaleFrame &f : frames)
+                for (std::size_t at = 0; f.recordSize && at + f.recordSize <= f.records.size();
+                     at += f.recordSize)
+                    m_sentPlus << qFromLittleEndian<qint32>(f.records.data() + at);
+            ++m_sends;
+        });
+    }
+
+    void init()
+    {
+        testdb::exec(m_fx.db, "delete from pluinfo");
+        m_sim.scale.clearTables();
+        m_scales = "1";
+        m_sends = 0;
+        m_sentPlus.clear();
+    }
+
+    void statusLineCountsSelection()
+    {
+        insertPlus(120, "商品");
+        TFrmPluInfo w;
+        w.FileNrText = QString::number(File);
+        w.show();
+        QVERIFY(w.StatusPanel->text().endsWith("/120"));
+        for (int r : { 2, 5, 9 })
+            w.grid->selectionModel()->select(w.RS->index(r, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(w.StatusPanel->text(), QString("选中0/120")); // written at the next cell click
+        w.grid->clicked(w.RS->index(9, 0));
+        QCOMPARE(w.StatusPanel->text(), QString("选中3/120"));
+    }
+
+    void nameFilterIsLiteralAndSendAllFollowsIt()
+    {
+        testdb::exec(m_fx.db, QString("insert into pluinfo (filenr, plunr, name1, unitprice1) values "
+                                      "(%1, 30, '苹果_红', 9), (%1, 10, '苹果_青', 3), "
+                                      "(%1, 20, '苹果X红', 5), (%1, 40, '梨', 1), (7, 11, '苹果_红', 1)")
+                                      .arg(File));
+        TFrmPluInfo w;
+        w.FileNrText = QString::number(File);
+        w.show();
+        w.edtPluName->setText(" 苹果_ ");
+        w.btnFilter->click();
+        QCOMPARE(w.RS->totalRows(), 2); // "_" matches only itself
+        w.grid->horizontalHeader()->sectionClicked(5); // unit price, descending
+        QCOMPARE(w.RS->value(0, "plunr").toInt(), 30);
+        w.N2->trigger(); // send all
+        QCOMPARE(m_sentPlus, QList<int>({ 10, 30 }));
+        QCOMPARE(m_sim.pluNumbers(), QList<int>({ 10, 30 }));
+        QVERIFY(QDir(m_fx.dir.filePath("tmp")).entryList(QDir::Files).isEmpty());
+
+        w.rb01->click();
+        QVERIFY(w.edtPluNo->isVisibleTo(&w) && !w.edtPluName->isVisibleTo(&w));
+        w.edtPluNo->setText("40");
+        w.btnFilter->click();
+        QCOMPARE(w.RS->totalRows(), 1);
+        w.btnCancel->click();
+        QCOMPARE(w.RS->totalRows(), 4);
+        QCOMPARE(w.RS->value(0, "plunr").toInt(), 10); // PLU order again
+    }
+
+    void clearAndDeleteInTheScale()
+    {
+        TFrmPluInfo w;
+        w.FileNrText = QString::number(File);
+        w.show();
+        MsgRecorder rec;
+        w.N2->trigger(); // send all on an empty file: nothing at all
+        QCOMPARE(m_sends, 0);
+        m_sim.scale.clearTables();
+        testdb::exec(m_fx.db, "insert into pluinfo (filenr, plunr, name1) values (7, 5, 'x')");
+        w.N1->trigger(); // clear on an empty file still sends the clearing block
+        QCOMPARE(m_sends, 1);
+
+        insertPlus(3, "鱼");
+        w.btnCancel->click();
+        w.N2->trigger();
+        QCOMPARE(m_sim.pluNumbers(), QList<int>({ 1, 2, 3 }));
+        w.grid->clearSelection();
+        w.btnDelSel->trigger();
+        QCOMPARE(rec.texts, QStringList({ "提示|请先选中需要下发的记录！|64" }));
+        w.grid->selectRow(1);
+        w.btnDelSel->trigger();
+        QCOMPARE(m_sim.pluNumbers(), QList<int>({ 1, 3 }));
+        QCOMPARE(scalar(m_fx.db, "select count(*) from pluinfo where filenr = " + QString::number(File)).toInt(), 3);
+
+        m_scales.clear(); // chooser closed: no file, no send
+        const int sends = m_sends;
+        w.N1->trigger();
+        QCOMPARE(m_sends, sends);
+    }
+
+    void deleteSelectedRows()
+    {
+        insertPlus(5, "菜");
+        TFrmPluInfo w;
+        w.FileNrText = QString::number(File);
+        w.show();
+        for (int r : { 0, 2, 4 })
+            w.grid->selectionModel()->select(w.RS->index(r, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        MsgRecorder rec;
+        w.btnDelete->click();
+        QCOMPARE(rec.texts, QStringList({ "提示|确认要删除选中的记录吗？|36" }));
+        QCOMPARE(scalar(m_fx.db, "select string_agg(plunr::text, ',' order by plunr) from pluinfo").toString(),
+                 QString("2,4"));
+    }
+
+    void entryDialogChecks_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("PLU number 0") << "edtPluNr" << "0" << "商品编号输入有误,请重新输入!";
+        QTest::newRow("PLU number taken") << "edtPluNr" << "1" << "商品编号已经存在,请在检查后重试!";
+        QTest::newRow("no name") << "edtName1" << "  " << "商品名称不能为空,请重新输入!";
+        QTest::newRow("empty unit price") << "edtUnitPrice1" << "" << "单价输入有误,请重新输入!";
+        QTest::newRow("price with two points") << "edtUnitPrice1" << "12.3.4" << "单价输入有误,请重新输入!";
+        QTest::newRow("department 100") << "edtDepartmentNr" << "100" << "部门号输入有误,请重新输入!";
+        QTest::newRow("unknown type") << "cboPluType" << "称重" << "商品类型选择有误,请重新选择!";
+    }
+
+    void entryDialogChecks()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        insertPlus(1, "旧");
+        TFrmPluInfoInput d;
+        d.FileNrText = QString::number(File);
+        d.show();
+        d.edtPluNr->setText("2");
+        d.edtName1->setText("新");
+        d.edtUnitPrice1->setText("1.5");
+        if (auto *e = d.findChild<QLineEdit *>(control))
+            e->setText(text);
+        else
+            d.findChild<QComboBox *>(control)->setEditText(text);
+        MsgRecorder rec;
+        d.btnSave->click();
+        QCOMPARE(rec.texts.value(0).section('|', 1, 1), message);
+        QCOMPARE(scalar(m_fx.db, "select count(*) from pluinfo").toInt(), 1);
+    }
+
+    void entryDialogAddsAndModifies()
+    {
+        TFrmPluInfo w;
+        w.FileNrText = QString::number(File);
+        w.show();
+        MsgRecorder rec;
+        onModal([&](QDialog *dialog) {
+            auto *d = static_cast<TFrmPluInfoInput *>(dialog);
+            d->edtPluNr->setText("99999999");
+            d->edtName1->setText("Joe's 牛肉");
+            d->edtUnitPrice1->setText("12.5");
+            d->cboPluType->setCurrentIndex(1);
+            d->cboWeightUnitType->setCurrentIndex(2);
+            d->edtCountUnit->setText("a'b");
+            d->edtPrintPacketDateOffset->setText("");
+            d->btnSave->click();
+            QVERIFY(d->edtPluNr->text().isEmpty()); // no ninth digit to propose
+            QVERIFY(d->edtName1->text().isEmpty());
+            d->edtName1->setText("下一个");
+            d->btnSave->click(); // refused: no number
+        });
+        w.btnAppend->click();
+        QCOMPARE(rec.texts, QStringList({ "提示|商品编号输入有误,请重新输入!|64" }));
+        QCOMPARE(scalar(m_fx.db, "select name1 || '|' || countunit || '|' || plutype || '|' || weightunitflag "
+                                 "|| '|' || changepriceflag || '|' || specialpriceflag || '|' || "
+                                 "coalesce(changeunitpricetype::text, 'null') || '|' || "
+                                 "to_char(printsellbydate, 'HH24:MI:SS') from pluinfo").toString(),
+                 QString("Joe’s 牛肉|a'b|1|0|1|0|null|22:00:00"));
+        QCOMPARE(w.RS->totalRows(), 1);
+
+        onModal([&](QDialog *dialog) {
+            auto *d = static_cast<TFrmPluInfoInput *>(dialog);
+            QVERIFY(!d->edtPluNr->isEnabled());
+            QCOMPARE(d->edtUnitPrice1->text(), QString("12.50"));
+            d->edtUnitPrice2->setText("3");
+            d->btnSave->click(); // its own number is no duplicate
+        });
+        w.grid->selectRow(0);
+        w.btnModify->click();
+        QCOMPARE(scalar(m_fx.db, "select plunr || '|' || unitprice2 from pluinfo").toString(),
+                 QString("99999999|3"));
+    }
+
+    void batchModification()
+    {
+        testdb::exec(m_fx.db, QString("insert into pluinfo (filenr, plunr, name1, unitprice1, unitprice2) "
+                                      "values (%1, 1, 'a', 10, 1), (%1, 2, 'b', 20, 5), (%1, 3, 'c', 30, 9)")
+                                      .arg(File));
+        TFrmPluInfo w;
+        w.FileNrText = QString::number(File);
+        w.show();
+        MsgRecorder rec;
+        w.grid->clearSelection();
+        w.btnBatchModify->click();
+        QCOMPARE(rec.texts, QStringList({ "提示|请先选中需要批量修改的记录！|64" }));
+        rec.texts.clear();
+        auto select = [&] {
+            w.grid->clearSelection();
+            for (int r : { 0, 1 })
+                w.grid->selectionModel()->select(w.RS->index(r, 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        };
+        auto batch = [&](const QString &price2, int op) {
+            select();
+            onModal([&](QDialog *d) {
+                d->findChild<QCheckBox *>("chkUnitPrice1")->setChecked(true);
+                d->findChild<QLineEdit *>("edtUnitPrice1")->setText("0.5");
+                d->findChild<QComboBox *>("cboPriceType1")->setCurrentIndex(2); // 加+
+                d->findChild<QCheckBox *>("chkUnitPrice2")->setChecked(true);
+                d->findChild<QLineEdit *>("edtUnitPrice2")->setText(price2);
+                d->findChild<QComboBox *>("cboPriceType2")->setCurrentIndex(op);
+                d->findChild<QCheckBox *>("chkName2")->setChecked(true);
+                d->findChild<QLineEdit *>("edtName2")->setText(" it's ");
+                d->findChild<QPushButton *>("btnChangeAllSelect")->click();
+            });
+            w.btnBatchModify->click();
+        };
+        const QString prices = "select string_agg(unitprice1 || '/' || unitprice2 || '/' || name2, ';' "
+                               "order by plunr) from pluinfo";
+        batch("6", 3); // 减-: the second row would go negative, nothing changes
+        QCOMPARE(rec.texts.size(), 1);
+        QCOMPARE(scalar(m_fx.db, prices).toString(), QString("10/1/;20/5/;30/9/"));
+        batch("", 0); // 等于= with an empty edit: 0
+        QCOMPARE(scalar(m_fx.db, prices).toString(), QString("10.5/0/it's;20.5/0/it's;30/9/"));
+    }
+
+private:
+    void insertPlus(int count, const QString &name)
+    {
+        testdb::exec(m_fx.db, QString("insert into pluinfo (filenr, plunr, name1) select %1, n, '%2' || n "
+                                      "from generate_series(1, %3) n")
+                                      .arg(File)
+                                      .arg(name)
+                                      .arg(count));
+    }
+
+    DmFixture m_fx;
+    SimScales m_sim;
+    QString m_scales = "1";
+    QList<int> m_sentPlus;
+    int m_sends = 0;
+};
+
+QTEST_MAIN(tst_FrmPluInfo)
+#include "tst_frmpluinfo.moc"

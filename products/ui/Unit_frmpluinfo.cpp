@@ -1,0 +1,607 @@
+#include "products/ui/Unit_frmpluinfo.h"
+
+#include "core/base/ProfileIni.h"
+#include "core/base/ShowMsg.h"
+#include "core/dm/Unit_dm.h"
+#include "products/data/PluRecord.h"
+#include "products/ui/ListGrid.h"
+#include "products/ui/ProductLinks.h"
+#include "products/ui/Unit_frmpluinfobatchmodify.h"
+#include "products/ui/Unit_frmpluinfoinput.h"
+#include "transfer/data/DataFileWriters.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QShortcut>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTableView>
+
+using products::GridColumn;
+using products::ListQueryModel;
+
+namespace {
+
+constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
+const QString Caption = QStringLiteral("提示");
+
+struct PluGridColumn
+{
+    const char *key; // the column's name, as the column file keys it
+    const char *title;
+    bool alwaysShown; // not offered by the column chooser
+    std::function<QString(const QVariant &)> text;
+};
+
+QString price(const QVariant &v) { return plu::priceText(v.toDouble()); }
+QString dateText(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+const QList<PluGridColumn> &pluGridColumns()
+{
+    static const QList<PluGridColumn> columns = {
+        { "PluNr", "商品编号", true, {} },
+        { "EAN", "货号", true, {} },
+        { "Name1", "品名", true, {} },
+        { "Name2", "第二品名", false, {} },
+        { "PluType", "商品类型", true, [](const QVariant &v) { return plu::pluTypeText(v.toInt()); } },
+        { "UnitPrice1", "单价", true, price },
+        { "UnitPrice2", "第二单价", false, price },
+        { "FixWeight", "固定重量", false, {} },
+        { "TareNr", "皮重号", false, {} },
+        { "BarcodeNr", "条码号", false, {} },
+        { "ExtractTextNr", "附加信息号", false, {} },
+        { "DepartmentNr", "部门号", false, {} },
+        { "GroupNr", "组号", false, {} },
+        { "LabelNr1", "标签号|1", false, {} },
+        { "LabelNr2", "标签号|2", false, {} },
+        { "LabelNr3", "标签号|3", false, {} },
+        { "Graphic1", "图片号|1", false, {} },
+        { "Graphic2", "图片号|2", false, {} },
+        { "Graphic3", "图片号|3", false, {} },
+        { "WeightUnitFlag", "计重计价单位", false,
+          [](const QVariant &v) { return plu::weightUnitText(v.toInt()); } },
+        { "CountUnit", "计数商品单位", false, {} },
+        { "PrintPacketDateFlag", "包装日期|打印", false,
+          [](const QVariant &v) { return plu::dateFlagText(v.toInt()); } },
+        { "PrintPacketDateType", "包装日期|类型", false,
+          [](const QVariant &v) { return plu::packetDateTypeText(v.toInt()); } },
+        { "PrintPacketDateOffset", "包装日期|天数", false, {} },
+        { "PrintPacketDate", "包装日期|绝对日期", false, dateText },
+        { "PrintSellByDateFlag", "保质日期|打印", false,
+          [](const QVariant &v) { return plu::dateFlagText(v.toInt()); } },
+        { "PrintSellByDateType", "保质日期|类型", false,
+          [](const QVariant &v) { return plu::dayDateTypeText(v.toInt()); } },
+        { "PrintSellByDateOffset", "保质日期|天数", false, {} },
+        { "PrintSellByDate", "保质日期|绝对日期", false, dateText },
+        { "PrintUseByDateFlag", "推荐日期|打印", false,
+          [](const QVariant &v) { return plu::dateFlagText(v.toInt()); } },
+        { "PrintUseByDateType", "推荐日期|类型", false,
+          [](const QVariant &v) { return plu::dayDateTypeText(v.toInt()); } },
+        { "PrintUseByDateOffset", "推荐日期|天数", false, {} },
+        { "PrintUseByDate", "推荐日期|绝对日期", false, dateText },
+        { "NFNr", "营养表编号", false, {} },
+        { "SpecialPriceStartDate", "特价|开始时间", false, dateText },
+        { "SpecialPriceEndDate", "特价|结束时间", false, dateText },
+        { "SpecialPrice", "特价|价格", false, price },
+        { "ChangeUnitPriceType", "秤内单价末次改价方式", false,
+          [](const QVariant &v) {
+              return plu::changeUnitPriceTypeText(v.isNull() ? std::nullopt
+                                                             : std::optional<int>(v.toInt()));
+          } },
+        { "ChangePriceFlag", "允许|改价", false,
+          [](const QVariant &v) { return plu::permissionText(v.toInt()); } },
+        { "DiscountFlag", "允许|打折", false,
+          [](const QVariant &v) { return plu::permissionText(v.toInt()); } },
+        { "SpecialPriceFlag", "允许|特价", false,
+          [](const QVariant &v) { return plu::permissionText(v.toInt()); } },
+        { "TraceablityPrintFlag", "允许|打印追溯码", false,
+          [](const QVariant &v) { return plu::permissionText(v.toInt()); } },
+    };
+    return columns;
+}
+
+QList<GridColumn> modelColumns()
+{
+    QList<GridColumn> list;
+    for (const PluGridColumn &c : pluGridColumns()) {
+        const QString field = QString::fromLatin1(c.key).toLower();
+        list.append({ field, QString::fromUtf8(c.title),
+                      field != QLatin1String("changeunitpricetype"), c.text });
+    }
+    return list;
+}
+
+QString selectSql()
+{
+    QStringList fields;
+    for (const PluGridColumn &c : pluGridColumns())
+        fields << QString::fromLatin1(c.key).toLower();
+    return QStringLiteral("select ") + fields.join(QStringLiteral(", "))
+            + QStringLiteral(", filenr, id from pluinfo");
+}
+
+} // namespace
+
+QStringList TFrmPluInfo::OptionalColumnKeys()
+{
+    QStringList keys;
+    for (const PluGridColumn &c : pluGridColumns())
+        if (!c.alwaysShown)
+            keys << QString::fromLatin1(c.key);
+    return keys;
+}
+
+TFrmPluInfo::TFrmPluInfo(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmPluInfo"));
+    setWindowTitle(QStringLiteral("商品信息"));
+    auto button = [this](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    btnAppend = button("btnAppend", QStringLiteral("添加"));
+    btnModify = button("btnModify", QStringLiteral("修改"));
+    btnBatchModify = button("btnBatchModify", QStringLiteral("批量修改"));
+    btnDelete = button("btnDelete", QStringLiteral("删除"));
+    rb01 = new QRadioButton(QStringLiteral("PLU号"), this);
+    rb01->setObjectName(QStringLiteral("rb01"));
+    rb02 = new QRadioButton(QStringLiteral("品名"), this);
+    rb02->setObjectName(QStringLiteral("rb02"));
+    rb02->setChecked(true);
+    edtPluNo = new QLineEdit(this);
+    edtPluNo->setObjectName(QStringLiteral("edtPluNo"));
+    edtPluNo->setMaxLength(8);
+    edtPluNo->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+    edtPluNo->hide();
+    edtPluName = new QLineEdit(this);
+    edtPluName->setObjectName(QStringLiteral("edtPluName"));
+    edtPluName->setMaxLength(28);
+    btnFilter = button("btnFilter", QStringLiteral("筛选"));
+    btnCancel = button("btnCancel", QStringLiteral("取消筛选"));
+    btnSelColumn = button("btnSelColumn", QStringLiteral("列选"));
+    btnDown = button("btnDown", QStringLiteral("下发"));
+    btnPrint = button("btnPrint", QStringLiteral("打印"));
+    btnSearch = button("btnSearch", QStringLiteral("查找"));
+    btnSearch->hide();
+    auto *hint1 = new QLabel(QStringLiteral("点击表格标题栏，可进行排序！"), this);
+    auto *hint2 = new QLabel(QStringLiteral("点选表格，按Ctrl+F可打开查找对话框"), this);
+    for (QLabel *hint : { hint1, hint2 })
+        hint->setStyleSheet(QStringLiteral("color: blue"));
+
+    grid = new QTableView(this);
+    grid->setObjectName(QStringLiteral("grid"));
+    RS = new ListQueryModel(DM->conn, modelColumns(), this);
+    products::setupGrid(grid, RS, true);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto item = [this](const char *name, const QString &caption, int tag) {
+        QAction *a = PopupMenu1->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        a->setData(tag);
+        return a;
+    };
+    btnDelSel = item("btnDelSel", QStringLiteral("从秤内删除选中"), -1);
+    N1 = item("N1", QStringLiteral("清空秤内"), 0);
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N6"));
+    btnDownSel = item("btnDownSel", QStringLiteral("下发选中"), 3);
+    N2 = item("N2", QStringLiteral("下发全部"), 1);
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N5"));
+    N4 = item("N4", QStringLiteral("清空 并 下发选中"), 4);
+    N3 = item("N3", QStringLiteral("清空 并 下发全部"), 2);
+
+    pnlWait = new QFrame(this);
+    pnlWait->setObjectName(QStringLiteral("pnlWait"));
+    pnlWait->setFrameShape(QFrame::Panel);
+    pnlWait->setAutoFillBackground(true);
+    pnlWait->resize(320, 80);
+    auto *waitText = new QLabel(QStringLiteral("数据预处理中,请稍候..."), pnlWait);
+    (new QVBoxLayout(pnlWait))->addWidget(waitText, 0, Qt::AlignCenter);
+    pnlWait->hide();
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusPanel = new QLabel(this);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    StatusBar1->addWidget(StatusPanel, 1);
+
+    auto *filterBox = new QVBoxLayout;
+    auto *radios = new QHBoxLayout;
+    radios->addWidget(rb01);
+    radios->addWidget(rb02);
+    filterBox->addLayout(radios);
+    filterBox->addWidget(edtPluNo);
+    filterBox->addWidget(edtPluName);
+    auto *bar = new QHBoxLayout;
+    for (QPushButton *b : { btnAppend, btnModify, btnBatchModify, btnDelete })
+        bar->addWidget(b);
+    bar->addLayout(filterBox);
+    for (QPushButton *b : { btnFilter, btnCancel, btnSelColumn, btnDown, btnPrint, btnSearch })
+        bar->addWidget(b);
+    auto *hints = new QVBoxLayout;
+    hints->addWidget(hint1);
+    hints->addWidget(hint2);
+    bar->addLayout(hints);
+    bar->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(grid, 1);
+    layout->addWidget(StatusBar1);
+
+    connect(btnAppend, &QPushButton::clicked, this, &TFrmPluInfo::btnAppendClick);
+    connect(btnModify, &QPushButton::clicked, this, &TFrmPluInfo::btnModifyClick);
+    connect(grid, &QTableView::doubleClicked, this, &TFrmPluInfo::btnModifyClick);
+    connect(btnBatchModify, &QPushButton::clicked, this, &TFrmPluInfo::btnBatchModifyClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TFrmPluInfo::btnDeleteClick);
+    connect(btnFilter, &QPushButton::clicked, this, &TFrmPluInfo::btnFilterClick);
+    connect(edtPluNo, &QLineEdit::returnPressed, this, &TFrmPluInfo::btnFilterClick);
+    connect(edtPluName, &QLineEdit::returnPressed, this, &TFrmPluInfo::btnFilterClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TFrmPluInfo::btnCancelClick);
+    connect(btnSelColumn, &QPushButton::clicked, this, &TFrmPluInfo::btnSelColumnClick);
+    connect(btnDown, &QPushButton::clicked, this, &TFrmPluInfo::btnDownClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TFrmPluInfo::btnPrintClick);
+    connect(btnSearch, &QPushButton::clicked, this, &TFrmPluInfo::btnSearchClick);
+    connect(rb01, &QRadioButton::clicked, this, &TFrmPluInfo::rbClick);
+    connect(rb02, &QRadioButton::clicked, this, &TFrmPluInfo::rbClick);
+    connect(grid, &QTableView::clicked, this, &TFrmPluInfo::WriteStatus);
+    connect(btnDelSel, &QAction::triggered, this, &TFrmPluInfo::btnDelSelClick);
+    for (QAction *a : { N1, btnDownSel, N2, N4, N3 })
+        connect(a, &QAction::triggered, this, [this, a] { N1Click(a->data().toInt()); });
+    auto *find = new QShortcut(QKeySequence::Find, grid);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &TFrmPluInfo::btnSearchClick);
+}
+
+void TFrmPluInfo::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFrmPluInfo::FormShow()
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+    centreWait();
+    CurrentFilter = {};
+    OpenRecords(false);
+    ApplyColumnFile();
+    WriteStatus();
+}
+
+void TFrmPluInfo::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    centreWait();
+}
+
+void TFrmPluInfo::centreWait()
+{
+    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+}
+
+QString TFrmPluInfo::whereClause(QVariantList &binds) const
+{
+    binds = { FileNrText.toLongLong() };
+    switch (CurrentFilter.kind) {
+    case Filter::PluNr:
+        binds << CurrentFilter.value.toInt();
+        return QStringLiteral("filenr = ? and plunr = ?");
+    case Filter::Name1:
+        // A plain substring test: "%" and "_" typed by the user match only themselves.
+        binds << CurrentFilter.value;
+        return QStringLiteral("filenr = ? and strpos(name1, ?) > 0");
+    case Filter::None:
+        break;
+    }
+    return QStringLiteral("filenr = ?");
+}
+
+void TFrmPluInfo::OpenRecords(bool keepOrder, const QVariant &selectId)
+{
+    QVariantList binds;
+    const QString where = whereClause(binds);
+    RS->open(selectSql(), QStringLiteral("plunr"), where, binds, !keepOrder);
+    if (selectId.isValid())
+        products::selectValue(grid, QStringLiteral("id"), selectId);
+}
+
+QList<int> TFrmPluInfo::SelectedRows() const
+{
+    return products::selectedRowList(grid);
+}
+
+void TFrmPluInfo::WriteStatus()
+{
+    if (!RS->isOpen()) {
+        StatusPanel->setText(QStringLiteral("选中0/0"));
+        return;
+    }
+    StatusPanel->setText(QStringLiteral("选中%1/%2").arg(SelectedRows().size()).arg(RS->totalRows()));
+}
+
+void TFrmPluInfo::ApplyColumnFile()
+{
+    ProfileIni ini(DM->ConfigPath + QStringLiteral("ColumnSelect.ini"));
+    const auto &columns = pluGridColumns();
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns[c].alwaysShown)
+            continue;
+        grid->setColumnHidden(
+                c, !ini.readBool(QStringLiteral("PluGrid"), QString::fromLatin1(columns[c].key), true));
+    }
+}
+
+void TFrmPluInfo::rbClick()
+{
+    edtPluNo->setVisible(rb01->isChecked());
+    edtPluName->setVisible(!rb01->isChecked());
+}
+
+void TFrmPluInfo::btnFilterClick()
+{
+    const QString text = (rb01->isChecked() ? edtPluNo : edtPluName)->text().trimmed();
+    if (text.isEmpty())
+        CurrentFilter = {};
+    else
+        CurrentFilter = { rb01->isChecked() ? Filter::PluNr : Filter::Name1, text };
+    OpenRecords(false);
+}
+
+void TFrmPluInfo::btnCancelClick()
+{
+    CurrentFilter = {};
+    OpenRecords(false);
+}
+
+void TFrmPluInfo::btnAppendClick()
+{
+    TFrmPluInfoInput dialog(this);
+    dialog.EditMode = 1;
+    dialog.EditId = 0;
+    dialog.FileNrText = FileNrText;
+    connect(&dialog, &TFrmPluInfoInput::saved, this,
+            [this](int id) { OpenRecords(true, id); });
+    dialog.exec();
+}
+
+void TFrmPluInfo::btnModifyClick()
+{
+    const QModelIndex current = grid->currentIndex();
+    if (!RS->isOpen() || !current.isValid())
+        return;
+    const QVariant id = RS->value(current.row(), QStringLiteral("id"));
+    QSqlQuery q(DM->conn);
+    q.prepare(QStringLiteral("select * from pluinfo where id = ?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return;
+    TFrmPluInfoInput dialog(this);
+    dialog.EditMode = 2;
+    dialog.EditId = id.toInt();
+    dialog.FileNrText = FileNrText;
+    dialog.FillFromRecord(PluRecord::fromSqlRecord(q.record()));
+    connect(&dialog, &TFrmPluInfoInput::saved, this,
+            [this](int saved) { OpenRecords(true, saved); });
+    dialog.exec();
+}
+
+void TFrmPluInfo::btnBatchModifyClick()
+{
+    if (SelectedRows().isEmpty()) {
+        msg::show(QStringLiteral("请先选中需要批量修改的记录！"), Caption, InfoBox);
+        return;
+    }
+    TFrmPluInfoBatchModify dialog(*this);
+    dialog.exec();
+}
+
+void TFrmPluInfo::btnDeleteClick()
+{
+    if (!RS->isOpen() || RS->rowCount() == 0)
+        return;
+    const QList<int> rows = SelectedRows();
+    const QModelIndex current = grid->currentIndex();
+    QList<QVariant> ids;
+    if (!rows.isEmpty()) {
+        if (msg::show(QStringLiteral("确认要删除选中的记录吗？"), Caption, QuestionBox) != msg::IDYES)
+            return;
+        for (int row : rows)
+            ids << RS->value(row, QStringLiteral("id"));
+    } else {
+        if (!current.isValid())
+            return;
+        if (msg::show(QStringLiteral("确认要删除当前的记录行吗？"), Caption, QuestionBox)
+            != msg::IDYES)
+            return;
+        ids << RS->value(current.row(), QStringLiteral("id"));
+    }
+    const QVariant keep = current.isValid() ? RS->value(current.row(), QStringLiteral("id")) : QVariant();
+    // By key, in one transaction: all of them go or none.
+    QSqlDatabase db = DM->conn;
+    TDM::KeepAliveHold hold(*DM);
+    db.transaction();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("delete from pluinfo where id = ?"));
+    for (const QVariant &id : std::as_const(ids)) {
+        q.addBindValue(id);
+        if (!q.exec()) {
+            const QString error = q.lastError().text();
+            db.rollback();
+            return products::showDbError(error);
+        }
+    }
+    db.commit();
+    OpenRecords(true, ids.contains(keep) ? QVariant() : keep);
+}
+
+void TFrmPluInfo::btnPrintClick()
+{
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    products::printGrid(grid, QStringLiteral("商品信息_") + FileNrText);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+void TFrmPluInfo::btnSelColumnClick()
+{
+    // The column chooser of the application core writes the column file; the grid follows it.
+    ApplyColumnFile();
+}
+
+void TFrmPluInfo::btnDownClick()
+{
+    PopupMenu1->popup(btnDown->mapToGlobal(QPoint(0, btnDown->height())));
+}
+
+void TFrmPluInfo::btnSearchClick()
+{
+    grid->setFocus();
+    QInputDialog find(this);
+    find.setObjectName(QStringLiteral("FindDialog"));
+    find.setWindowTitle(QStringLiteral("查找"));
+    find.setLabelText(QStringLiteral("查找内容"));
+    if (find.exec() != QDialog::Accepted || find.textValue().isEmpty())
+        return;
+    const QString text = find.textValue();
+    const int start = grid->currentIndex().isValid() ? grid->currentIndex().row() + 1 : 0;
+    // From the row after the current one to the end, then from the top.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int row = pass == 0 ? start : 0;; ++row) {
+            while (row >= RS->rowCount() && RS->canFetchMore())
+                RS->fetchMore();
+            if (row >= RS->rowCount() || (pass == 1 && row >= start))
+                break;
+            for (int c = 0; c < RS->gridColumns().size(); ++c) {
+                if (grid->isColumnHidden(c)
+                    || !RS->index(row, c).data().toString().contains(text, Qt::CaseInsensitive))
+                    continue;
+                grid->setCurrentIndex(RS->index(row, c));
+                grid->scrollTo(RS->index(row, c));
+                return;
+            }
+        }
+    }
+}
+
+QString TFrmPluInfo::newWorkFile() const
+{
+    QDir().mkpath(DM->AppPath + QStringLiteral("tmp"));
+    // Tick count in milliseconds, made unique in the folder.
+    qint64 tick = QDateTime::currentMSecsSinceEpoch();
+    QString file;
+    do {
+        file = DM->AppPath + QStringLiteral("tmp/") + QString::number(tick++) + QStringLiteral(".bin");
+    } while (QFile::exists(file));
+    return file;
+}
+
+void TFrmPluInfo::N1Click(int mode)
+{
+    if (mode != 0 && (!RS->isOpen() || RS->rowCount() == 0))
+        return;
+    const QList<int> selection = SelectedRows();
+    if ((mode == 3 || mode == 4) && selection.isEmpty()) {
+        msg::show(QStringLiteral("请先选中需要下发的记录！"), Caption, InfoBox);
+        return;
+    }
+    const products::ScaleChoice choice = products::chooseScales(this, false);
+    const QString scales = choice.ok ? choice.scales.trimmed() : QString();
+    if (scales.isEmpty())
+        return;
+    const QString file = newWorkFile();
+    pnlWait->show();
+    pnlWait->raise();
+    DM->ProcessMessages();
+    int rc = 0;
+    QString error;
+    const WriterPump pump = [] { DM->ProcessMessages(); };
+    {
+        TDM::KeepAliveHold hold(*DM);
+        if (mode <= 2) {
+            // Every record of the current filter in PLU order, whatever order the grid shows.
+            QVariantList binds;
+            QSqlQuery RS_Down(DM->conn);
+            RS_Down.prepare(selectSql() + QStringLiteral(" where ") + whereClause(binds)
+                            + QStringLiteral(" order by plunr"));
+            for (const QVariant &v : std::as_const(binds))
+                RS_Down.addBindValue(v);
+            if (RS_Down.exec()) {
+                QueryRowSource rows(RS_Down);
+                rc = WritePluFile(rows, {}, file, mode, DM->UnitPriceDotNum, &error, pump);
+            } else {
+                rc = -2;
+                error = RS_Down.lastError().text();
+            }
+        } else {
+            QueryModelRowSource rows(*RS);
+            rc = WritePluFile(rows, selection, file, mode, DM->UnitPriceDotNum, &error, pump);
+        }
+    }
+    pnlWait->hide();
+    // A data file that could not be written completely is not sent.
+    if (rc == 0) {
+        TDM::KeepAliveHold hold(*DM);
+        products::sendToScale(scales, 1207, file, 1);
+    } else if (rc == -2) {
+        products::showDbError(error);
+    }
+    QFile::remove(file);
+}
+
+void TFrmPluInfo::btnDelSelClick()
+{
+    const QList<int> selection = SelectedRows();
+    if (selection.isEmpty()) {
+        msg::show(QStringLiteral("请先选中需要下发的记录！"), Caption, InfoBox);
+        return;
+    }
+    const products::ScaleChoice choice = products::chooseScales(this, false);
+    const QString scales = choice.ok ? choice.scales.trimmed() : QString();
+    if (scales.isEmpty())
+        return;
+    const QString file = newWorkFile();
+    pnlWait->show();
+    pnlWait->raise();
+    DM->ProcessMessages();
+    QString error;
+    QueryModelRowSource rows(*RS);
+    const int rc = WritePluDeleteFile(rows, selection, file, &error,
+                                      [] { DM->ProcessMessages(); });
+    pnlWait->hide();
+    if (rc == 0) {
+        TDM::KeepAliveHold hold(*DM);
+        products::sendToScale(scales, 1207, file, 1);
+    } else if (rc == -2) {
+        products::showDbError(error);
+    }
+    QFile::remove(file);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The PLU records of one data file (a modal window over the desktop's work area): list, filter,
+// sort, add, modify, delete, batch modification, print, column choice, and the send menu that
+// sends the records to scales, clears the scales' PLU table or deletes chosen PLUs there.
+
+#include <QDialog>
+#include <QVariantList>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTableView;
+namespace products {
+class ListQueryModel;
+}
+
+class TFrmPluInfo : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmPluInfo(QWidget *parent = nullptr);
+
+    // The data file shown, as text; set before the window is shown.
+    QString FileNrText;
+
+    // The selection of records every read uses.
+    struct Filter
+    {
+        enum Kind { None, PluNr, Name1 } kind = None;
+        QString value;
+    };
+    Filter CurrentFilter;
+
+    QPushButton *btnAppend, *btnModify, *btnBatchModify, *btnDelete, *btnFilter, *btnCancel,
+            *btnSelColumn, *btnDown, *btnPrint, *btnSearch;
+    QRadioButton *rb01, *rb02;
+    QLineEdit *edtPluNo, *edtPluName;
+    QTableView *grid;
+    QMenu *PopupMenu1;
+    QAction *btnDelSel, *N1, *btnDownSel, *N2, *N4, *N3;
+    QFrame *pnlWait;
+    QStatusBar *StatusBar1;
+    QLabel *StatusPanel;
+    products::ListQueryModel *RS;
+
+    // Reads the records of the current filter again (ordered by PLU number unless keepOrder)
+    // and makes the row with id `selectId` current when given.
+    void OpenRecords(bool keepOrder, const QVariant &selectId = {});
+    void WriteStatus();
+    // The grid's selected rows, in grid order.
+    QList<int> SelectedRows() const;
+    // Reads the column file's section PluGrid and shows or hides the optional columns.
+    void ApplyColumnFile();
+
+    // The columns the column chooser offers (every column but the five that are always shown):
+    // key name in the column file and grid column.
+    static QStringList OptionalColumnKeys();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void FormShow();
+    void btnAppendClick();
+    void btnModifyClick();
+    void btnBatchModifyClick();
+    void btnDeleteClick();
+    void btnFilterClick();
+    void btnCancelClick();
+    void btnSelColumnClick();
+    void btnDownClick();
+    void btnPrintClick();
+    void btnSearchClick();
+    void N1Click(int mode);
+    void btnDelSelClick();
+    void rbClick();
+    void centreWait();
+    QString whereClause(QVariantList &binds) const;
+    QString newWorkFile() const;
+
+    bool m_shown = false;
+};

@@ -1,0 +1,588 @@
+#include "products/ui/Unit_frmplulist.h"
+
+#include "core/base/ShowMsg.h"
+#include "core/dm/Unit_dm.h"
+#include "products/data/PluTextFile.h"
+#include "products/ui/ListGrid.h"
+#include "products/ui/ProductLinks.h"
+#include "products/ui/Unit_frmpluinfo.h"
+#include "products/ui/Unit_frmplulistinput.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+
+using products::ListQueryModel;
+
+namespace {
+
+constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
+const QString Caption = QStringLiteral("提示");
+
+const QString SelectSql = QStringLiteral("select filenr, datasource, filedesc, id from plulist");
+
+QString dataSourceText(const QVariant &v)
+{
+    switch (v.toInt()) {
+    case 0:
+        return QStringLiteral("录入");
+    case 1:
+        return QStringLiteral("导入");
+    case 2:
+        return QStringLiteral("回收");
+    default:
+        return v.toString();
+    }
+}
+
+QHash<QString, TFrmPluList::Converter> &converters()
+{
+    static QHash<QString, TFrmPluList::Converter> table;
+    return table;
+}
+
+TFrmPluList::SolutionChooser &solutionChooser()
+{
+    static TFrmPluList::SolutionChooser chooser;
+    return chooser;
+}
+
+TFrmPluList::SolutionLoader &solutionLoader()
+{
+    static TFrmPluList::SolutionLoader loader;
+    return loader;
+}
+
+// Holds the screen's commands off while a receive or an import runs.
+class BusyGuard
+{
+public:
+    explicit BusyGuard(bool &busy) : m_busy(busy) { m_busy = true; }
+    ~BusyGuard() { m_busy = false; }
+
+private:
+    bool &m_busy;
+};
+
+} // namespace
+
+void TFrmPluList::SetConverter(const QString &item, Converter converter)
+{
+    converters()[item] = std::move(converter);
+}
+
+void TFrmPluList::SetSolutionChooser(SolutionChooser chooser, SolutionLoader loader)
+{
+    solutionChooser() = std::move(chooser);
+    solutionLoader() = std::move(loader);
+}
+
+TFrmPluList::TFrmPluList(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FrmPluList"));
+    auto button = [this](const char *name, const QString &caption) {
+        auto *b = new QPushButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    btnAppend = button("btnAppend", QStringLiteral("添加"));
+    btnModify = button("btnModify", QStringLiteral("修改"));
+    btnDelete = button("btnDelete", QStringLiteral("删除"));
+    btnEditPlu = button("btnEditPlu", QStringLiteral("编辑商品"));
+    btnRecv = button("btnRecv", QStringLiteral("回收"));
+    btnImport = button("btnImport", QStringLiteral("导入&& 导出"));
+    btnPrint = button("btnPrint", QStringLiteral("打印"));
+    btnTrans = button("btnTrans", QStringLiteral("下发"));
+    btnTrans->hide();
+
+    grid = new QTableView(this);
+    grid->setObjectName(QStringLiteral("grid"));
+    lblFooter = new QLabel(this);
+    lblFooter->setObjectName(QStringLiteral("lblFooter"));
+    RS = new ListQueryModel(DM->conn,
+                            { { QStringLiteral("filenr"), QStringLiteral("文件编号") },
+                              { QStringLiteral("datasource"), QStringLiteral("数据来源"), true,
+                                dataSourceText },
+                              { QStringLiteral("filedesc"), QStringLiteral("数据描述") } },
+                            this);
+    products::setupGrid(grid, RS, false);
+
+    pnlWait = new QFrame(this);
+    pnlWait->setObjectName(QStringLiteral("pnlWait"));
+    pnlWait->setFrameShape(QFrame::Panel);
+    pnlWait->setAutoFillBackground(true);
+    pnlWait->resize(520, 300);
+    Label1 = new QLabel(QStringLiteral("数据解析导入中,请稍候..."), pnlWait);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    lblCurr = new QLabel(pnlWait);
+    lblCurr->setObjectName(QStringLiteral("lblCurr"));
+    memLog = new QPlainTextEdit(pnlWait);
+    memLog->setObjectName(QStringLiteral("memLog"));
+    memLog->setReadOnly(true);
+    memLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *waitLayout = new QVBoxLayout(pnlWait);
+    waitLayout->addWidget(Label1);
+    waitLayout->addWidget(lblCurr);
+    waitLayout->addWidget(memLog);
+    pnlWait->hide();
+
+    PM1 = new QMenu(this);
+    PM1->setObjectName(QStringLiteral("PM1"));
+    auto item = [this](const char *name, const QString &caption) {
+        QAction *a = PM1->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    auto separator = [this](const char *name) { PM1->addSeparator()->setObjectName(QLatin1String(name)); };
+    ImportTxt1 = item("ImportTxt1", QStringLiteral("导入标准格式文本"));
+    ExportTxt1 = item("ExportTxt1", QStringLiteral("导出标准格式文本"));
+    separator("N2");
+    ImportTxt2 = item("ImportTxt2", QStringLiteral("导入14段SPCT格式文本(.plu)"));
+    N14ET1 = item("N14ET1", QStringLiteral("导入14段传输接口格式(后面ET可选 .txt)"));
+    separator("N5");
+    ImportTxt3 = item("ImportTxt3", QStringLiteral("导入寺岗Top2000格式(.SCL)"));
+    btnImportSpecialUserFmt1 = item("btnImportSpecialUserFmt1", QStringLiteral("导入鼎捷格式(.txt)"));
+    separator("N1");
+    N4 = item("N4", QStringLiteral("按分隔符自定义方案导入"));
+    QAction *n3 = PM1->addSeparator();
+    n3->setObjectName(QStringLiteral("N3"));
+    n3->setVisible(false);
+    ExportXls1 = item("ExportXls1", QStringLiteral("导出所有列到Excel...."));
+    ExportXls2 = item("ExportXls2", QStringLiteral("导出基本数据列到Excel..."));
+    ExportXls1->setVisible(false);
+    ExportXls2->setVisible(false);
+
+    auto *bar = new QHBoxLayout;
+    for (QPushButton *b :
+         { btnAppend, btnModify, btnDelete, btnEditPlu, btnRecv, btnImport, btnPrint, btnTrans })
+        bar->addWidget(b);
+    bar->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(grid);
+    layout->addWidget(lblFooter);
+
+    connect(btnAppend, &QPushButton::clicked, this, &TFrmPluList::btnAppendClick);
+    connect(btnModify, &QPushButton::clicked, this, &TFrmPluList::btnModifyClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TFrmPluList::btnDeleteClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TFrmPluList::btnPrintClick);
+    connect(btnEditPlu, &QPushButton::clicked, this, &TFrmPluList::btnEditPluClick);
+    connect(grid, &QTableView::doubleClicked, this, &TFrmPluList::btnEditPluClick);
+    connect(btnRecv, &QPushButton::clicked, this, &TFrmPluList::btnRecvClick);
+    connect(btnImport, &QPushButton::clicked, this, &TFrmPluList::btnImportClick);
+    connect(btnTrans, &QPushButton::clicked, this, &TFrmPluList::btnTransClick);
+    connect(ImportTxt1, &QAction::triggered, this, &TFrmPluList::ImportTxt1Click);
+    connect(ExportTxt1, &QAction::triggered, this, &TFrmPluList::ExportTxt1Click);
+    connect(ImportTxt2, &QAction::triggered, this, [this] {
+        ConvertedImport(QStringLiteral("ImportTxt2"), QStringLiteral("14段.PLU格式|*.plu"),
+                        QStringLiteral("导入14段文本格式数据成功！"),
+                        QStringLiteral("导入14段文本格式数据失败！"));
+    });
+    connect(N14ET1, &QAction::triggered, this, [this] {
+        ConvertedImport(QStringLiteral("N14ET1"),
+                        QStringLiteral("14段文本格式(ET可选)|*.txt;*.csv"),
+                        QStringLiteral("导入14段文本格式(ET可选)数据成功！"),
+                        QStringLiteral("导入14段文本格式(ET可选)数据失败！"));
+    });
+    connect(ImportTxt3, &QAction::triggered, this, [this] {
+        ConvertedImport(QStringLiteral("ImportTxt3"), QStringLiteral("TOP2000格式|*.SCL"),
+                        QStringLiteral("导入寺岗Top2000文本格式(带ET)数据成功！"),
+                        QStringLiteral("导入寺岗Top2000文本格式(带ET)数据失败！"));
+    });
+    connect(btnImportSpecialUserFmt1, &QAction::triggered, this, [this] {
+        ConvertedImport(QStringLiteral("btnImportSpecialUserFmt1"),
+                        QStringLiteral("鼎捷格式|*.txt"),
+                        QStringLiteral("导入鼎捷文本格式(带ET)数据成功！"),
+                        QStringLiteral("导入鼎捷文本格式(带ET)数据失败！"));
+    });
+    connect(N4, &QAction::triggered, this, &TFrmPluList::N4Click);
+    connect(ExportXls1, &QAction::triggered, this, &TFrmPluList::ExportXlsClick);
+    connect(ExportXls2, &QAction::triggered, this, &TFrmPluList::ExportXlsClick);
+
+    openList({});
+}
+
+void TFrmPluList::openList(const QVariant &selectId)
+{
+    if (RS->isOpen())
+        RS->reload();
+    else
+        RS->open(SelectSql, QStringLiteral("filenr"));
+    if (selectId.isValid())
+        products::selectValue(grid, QStringLiteral("id"), selectId);
+    updateFooter();
+}
+
+void TFrmPluList::RefreshList()
+{
+    if (!m_busy)
+        openList(products::currentValue(grid, QStringLiteral("id")));
+}
+
+void TFrmPluList::updateFooter()
+{
+    lblFooter->setText(QStringLiteral("小计    %1").arg(RS->totalRows()));
+}
+
+QString TFrmPluList::currentFileNr() const
+{
+    if (!RS->isOpen())
+        return {};
+    const QVariant v = products::currentValue(grid, QStringLiteral("filenr"));
+    return v.isValid() ? v.toString() : QString();
+}
+
+void TFrmPluList::btnAppendClick()
+{
+    if (m_busy)
+        return;
+    TFrmPluListInput dialog(this);
+    dialog.EditMode = 1;
+    dialog.EditId = 0;
+    connect(&dialog, &TFrmPluListInput::saved, this, [this](int id) { openList(id); });
+    dialog.exec();
+}
+
+void TFrmPluList::btnModifyClick()
+{
+    const QVariant id = products::currentValue(grid, QStringLiteral("id"));
+    if (m_busy || !RS->isOpen() || !id.isValid())
+        return;
+    const int row = grid->currentIndex().row();
+    TFrmPluListInput dialog(this);
+    dialog.EditMode = 2;
+    dialog.EditId = id.toInt();
+    dialog.edtNo->setText(RS->value(row, QStringLiteral("filenr")).toString());
+    dialog.edtDesc->setText(RS->value(row, QStringLiteral("filedesc")).toString());
+    const int source = RS->value(row, QStringLiteral("datasource")).toInt();
+    dialog.cboDataSource->setCurrentIndex(source >= 0 && source <= 2 ? source : -1);
+    connect(&dialog, &TFrmPluListInput::saved, this, [this](int saved) { openList(saved); });
+    dialog.exec();
+}
+
+void TFrmPluList::btnDeleteClick()
+{
+    const QVariant id = products::currentValue(grid, QStringLiteral("id"));
+    if (m_busy || !RS->isOpen() || !id.isValid())
+        return;
+    if (msg::show(QStringLiteral("确认要删除当前记录吗？"), Caption, QuestionBox) != msg::IDYES)
+        return;
+    const int row = grid->currentIndex().row();
+    // Only the list row goes; the PLU records stay under the file's number.
+    QSqlQuery q(DM->conn);
+    q.prepare(QStringLiteral("delete from plulist where id = ?"));
+    q.addBindValue(id);
+    if (!q.exec())
+        return products::showDbError(q.lastError().text());
+    RS->reload();
+    if (RS->rowCount() > 0)
+        grid->selectRow(std::min(row, RS->rowCount() - 1));
+    updateFooter();
+}
+
+void TFrmPluList::btnPrintClick()
+{
+    if (m_busy)
+        return;
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    products::printGrid(grid, QStringLiteral("商品数据组信息"));
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+}
+
+void TFrmPluList::btnEditPluClick()
+{
+    const QString fileNr = currentFileNr();
+    if (m_busy || fileNr.isEmpty())
+        return;
+    TFrmPluInfo records(this);
+    records.FileNrText = fileNr;
+    records.exec();
+}
+
+void TFrmPluList::btnTransClick()
+{
+    // Hidden: only asks for the scales, as the command always did.
+    products::chooseScales(this, false);
+}
+
+void TFrmPluList::ExportXlsClick()
+{
+    // Hidden items: they let the user pick a file and write nothing.
+    const QString path = products::chooseFile(
+            this, { true, QStringLiteral("文本格式|*.txt|CSV格式|*.csv"), QStringLiteral("xls") });
+    if (path.isEmpty() || !QFile::exists(path))
+        return;
+    if (msg::show(QStringLiteral("文件已存在，是否覆盖？"), Caption, QuestionBox) == msg::IDYES)
+        QFile::remove(path);
+}
+
+void TFrmPluList::btnImportClick()
+{
+    if (m_busy)
+        return;
+    PM1->popup(btnImport->mapToGlobal(QPoint(0, btnImport->height())));
+}
+
+void TFrmPluList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FrameResize();
+}
+
+void TFrmPluList::FrameResize()
+{
+    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+}
+
+void TFrmPluList::AppendImportLog(const QString &text)
+{
+    if (memLog->document()->blockCount() > PluImportLog::MaxLines)
+        memLog->clear();
+    memLog->appendPlainText(PluImportLog::formatLine(text, QDateTime::currentDateTime()));
+}
+
+bool TFrmPluList::ExportStandardText(const QString &path, const QString &fileNrText,
+                                     QString *error)
+{
+    return ::ExportStandardText(DM->conn, path, fileNrText.toLongLong(), error);
+}
+
+bool TFrmPluList::ImportStandardText(const QString &path, bool emptyFirst,
+                                     const QString &fileNrText)
+{
+    TDM::KeepAliveHold hold(*DM);
+    PluImportOptions options;
+    options.emptyFirst = emptyFirst;
+    options.cancel = &DM->CancelFlag;
+    options.progress = [this](const PluImportProgress &p) {
+        if (!p.status.isEmpty())
+            lblCurr->setText(p.status);
+        DM->ProcessMessages();
+    };
+    DM->CancelFlag = false;
+    const PluImportResult result = ::ImportStandardText(DM->conn, path, fileNrText.toLongLong(),
+                                                        options);
+    lblCurr->setText(result.status);
+    // Failed lines on top, newest first, as they were met.
+    for (const QString &line : result.memLog)
+        memLog->appendPlainText(line);
+    if (!result.error.isEmpty())
+        memLog->appendPlainText(result.error);
+    return result.ok;
+}
+
+bool TFrmPluList::runImport(const QString &path, bool emptyFirst, const QString &fileNrText)
+{
+    FrameResize();
+    pnlWait->show();
+    pnlWait->raise();
+    memLog->clear();
+    lblCurr->clear();
+    DM->ProcessMessages();
+    const bool ok = ImportStandardText(path, emptyFirst, fileNrText);
+    pnlWait->hide();
+    DM->ProcessMessages();
+    RS->reload();
+    return ok;
+}
+
+bool TFrmPluList::askEmptyFirst(const QString &fileNrText)
+{
+    QSqlQuery q(DM->conn);
+    q.prepare(QStringLiteral("select 1 from pluinfo where filenr = ? limit 1"));
+    q.addBindValue(fileNrText.toLongLong());
+    if (!q.exec() || !q.next())
+        return false;
+    // The records are replaced inside the import's transaction, once the new data is in hand:
+    // a failed or cancelled transfer or import keeps them.
+    return msg::show(QStringLiteral("是否清空当前文件中所有商品信息？"), Caption, QuestionBox)
+            == msg::IDYES;
+}
+
+QString TFrmPluList::workFileBase()
+{
+    QDir().mkpath(DM->AppPath + QStringLiteral("tmp"));
+    // The names of one millisecond are made unique by a counter.
+    static QString last;
+    static int seq = 0;
+    QString base = DM->AppPath + QStringLiteral("tmp/kv_")
+            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    if (base == last)
+        return base + u'_' + QString::number(++seq);
+    last = base;
+    seq = 0;
+    return base;
+}
+
+void TFrmPluList::btnRecvClick()
+{
+    if (m_busy)
+        return;
+    const QString fileNr = currentFileNr();
+    if (fileNr.isEmpty()) {
+        msg::show(QStringLiteral("先选择一个待存放数据的文件！"), Caption, InfoBox);
+        return;
+    }
+    const products::ScaleChoice choice = products::chooseScales(this, true);
+    bool isNumber = false;
+    const int scaleNo = choice.scales.trimmed().toInt(&isNumber);
+    if (!choice.ok || !isNumber)
+        return;
+    BusyGuard busy(m_busy);
+    const bool emptyFirst = askEmptyFirst(fileNr);
+
+    QDir().mkpath(DM->AppPath + QStringLiteral("tmp"));
+    const QString file = DM->AppPath + QStringLiteral("tmp/Recv.plu");
+    QFile::remove(file);
+    int rc = 0;
+    {
+        TDM::KeepAliveHold hold(*DM);
+        rc = products::recvFromScale(scaleNo, 1207, file);
+    }
+    if (rc != 0) {
+        QFile::remove(file);
+        msg::show(QStringLiteral("回收商品数据失败！"), Caption, InfoBox);
+        return;
+    }
+    const bool ok = runImport(file, emptyFirst, fileNr);
+    msg::show(ok ? QStringLiteral("回收商品数据成功！") : QStringLiteral("回收商品数据解码失败！"),
+              Caption, InfoBox);
+}
+
+void TFrmPluList::ImportTxt1Click()
+{
+    if (m_busy)
+        return;
+    const QString fileNr = currentFileNr();
+    if (fileNr.isEmpty()) {
+        msg::show(QStringLiteral("先选择一个待存放导入数据的文件！"), Caption, InfoBox);
+        return;
+    }
+    BusyGuard busy(m_busy);
+    const bool emptyFirst = askEmptyFirst(fileNr);
+    const QString path = products::chooseFile(
+            this, { false,
+                    QStringLiteral("文本格式|*.txt;*.csv|Excel格式|*.xls|14段商品格式|*.plu|"
+                                   "所有支持的格式|*.txt;*.csv;*.xls;*.plu"),
+                    {} });
+    if (path.isEmpty())
+        return;
+    if (!QFile::exists(path)) {
+        msg::show(QStringLiteral("文件不存在，请在检查后重试！"), Caption, msg::MB_OK);
+        return;
+    }
+    // Every file is read as standard PLU text, whatever its extension.
+    const bool ok = runImport(path, emptyFirst, fileNr);
+    msg::show(ok ? QStringLiteral("导入标准格式文本数据成功！")
+                 : QStringLiteral("导入标准格式文本数据失败！"),
+              Caption, InfoBox);
+}
+
+void TFrmPluList::ConvertedImport(const QString &itemName, const QString &filter,
+                                  const QString &okText, const QString &failText)
+{
+    if (m_busy)
+        return;
+    const QString fileNr = currentFileNr();
+    if (fileNr.isEmpty()) {
+        msg::show(QStringLiteral("先选择一个待存放导入数据的文件！"), Caption, InfoBox);
+        return;
+    }
+    BusyGuard busy(m_busy);
+    const bool emptyFirst = askEmptyFirst(fileNr);
+    const QString source = products::chooseFile(this, { false, filter, {} });
+    if (source.isEmpty())
+        return;
+    if (!QFile::exists(source)) {
+        msg::show(QStringLiteral("文件不存在，请在检查后重试！"), Caption, InfoBox);
+        return;
+    }
+    const QString base = workFileBase();
+    const QString pluPath = base + QStringLiteral(".txt");
+    const QString etPath = base + QStringLiteral(".Et");
+    const Converter convert = converters().value(itemName);
+    if (!convert || !convert(*this, source, pluPath, etPath)) {
+        msg::show(QStringLiteral("数据文件转换失败，请重新选择！"), Caption, InfoBox);
+        return;
+    }
+    const bool ok = runImport(pluPath, emptyFirst, fileNr);
+    msg::show(ok ? okText : failText, Caption, InfoBox);
+}
+
+void TFrmPluList::N4Click()
+{
+    if (m_busy)
+        return;
+    const QString fileNr = currentFileNr();
+    if (fileNr.isEmpty()) {
+        msg::show(QStringLiteral("先选择一个待存放导入数据的文件！"), Caption, InfoBox);
+        return;
+    }
+    BusyGuard busy(m_busy);
+    const bool emptyFirst = askEmptyFirst(fileNr);
+    const QString name = solutionChooser() ? solutionChooser()(this).trimmed() : QString();
+    if (name.isEmpty())
+        return;
+    const QString source = products::chooseFile(
+            this, { false, QStringLiteral("所有支持的格式|*.txt;*.csv;*.xls;*.xlsx;*.plu"), {} });
+    if (source.isEmpty())
+        return;
+    if (!QFile::exists(source)) {
+        msg::show(QStringLiteral("选择的文件不存在，请重新选择！"), Caption, InfoBox);
+        return;
+    }
+    const Converter convert = solutionLoader() ? solutionLoader()(name) : Converter();
+    if (!convert) {
+        msg::show(QStringLiteral("自定义导入方案加载失败！"), Caption, InfoBox);
+        return;
+    }
+    const QString base = workFileBase();
+    const QString pluPath = base + QStringLiteral(".txt");
+    if (!convert(*this, source, pluPath, base + QStringLiteral(".Et"))) {
+        msg::show(QStringLiteral("数据文件转换失败，请重新选择！"), Caption, InfoBox);
+        return;
+    }
+    const bool ok = runImport(pluPath, emptyFirst, fileNr);
+    msg::show(ok ? QStringLiteral("自定义方案导入数据成功！") : QStringLiteral("自定义方案导入数据失败！"),
+              Caption, InfoBox);
+}
+
+void TFrmPluList::ExportTxt1Click()
+{
+    if (m_busy)
+        return;
+    const QString fileNr = currentFileNr();
+    if (fileNr.isEmpty()) {
+        msg::show(QStringLiteral("先选择一个待导出数据的文件！"), Caption, InfoBox);
+        return;
+    }
+    const QString path = products::chooseFile(
+            this, { true, QStringLiteral("文本格式|*.txt|CSV格式|*.csv"), QStringLiteral("txt") });
+    if (path.isEmpty())
+        return;
+    if (QFile::exists(path)) {
+        if (msg::show(QStringLiteral("文件已存在，是否覆盖？"), Caption, QuestionBox) != msg::IDYES)
+            return;
+        // The exporter replaces the file atomically, so a failed export keeps the old one.
+    }
+    QString error;
+    if (ExportStandardText(path, fileNr, &error))
+        msg::show(QStringLiteral("商品数据导出成功！"), Caption, InfoBox);
+    else
+        msg::show(QStringLiteral("商品数据导出失败！") + u'\n' + error, Caption,
+                  msg::MB_OK | msg::MB_ICONERROR);
+}

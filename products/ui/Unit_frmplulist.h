@@ -1,0 +1,105 @@
+#pragma once
+// List screen of the PLU data files (a frame in a tab of the main window): add, modify, delete
+// and print data files, open their PLU records, receive a scale's PLU table into a data file,
+// and the import and export menu.
+
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+namespace products {
+class ListQueryModel;
+}
+
+class TFrmPluList : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmPluList(QWidget *parent = nullptr);
+
+    Q_INVOKABLE void RefreshList();
+
+    // One line of the import log: "MM-dd hh:mm:ss", three blanks, the text. The memo is
+    // emptied first once it holds more than 300 lines.
+    void AppendImportLog(const QString &text);
+
+    // The standard PLU text of the data file `fileNrText` to or from a file (the import commands
+    // and the receive use these). Import: emptyFirst replaces the data file's records inside the
+    // import's transaction; progress goes to lblCurr, failed lines to memLog.
+    bool ExportStandardText(const QString &path, const QString &fileNrText,
+                            QString *error = nullptr);
+    bool ImportStandardText(const QString &path, bool emptyFirst, const QString &fileNrText);
+
+    // A converter of a foreign product file into the standard PLU text (and an extra-text
+    // file): true when it converted at least one line. Log lines go to AppendImportLog.
+    using Converter = std::function<bool(TFrmPluList &frame, const QString &source,
+                                         const QString &pluPath, const QString &etPath)>;
+    // The converters of the menu commands, by item name ("ImportTxt2", "N14ET1", "ImportTxt3",
+    // "btnImportSpecialUserFmt1"); "N4" gets the solution's converter after the chooser.
+    static void SetConverter(const QString &item, Converter converter);
+    // The import-solution chooser behind "N4" (the chosen solution's name, empty when none was
+    // chosen) and the loader of a solution (its converter, or none when it cannot be loaded).
+    using SolutionChooser = std::function<QString(QWidget *parent)>;
+    using SolutionLoader = std::function<Converter(const QString &name)>;
+    static void SetSolutionChooser(SolutionChooser chooser, SolutionLoader loader);
+
+    QPushButton *btnAppend;
+    QPushButton *btnModify;
+    QPushButton *btnDelete;
+    QPushButton *btnEditPlu;
+    QPushButton *btnRecv;
+    QPushButton *btnImport;
+    QPushButton *btnPrint;
+    QPushButton *btnTrans;
+    QTableView *grid;
+    QLabel *lblFooter;
+    QFrame *pnlWait;
+    QLabel *Label1;
+    QLabel *lblCurr;
+    QPlainTextEdit *memLog;
+    QMenu *PM1;
+    QAction *ImportTxt1, *ExportTxt1, *ImportTxt2, *N14ET1, *ImportTxt3,
+            *btnImportSpecialUserFmt1, *N4, *ExportXls1, *ExportXls2;
+    products::ListQueryModel *RS;
+
+    // True while a receive or an import runs (the screen's commands wait for it).
+    bool Busy() const { return m_busy; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void btnAppendClick();
+    void btnModifyClick();
+    void btnDeleteClick();
+    void btnPrintClick();
+    void btnEditPluClick();
+    void btnRecvClick();
+    void btnImportClick();
+    void btnTransClick();
+    void ImportTxt1Click();
+    void ExportTxt1Click();
+    void ExportXlsClick();
+    void ConvertedImport(const QString &item, const QString &filter, const QString &okText,
+                         const QString &failText);
+    void N4Click();
+    void FrameResize();
+
+    void openList(const QVariant &selectId);
+    void updateFooter();
+    QString currentFileNr() const;
+    // Asks whether to replace the data file's records; false when it holds none.
+    bool askEmptyFirst(const QString &fileNrText);
+    bool runImport(const QString &path, bool emptyFirst, const QString &fileNrText);
+    static QString workFileBase();
+
+    bool m_busy = false;
+};

@@ -1,0 +1,131 @@
+#include "products/ui/Unit_frmplulistinput.h"
+
+#include "core/base/ShowMsg.h"
+#include "core/dm/Unit_dm.h"
+#include "products/ui/ListGrid.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+}
+
+TFrmPluListInput::TFrmPluListInput(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmPluListInput"));
+    setWindowTitle(QStringLiteral("商品数据文件"));
+    edtNo = new QLineEdit(this);
+    edtNo->setObjectName(QStringLiteral("edtNo"));
+    edtNo->setReadOnly(true);
+    cboDataSource = new QComboBox(this);
+    cboDataSource->setObjectName(QStringLiteral("cboDataSource"));
+    cboDataSource->setEditable(true);
+    cboDataSource->addItems({ QStringLiteral("录入"), QStringLiteral("导入"), QStringLiteral("回收") });
+    edtDesc = new QLineEdit(this);
+    edtDesc->setObjectName(QStringLiteral("edtDesc"));
+    edtDesc->setMaxLength(32);
+    btnSave = new QPushButton(QStringLiteral("保存"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnCancel = new QPushButton(QStringLiteral("返回"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("文件编号"), edtNo);
+    form->addRow(QStringLiteral("数据来源"), cboDataSource);
+    form->addRow(QStringLiteral("数据描述"), edtDesc);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    connect(btnSave, &QPushButton::clicked, this, &TFrmPluListInput::btnSaveClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TFrmPluListInput::NewFileNr(const QDateTime &now)
+{
+    return now.toString(QStringLiteral("yyyyMMddhhmmss"));
+}
+
+void TFrmPluListInput::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFrmPluListInput::FormShow()
+{
+    if (EditMode == 1)
+        edtNo->setText(NewFileNr(QDateTime::currentDateTime()));
+}
+
+void TFrmPluListInput::btnSaveClick()
+{
+    const QString caption = QStringLiteral("提示");
+    bool ok = false;
+    const qint64 fileNr = edtNo->text().trimmed().toLongLong(&ok);
+    if (!ok) {
+        msg::show(QStringLiteral("文件编号输入有误,请在检查后重试!"), caption, InfoBox);
+        return;
+    }
+    const int source = cboDataSource->findText(cboDataSource->currentText().trimmed(),
+                                               Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (source < 0) {
+        cboDataSource->setFocus();
+        msg::show(QStringLiteral("数据来源选择错误,请重新输入!"), caption, InfoBox);
+        return;
+    }
+    const QString desc = edtDesc->text().trimmed().replace(u'\'', QChar(0x2019));
+
+    QSqlQuery q(DM->conn);
+    q.prepare(QStringLiteral("select 1 from plulist where id <> ? and filenr = ?"));
+    q.addBindValue(EditId);
+    q.addBindValue(fileNr);
+    if (!q.exec())
+        return products::showDbError(q.lastError().text());
+    if (q.next()) {
+        edtNo->setFocus();
+        msg::show(QStringLiteral("文件编号已经存在,请在检查后重试!"), caption, InfoBox);
+        return;
+    }
+
+    if (EditMode == 1) {
+        q.prepare(QStringLiteral("insert into plulist (filenr, filedesc, datasource) "
+                                 "values (?, ?, ?) returning id"));
+        q.addBindValue(fileNr);
+        q.addBindValue(desc);
+        q.addBindValue(source);
+        if (!q.exec() || !q.next()) {
+            // Two dialogs saving the same second: the unique index has the last word.
+            if (q.lastError().nativeErrorCode() == QLatin1String("23505")) {
+                edtNo->setFocus();
+                msg::show(QStringLiteral("文件编号已经存在,请在检查后重试!"), caption, InfoBox);
+                return;
+            }
+            return products::showDbError(q.lastError().text());
+        }
+        emit saved(q.value(0).toInt());
+        edtNo->setText(NewFileNr(QDateTime::currentDateTime()));
+        cboDataSource->setFocus();
+        edtDesc->clear();
+        return;
+    }
+    q.prepare(QStringLiteral("update plulist set filedesc = ?, datasource = ? where id = ?"));
+    q.addBindValue(desc);
+    q.addBindValue(source);
+    q.addBindValue(EditId);
+    if (!q.exec())
+        return products::showDbError(q.lastError().text());
+    emit saved(EditId);
+    accept();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Row dialog of one PLU data file: number (the creation time), data source and description.
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+class TFrmPluListInput : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmPluListInput(QWidget *parent = nullptr);
+
+    int EditMode = 1; // 1 add, 2 modify
+    int EditId = 0; // id of the row being modified, 0 when adding
+
+    QLineEdit *edtNo;
+    QComboBox *cboDataSource;
+    QLineEdit *edtDesc;
+    QPushButton *btnSave;
+    QPushButton *btnCancel;
+
+    // The number a new data file gets: the moment as yyyymmddhhnnss.
+    static QString NewFileNr(const QDateTime &now);
+
+signals:
+    void saved(int id);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+    void btnSaveClick();
+};
