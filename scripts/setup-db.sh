@@ -35,13 +35,23 @@ sh "$app/StartPostgre.sh"
 
 psql_su() { PGOPTIONS="-c client_min_messages=warning" as_owner "$pgbin/psql" -X -q -v ON_ERROR_STOP=1 -h "$app/run" -p 54320 -U "$owner" "$@"; }
 
-# The account and database of config.ini's DB defaults. The password is a setting; the
-# programs read its default when config.ini has none.
+# The account and database of config.ini's DB defaults.
 if ! psql_su -d postgres -tAc "select 1 from pg_roles where rolname='dolvex'" | grep -q 1; then
-  psql_su -d postgres -c "create role dolvex login password 'pwvtqm'"
+  psql_su -d postgres -c "create role dolvex login"
 fi
 if ! psql_su -d postgres -tAc "select 1 from pg_database where datname='kvscaledb'" | grep -q 1; then
   psql_su -d postgres -c "create database kvscaledb owner dolvex encoding 'UTF8' template template0"
+fi
+
+# The embedded cluster gets a password of its own, never the well-known default: set on the role
+# through standard input and written into config.ini sealed (kvconfig), never on a command line.
+if [ ! -f "$app/config.ini" ] || ! grep -qiE '^[[:space:]]*PASSWORD[[:space:]]*=' "$app/config.ini"; then
+  if [ ! -f "$app/config.ini" ] || grep -qiE '^[[:space:]]*PORT[[:space:]]*=[[:space:]]*54320' "$app/config.ini"; then
+    pw=$(head -c 24 /dev/urandom | base64 | tr -d '/+=\n')
+    printf "alter role dolvex password '%s';\n" "$pw" | psql_su -d postgres >/dev/null
+    (umask 077; printf '%s\n' "$pw" | "$app/kvconfig" "$app/config.ini" 127.0.0.1 54320 kvscaledb dolvex)
+    unset pw
+  fi
 fi
 
 schema_dir=$app/schema
@@ -52,8 +62,4 @@ schema_dir=$app/schema
   done <"$schema_dir/schema-order.txt"
 } | psql_su -d kvscaledb -1 >/dev/null
 
-if [ ! -f "$app/config.ini" ]; then
-  umask 077
-  printf '[DB]\r\nServerIP=127.0.0.1\r\nPORT=54320\r\nDATABASE=kvscaledb\r\nUID=dolvex\r\n' >"$app/config.ini"
-fi
 echo "database ready: kvscaledb on 127.0.0.1:54320"
