@@ -1,0 +1,137 @@
+// Converts a generated 100 000-line delimited product file and a 65 536-row .xlsx with an
+// import solution and prints the time beside a plain buffered read-and-write of the same source
+// (the floor any converter pays for touching the bytes), and the ratio.
+
+#include "core/text/Gbk.h"
+#include "products/convert/ConvertByScheme.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <cstdio>
+
+using namespace importsln;
+
+namespace {
+
+double plainCopyMs(const QString &from, const QString &to)
+{
+    QElapsedTimer t;
+    t.start();
+    QFile in(from), out(to);
+    in.open(QIODevice::ReadOnly);
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    LineReader reader(in);
+    std::string line, buf;
+    while (reader.next(line)) {
+        buf += line;
+        if (buf.size() > (1 << 16)) {
+            out.write(buf.data(), qint64(buf.size()));
+            buf.clear();
+        }
+    }
+    out.write(buf.data(), qint64(buf.size()));
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+ImportSolutionFile solution(int format)
+{
+    ImportSolutionFile s;
+    s.setKind(240);
+    s.setFileFormat(format);
+    s.setStartRow(1);
+    s.setSeparator(",");
+    for (int f = 0; f < FieldCount; ++f)
+        s.setColumn(Field(f), -1);
+    s.setColumn(plunr, 0);
+    s.setColumn(name1, 1);
+    s.setColumn(unitprice1, 2);
+    s.setColumn(plutype, 3);
+    s.setColumn(et1, 4);
+    s.setCountWords(Block::Column, text::utf8ToGbk("1,PCS,个,只"));
+    return s;
+}
+
+void report(const char *what, double ours, double reference)
+{
+    std::printf("%-40s ours %9.1f ms   plain copy %9.1f ms   ratio %.2f\n", what, ours, reference,
+                ours / reference);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString src = dir.filePath("products.csv");
+    {
+        QFile f(src);
+        f.open(QIODevice::WriteOnly);
+        std::string buf;
+        const std::string name = text::utf8ToGbk("商品名称");
+        for (int i = 1; i <= 100000; ++i) {
+            buf += std::to_string(i) + ',' + name + std::to_string(i) + ','
+                    + std::to_string(i % 1000) + ".5," + (i % 2 ? "1" : "kg") + ",extra "
+                    + std::to_string(i) + "\r\n";
+        }
+        f.write(buf.data(), qint64(buf.size()));
+    }
+    ConvertOptions o;
+    QElapsedTimer t;
+    t.start();
+    const ConvertResult r = products::ConvertBySchemeFile(solution(0), src, dir.filePath("p.txt"),
+                                                          dir.filePath("p.Et"), o, {});
+    const double ours = double(t.nsecsElapsed()) / 1e6;
+    if (r.pluLines != 100000)
+        std::fprintf(stderr, "unexpected line count %d\n", r.pluLines);
+    report("100 000-line delimited file", ours, plainCopyMs(src, dir.filePath("copy.txt")));
+
+    // A 65 536-row spreadsheet.
+    const QString xlsx = dir.filePath("big.xlsx");
+    {
+        QByteArray rows;
+        for (int i = 1; i <= 65536; ++i) {
+            rows += "<row r=\"" + QByteArray::number(i) + "\"><c r=\"A" + QByteArray::number(i)
+                    + "\"><v>" + QByteArray::number(i) + "</v></c><c r=\"B" + QByteArray::number(i)
+                    + "\" t=\"inlineStr\"><is><t>Item " + QByteArray::number(i)
+                    + "</t></is></c><c r=\"C" + QByteArray::number(i) + "\"><v>3.25</v></c></row>";
+        }
+        QuaZip zip(xlsx);
+        zip.open(QuaZip::mdCreate);
+        auto add = [&](const char *name, const QByteArray &data) {
+            QuaZipFile f(&zip);
+            f.open(QIODevice::WriteOnly, QuaZipNewInfo(name));
+            f.write(data);
+            f.close();
+        };
+        add("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>");
+        add("xl/workbook.xml",
+            "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/"
+            "spreadsheetml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/"
+            "officeDocument/2006/relationships\"><sheets><sheet name=\"s\" sheetId=\"1\" "
+            "r:id=\"rId1\"/></sheets></workbook>");
+        add("xl/_rels/workbook.xml.rels",
+            "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+            "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"ws\" "
+            "Target=\"worksheets/sheet1.xml\"/></Relationships>");
+        add("xl/worksheets/sheet1.xml",
+            "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+            "spreadsheetml/2006/main\"><sheetData>"
+                    + rows + "</sheetData></worksheet>");
+        zip.close();
+    }
+    t.restart();
+    const ConvertResult rs = products::ConvertBySchemeFile(solution(1), xlsx, dir.filePath("s.txt"),
+                                                           dir.filePath("s.Et"), o, {});
+    const double sheetMs = double(t.nsecsElapsed()) / 1e6;
+    if (rs.pluLines != 65536)
+        std::fprintf(stderr, "unexpected sheet line count %d\n", rs.pluLines);
+    report("65 536-row .xlsx", sheetMs, plainCopyMs(xlsx, dir.filePath("copy.xlsx")));
+    return 0;
+}
