@@ -1,6 +1,9 @@
 #include "products/data/PluRecord.h"
 
+#include "products/data/PluText.h"
+
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -94,10 +97,18 @@ QString updateByKeySql(int firstColumn, int lastColumn)
     return QStringLiteral("update pluinfo set %1 where filenr = ? and plunr = ?").arg(set);
 }
 
-QString selectFileSql()
+QString selectFileSql(bool datesAsText)
 {
-    return QStringLiteral("select %1, id from pluinfo where filenr = ? order by plunr, id")
-            .arg(columnList(0, ColumnCount - 1));
+    QString cols = columnList(0, ColumnCount - 1);
+    if (datesAsText) {
+        for (int c : { ColPrintPacketDate, ColPrintSellByDate, ColPrintUseByDate,
+                       ColSpecialPriceStartdate, ColSpecialPriceenddate }) {
+            const QString name = QLatin1String(ColumnNames[std::size_t(c)]);
+            cols.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(name)),
+                         QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS') as %1").arg(name));
+        }
+    }
+    return QStringLiteral("select %1, id from pluinfo where filenr = ? order by plunr, id").arg(cols);
 }
 
 void bindColumns(QSqlQuery &q, const PluRecord &r, int first, int last)
@@ -183,7 +194,7 @@ QVariant PluRecord::columnValue(int column) const
         // Passed as text: the column has no time zone, and a QDateTime would be sent as UTC.
         if (!d.isValid())
             return QVariant(QMetaType::fromType<QString>());
-        return d.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return plu::formatDateTimeText(d);
     }
     return {};
 }
@@ -200,7 +211,12 @@ PluRecord recordFrom(Get v)
     auto d = [&v](int c) { return v(c).toDouble(); };
     auto dt = [&v](int c) {
         const QVariant x = v(c);
-        return x.isNull() ? QDateTime() : x.toDateTime();
+        if (x.isNull())
+            return QDateTime();
+        // Selected as text by bulk readers: far cheaper than the driver's local date-times.
+        if (x.typeId() == QMetaType::QString)
+            return plu::parseDateTimeText(x.toString()).value_or(QDateTime());
+        return x.toDateTime();
     };
     r.FileNr = v(ColFileNr).toLongLong();
     r.PluNr = i(ColPluNr);

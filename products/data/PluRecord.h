@@ -139,7 +139,8 @@ QString insertSql(int columns = ColumnCount);
 // file number and PLU number; the key values are bound last (file number, then PLU number).
 QString updateByKeySql(int firstColumn, int lastColumn);
 // Every column plus id of one data file, ordered by PLU number; one value bound: the file number.
-QString selectFileSql();
+// `datesAsText` selects the date-times as "yyyy-MM-dd hh:mm:ss" text (for bulk readers).
+QString selectFileSql(bool datesAsText = false);
 
 // Binds columns [first, last] of `r` in order with addBindValue.
 void bindColumns(QSqlQuery &q, const PluRecord &r, int first, int last);

@@ -9,7 +9,6 @@ namespace plu {
 
 namespace {
 
-const QString DateTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 // An empty date is written as the zero date of the programs that read these files.
 const QDateTime ZeroDate(QDate(1899, 12, 30), QTime(0, 0));
 
@@ -219,12 +218,63 @@ std::optional<QDateTime> dateTimeOf(QStringView f)
     const QTime time(h, mi, s);
     if (!time.isValid())
         return std::nullopt;
-    return QDateTime(date, time);
+    // Making a local date-time asks the C library for the zone each time, which costs more than
+    // the rest of a line; the dates of a file repeat, so recent ones are kept.
+    struct Slot
+    {
+        qint64 key = -1;
+        QDateTime value;
+    };
+    thread_local std::array<Slot, 512> cache;
+    const qint64 key = (((((qint64(y) * 13 + mo) * 32 + d) * 24 + h) * 60 + mi) * 60) + s;
+    // Fibonacci hashing: dates whole days apart must not share a slot.
+    Slot &slot = cache[std::size_t((quint64(key) * 0x9E3779B97F4A7C15ULL) >> 55)];
+    if (slot.key != key) {
+        slot.key = key;
+        slot.value = QDateTime(date, time);
+    }
+    return slot.value;
 }
+
+} // namespace
+
+std::optional<QDateTime> parseDateTimeText(QStringView text)
+{
+    return dateTimeOf(text);
+}
+
+QString formatDateTimeText(const QDateTime &d)
+{
+    // By hand: QDateTime::toString goes through the calendar and the zone for every value.
+    const QDate date = d.date();
+    const QTime time = d.time();
+    const int y = date.year();
+    if (y < 0 || y > 9999)
+        return d.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    QChar buf[19];
+    auto put = [&buf](int at, int value, int digits) {
+        for (int k = digits - 1; k >= 0; --k, value /= 10)
+            buf[at + k] = QLatin1Char(char('0' + value % 10));
+    };
+    put(0, y, 4);
+    buf[4] = QLatin1Char('-');
+    put(5, date.month(), 2);
+    buf[7] = QLatin1Char('-');
+    put(8, date.day(), 2);
+    buf[10] = QLatin1Char(' ');
+    put(11, time.hour(), 2);
+    buf[13] = QLatin1Char(':');
+    put(14, time.minute(), 2);
+    buf[16] = QLatin1Char(':');
+    put(17, time.second(), 2);
+    return QString(buf, 19);
+}
+
+namespace {
 
 QString dateText(const QDateTime &d)
 {
-    return (d.isValid() ? d : ZeroDate).toString(DateTimeFormat);
+    return formatDateTimeText(d.isValid() ? d : ZeroDate);
 }
 
 QString oneFlag(int v)

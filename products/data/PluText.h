@@ -50,6 +50,12 @@ int gbkByteLength(QStringView text);
 // The shortest plain decimal text of a price: 12.5, 3, 0.01 (no exponent, no padding).
 QString decimalText(double value);
 
+// A date-time as the readers take it: year-month-day with "-", "/" or "." (or yyyymmdd), then
+// optionally hours:minutes[:seconds[.fraction]] after a blank or "T". Local time.
+std::optional<QDateTime> parseDateTimeText(QStringView text);
+// "yyyy-MM-dd hh:mm:ss" of a valid date-time.
+QString formatDateTimeText(const QDateTime &d);
+
 // One standard PLU text line (without line end) of a record. Field 41 is written 0 to 3 only.
 QString formatStandardLine(const PluRecord &r);
 

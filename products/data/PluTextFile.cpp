@@ -14,6 +14,8 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 #include <vector>
 
 using namespace plu;
@@ -57,7 +59,7 @@ PGconn *pgHandle(const QSqlDatabase &db)
 
 // ---- COPY text format of PostgreSQL ----
 
-void copyText(QByteArray &out, const QString &s)
+void copyText(std::string &out, const QString &s)
 {
     const QByteArray u = s.toUtf8();
     for (char c : u) {
@@ -71,27 +73,69 @@ void copyText(QByteArray &out, const QString &s)
     }
 }
 
-void copyRow(QByteArray &out, const PluRecord &r)
+template<typename T>
+void copyNumber(std::string &out, T v)
 {
-    for (int c = 0; c < ColumnCount; ++c) {
-        if (c)
-            out += '\t';
-        const QVariant v = r.columnValue(c);
-        if (v.isNull()) {
-            out += "\\N";
-        } else if (v.typeId() == QMetaType::Double) {
-            out += QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-        } else if (v.typeId() == QMetaType::QString) {
-            copyText(out, v.toString());
-        } else {
-            out += QByteArray::number(v.toLongLong());
-        }
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+void copyDate(std::string &out, const QDateTime &d)
+{
+    if (!d.isValid()) {
+        out += "\\N";
+        return;
     }
+    out += formatDateTimeText(d).toLatin1().constData();
+}
+
+// One row of pluinfo in COPY's text form (columns in insert order).
+void copyRow(std::string &out, const PluRecord &r)
+{
+    const char tab = '\t';
+    copyNumber(out, r.FileNr), out += tab;
+    copyNumber(out, r.PluNr), out += tab;
+    copyText(out, r.EAN), out += tab;
+    copyNumber(out, r.DepartmentNr), out += tab;
+    copyNumber(out, r.GroupNr), out += tab;
+    copyText(out, r.Name1), out += tab;
+    copyText(out, r.Name2), out += tab;
+    copyNumber(out, r.UnitPrice1), out += tab;
+    copyNumber(out, r.UnitPrice2), out += tab;
+    for (int v : { r.LabelNr1, r.LabelNr2, r.LabelNr3, r.Graphic1, r.Graphic2, r.Graphic3,
+                   r.PluType, r.FixWeight, r.BarcodeNr, r.TareNr })
+        copyNumber(out, v), out += tab;
+    copyText(out, r.CountUnit), out += tab;
+    copyNumber(out, r.PrintPacketDateFlag), out += tab;
+    copyNumber(out, r.PrintPacketDateType), out += tab;
+    copyNumber(out, r.PrintPacketDateOffset), out += tab;
+    copyDate(out, r.PrintPacketDate), out += tab;
+    copyNumber(out, r.PrintSellByDateFlag), out += tab;
+    copyNumber(out, r.PrintSellByDateType), out += tab;
+    copyNumber(out, r.PrintSellByDateOffset), out += tab;
+    copyDate(out, r.PrintSellByDate), out += tab;
+    copyNumber(out, r.PrintUseByDateFlag), out += tab;
+    copyNumber(out, r.PrintUseByDateType), out += tab;
+    copyNumber(out, r.PrintUseByDateOffset), out += tab;
+    copyDate(out, r.PrintUseByDate), out += tab;
+    copyNumber(out, r.ExtractTextNr), out += tab;
+    copyNumber(out, r.NFNr), out += tab;
+    copyDate(out, r.SpecialPriceStartdate), out += tab;
+    copyDate(out, r.SpecialPriceenddate), out += tab;
+    copyNumber(out, r.SpecialPrice), out += tab;
+    for (int v : { r.ChangePriceFlag, r.DiscountFlag, r.SpecialPriceFlag, r.TraceablityPrintFlag,
+                   r.WeightUnitFlag })
+        copyNumber(out, v), out += tab;
+    if (r.ChangeUnitPriceType)
+        copyNumber(out, *r.ChangeUnitPriceType);
+    else
+        out += "\\N";
     out += '\n';
 }
 
 // Runs COPY ... FROM STDIN with `data`; empty string on success, else the server's message.
-QString copyIn(PGconn *pg, const QByteArray &sql, const QByteArray &data)
+QString copyIn(PGconn *pg, const QByteArray &sql, const std::string &data)
 {
     PGresult *res = PQexec(pg, sql.constData());
     if (PQresultStatus(res) != PGRES_COPY_IN) {
@@ -104,9 +148,9 @@ QString copyIn(PGconn *pg, const QByteArray &sql, const QByteArray &data)
     }
     PQclear(res);
     bool sent = true;
-    constexpr qsizetype Chunk = 1 << 20;
-    for (qsizetype at = 0; at < data.size() && sent; at += Chunk)
-        sent = PQputCopyData(pg, data.constData() + at, int(std::min(Chunk, data.size() - at))) == 1;
+    constexpr std::size_t Chunk = 1 << 20;
+    for (std::size_t at = 0; at < data.size() && sent; at += Chunk)
+        sent = PQputCopyData(pg, data.data() + at, int(std::min(Chunk, data.size() - at))) == 1;
     PQputCopyEnd(pg, sent ? nullptr : "client stopped");
     QString error;
     while ((res = PQgetResult(pg))) {
@@ -217,7 +261,8 @@ private:
 
     bool copyBatch()
     {
-        QByteArray inserts, updates;
+        std::string inserts, updates;
+        inserts.reserve(m_batch.size() * 400);
         for (const Entry &e : m_batch) {
             PluRecord r = e.record;
             r.FileNr = m_fileNr;
@@ -229,10 +274,10 @@ private:
                 s += (c ? ", " : "") + QByteArray(ColumnNames[std::size_t(c)]);
             return s;
         }();
-        if (!inserts.isEmpty()
+        if (!inserts.empty()
             && !copyIn(m_pg, "copy pluinfo (" + columns + ") from stdin", inserts).isEmpty())
             return false;
-        if (!updates.isEmpty()) {
+        if (!updates.empty()) {
             if (!m_stageReady)
                 return false;
             if (!copyIn(m_pg, "copy plu_import_stage (" + columns + ") from stdin", updates)
@@ -351,7 +396,7 @@ bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QSt
         return fail(file.errorString());
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(selectFileSql());
+    q.prepare(selectFileSql(true));
     q.addBindValue(fileNr);
     if (!q.exec())
         return fail(sqlError(q));

@@ -1,0 +1,199 @@
+// Standard PLU text import of N lines (default 100 000) into an empty data file, side by side with
+// PostgreSQL COPY of the same rows into the same table; and the export of those N rows side by
+// side with COPY TO STDOUT of them. Best of three interleaved runs each.
+// The server comes from PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts a throwaway one).
+
+#include "core/text/Gbk.h"
+#include "products/data/PluTextFile.h"
+#include "tests/support/TestDb.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+
+using namespace plu;
+
+namespace {
+
+PGconn *pgOf(QSqlDatabase &db)
+{
+    const QVariant h = db.driver()->handle();
+    return *static_cast<PGconn *const *>(h.constData());
+}
+
+QByteArray columns()
+{
+    QByteArray s;
+    for (int c = 0; c < ColumnCount; ++c)
+        s += (c ? ", " : "") + QByteArray(ColumnNames[std::size_t(c)]);
+    return s;
+}
+
+bool run(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+PluRecord sample(int pluNr)
+{
+    PluRecord r = PluRecord::newRecord(QDate(2024, 5, 17));
+    r.PluNr = pluNr;
+    r.EAN = QString::number(6900000000000LL + pluNr);
+    r.Name1 = QStringLiteral("新鲜苹果%1").arg(pluNr);
+    r.Name2 = QStringLiteral("产地山东烟台,一级");
+    r.UnitPrice1 = 12.5 + pluNr % 1000;
+    r.UnitPrice2 = 0.01;
+    r.SpecialPrice = 9.99;
+    r.DepartmentNr = pluNr % 100;
+    r.LabelNr1 = 1;
+    r.BarcodeNr = 3;
+    r.CountUnit = QStringLiteral("袋");
+    r.ChangeUnitPriceType = pluNr % 4;
+    return r;
+}
+
+// The reference: one COPY of the prepared rows in one transaction.
+double copyIn(QSqlDatabase &db, const QByteArray &rows)
+{
+    PGconn *pg = pgOf(db);
+    QElapsedTimer t;
+    t.start();
+    PQclear(PQexec(pg, "begin"));
+    PGresult *res = PQexec(pg, ("copy pluinfo (" + columns() + ") from stdin").constData());
+    if (PQresultStatus(res) != PGRES_COPY_IN)
+        qFatal("COPY: %s", PQresultErrorMessage(res));
+    PQclear(res);
+    PQputCopyData(pg, rows.constData(), int(rows.size()));
+    PQputCopyEnd(pg, nullptr);
+    while ((res = PQgetResult(pg))) {
+        if (PQresultStatus(res) != PGRES_COMMAND_OK)
+            qFatal("COPY: %s", PQresultErrorMessage(res));
+        PQclear(res);
+    }
+    PQclear(PQexec(pg, "commit"));
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+double copyOut(QSqlDatabase &db, qint64 fileNr, qint64 *bytes)
+{
+    PGconn *pg = pgOf(db);
+    QElapsedTimer t;
+    t.start();
+    const QByteArray sql = "copy (select " + columns() + " from pluinfo where filenr = "
+            + QByteArray::number(fileNr) + " order by plunr) to stdout";
+    PGresult *res = PQexec(pg, sql.constData());
+    if (PQresultStatus(res) != PGRES_COPY_OUT)
+        qFatal("COPY: %s", PQresultErrorMessage(res));
+    PQclear(res);
+    char *buf = nullptr;
+    int n;
+    *bytes = 0;
+    while ((n = PQgetCopyData(pg, &buf, 0)) > 0) {
+        *bytes += n;
+        PQfreemem(buf);
+    }
+    while ((res = PQgetResult(pg)))
+        PQclear(res);
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+void row(const char *what, double ours, double reference, const char *refName)
+{
+    std::printf("%-34s ours %8.3f s   %-18s %8.3f s   ratio %.2f\n", what, ours, refName,
+                reference, ours / reference);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 100000;
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
+    db.setHostName(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")));
+    db.setPort(qEnvironmentVariableIntValue("PGPORT") ? qEnvironmentVariableIntValue("PGPORT") : 5432);
+    db.setUserName(qEnvironmentVariable("PGUSER"));
+    db.setPassword(qEnvironmentVariable("PGPASSWORD"));
+    db.setDatabaseName(qEnvironmentVariable("PGDATABASE", QStringLiteral("bench_plu")));
+    if (!db.open()) {
+        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
+        return 1;
+    }
+    testdb::applySchema(db);
+
+    QTemporaryDir dir;
+    const QString textPath = dir.filePath(QStringLiteral("bench.plu"));
+    QByteArray copyRows;
+    {
+        QFile f(textPath);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        QString text;
+        for (int i = 1; i <= lines; ++i) {
+            const PluRecord r = sample(i);
+            text += formatStandardLine(r) + QLatin1String("\r\n");
+            // The same row as the import stores it, in COPY's text form.
+            PluRecord parsed;
+            parseStandardLine(formatStandardLine(r), parsed, QDate(2024, 5, 17));
+            for (int c = 0; c < ColumnCount; ++c) {
+                const QVariant v = c == ColFileNr ? QVariant(qint64(1)) : parsed.columnValue(c);
+                copyRows += (c ? "\t" : "");
+                copyRows += v.isNull() ? QByteArray("\\N")
+                        : v.typeId() == QMetaType::Double
+                        ? QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest)
+                        : v.toString().toUtf8(); // the sample texts hold no tab, break or backslash
+            }
+            copyRows += '\n';
+        }
+        const std::string bytes = text::utf8ToGbk(text.toStdString());
+        f.write(bytes.data(), qint64(bytes.size()));
+    }
+    std::printf("%d lines, %lld bytes of standard PLU text\n", lines,
+                qlonglong(QFileInfo(textPath).size()));
+
+    double bestOurs = 1e9, bestCopy = 1e9, bestExport = 1e9, bestCopyOut = 1e9;
+    qint64 copyOutBytes = 0;
+    for (int round = 0; round < 3; ++round) {
+        run(db, QStringLiteral("truncate pluinfo"));
+        run(db, QStringLiteral("vacuum analyze pluinfo"));
+        QElapsedTimer t;
+        t.start();
+        const PluImportResult res = ImportStandardText(db, textPath, 2, {});
+        const double ours = double(t.nsecsElapsed()) / 1e9;
+        if (!res.ok || res.stored != lines) {
+            std::fprintf(stderr, "import failed: %s %s\n", qPrintable(res.error),
+                         qPrintable(res.memLog.value(0)));
+            return 1;
+        }
+        bestOurs = std::min(bestOurs, ours);
+
+        run(db, QStringLiteral("delete from pluinfo where filenr = 1"));
+        run(db, QStringLiteral("vacuum analyze pluinfo"));
+        bestCopy = std::min(bestCopy, copyIn(db, copyRows));
+
+        t.start();
+        if (!ExportStandardText(db, dir.filePath(QStringLiteral("export.plu")), 2))
+            return 1;
+        bestExport = std::min(bestExport, double(t.nsecsElapsed()) / 1e9);
+        bestCopyOut = std::min(bestCopyOut, copyOut(db, 2, &copyOutBytes));
+    }
+    row("import into an empty data file", bestOurs, bestCopy, "COPY FROM STDIN");
+    row("export of the data file", bestExport, bestCopyOut, "COPY TO STDOUT");
+    return 0;
+}
