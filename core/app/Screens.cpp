@@ -1,5 +1,6 @@
 #include "core/app/Screens.h"
 
+#include "core/ui/CoreScreens.h"
 #include "core/ui/ScreenRegistry.h"
 
 // Each subsystem's screens join here, one line each, e.g.
@@ -11,4 +12,7 @@
 // TFrmIpAddress TFrmDeptScale TFrmPingScale TFrmUserInfo TFrmLayoutList TFrmPluPicList
 // TFrmADPicList TFrmFlowInfo. Dialogs: TFrmTextInput TFrmOperatorConfig TFrmAIDataRecvSend
 // TFrmQRAM TFrmChangePwd TFrmScaleMenuList.
-void registerScreens() { }
+void registerScreens()
+{
+    registerCoreScreens();
+}
