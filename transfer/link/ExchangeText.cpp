@@ -1,6 +1,8 @@
 #include "transfer/link/ExchangeText.h"
 
 #include "core/text/Gbk.h"
+#include "products/data/PluRecord.h"
+#include "products/data/PluText.h"
 #include "transfer/data/DataFileWriters.h"
 #include "transfer/data/RowSource.h"
 #include "transfer/frame/Records.h"
@@ -8,18 +10,19 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace transfer {
 namespace {
 
 constexpr uint16_t ImageCode = 1999;
 
-// The longest line, CR LF included, that each receiving parser reads as one line.
-constexpr int PluLineLimit = 1299;
+// The longest line, CR LF included, that each receiving parser reads as one line. The standard
+// PLU text is not cut: its reader takes any line its writer makes (plu::MaxLineBytes).
 constexpr int MasterLineLimit = 1023; // operators, barcode formats, tares, extra texts
 constexpr int RecognitionLineLimit = 1399;
 constexpr int KeyLineLimit = 1023;
@@ -30,31 +33,26 @@ QString num(int64_t v)
     return QString::number(v);
 }
 
-// A scaled price back to the plain decimal the texts carry: 1235 with 2 decimals is "12.35",
-// 1250 is "12.5", 1200 is "12".
-QString priceText(int32_t scaled, int decimals)
+// A scaled price back to its value: 1235 with 2 decimals is 12.35. Decimals outside 1..5 leave
+// the number as it is (the scale's own unit).
+double unscaled(int32_t scaled, int decimals)
 {
     if (decimals <= 0 || decimals > 5)
-        return num(scaled);
-    int64_t p = 1;
-    for (int i = 0; i < decimals; ++i)
-        p *= 10;
-    const int64_t v = scaled;
-    const int64_t a = v < 0 ? -v : v;
-    QString s = (v < 0 ? QStringLiteral("-") : QString()) + num(a / p);
-    int64_t frac = a % p;
-    if (frac == 0)
-        return s;
-    QString f = QString::number(frac).rightJustified(decimals, QLatin1Char('0'));
-    while (f.endsWith(QLatin1Char('0')))
-        f.chop(1);
-    return s + QLatin1Char('.') + f;
+        return scaled;
+    return scaled / std::pow(10.0, decimals);
 }
 
-QString dateText(const ScaleDateTime &d)
+// A scaled tenth: 123 is "12.3", 50 is "5".
+QString tenthsText(int32_t v)
 {
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour,
-                             d.minute, d.second);
+    return plu::decimalText(v / 10.0);
+}
+
+// The wall-clock time of a scale record. Kept in UTC: the text carries the clock reading, and a
+// local date-time would consult the time zone for every value.
+QDateTime dateTimeOf(const ScaleDateTime &d)
+{
+    return QDateTime(QDate(d.year, d.month, d.day), QTime(d.hour, d.minute, d.second), Qt::UTC);
 }
 
 QString fromU16(const std::u16string &s)
@@ -62,13 +60,9 @@ QString fromU16(const std::u16string &s)
     return QString::fromStdU16String(s);
 }
 
-QString escapeNoQuote(QString text)
+QString escapeNoQuote(const QString &text)
 {
-    text.replace(QLatin1String("\r\n"), QLatin1String("[<br>]"));
-    text.replace(QLatin1Char('\r'), QLatin1String("[<br>]"));
-    text.replace(QLatin1Char('\n'), QLatin1String("[<br>]"));
-    text.replace(QLatin1Char(','), QLatin1String("[<2C>]"));
-    return text;
+    return plu::escapeField(text, true, false);
 }
 
 QByteArray gbkLine(const QString &line)
@@ -109,100 +103,144 @@ QString trimmed(const std::u16string &s)
     return transfer::trimText(fromU16(s));
 }
 
+// A PLU record of the scale as the record the standard PLU text writes.
+PluRecord pluRecordOf(const PluDownloadRecord &p, int dotNum)
+{
+    PluRecord r;
+    r.PluNr = p.pluNr;
+    r.EAN = trimmed(p.ean);
+    r.DepartmentNr = p.departmentNr;
+    r.GroupNr = p.groupNr;
+    r.Name1 = trimmed(p.name1);
+    r.Name2 = trimmed(p.name2);
+    r.UnitPrice1 = unscaled(p.unitPrice1, dotNum);
+    r.UnitPrice2 = unscaled(p.unitPrice2, dotNum);
+    r.LabelNr1 = p.labelNr[0];
+    r.LabelNr2 = p.labelNr[1];
+    r.LabelNr3 = p.labelNr[2];
+    r.Graphic1 = p.graphic[0];
+    r.Graphic2 = p.graphic[1];
+    r.Graphic3 = p.graphic[2];
+    r.PluType = p.pluType;
+    r.FixWeight = p.fixWeight;
+    r.BarcodeNr = p.barcodeNr;
+    r.TareNr = p.tareNr;
+    r.CountUnit = trimmed(p.countUnit);
+    r.PrintPacketDateFlag = p.packetDate.flag;
+    r.PrintPacketDateType = p.packetDate.type;
+    r.PrintPacketDateOffset = p.packetDate.offsetDays;
+    r.PrintPacketDate = dateTimeOf(p.packetDate.date);
+    r.PrintSellByDateFlag = p.sellByDate.flag;
+    r.PrintSellByDateType = p.sellByDate.type;
+    r.PrintSellByDateOffset = p.sellByDate.offsetDays;
+    r.PrintSellByDate = dateTimeOf(p.sellByDate.date);
+    r.PrintUseByDateFlag = p.useByDate.flag;
+    r.PrintUseByDateType = p.useByDate.type;
+    r.PrintUseByDateOffset = p.useByDate.offsetDays;
+    r.PrintUseByDate = dateTimeOf(p.useByDate.date);
+    r.ExtractTextNr = p.extractTextNr;
+    r.NFNr = p.nfNr;
+    r.SpecialPriceStartdate = dateTimeOf(p.specialPriceStartDate);
+    r.SpecialPriceenddate = dateTimeOf(p.specialPriceEndDate);
+    r.SpecialPrice = unscaled(p.specialPrice, dotNum);
+    r.ChangePriceFlag = p.changePriceFlag;
+    r.DiscountFlag = p.discountFlag;
+    r.SpecialPriceFlag = p.specialPriceFlag;
+    r.TraceablityPrintFlag = p.traceabilityPrintFlag;
+    r.WeightUnitFlag = p.weightUnitFlag;
+    return r; // ChangeUnitPriceType is not kept by scales: written 0
+}
+
 // --- reading flag-0 texts ------------------------------------------------------------------
 
-// The lines of a text file as a reader with a fixed buffer sees them: up to the line feed, at
-// most maxBytes each (a longer line comes in pieces); CR LF pairs removed.
-QStringList readLines(const QByteArray &bytes, int maxBytes, int skipUpTo)
+// The PLU records of a standard PLU text as rows for the PLU writer, columns named as in pluinfo.
+class PluRecordRows : public RowSource
 {
-    QStringList lines;
-    qsizetype pos = 0;
-    while (pos < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', pos);
-        end = end < 0 ? bytes.size() : end + 1;
-        if (end - pos > maxBytes)
-            end = pos + maxBytes;
-        const QByteArray raw = bytes.mid(pos, end - pos);
-        pos = end;
-        if (raw.size() <= skipUpTo)
-            continue;
-        const std::u16string u = text::gbkToUtf16(std::string_view(raw.constData(), std::size_t(raw.size())));
-        lines << QString::fromStdU16String(u).remove(QLatin1String("\r\n"));
+public:
+    void append(PluRecord r) { m_records.push_back(std::move(r)); }
+    int rowCount() const override { return int(m_records.size()); }
+    int at() const override { return m_row; }
+    bool seek(int row) override
+    {
+        if (row < 0 || row >= rowCount())
+            return false;
+        m_row = row;
+        return true;
     }
-    return lines;
-}
-
-QString field(const QStringList &fields, int n)
-{
-    return n >= 1 && n <= fields.size() ? fields.at(n - 1) : QString();
-}
-
-// The leading integer: blanks skipped, optional sign, digits; 0 when there are none.
-int leadingInt(const QString &s)
-{
-    int i = 0;
-    while (i < s.size() && s.at(i) == QLatin1Char(' '))
-        ++i;
-    bool neg = false;
-    if (i < s.size() && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+')))
-        neg = s.at(i++) == QLatin1Char('-');
-    int64_t v = 0;
-    bool any = false;
-    while (i < s.size() && s.at(i).isDigit() && s.at(i).unicode() < 128) {
-        v = v * 10 + (s.at(i++).unicode() - '0');
-        any = true;
-        if (v > int64_t(1) << 32)
-            break;
+    int column(QStringView name) const override
+    {
+        for (int c = 0; c < plu::ColumnCount; ++c)
+            if (name.compare(QLatin1String(plu::ColumnNames[std::size_t(c)]), Qt::CaseInsensitive) == 0)
+                return c;
+        return -1;
     }
-    if (!any)
-        return 0;
-    return static_cast<int>(static_cast<uint32_t>(neg ? -v : v));
-}
-
-QString unescape(QString s)
-{
-    static const QRegularExpression br(QStringLiteral("\\[<br>\\]"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression comma(QStringLiteral("\\[<2c>\\]"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    s.replace(br, QStringLiteral("\r\n"));
-    s.replace(comma, QStringLiteral(","));
-    s.replace(QChar(u'\''), QChar(u'\u2019'));
-    return s;
-}
-
-// A price field as the text PriceToScaled takes; a field that is no decimal number is 0.
-QString decimalField(const QString &s)
-{
-    static const QRegularExpression dec(
-            QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    if (!dec.match(s).hasMatch())
-        return QStringLiteral("0");
-    // Exponents are spelled out so the price conversion sees a plain decimal.
-    if (s.contains(QLatin1Char('e'), Qt::CaseInsensitive))
-        return QString::number(s.toDouble(), 'f', 6);
-    return s;
-}
-
-std::optional<QDateTime> dateField(const QString &s)
-{
-    const QString t = s.trimmed();
-    if (t.isEmpty())
-        return QDateTime(QDate::currentDate(), QTime(0, 0));
-    for (const char *fmt : { "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd H:mm:ss", "yyyy-MM-dd HH:mm",
-                             "yyyy-MM-dd", "yyyy/M/d H:mm:ss", "yyyy/M/d" }) {
-        const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(fmt));
-        if (dt.isValid())
-            return dt;
+    QVariant value(int column) const override
+    {
+        if (m_row < 0 || column < 0 || column >= plu::ColumnCount)
+            return {};
+        const PluRecord &r = m_records[std::size_t(m_row)];
+        // Date-times as such: the record's column value is the database's text form.
+        switch (column) {
+        case plu::ColPrintPacketDate: return dateValue(r.PrintPacketDate);
+        case plu::ColPrintSellByDate: return dateValue(r.PrintSellByDate);
+        case plu::ColPrintUseByDate: return dateValue(r.PrintUseByDate);
+        case plu::ColSpecialPriceStartdate: return dateValue(r.SpecialPriceStartdate);
+        case plu::ColSpecialPriceenddate: return dateValue(r.SpecialPriceenddate);
+        default: return r.columnValue(column);
+        }
     }
-    return std::nullopt;
-}
+
+private:
+    static QVariant dateValue(const QDateTime &d) { return d.isValid() ? QVariant(d) : QVariant(); }
+
+    std::vector<PluRecord> m_records;
+    int m_row = -1;
+};
 
 int fail(QString *error, const QString &text)
 {
     if (error)
         *error = text;
     return 3;
+}
+
+// Walks the lines of a text file as the import of the PLU data files screen reads them: CR LF or
+// a lone line feed ends a line, blank lines are skipped, a line longer than the readers take or
+// with bytes that are not GBK is refused. `take` gets each line and its number; returns 0, or 3
+// with *error at the first line that cannot be used.
+int forEachLine(const QByteArray &bytes, QString *error,
+                const std::function<std::optional<plu::LineError>(const QString &)> &take)
+{
+    int lineNo = 0;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', at);
+        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (end < 0)
+            end = bytes.size();
+        qsizetype len = end - at;
+        if (len > 0 && bytes[at + len - 1] == '\r')
+            --len;
+        const std::string_view raw(bytes.constData() + at, std::size_t(len));
+        const qsizetype rawLength = next - at;
+        at = next;
+        ++lineNo;
+        if (std::all_of(raw.begin(), raw.end(),
+                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == 0x1A; }))
+            continue;
+        if (rawLength > plu::MaxLineBytes)
+            return fail(error, QStringLiteral("line %1: %2 bytes, at most %3")
+                                       .arg(lineNo)
+                                       .arg(rawLength)
+                                       .arg(plu::MaxLineBytes));
+        bool valid = true;
+        const std::u16string u = text::gbkToUtf16(raw, &valid);
+        if (!valid)
+            return fail(error, QStringLiteral("line %1: bytes that are not GBK text").arg(lineNo));
+        if (const auto e = take(QString::fromStdU16String(u)))
+            return fail(error, QStringLiteral("line %1: %2").arg(lineNo).arg(e->text()));
+    }
+    return 0;
 }
 
 int blocksFromWriter(const std::function<int(const QString &, QString *)> &write,
@@ -226,58 +264,17 @@ int blocksFromWriter(const std::function<int(const QString &, QString *)> &write
 
 int pluTextToBlocks(const QByteArray &bytes, int dotNum, std::vector<uint8_t> &blocks, QString *error)
 {
-    // The columns the PLU writer reads, in the order of the text's fields 1..40 and 42.
-    static const QStringList columns = {
-        QStringLiteral("PluNr"), QStringLiteral("EAN"), QStringLiteral("DepartmentNr"),
-        QStringLiteral("GroupNr"), QStringLiteral("Name1"), QStringLiteral("UnitPrice1"),
-        QStringLiteral("UnitPrice2"), QStringLiteral("LabelNr1"), QStringLiteral("LabelNr2"),
-        QStringLiteral("LabelNr3"), QStringLiteral("Graphic1"), QStringLiteral("Graphic2"),
-        QStringLiteral("Graphic3"), QStringLiteral("PluType"), QStringLiteral("FixWeight"),
-        QStringLiteral("BarcodeNr"), QStringLiteral("TareNr"), QStringLiteral("CountUnit"),
-        QStringLiteral("PrintPacketDateFlag"), QStringLiteral("PrintPacketDateType"),
-        QStringLiteral("PrintPacketDateOffset"), QStringLiteral("PrintPacketDate"),
-        QStringLiteral("PrintSellByDateFlag"), QStringLiteral("PrintSellByDateType"),
-        QStringLiteral("PrintSellByDateOffset"), QStringLiteral("PrintSellByDate"),
-        QStringLiteral("PrintUseByDateFlag"), QStringLiteral("PrintUseByDateType"),
-        QStringLiteral("PrintUseByDateOffset"), QStringLiteral("PrintUseByDate"),
-        QStringLiteral("ExtractTextNr"), QStringLiteral("NFNr"),
-        QStringLiteral("SpecialPriceStartdate"), QStringLiteral("SpecialPriceenddate"),
-        QStringLiteral("SpecialPrice"), QStringLiteral("ChangePriceFlag"),
-        QStringLiteral("DiscountFlag"), QStringLiteral("SpecialPriceFlag"),
-        QStringLiteral("TraceablityPrintFlag"), QStringLiteral("WeightUnitFlag"),
-        QStringLiteral("Name2"),
-    };
-    enum Kind { Int, Text, Dec, Flag, Date };
-    static const Kind kinds[42] = { Int,  Text, Int,  Int,  Text, Dec,  Dec,  Int, Int,  Int, Int,
-                                    Int,  Int,  Flag, Int,  Int,  Int,  Text, Int, Int,  Int, Date,
-                                    Int,  Int,  Int,  Date, Int,  Int,  Int,  Date, Int, Int, Date,
-                                    Date, Dec,  Flag, Flag, Flag, Flag, Int,  Int,  Text };
-    RecordRowSource rows(columns, {});
-    int lineNo = 0;
-    for (const QString &line : readLines(bytes, PluLineLimit, 2)) {
-        ++lineNo;
-        const QStringList fields = line.split(QLatin1Char(','));
-        QVariantList row;
-        for (int n = 1; n <= 42; ++n) {
-            if (n == 41)
-                continue; // ChangeUnitPriceType does not travel to scales
-            const QString f = field(fields, n);
-            switch (kinds[n - 1]) {
-            case Int: row << leadingInt(f); break;
-            case Text: row << unescape(f); break;
-            case Dec: row << decimalField(f); break;
-            case Flag: row << (f == QLatin1String("1") ? 1 : 0); break;
-            case Date: {
-                const auto dt = dateField(f);
-                if (!dt)
-                    return fail(error, QStringLiteral("line %1: field %2 is no date").arg(lineNo).arg(n));
-                row << *dt;
-                break;
-            }
-            }
-        }
-        rows.append(row);
-    }
+    PluRecordRows rows;
+    const QDate today = QDate::currentDate();
+    const int r = forEachLine(bytes, error, [&](const QString &line) {
+        PluRecord p;
+        auto e = plu::parseStandardLine(line, p, today);
+        if (!e)
+            rows.append(std::move(p));
+        return e;
+    });
+    if (r != 0)
+        return r;
     if (rows.rowCount() == 0)
         return fail(error, QStringLiteral("the PLU text holds no record"));
     return blocksFromWriter(
@@ -292,17 +289,20 @@ int extraTextToBlocks(const QByteArray &bytes, std::vector<uint8_t> &blocks, QSt
     QStringList columns { QStringLiteral("ETNr") };
     for (int i = 1; i <= 8; ++i)
         columns << QStringLiteral("ETText%1").arg(i);
-    static const QRegularExpression pr(QStringLiteral("\\[<pr>\\]"),
-                                       QRegularExpression::CaseInsensitiveOption);
     RecordRowSource rows(columns, {});
-    for (const QString &line : readLines(bytes, MasterLineLimit, 2)) {
-        const qsizetype comma = line.indexOf(QLatin1Char(','));
-        QVariantList row { leadingInt(comma < 0 ? line : line.left(comma)) };
-        const QStringList segments = comma < 0 ? QStringList() : line.mid(comma + 1).split(pr);
-        for (int i = 0; i < 8; ++i)
-            row << (i < segments.size() ? unescape(segments.at(i)) : QString());
-        rows.append(row);
-    }
+    const int r = forEachLine(bytes, error, [&](const QString &line) {
+        plu::EtTextRecord et;
+        auto e = plu::parseEtLine(line, et);
+        if (!e) {
+            QVariantList row { et.Number };
+            for (const QString &t : et.Texts)
+                row << t;
+            rows.append(row);
+        }
+        return e;
+    });
+    if (r != 0)
+        return r;
     if (rows.rowCount() == 0)
         return fail(error, QStringLiteral("the extra-text text holds no record"));
     return blocksFromWriter(
@@ -314,7 +314,7 @@ int extraTextToBlocks(const QByteArray &bytes, std::vector<uint8_t> &blocks, QSt
 
 QString escapeField(QString text)
 {
-    return escapeNoQuote(std::move(text)).replace(QChar(u'\''), QChar(u'\u2019'));
+    return plu::escapeField(text);
 }
 
 std::optional<uint16_t> receivedRecordSize(uint16_t tableCode)
@@ -348,26 +348,17 @@ bool FramesToText(uint16_t tableCode, std::span<const ScaleFrame> frames, int do
         std::vector<PluDownloadRecord> recs;
         if (!decodeAll(frames, recs, error))
             return false;
-        for (const PluDownloadRecord &p : recs) {
-            QStringList f;
-            f << num(p.pluNr) << esc(trimmed(p.ean)) << num(p.departmentNr) << num(p.groupNr)
-              << esc(trimmed(p.name1)) << priceText(p.unitPrice1, dotNum)
-              << priceText(p.unitPrice2, dotNum);
-            for (int32_t v : p.labelNr)
-                f << num(v);
-            for (int32_t v : p.graphic)
-                f << num(v);
-            f << num(p.pluType) << num(p.fixWeight) << num(p.barcodeNr) << num(p.tareNr)
-              << esc(trimmed(p.countUnit));
-            for (const PluDateField *d : { &p.packetDate, &p.sellByDate, &p.useByDate })
-                f << num(d->flag) << num(d->type) << num(d->offsetDays) << dateText(d->date);
-            f << num(p.extractTextNr) << num(p.nfNr) << dateText(p.specialPriceStartDate)
-              << dateText(p.specialPriceEndDate) << priceText(p.specialPrice, dotNum)
-              << num(p.changePriceFlag) << num(p.discountFlag) << num(p.specialPriceFlag)
-              << num(p.traceabilityPrintFlag) << num(p.weightUnitFlag)
-              << QStringLiteral("0") // ChangeUnitPriceType is not kept by scales
-              << QString();
-            out += fittedLine(f, 41, trimmed(p.name2), esc, PluLineLimit);
+        // The standard PLU text as the import of the PLU data files screen reads it, in runs:
+        // one code-page conversion for many lines.
+        QString run;
+        for (std::size_t i = 0; i < recs.size(); ++i) {
+            run += plu::formatStandardLine(pluRecordOf(recs[i], dotNum));
+            run += QLatin1String("\r\n");
+            if (i % 512 == 511 || i + 1 == recs.size()) {
+                const std::string g = text::utf16ToGbk(run.toStdU16String());
+                out.append(g.data(), qsizetype(g.size()));
+                run.clear();
+            }
         }
         return true;
     }
@@ -400,15 +391,17 @@ bool FramesToText(uint16_t tableCode, std::span<const ScaleFrame> frames, int do
         if (!decodeAll(frames, recs, error))
             return false;
         for (const ExtraTextRecord &r : recs) {
-            const auto joinEscaped = [&](const QString &text) {
+            // The extra-text text's own line, cut from the end of the texts when it would not
+            // fit the loader's line.
+            const auto line = [&](const QString &text) {
+                plu::EtTextRecord et;
+                et.Number = r.etNr;
                 const auto seg = ExtraTextRecord::splitSegments(text.toStdU16String());
-                QStringList parts;
-                for (const std::u16string &s : seg)
-                    parts << esc(fromU16(s));
-                return parts.join(QLatin1String("[<pr>]"));
+                for (std::size_t k = 0; k < seg.size(); ++k)
+                    et.Texts[k] = fromU16(seg[k]);
+                return plu::formatEtLine(et);
             };
-            out += fittedLine({ num(r.etNr), QString() }, 1, fromU16(r.text), joinEscaped,
-                              MasterLineLimit);
+            out += fittedLine({ QString() }, 0, fromU16(r.text), line, MasterLineLimit);
         }
         return true;
     }
@@ -428,7 +421,7 @@ bool FramesToText(uint16_t tableCode, std::span<const ScaleFrame> frames, int do
             return false;
         // The scale holds grams times ten; the text carries grams.
         for (const TareRecord &r : recs)
-            out += gbkLine(num(r.tareNr) + QLatin1Char(',') + priceText(r.tareValue, 1));
+            out += gbkLine(num(r.tareNr) + QLatin1Char(',') + tenthsText(r.tareValue));
         return true;
     }
     case 1216: {

@@ -3,6 +3,7 @@
 
 #include "core/base/ProfileIni.h"
 #include "core/text/Gbk.h"
+#include "products/data/PluText.h"
 #include "transfer/data/DataFileWriters.h"
 #include "transfer/data/RowSource.h"
 #include "transfer/frame/DataBlockFile.h"
@@ -357,6 +358,47 @@ private slots:
             QVERIFY2(back[i] == sent[i], qPrintable(QString("PLU %1").arg(sent[i].pluNr)));
     }
 
+    // The exchange texts have one definition: a text written by the shared line codecs, sent with
+    // flag 0 and received back, comes back byte for byte.
+    void exchangeTextRoundTrip()
+    {
+        QString plus;
+        for (int n : { 3, 17, 250 }) {
+            PluRecord r = PluRecord::newRecord(QDate(2024, 3, 5));
+            r.PluNr = n;
+            r.EAN = QString("69%1").arg(n);
+            r.DepartmentNr = 2;
+            r.Name1 = QString("苹果,%1").arg(n);
+            r.Name2 = QString("产地'山东'\r\n第二行 %1").arg(n);
+            r.UnitPrice1 = 12.35;
+            r.UnitPrice2 = n;
+            r.SpecialPrice = -0.5;
+            r.CountUnit = "个";
+            r.PrintSellByDateOffset = -2;
+            r.WeightUnitFlag = 3;
+            r.ChangeUnitPriceType = 0;
+            plus += plu::formatStandardLine(r) + "\r\n";
+        }
+        writeFile(path("kv.txt"), gbk(plus));
+        QCOMPARE(SendDataToScale("2", 1207, QFile::encodeName(path("kv.txt")).constData(), 0), 0);
+        QCOMPARE(RecvDataFromScale(2, 1207, 0, 0, QFile::encodeName(path("Recv.plu")).constData()), 0);
+        QCOMPARE(QString::fromStdU16String(text::gbkToUtf16(readAll(path("Recv.plu")).toStdString())), plus);
+
+        QString ets;
+        for (int n : { 4, 9 }) {
+            plu::EtTextRecord et;
+            et.Number = n;
+            et.Texts[0] = "配料:苹果,糖";
+            et.Texts[2] = "第一行\r\n第二行";
+            et.Texts[7] = QString::number(n);
+            ets += plu::formatEtLine(et) + "\r\n";
+        }
+        writeFile(path("kv.Et"), gbk(ets));
+        QCOMPARE(SendDataToScale("2", 1209, QFile::encodeName(path("kv.Et")).constData(), 0), 0);
+        QCOMPARE(RecvDataFromScale(2, 1209, 0, 0, QFile::encodeName(path("Recv.Et")).constData()), 0);
+        QCOMPARE(QString::fromStdU16String(text::gbkToUtf16(readAll(path("Recv.Et")).toStdString())), ets);
+    }
+
     void memoryImage_data()
     {
         QTest::addColumn<int>("size");
@@ -483,14 +525,17 @@ private slots:
         QCOMPARE(held[1].unitPrice1, 150);
 
         const QString et = path("kv_1.Et");
-        writeFile(et, gbk("12,abc[<pr>]d,e[<br>]f[<pr>][<pr>]x\r\n7,a[<2C>]b\r\n"));
+        // A bare comma separates texts, as the extra-text screen reads the file.
+        writeFile(et, gbk("12,abc[<pr>]d[<2C>]e[<br>]f[<pr>][<pr>]x\r\n7,a[<2C>]b\r\n8,p,q\r\n"));
         QCOMPARE(SendDataToScale("2", 1209, QFile::encodeName(et).constData(), 0), 0);
         const auto raw = scale(2).records(1209);
-        QCOMPARE(raw.size(), std::size_t(2));
+        QCOMPARE(raw.size(), std::size_t(3));
         const auto e7 = *ExtraTextRecord::decode(raw[0]);
-        const auto e12 = *ExtraTextRecord::decode(raw[1]);
+        const auto e8 = *ExtraTextRecord::decode(raw[1]);
+        const auto e12 = *ExtraTextRecord::decode(raw[2]);
         QCOMPARE(e7.etNr, 7);
         QVERIFY(e7.text == u"a,b");
+        QVERIFY(e8.text == ExtraTextRecord::joinSegments({ u"p", u"q", u"", u"", u"", u"", u"", u"" }));
         QCOMPARE(e12.etNr, 12);
         QVERIFY(e12.text == ExtraTextRecord::joinSegments({ u"abc", u"d,e\r\nf", u"", u"x", u"", u"", u"", u"" }));
     }
