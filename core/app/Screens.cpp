@@ -2,6 +2,7 @@
 
 #include "core/ui/CoreScreens.h"
 #include "core/ui/ScreenRegistry.h"
+#include "products/ui/ProductScreens.h"
 
 // Each subsystem's screens join here, one line each, e.g.
 //   screens::registerFrame("TFrmPluList", [] { return new TFrmPluList; });
@@ -15,4 +16,5 @@
 void registerScreens()
 {
     registerCoreScreens();
+    registerProductScreens();
 }
