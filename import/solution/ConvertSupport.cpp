@@ -124,10 +124,4 @@ QString fromGbk(std::string_view gbk)
     return QString(reinterpret_cast<const QChar *>(u.data()), static_cast<qsizetype>(u.size()));
 }
 
-QString nowText(const ConvertOptions &options)
-{
-    const QDateTime t = options.now.isValid() ? options.now : QDateTime::currentDateTime();
-    return t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
-
 } // namespace importsln

@@ -143,7 +143,4 @@ private:
 std::string toGbk(const QString &s);
 QString fromGbk(std::string_view gbk);
 
-// The time a conversion writes as "now": "yyyy-MM-dd hh:mm:ss".
-QString nowText(const ConvertOptions &options);
-
 } // namespace importsln

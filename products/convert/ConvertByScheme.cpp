@@ -4,7 +4,9 @@
 #include "import/solution/ConvertEt.h"
 #include "import/solution/CutFixedField.h"
 #include "import/solution/EtText.h"
-#include "products/convert/PluTextLine.h"
+#include "products/convert/PluTextFields.h"
+#include "products/convert/ScaleDecimalText.h"
+#include "products/data/PluText.h"
 
 namespace products {
 
@@ -53,6 +55,8 @@ struct Pass
     OutFile &et;
     ConvertResult result;
     int emptyCount = 0;
+    PluTextFields fields;
+    std::string scratch;
 
     // Number check and output of one row; false when the stop rule ends the pass.
     bool row(const Row &r)
@@ -89,68 +93,83 @@ struct Pass
 
     void writePlu(const Row &r)
     {
-        PluTextLine line(plu.buffer());
-        auto textOr = [&](Field f, std::string_view unmapped) {
+        using namespace plu;
+        PluTextFields &line = fields;
+        auto textOr = [&](Column c, Field f, std::string_view unmapped) {
             if (r.mapped[f])
-                line.text(r.text[f]);
+                line.text(c, r.text[f]);
             else
-                line.raw(unmapped);
+                line.raw(c, unmapped);
         };
-        auto flag = [&](Field f, Flag which) {
+        auto flag = [&](Column c, Field f, Flag which) {
             if (!r.mapped[f])
-                line.raw("1");
+                line.raw(c, "1");
             else
-                line.raw(gbkContains(values.flags[static_cast<int>(which)], r.text[f]) ? "1" : "0");
+                line.raw(c,
+                         gbkContains(values.flags[static_cast<int>(which)], r.text[f]) ? "1" : "0");
         };
-        line.raw(r.text[plunr]);
-        textOr(ean, "0");
-        textOr(departmentnr, "0");
-        textOr(groupnr, "0");
-        line.name(r.mapped[name1] ? r.text[name1] : std::string_view(), false);
-        if (r.mapped[unitprice1])
-            line.decimal(r.text[unitprice1], values.unitRate);
-        else
-            line.raw("0");
-        line.raw("0");
-        for (Field f : { labelnr1, labelnr2, labelnr3, graphic1, graphic2, graphic3 })
-            textOr(f, "0");
-        line.raw(r.mapped[plutype] && gbkContains(values.countWords, r.text[plutype]) ? "1" : "0");
-        textOr(fixweight, "0");
-        textOr(barcodenr, "0");
-        textOr(tarenr, "0");
-        textOr(countunit, {});
-        line.raw("1").raw("0").raw("0").raw(now);
-        line.raw("1").raw("0");
-        textOr(printsellbydateoffset, "0");
-        line.raw(now);
-        line.raw("1").raw("0");
-        textOr(printusebydateoffset, "0");
-        line.raw(now);
-        textOr(extracttextnr, "0");
-        textOr(nfnr, "0");
-        textOr(specialpricestartdate, now);
-        textOr(specialpriceenddate, now);
-        if (r.mapped[specialprice])
-            line.decimal(r.text[specialprice], values.specialRate);
-        else
-            line.raw("0");
-        flag(changepriceflag, Flag::ChangePrice);
-        flag(discountflag, Flag::Discount);
-        flag(specialpriceflag, Flag::SpecialPrice);
-        flag(traceablityprintflag, Flag::TraceablityPrint);
+        auto price = [&](Column c, Field f, int rate) {
+            std::string &out = scratch;
+            out.clear();
+            if (r.mapped[f])
+                appendScaledDecimal(out, r.text[f], rate);
+            else
+                out = "0";
+            line.raw(c, out);
+        };
+        line.raw(ColPluNr, r.text[plunr]);
+        textOr(ColEAN, ean, "0");
+        textOr(ColDepartmentNr, departmentnr, "0");
+        textOr(ColGroupNr, groupnr, "0");
+        line.name(ColName1, r.mapped[name1] ? r.text[name1] : std::string_view(), false);
+        price(ColUnitPrice1, unitprice1, values.unitRate);
+        line.raw(ColUnitPrice2, "0");
+        textOr(ColLabelNr1, labelnr1, "0");
+        textOr(ColLabelNr2, labelnr2, "0");
+        textOr(ColLabelNr3, labelnr3, "0");
+        textOr(ColGraphic1, graphic1, "0");
+        textOr(ColGraphic2, graphic2, "0");
+        textOr(ColGraphic3, graphic3, "0");
+        line.raw(ColPluType,
+                 r.mapped[plutype] && gbkContains(values.countWords, r.text[plutype]) ? "1" : "0");
+        textOr(ColFixWeight, fixweight, "0");
+        textOr(ColBarcodeNr, barcodenr, "0");
+        textOr(ColTareNr, tarenr, "0");
+        textOr(ColCountUnit, countunit, {});
+        line.raw(ColPrintPacketDateFlag, "1");
+        line.raw(ColPrintPacketDateType, "0");
+        line.raw(ColPrintPacketDateOffset, "0");
+        line.raw(ColPrintPacketDate, now);
+        line.raw(ColPrintSellByDateFlag, "1");
+        line.raw(ColPrintSellByDateType, "0");
+        textOr(ColPrintSellByDateOffset, printsellbydateoffset, "0");
+        line.raw(ColPrintSellByDate, now);
+        line.raw(ColPrintUseByDateFlag, "1");
+        line.raw(ColPrintUseByDateType, "0");
+        textOr(ColPrintUseByDateOffset, printusebydateoffset, "0");
+        line.raw(ColPrintUseByDate, now);
+        textOr(ColExtractTextNr, extracttextnr, "0");
+        textOr(ColNFNr, nfnr, "0");
+        textOr(ColSpecialPriceStartdate, specialpricestartdate, now);
+        textOr(ColSpecialPriceenddate, specialpriceenddate, now);
+        price(ColSpecialPrice, specialprice, values.specialRate);
+        flag(ColChangePriceFlag, changepriceflag, Flag::ChangePrice);
+        flag(ColDiscountFlag, discountflag, Flag::Discount);
+        flag(ColSpecialPriceFlag, specialpriceflag, Flag::SpecialPrice);
+        flag(ColTraceablityPrintFlag, traceablityprintflag, Flag::TraceablityPrint);
         if (!r.mapped[weightunitflag]) {
-            line.raw("0");
+            line.raw(ColWeightUnitFlag, "0");
         } else {
             const std::string_view t = r.text[weightunitflag];
             const char *code = gbkContains(values.weightUnit[0], t) ? "1"
                     : gbkContains(values.weightUnit[1], t)          ? "2"
                     : gbkContains(values.weightUnit[2], t)          ? "3"
                                                                     : "0";
-            line.raw(code);
+            line.raw(ColWeightUnitFlag, code);
         }
-        line.raw({});
-        line.name(r.mapped[name2] ? r.text[name2] : std::string_view(), false);
-        line.end();
+        line.raw(ColChangeUnitPriceType, {}); // the import reads an empty field as 0
+        line.name(ColName2, r.mapped[name2] ? r.text[name2] : std::string_view(), false);
+        line.appendLine(plu.buffer(), StandardFieldCount);
         plu.flushIfFull();
         ++result.pluLines;
     }
@@ -167,6 +186,14 @@ struct Pass
         return result;
     }
 };
+
+// The time written for "now", as the standard text writes date-times.
+std::string nowGbk(const ConvertOptions &options)
+{
+    return plu::formatDateTimeText(options.now.isValid() ? options.now
+                                                         : QDateTime::currentDateTime())
+            .toStdString();
+}
 
 bool openOutputs(OutFile &plu, OutFile &et)
 {
@@ -200,7 +227,7 @@ ConvertResult textPass(const ImportSolutionFile &s, const QString &source, const
         return fail(log, msgs::workFileFailed());
 
     const SlotValues values(s, delimited ? Block::Column : Block::Position);
-    Pass pass{ values, toGbk(nowText(options)), plu, et, {}, 0 };
+    Pass pass{ values, nowGbk(options), plu, et, {}, 0, {}, {} };
     LineReader reader(in);
     std::string raw;
     for (int i = 1; i < startRow && reader.next(raw); ++i) { }
@@ -264,7 +291,7 @@ ConvertResult sheetPass(const ImportSolutionFile &s, const QString &source, cons
         return fail(log, msgs::sheetOpenFailed());
     }
     const SlotValues values(s, Block::Column);
-    Pass pass{ values, toGbk(nowText(options)), plu, et, {}, 0 };
+    Pass pass{ values, nowGbk(options), plu, et, {}, 0, {}, {} };
     std::array<int, FieldCount> columns;
     Row row;
     for (std::size_t f = 0; f < FieldCount; ++f) {

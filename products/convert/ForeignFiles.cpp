@@ -1,7 +1,7 @@
 #include "products/convert/ForeignFiles.h"
 
 #include "import/solution/EtText.h"
-#include "products/convert/PluTextLine.h"
+#include "products/convert/PluTextFields.h"
 #include "products/convert/ScaleDecimalText.h"
 
 #include <QDate>
@@ -60,9 +60,10 @@ bool pluNumberPasses(std::string_view field)
 struct Days
 {
     QDate today;
-    std::string text(long long plus = 0) const
+    // Only printed, never converted: UTC spares the zone look-up of a local date-time.
+    QDateTime at(long long plus = 0) const
     {
-        return today.addDays(plus).toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toStdString();
+        return QDateTime(today.addDays(plus), QTime(0, 0), Qt::UTC);
     }
 };
 
@@ -84,25 +85,47 @@ struct Product
 
 void appendProduct(std::string &out, const Product &p, const Days &d)
 {
-    const std::string today = d.text();
-    PluTextLine line(out);
-    line.raw(p.pluNr);
-    if (p.eanAsCode)
-        line.code(p.ean);
-    else
-        line.text(p.ean);
-    line.raw("0").number(p.group);
-    line.name(p.name, p.nameQuotes);
-    line.raw(p.price).raw("0").number(p.label);
-    for (int i = 0; i < 5; ++i)
-        line.raw("0");
-    line.number(p.pluType).number(p.fixWeight).raw("0").number(p.tare).raw("PCS");
-    line.raw("1").raw("0").raw("0").raw(today);
-    line.raw("1").raw("0").number(p.sellBy).raw(d.text(p.sellBy));
-    line.raw("1").raw("0").number(p.useBy).raw(d.text(p.useBy));
-    line.number(p.extract).raw("0").raw(today).raw(today).raw("0");
-    line.number(p.changePrice).number(p.discount).raw("1").raw("1").raw("0").raw({});
-    line.end();
+    using namespace plu;
+    thread_local PluTextFields line;
+    line.raw(ColPluNr, p.pluNr);
+    line.text(ColEAN, p.ean, p.eanAsCode);
+    line.raw(ColDepartmentNr, "0");
+    line.number(ColGroupNr, p.group);
+    line.name(ColName1, p.name, p.nameQuotes);
+    line.raw(ColUnitPrice1, p.price);
+    line.raw(ColUnitPrice2, "0");
+    line.number(ColLabelNr1, p.label);
+    for (Column c : { ColLabelNr2, ColLabelNr3, ColGraphic1, ColGraphic2, ColGraphic3 })
+        line.raw(c, "0");
+    line.number(ColPluType, p.pluType);
+    line.number(ColFixWeight, p.fixWeight);
+    line.raw(ColBarcodeNr, "0");
+    line.number(ColTareNr, p.tare);
+    line.raw(ColCountUnit, "PCS");
+    line.raw(ColPrintPacketDateFlag, "1");
+    line.raw(ColPrintPacketDateType, "0");
+    line.raw(ColPrintPacketDateOffset, "0");
+    line.date(ColPrintPacketDate, d.at());
+    line.raw(ColPrintSellByDateFlag, "1");
+    line.raw(ColPrintSellByDateType, "0");
+    line.number(ColPrintSellByDateOffset, p.sellBy);
+    line.date(ColPrintSellByDate, d.at(p.sellBy));
+    line.raw(ColPrintUseByDateFlag, "1");
+    line.raw(ColPrintUseByDateType, "0");
+    line.number(ColPrintUseByDateOffset, p.useBy);
+    line.date(ColPrintUseByDate, d.at(p.useBy));
+    line.number(ColExtractTextNr, p.extract);
+    line.raw(ColNFNr, "0");
+    line.date(ColSpecialPriceStartdate, d.at());
+    line.date(ColSpecialPriceenddate, d.at());
+    line.raw(ColSpecialPrice, "0");
+    line.number(ColChangePriceFlag, p.changePrice);
+    line.number(ColDiscountFlag, p.discount);
+    line.raw(ColSpecialPriceFlag, "1");
+    line.raw(ColTraceablityPrintFlag, "1");
+    line.raw(ColWeightUnitFlag, "0");
+    line.raw(ColChangeUnitPriceType, {}); // field 41 empty, no second name
+    line.appendLine(out, ShortFieldCount);
 }
 
 bool containsAscii(std::string_view s, std::string_view what)
@@ -211,7 +234,7 @@ void convert14(std::string_view raw, const Layout14 &l, bool withEt, const Days 
         bool any = false;
         for (int i = 0; i < 4; ++i) {
             std::string &t = texts[static_cast<std::size_t>(i)];
-            PluTextLine(t).name(f(15 + i), true); // the name replacements
+            appendName(t, f(15 + i), true); // the name replacements
             any = any || !t.empty();
         }
         if (any) {

@@ -2,7 +2,9 @@
 #include "import/solution/SolutionStore.h"
 #include "products/convert/ConvertByScheme.h"
 #include "products/convert/ForeignFiles.h"
+#include "products/convert/PluTextFields.h"
 #include "products/convert/ScaleDecimalText.h"
+#include "products/data/PluText.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -245,6 +247,91 @@ private slots:
         c[34] = "0.00";
         QCOMPARE(readFile(m_plu), line(a) + line(b) + line(c));
         QCOMPARE(readFile(m_et), etLine("1001", { "", "", "abc" }));
+    }
+
+    // The converters' texts go through the standard text's escape; names swap commas first.
+    void fieldEscapes_data()
+    {
+        QTest::addColumn<QByteArray>("in");
+        QTest::addColumn<bool>("apostrophes");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("plain") << gbk("苹果 A") << false << gbk("苹果 A") << gbk("苹果 A");
+        QTest::newRow("comma") << gbk("a,苹") << false << gbk("a[<2C>]苹") << gbk("a，苹");
+        QTest::newRow("line breaks")
+                << QByteArray("a\r\nb\nc\rd") << false << QByteArray("a[<br>]b[<br>]c[<br>]d")
+                << QByteArray("a[<br>]b[<br>]c[<br>]d");
+        QTest::newRow("apostrophe kept")
+                << QByteArray("it's") << false << QByteArray("it's") << QByteArray("it's");
+        QTest::newRow("apostrophe swapped")
+                << QByteArray("it's,x") << true << gbk("it’s[<2C>]x") << gbk("it’s，x");
+        // 0x40..0x7E trail bytes are never taken for ASCII.
+        QTest::newRow("trail bytes")
+                << QByteArray("\x81\x40\xA3\x7E,") << false << QByteArray("\x81\x40\xA3\x7E[<2C>]")
+                << QByteArray("\x81\x40\xA3\x7E\xA3\xAC");
+    }
+    void fieldEscapes()
+    {
+        QFETCH(QByteArray, in);
+        QFETCH(bool, apostrophes);
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, name);
+        std::string out;
+        appendEscapedField(out, sv(in), apostrophes);
+        QCOMPARE(QByteArray::fromStdString(out), text);
+        out.clear();
+        appendName(out, sv(in), apostrophes);
+        QCOMPARE(QByteArray::fromStdString(out), name);
+    }
+
+    // What the converters write, the standard text's own reader takes back: every field in its
+    // place, escapes undone.
+    void linesReadBack()
+    {
+        ImportSolutionFile s = baseSolution(240, 0);
+        s.setColumn(plunr, 0);
+        s.setColumn(name1, 1);
+        s.setColumn(name2, 2);
+        s.setColumn(countunit, 3);
+        s.setColumn(unitprice1, 4);
+        s.setColumn(specialpricestartdate, 5);
+        s.setColumn(tarenr, 6);
+        const QString src = m_dir->filePath("p.txt");
+        writeFile(src, gbk("00042|牛奶,全脂|second, name|k,g|3.5|2024/06/01|7\r\n"));
+        s.setSeparator("|");
+        QCOMPARE(ConvertBySchemeFile(s, src, m_plu, m_et, options(), log()).pluLines, 1);
+        QByteArray out = readFile(m_plu);
+        QVERIFY(out.endsWith("\r\n"));
+        PluRecord r;
+        std::optional<plu::LineError> e =
+                plu::parseStandardLine(fromGbk(sv(out.chopped(2))), r, QDate(2024, 5, 1));
+        QVERIFY2(!e, e ? qPrintable(e->text()) : "");
+        QCOMPARE(r.PluNr, 42);
+        QCOMPARE(r.Name1, QString::fromUtf8("牛奶，全脂"));
+        QCOMPARE(r.Name2, QString::fromUtf8("second， name"));
+        QCOMPARE(r.CountUnit, QStringLiteral("k,g"));
+        QCOMPARE(r.UnitPrice1, 3.5);
+        QCOMPARE(r.TareNr, 7);
+        QCOMPARE(r.SpecialPriceStartdate, QDateTime(QDate(2024, 6, 1), QTime(0, 0)));
+        QCOMPARE(r.SpecialPriceenddate, Now);
+        QCOMPARE(r.PrintPacketDateFlag, 1);
+        QCOMPARE(r.ChangeUnitPriceType, std::optional<int>(0));
+
+        writeFile(src, gbk("0012,苹果,6'9,150,12.341,1200,20000,70000,5,1200,pe,x/fy,0,77\r\n"));
+        QCOMPARE(ConvertSpct14File(src, m_plu, options(), log()).pluLines, 1);
+        out = readFile(m_plu);
+        e = plu::parseStandardLine(fromGbk(sv(out.chopped(2))), r, QDate(2024, 5, 1));
+        QVERIFY2(!e, e ? qPrintable(e->text()) : "");
+        QCOMPARE(r.PluNr, 12);
+        QCOMPARE(r.EAN, QString::fromUtf8("6’9"));
+        QCOMPARE(r.GroupNr, 99);
+        QCOMPARE(r.UnitPrice1, 12.35);
+        QCOMPARE(r.TareNr, 65535);
+        QCOMPARE(r.PrintSellByDateOffset, 999);
+        QCOMPARE(r.PrintSellByDate, QDateTime(QDate(2024, 5, 1).addDays(999), QTime(0, 0)));
+        QCOMPARE(r.PrintUseByDate, QDateTime(QDate(2024, 5, 6), QTime(0, 0)));
+        QCOMPARE(r.ExtractTextNr, 77);
+        QCOMPARE(r.Name2, QString());
     }
 
     // Tab separator, names with commas and a line break, the stop rule, an unmapped plunr.
