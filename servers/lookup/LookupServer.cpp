@@ -20,21 +20,23 @@ class PluRequestHandler : public DatagramHandler
 public:
     explicit PluRequestHandler(LookupServer *server)
         : m_server(server),
-          m_connName(QStringLiteral("fetchpost-worker-%1").arg(connectionCounter.fetchAndAddRelaxed(1))),
-          m_lookup(OpenServerConnection(m_connName, server->dbSettings()),
-                   [server](const QString &line) { server->log(line); })
+          m_connName(QStringLiteral("fetchpost-worker-%1")
+                             .arg(connectionCounter.fetchAndAddRelaxed(1))),
+          m_lookup(std::make_unique<UserPluLookup>(
+                  OpenServerConnection(m_connName, server->dbSettings()),
+                  [server](const QString &line) { server->log(line); }))
     {
         m_hooks.log = [this](const std::string &line) {
             m_server->log(QString::fromUtf8(line.data(), qsizetype(line.size())));
         };
         m_hooks.lookup = [this](uint32_t nr, uint8_t mode, PluItem &item) {
-            return m_lookup.LookupUserPlu(nr, mode, item, m_server->settings());
+            return m_lookup->LookupUserPlu(nr, mode, item, m_server->settings());
         };
     }
     ~PluRequestHandler() override
     {
         // Statements first, while their session is still there.
-        m_lookup = UserPluLookup(QSqlDatabase(), {});
+        m_lookup.reset();
         QSqlDatabase::removeDatabase(m_connName);
     }
 
@@ -52,9 +54,9 @@ public:
 private:
     LookupServer *m_server;
     QString m_connName;
-    UserPluLookup m_lookup;
+    std::unique_ptr<UserPluLookup> m_lookup;
     PluRequestHooks m_hooks;
-    PluAnswer m_answer {};
+    PluAnswer m_answer{};
 };
 
 } // namespace
@@ -103,13 +105,14 @@ void LookupServer::start(quint16 port)
 {
     if (m_thread)
         return;
-    UdpServerThread::Texts texts { QStringLiteral("无效的SOCKET "),
-                                   QStringLiteral("绑定SOCKET失败 "),
-                                   QStringLiteral("recv data err: ") };
-    m_thread = std::make_unique<UdpServerThread>(
-            port, PluDatagramSize, texts,
-            [this] { return std::make_unique<PluRequestHandler>(this); });
-    connect(m_thread.get(), &UdpServerThread::logLine, this, [this](const QString &t) { log(t); },
+    UdpServerThread::Texts texts{ QStringLiteral("无效的SOCKET "),
+                                  QStringLiteral("绑定SOCKET失败 "),
+                                  QStringLiteral("recv data err: ") };
+    m_thread = std::make_unique<UdpServerThread>(port, PluDatagramSize, texts, [this] {
+        return std::make_unique<PluRequestHandler>(this);
+    });
+    connect(
+            m_thread.get(), &UdpServerThread::logLine, this, [this](const QString &t) { log(t); },
             Qt::DirectConnection);
     connect(m_thread.get(), &UdpServerThread::listening, this, &LookupServer::listening,
             Qt::DirectConnection);

@@ -3,22 +3,43 @@
 #include "servers/shell/ServerDb.h"
 
 #include <QSqlError>
-#include <QSqlRecord>
 #include <QVariant>
+
+#include <optional>
 
 namespace servers {
 
 namespace {
 
-const QString OwnColumns = QStringLiteral(
+// The columns of pluinfo an item takes, in the order fillFromRow reads them; the view of type 4
+// is read in the same order.
+const char OwnColumns[] =
         "plunr, ean, departmentnr, name1, unitprice1, unitprice2, countunit, labelnr1, labelnr2, "
         "plutype, changepriceflag, discountflag, printpacketdateflag, printsellbydateflag, "
         "printusebydateflag, traceablityprintflag, printusebydateoffset, printsellbydateoffset, "
-        "extracttextnr, nfnr, name2");
+        "extracttextnr, nfnr, name2";
+
+const char ViewColumns[] =
+        "pluNr, EAN, DepartmentNr, Name1, "
+        "case when WeightPriceUnit = 1 then UnitPrice1 * 2 else UnitPrice1 end as UnitPrice1, "
+        "UnitPrice2, CountUnit, LabelNr1, LabelNr2, PluType, ChangePriceFlag, DiscountFlag, "
+        "PrintPacketDateFlag, PrintSellByDateFlag, PrintUseByDateFlag, TraceablityPrintFlag, "
+        "PrintUseByDateoffset, PrintSellByDateoffset, ExtractTextNr, NFNr, Name2, WeightPriceUnit";
+
+// Item numbers of the point-of-sale tables are texts of at most this many characters (思迅) or
+// product codes of at most this many (方象5000); a PLU number is looked for in its plain and its
+// zero-padded forms, so the database can use its index on the item number.
+constexpr int SiXunItemWidth = 8;
+constexpr int FangXiangCodeWidth = 13;
 
 std::u16string text(const QVariant &v)
 {
     return v.isNull() ? std::u16string() : v.toString().toStdU16String();
+}
+
+std::u16string trimmedText(const QVariant &v)
+{
+    return v.isNull() ? std::u16string() : v.toString().trimmed().toStdU16String();
 }
 
 // A price as the database gives it, as text: "12.5", never "12.500000".
@@ -37,32 +58,184 @@ T num(const QVariant &v)
     return static_cast<T>(v.toLongLong());
 }
 
+// A whole number from a column whose type the outside database chooses (integer, decimal,
+// text); 0 for null or a text that is no number.
+qint64 wholeNumber(const QVariant &v)
+{
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    return ok ? static_cast<qint64>(d) : 0;
+}
+
+bool isOne(const QVariant &v)
+{
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    bool ok = false;
+    return v.toString().trimmed().toDouble(&ok) == 1.0 && ok;
+}
+
 void fillFromRow(const QSqlQuery &q, PluItem &item, bool trimmed)
 {
-    const QSqlRecord r = q.record();
-    auto v = [&](const char *name) { return q.value(r.indexOf(QLatin1String(name))); };
-    item.PluNr = num<int32_t>(v("plunr"));
-    item.EAN = text(v("ean"));
-    item.DepartmentNr = num<int16_t>(v("departmentnr"));
-    item.Name1 = text(v("name1"));
-    item.UnitPrice1 = priceText(v("unitprice1"));
-    item.UnitPrice2 = priceText(v("unitprice2"));
-    item.CountUnit = trimmed ? v("countunit").toString().trimmed().toStdU16String()
-                             : text(v("countunit"));
-    item.LabelNr1 = num<int16_t>(v("labelnr1"));
-    item.LabelNr2 = num<int16_t>(v("labelnr2"));
-    item.PluType = num<int16_t>(v("plutype"));
-    item.ChangePriceFlag = num<uint8_t>(v("changepriceflag"));
-    item.DiscountFlag = num<uint8_t>(v("discountflag"));
-    item.PrintPacketDateFlag = num<uint8_t>(v("printpacketdateflag"));
-    item.PrintSellByDateFlag = num<uint8_t>(v("printsellbydateflag"));
-    item.PrintUseByDateFlag = num<uint8_t>(v("printusebydateflag"));
-    item.TraceablityPrintFlag = num<uint8_t>(v("traceablityprintflag"));
-    item.PrintUseByDateOffset = num<int32_t>(v("printusebydateoffset"));
-    item.PrintSellByDateOffset = num<int32_t>(v("printsellbydateoffset"));
-    item.ExtractTextNr = num<int32_t>(v("extracttextnr"));
-    item.NFNr = num<int32_t>(v("nfnr"));
-    item.Name2 = trimmed ? v("name2").toString().trimmed().toStdU16String() : text(v("name2"));
+    item.PluNr = num<int32_t>(q.value(0));
+    item.EAN = text(q.value(1));
+    item.DepartmentNr = num<int16_t>(q.value(2));
+    item.Name1 = text(q.value(3));
+    item.UnitPrice1 = priceText(q.value(4));
+    item.UnitPrice2 = priceText(q.value(5));
+    item.CountUnit = trimmed ? trimmedText(q.value(6)) : text(q.value(6));
+    item.LabelNr1 = num<int16_t>(q.value(7));
+    item.LabelNr2 = num<int16_t>(q.value(8));
+    item.PluType = num<int16_t>(q.value(9));
+    item.ChangePriceFlag = num<uint8_t>(q.value(10));
+    item.DiscountFlag = num<uint8_t>(q.value(11));
+    item.PrintPacketDateFlag = num<uint8_t>(q.value(12));
+    item.PrintSellByDateFlag = num<uint8_t>(q.value(13));
+    item.PrintUseByDateFlag = num<uint8_t>(q.value(14));
+    item.TraceablityPrintFlag = num<uint8_t>(q.value(15));
+    item.PrintUseByDateOffset = num<int32_t>(q.value(16));
+    item.PrintSellByDateOffset = num<int32_t>(q.value(17));
+    item.ExtractTextNr = num<int32_t>(q.value(18));
+    item.NFNr = num<int32_t>(q.value(19));
+    item.Name2 = trimmed ? trimmedText(q.value(20)) : text(q.value(20));
+}
+
+// ":k0, :k1, ..." for the item-number forms.
+QString formPlaceholders(int count)
+{
+    QString out;
+    for (int i = 0; i < count; ++i)
+        out += (i ? QStringLiteral(", :k") : QStringLiteral(":k")) + QString::number(i);
+    return out;
+}
+
+// Binds the forms of the number: "120", "0120", ... up to `width` characters; the remaining
+// places repeat the plain form, so the statement text never changes.
+void bindForms(QSqlQuery &q, uint32_t number, int width)
+{
+    const QString plain = QString::number(number);
+    QString form = plain;
+    for (int i = 0; i < width; ++i) {
+        q.bindValue(i, form);
+        if (form.size() < width)
+            form.prepend(u'0');
+        else
+            form = plain;
+    }
+}
+
+// The whole number an item-number text stands for as the point-of-sale database converts it:
+// blanks, an optional plus sign, digits; blanks at the end are cut first. -1 for a text that is
+// no such number (null, empty, a sign alone, decimals, letters) or, with maxLength > 0, longer
+// than maxLength characters after the cut.
+qint64 itemNumber(const QVariant &v, int maxLength)
+{
+    if (v.isNull())
+        return -1;
+    const QString t = v.toString();
+    qsizetype e = t.size();
+    while (e > 0 && t[e - 1] == u' ')
+        --e;
+    if (maxLength > 0 && e > maxLength)
+        return -1;
+    qsizetype b = 0;
+    while (b < e && t[b] == u' ')
+        ++b;
+    if (b < e && t[b] == u'+')
+        ++b;
+    if (b == e || e - b > 15)
+        return -1;
+    qint64 value = 0;
+    for (qsizetype i = b; i < e; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// A branch or head-store number of the settings as a whole number; none for a text that is no
+// number, which then matches no branch.
+std::optional<qint64> storeNumber(const QString &s)
+{
+    bool ok = false;
+    const qint64 v = s.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(v) : std::nullopt;
+}
+
+// How a row's branch_no (null taken as 0) fits: 1 the branch itself, 0 the head store, -1 none.
+int branchRank(const QVariant &branch, std::optional<qint64> head, std::optional<qint64> sub)
+{
+    qint64 nr = 0;
+    if (!branch.isNull()) {
+        bool ok = false;
+        nr = branch.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            return -1;
+    }
+    if (sub && nr == *sub)
+        return 1;
+    if (head && nr == *head)
+        return 0;
+    return -1;
+}
+
+// Stored dates and times as the texts they are compared as: "yyyy-MM-dd" and "HH:mm:ss".
+// A null stays a null text; a text column is taken as it is, without blanks around it.
+QString dateText(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return v.toDateTime().date().toString(Qt::ISODate);
+    default:
+        return v.toString().trimmed();
+    }
+}
+
+QString timeText(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().time().toString(QStringLiteral("HH:mm:ss"));
+    default:
+        return v.toString().trimmed();
+    }
+}
+
+bool weekAllows(const QVariant &week, int weekday)
+{
+    const QString w = week.toString();
+    return !week.isNull() && weekday >= 1 && weekday <= w.size() && w[weekday - 1] == u'1';
+}
+
+} // namespace
+
+struct UserPluLookup::Window
+{
+    QString today; // yyyy-MM-dd
+    QString now; // HH:mm:ss
+    int weekday = 0; // 1 Sunday .. 7 Saturday, as SQL Server counts by default
+};
+
+namespace {
+
+// Today within [from, to]; a null or empty bound is open.
+bool withinDates(const QString &from, const QString &to, const QString &today)
+{
+    return (from.isEmpty() || today >= from) && (to.isEmpty() || today <= to);
 }
 
 } // namespace
@@ -73,32 +246,130 @@ QString ModeCondition(uint8_t mode, const QString &column)
     case 2:
         return column + QStringLiteral(" = cast(:nr as bigint)");
     case 3:
-        return column + QStringLiteral(" >= cast(:nr as bigint) order by ") + column + QStringLiteral(" asc");
+        return column + QStringLiteral(" >= cast(:nr as bigint) order by ") + column
+                + QStringLiteral(" asc");
     case 4:
-        return column + QStringLiteral(" <= cast(:nr as bigint) order by ") + column + QStringLiteral(" desc");
+        return column + QStringLiteral(" <= cast(:nr as bigint) order by ") + column
+                + QStringLiteral(" desc");
     case 5:
-        return column + QStringLiteral(" > cast(:nr as bigint) order by ") + column + QStringLiteral(" asc");
+        return column + QStringLiteral(" > cast(:nr as bigint) order by ") + column
+                + QStringLiteral(" asc");
     case 6:
-        return column + QStringLiteral(" < cast(:nr as bigint) order by ") + column + QStringLiteral(" desc");
+        return column + QStringLiteral(" < cast(:nr as bigint) order by ") + column
+                + QStringLiteral(" desc");
     default:
         return column + QStringLiteral(" < 0 and cast(:nr as bigint) >= 0");
     }
 }
 
-UserPluLookup::UserPluLookup(QSqlDatabase db, LogFn log) : m_db(std::move(db)), m_log(std::move(log))
+namespace {
+
+// Statement shape of a mode: 0-4 for modes 2-6, 5 for every other mode.
+int modeShape(uint8_t mode)
+{
+    return mode >= 2 && mode <= 6 ? mode - 2 : 5;
+}
+
+uint8_t shapeMode(int shape)
+{
+    return shape < 5 ? static_cast<uint8_t>(shape + 2) : 0;
+}
+
+} // namespace
+
+UserPluLookup::UserPluLookup(QSqlDatabase db, LogFn log)
+    : m_db(std::move(db)),
+      m_log(std::move(log))
 {
 }
 
-QSqlQuery *UserPluLookup::prepared(const QString &sql)
+UserPluLookup::~UserPluLookup()
 {
-    if (QSqlQuery *q = m_queries.value(sql))
-        return q;
-    auto q = std::make_unique<QSqlQuery>(m_db);
-    if (!q->prepare(sql))
-        return nullptr;
-    m_queries.insert(sql, q.get());
-    m_owned.push_back(std::move(q));
-    return m_owned.back().get();
+    releaseStatements();
+}
+
+void UserPluLookup::releaseStatements()
+{
+    for (auto &q : m_statements)
+        q.reset();
+}
+
+QString UserPluLookup::statementText(int key) const
+{
+    if (key >= OwnFirst && key < ViewFirst) {
+        // A file number that is a plain whole number is compared as a number either way, so
+        // the index on (filenr, plunr) serves it; any other text only by its text form.
+        const bool numeric = key - OwnFirst >= 6;
+        return QStringLiteral("select ") + QLatin1String(OwnColumns)
+                + QStringLiteral(" from pluinfo where ")
+                + (numeric ? QStringLiteral("filenr = :f")
+                           : QStringLiteral("cast(filenr as text) = :f"))
+                + QStringLiteral(" and ")
+                + ModeCondition(shapeMode((key - OwnFirst) % 6), QStringLiteral("plunr"))
+                + QStringLiteral(" limit 1");
+    }
+    if (key >= ViewFirst && key < SxItem1)
+        return QStringLiteral("select ") + QLatin1String(ViewColumns)
+                + QStringLiteral(" from view_pluinfo where ")
+                + ModeCondition(shapeMode(key - ViewFirst), QStringLiteral("pluNr"));
+    const QString sxForms = formPlaceholders(SiXunItemWidth);
+    switch (key) {
+    case SxItem1:
+        return QStringLiteral(
+                       "select CURRENT_TIMESTAMP as server_now, item_no, item_name, unit_no, "
+                       "num3, num2, branch_price, change_price, en_dis, sale_price "
+                       "from t_bd_item_info where item_no in (")
+                + sxForms + QStringLiteral(") and status <= 3 and num3 > 0 order by item_no");
+    case SxItem2:
+        return QStringLiteral(
+                       "select CURRENT_TIMESTAMP as server_now, item_no, item_name, unit_no, "
+                       "measure_flag, valid_days, branch_price, change_price, en_dis "
+                       "from t_bd_item_info where item_no in (")
+                + sxForms + QStringLiteral(") and measure_flag > 0 order by item_no");
+    case SxBranchPrice2:
+        return QStringLiteral("select item_no, branch_no, sale_price from t_pc_branch_price "
+                              "where item_no in (")
+                + sxForms + QStringLiteral(") and sale_flag = 0 order by branch_no");
+    case SxSpecialPrice1:
+        return QStringLiteral(
+                       "select item_no, branch_no, flow_no, spe_price, start_date, end_date, "
+                       "begin_time, end_time, week from t_rm_spec_price where item_no in (")
+                + sxForms + QStringLiteral(") and special_type <> '2' order by flow_no");
+    case SxPlanPrice2:
+        return QStringLiteral("select f.item_no as plu_no, f.plan_no, f.branch_no, f.begin_date, "
+                              "f.end_date, f.begin_time, f.end_time, f.week, f.price as spe_price "
+                              "from t_rm_plan_flow f join t_rm_plan_master m "
+                              "on m.plan_no = f.plan_no and m.approve_flag = 1 "
+                              "where f.item_no in (")
+                + sxForms + QStringLiteral(") order by f.plan_no");
+    case FxProduct:
+        return QStringLiteral("select CURRENT_TIMESTAMP as server_now, ProdCode, ProdName, Price, "
+                              "ValidDays, BarCode from product where ProdCode in (")
+                + formPlaceholders(FangXiangCodeWidth) + QStringLiteral(") order by ProdCode");
+    case FxDiscount:
+        return QStringLiteral("select DscPrice, BeginDate, EndDate, BeginTime, EndTime from FTDSCB "
+                              "where ProdCode = :code "
+                              "order by FormNo desc, ProdCode, EndDate, EndTime");
+    default:
+        return {};
+    }
+}
+
+QSqlQuery *UserPluLookup::statement(int key)
+{
+    std::unique_ptr<QSqlQuery> &slot = m_statements[static_cast<std::size_t>(key)];
+    if (!slot) {
+        auto q = std::make_unique<QSqlQuery>(m_db);
+        q->setForwardOnly(true);
+        if (!q->prepare(statementText(key))) {
+            // Kept for the log line; prepared again at the next request (the table may be
+            // there by then, or the connection back).
+            m_unprepared = std::move(q);
+            return nullptr;
+        }
+        slot = std::move(q);
+    }
+    return slot.get();
 }
 
 void UserPluLookup::reconnectIfLost()
@@ -106,10 +377,37 @@ void UserPluLookup::reconnectIfLost()
     if (!IsConnectionLost(m_db))
         return;
     // Prepared statements die with the old session.
-    m_queries.clear();
-    m_owned.clear();
+    releaseStatements();
     m_db.close();
     m_db.open();
+}
+
+int UserPluLookup::failed(const QString &prefix, QSqlQuery *q, std::span<const int> keys)
+{
+    const QSqlQuery *source = q ? q : m_unprepared.get();
+    const QString err = source ? source->lastError().text() : m_db.lastError().text();
+    m_log(prefix + err);
+    for (int key : keys)
+        m_log(statementText(key));
+    for (int key : keys) {
+        if (auto &slot = m_statements[static_cast<std::size_t>(key)])
+            slot->finish();
+    }
+    m_unprepared.reset();
+    reconnectIfLost();
+    return LookupFailed;
+}
+
+UserPluLookup::Window UserPluLookup::serverWindow(const QVariant &serverNow) const
+{
+    QDateTime t = m_serverClock ? m_serverClock() : serverNow.toDateTime().toLocalTime();
+    if (!t.isValid())
+        t = QDateTime::currentDateTime();
+    Window w;
+    w.today = t.date().toString(Qt::ISODate);
+    w.now = t.time().toString(QStringLiteral("HH:mm:ss"));
+    w.weekday = t.date().dayOfWeek() % 7 + 1;
+    return w;
 }
 
 int UserPluLookup::LookupUserPlu(uint32_t number, uint8_t mode, PluItem &item,
@@ -118,6 +416,11 @@ int UserPluLookup::LookupUserPlu(uint32_t number, uint8_t mode, PluItem &item,
     switch (s.UserDBType) {
     case 0:
         return lookupOwn(number, mode, item, s);
+    case 1:
+    case 2:
+        return lookupSiXun(s.UserDBType, number, item, s);
+    case 3:
+        return lookupFangXiang(number, item);
     case 4:
         return lookupView(number, mode, item);
     default:
@@ -128,27 +431,21 @@ int UserPluLookup::LookupUserPlu(uint32_t number, uint8_t mode, PluItem &item,
 int UserPluLookup::lookupOwn(uint32_t number, uint8_t mode, PluItem &item, const LookupSettings &s)
 {
     // DBType 1 compares the file number as a number: a text that is none is a failed query.
-    const QString fileCond = s.DBType == 1 ? QStringLiteral("filenr = :f")
-                                           : QStringLiteral("cast(filenr as text) = :f");
-    const QString sql = QStringLiteral("select ") + OwnColumns + QStringLiteral(" from pluinfo where ")
-            + fileCond + QStringLiteral(" and ") + ModeCondition(mode, QStringLiteral("plunr"))
-            + QStringLiteral(" limit 1");
-    QSqlQuery *q = prepared(sql);
-    bool ok = q != nullptr;
-    if (ok) {
-        q->bindValue(QStringLiteral(":f"), s.DataFileNr);
-        q->bindValue(QStringLiteral(":nr"), qint64(number));
-        ok = q->exec();
+    bool plain = s.DBType == 1;
+    if (!plain) {
+        bool ok = false;
+        const qint64 v = s.DataFileNr.toLongLong(&ok);
+        plain = ok && QString::number(v) == s.DataFileNr;
     }
-    if (!ok) {
-        const QString err = q ? q->lastError().text() : m_db.lastError().text();
-        m_log(QStringLiteral("Get KV_Plu failed,e=") + err);
-        m_log(sql);
-        if (q)
-            q->finish();
-        reconnectIfLost();
-        return LookupFailed;
-    }
+    const int key = OwnFirst + (plain ? 6 : 0) + modeShape(mode);
+    const int keys[]{ key };
+    QSqlQuery *q = statement(key);
+    if (!q)
+        return failed(QStringLiteral("Get KV_Plu failed,e="), q, keys);
+    q->bindValue(0, s.DataFileNr);
+    q->bindValue(1, qint64(number));
+    if (!q->exec())
+        return failed(QStringLiteral("Get KV_Plu failed,e="), q, keys);
     int result = LookupNotFound;
     if (q->next()) {
         fillFromRow(*q, item, false);
@@ -160,29 +457,14 @@ int UserPluLookup::lookupOwn(uint32_t number, uint8_t mode, PluItem &item, const
 
 int UserPluLookup::lookupView(uint32_t number, uint8_t mode, PluItem &item)
 {
-    const QString sql = QStringLiteral(
-            "select pluNr, EAN, Name1, Name2, "
-            "case when WeightPriceUnit = 1 then UnitPrice1 * 2 else UnitPrice1 end as UnitPrice1, "
-            "UnitPrice2, PluType, WeightPriceUnit, CountUnit, DepartmentNr, LabelNr1, LabelNr2, "
-            "ChangePriceFlag, DiscountFlag, PrintPacketDateFlag, PrintSellByDateFlag, "
-            "PrintSellByDateoffset, PrintUseByDateFlag, PrintUseByDateoffset, TraceablityPrintFlag, "
-            "ExtractTextNr, NFNr from view_pluinfo where ")
-            + ModeCondition(mode, QStringLiteral("pluNr"));
-    QSqlQuery *q = prepared(sql);
-    bool ok = q != nullptr;
-    if (ok) {
-        q->bindValue(QStringLiteral(":nr"), qint64(number));
-        ok = q->exec();
-    }
-    if (!ok) {
-        const QString err = q ? q->lastError().text() : m_db.lastError().text();
-        m_log(QStringLiteral("Get Plu failed,e=") + err);
-        m_log(sql);
-        if (q)
-            q->finish();
-        reconnectIfLost();
-        return LookupFailed;
-    }
+    const int key = ViewFirst + modeShape(mode);
+    const int keys[]{ key };
+    QSqlQuery *q = statement(key);
+    if (!q)
+        return failed(QStringLiteral("Get Plu failed,e="), q, keys);
+    q->bindValue(0, qint64(number));
+    if (!q->exec())
+        return failed(QStringLiteral("Get Plu failed,e="), q, keys);
     int result = LookupNotFound;
     if (q->next()) {
         fillFromRow(*q, item, true);
@@ -190,6 +472,211 @@ int UserPluLookup::lookupView(uint32_t number, uint8_t mode, PluItem &item)
     }
     q->finish();
     return result;
+}
+
+int UserPluLookup::lookupSiXun(int type, uint32_t number, PluItem &item, const LookupSettings &s)
+{
+    const int itemKey = type == 1 ? SxItem1 : SxItem2;
+    const int specialKey = type == 1 ? SxSpecialPrice1 : SxPlanPrice2;
+    static constexpr int keys1[]{ SxItem1, SxSpecialPrice1 };
+    static constexpr int keys2[]{ SxItem2, SxBranchPrice2, SxPlanPrice2 };
+    const std::span<const int> logKeys =
+            type == 1 ? std::span<const int>(keys1) : std::span<const int>(keys2);
+    // An item number has at most 8 characters: a larger number is no item.
+    if (number > 99999999u)
+        return LookupNotFound;
+    const std::optional<qint64> head = storeNumber(s.HeadStoreNo);
+    const std::optional<qint64> sub = storeNumber(s.SubStoreNo);
+
+    // The product: the last row of the item-number order whose text is that number.
+    QSqlQuery *q = statement(itemKey);
+    if (!q)
+        return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
+    bindForms(*q, number, SiXunItemWidth);
+    if (!q->exec())
+        return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
+    // 0 server_now, 1 item_no, 2 item_name, 3 unit_no, 4 num3 / measure_flag, 5 num2 / valid_days,
+    // 6 branch_price, 7 change_price, 8 en_dis, 9 sale_price (type 1)
+    std::array<QVariant, 10> product;
+    bool found = false;
+    while (q->next()) {
+        if (itemNumber(q->value(1), SiXunItemWidth) != qint64(number))
+            continue;
+        for (int i = 0; i < (type == 1 ? 10 : 9); ++i)
+            product[size_t(i)] = q->value(i);
+        found = true;
+    }
+    q->finish();
+    if (!found)
+        return LookupNotFound;
+    const Window w = serverWindow(product[0]);
+
+    // Type 2: the price of the branch or of the head store; the branch's own row wins, then the
+    // last in branch order.
+    QVariant salePrice = product[9];
+    if (type == 2) {
+        q = statement(SxBranchPrice2);
+        if (!q)
+            return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
+        bindForms(*q, number, SiXunItemWidth);
+        if (!q->exec())
+            return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
+        int best = -1;
+        while (q->next()) {
+            if (itemNumber(q->value(0), SiXunItemWidth) != qint64(number))
+                continue;
+            const int rank = branchRank(q->value(1), head, sub);
+            if (rank >= 0 && rank >= best) {
+                best = rank;
+                salePrice = q->value(2);
+            }
+        }
+        q->finish();
+        if (best < 0)
+            return LookupNotFound;
+    }
+
+    // A special price running now: of type 1 the branch's or the head store's, of type 2 an
+    // approved promotion plan for all branches or this one. The branch's own row wins over the
+    // head store's, then the last flow or plan number.
+    q = statement(specialKey);
+    if (!q)
+        return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
+    bindForms(*q, number, SiXunItemWidth);
+    if (!q->exec())
+        return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
+    QVariant special;
+    int best = -1;
+    const QString branchMark = u'|' + s.SubStoreNo + u'|';
+    while (q->next()) {
+        if (itemNumber(q->value(0), SiXunItemWidth) != qint64(number))
+            continue;
+        int rank = -1;
+        if (type == 1) {
+            // 0 item_no, 1 branch_no, 2 flow_no, 3 spe_price, 4 start_date, 5 end_date,
+            // 6 begin_time, 7 end_time, 8 week
+            rank = branchRank(q->value(1), head, sub);
+            const QVariant begin = q->value(6);
+            const QVariant end = q->value(7);
+            const QString from = begin.isNull() ? QStringLiteral("00:00:00") : timeText(begin);
+            const QString to = end.isNull() ? QStringLiteral("23:59:59") : timeText(end);
+            if (rank < 0 || !withinDates(dateText(q->value(4)), dateText(q->value(5)), w.today)
+                || (!from.isEmpty() && w.now < from) || (!to.isEmpty() && w.now > to)
+                || !weekAllows(q->value(8), w.weekday))
+                continue;
+        } else {
+            // 0 plu_no, 1 plan_no, 2 branch_no, 3 begin_date, 4 end_date, 5 begin_time,
+            // 6 end_time, 7 week, 8 spe_price. An empty end time never matches here.
+            QString branches = q->value(2).toString();
+            while (branches.endsWith(u' '))
+                branches.chop(1);
+            rank = branches == u"ALL" ? 0 : branches.contains(branchMark) ? 1 : -1;
+            const QVariant begin = q->value(5);
+            const QVariant end = q->value(6);
+            const QString from = begin.isNull() ? QStringLiteral("00:00:00") : timeText(begin);
+            const QString to = end.isNull() ? QStringLiteral("23:59:59") : timeText(end);
+            if (rank < 0 || !withinDates(dateText(q->value(3)), dateText(q->value(4)), w.today)
+                || w.now < from || w.now > to || !weekAllows(q->value(7), w.weekday))
+                continue;
+        }
+        if (rank >= best) {
+            best = rank;
+            special = q->value(type == 1 ? 3 : 8);
+        }
+    }
+    q->finish();
+
+    item.PluNr = static_cast<int32_t>(number);
+    item.EAN = text(product[1]);
+    item.DepartmentNr = 0;
+    item.Name1 = text(product[2]);
+    item.UnitPrice1 = priceText(best >= 0 ? special : salePrice);
+    item.CountUnit = product[3].isNull() ? std::u16string(u"个") : text(product[3]);
+    item.LabelNr1 = 0;
+    item.PluType = static_cast<int16_t>(wholeNumber(product[4]) - 1);
+    const bool changePrice = isOne(product[7]);
+    item.ChangePriceFlag =
+            (s.PriceChangeFlag == 1 ? changePrice || isOne(product[6]) : changePrice) ? 1 : 0;
+    item.DiscountFlag = isOne(product[8]) ? 1 : 0;
+    item.PrintPacketDateFlag = 1;
+    item.PrintSellByDateFlag = 1;
+    item.PrintUseByDateFlag = 1;
+    item.TraceablityPrintFlag = 0;
+    item.PrintUseByDateOffset = 0;
+    item.PrintSellByDateOffset = static_cast<int32_t>(wholeNumber(product[5]));
+    item.ExtractTextNr = 0;
+    item.NFNr = 0;
+    item.Name2.clear();
+    return LookupFound;
+}
+
+int UserPluLookup::lookupFangXiang(uint32_t number, PluItem &item)
+{
+    static constexpr int logKeys[]{ FxProduct, FxDiscount };
+    QSqlQuery *q = statement(FxProduct);
+    if (!q)
+        return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
+    bindForms(*q, number, FangXiangCodeWidth);
+    if (!q->exec())
+        return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
+    // 0 server_now, 1 ProdCode, 2 ProdName, 3 Price, 4 ValidDays, 5 BarCode
+    std::array<QVariant, 5> product;
+    bool found = false;
+    while (!found && q->next()) {
+        // Products with a bar code are sold by it, not by a PLU number.
+        if (!q->value(5).toString().trimmed().isEmpty()
+            || itemNumber(q->value(1), 0) != qint64(number))
+            continue;
+        for (int i = 0; i < 5; ++i)
+            product[size_t(i)] = q->value(i);
+        found = true;
+    }
+    q->finish();
+    if (!found)
+        return LookupNotFound;
+    const Window w = serverWindow(product[0]);
+
+    // The discount price of the first current discount row, newest form first.
+    q = statement(FxDiscount);
+    if (!q)
+        return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
+    q->bindValue(0, product[1]);
+    if (!q->exec())
+        return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
+    QVariant price = product[3];
+    while (q->next()) {
+        const QString fromDate = dateText(q->value(1));
+        const QString toDate = dateText(q->value(2));
+        const QString fromTime = timeText(q->value(3));
+        const QString toTime = timeText(q->value(4));
+        if (fromDate.isNull() || toDate.isNull() || fromTime.isNull() || toTime.isNull()
+            || w.today < fromDate || w.today > toDate || w.now < fromTime || w.now > toTime)
+            continue;
+        price = q->value(0);
+        break;
+    }
+    q->finish();
+
+    item.PluNr = static_cast<int32_t>(number);
+    item.EAN = text(product[1]);
+    item.DepartmentNr = 0;
+    item.Name1 = text(product[2]);
+    item.UnitPrice1 = priceText(price);
+    item.CountUnit.clear();
+    item.LabelNr1 = 0;
+    item.PluType = 0;
+    item.ChangePriceFlag = 1;
+    item.DiscountFlag = 1;
+    item.PrintPacketDateFlag = 1;
+    item.PrintSellByDateFlag = 1;
+    item.PrintUseByDateFlag = 1;
+    item.TraceablityPrintFlag = 0;
+    item.PrintUseByDateOffset = 0;
+    item.PrintSellByDateOffset = static_cast<int32_t>(wholeNumber(product[4]));
+    item.ExtractTextNr = 0;
+    item.NFNr = 0;
+    item.Name2.clear();
+    return LookupFound;
 }
 
 } // namespace servers

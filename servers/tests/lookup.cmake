@@ -4,3 +4,6 @@ suite_add_test(tst_pluprotocol
 suite_add_test(tst_lookupserver DB NET
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lookupserver.cpp ${CMAKE_CURRENT_LIST_DIR}/UdpTestClient.h
   LIBS servers_lookup)
+suite_add_test(tst_poslookup DB
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_poslookup.cpp
+  LIBS servers_lookup)
