@@ -1,6 +1,7 @@
 #include "SimScales.h"
 #include "UiTestSupport.h"
 
+#include "import/solution/SolutionStore.h"
 #include "products/ui/ProductLinks.h"
 #include "products/ui/Unit_frmplulist.h"
 #include "products/ui/Unit_frmplulistinput.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 
 namespace {
@@ -30,6 +32,40 @@ QByteArray standardLine(int plu, const QString &name, const QString &price = "1.
         f[i] = date;
     f[41] = "";
     return TDM::WideToCodePage(f.join(','), 936) + "\r\n";
+}
+
+QByteArray gbk(const QString &text)
+{
+    return TDM::WideToCodePage(text, 936);
+}
+
+// A delimited import solution: PLU number, name and unit price in the first three columns.
+importsln::ImportSolutionFile csvSolution()
+{
+    importsln::ImportSolutionFile s;
+    s.setKind(importsln::ImportSolutionFile::KindDelimited);
+    s.setFileFormat(0);
+    s.setStartRow(1);
+    s.setSeparator(",");
+    for (int f = 0; f < importsln::FieldCount; ++f)
+        s.setColumn(importsln::Field(f), -1);
+    s.setColumn(importsln::plunr, 0);
+    s.setColumn(importsln::name1, 1);
+    s.setColumn(importsln::unitprice1, 2);
+    return s;
+}
+
+// Picks the solution in the chooser and presses "立即导入", or closes the chooser when the name
+// is empty.
+void chooseSolution(const QString &name)
+{
+    onModal([name](QDialog *chooser) {
+        if (name.isEmpty())
+            return;
+        auto *box = chooser->findChild<QComboBox *>("cboImportSolution");
+        box->setCurrentIndex(box->findText(name));
+        chooser->findChild<QPushButton *>("btnImport")->click();
+    });
 }
 } // namespace
 
@@ -56,10 +92,14 @@ private slots:
     {
         testdb::exec(m_fx.db, "delete from pluinfo");
         testdb::exec(m_fx.db, "delete from plulist");
-        testdb::exec(m_fx.db, QString("insert into plulist (filenr, datasource, filedesc) values "
-                                      "(%1, 0, '老文件'), (20240101000000, 1, '新年')").arg(File));
-        testdb::exec(m_fx.db, QString("insert into pluinfo (filenr, plunr, name1) values "
-                                      "(%1, 1, '旧一'), (%1, 2, '旧二')").arg(File));
+        testdb::exec(m_fx.db,
+                     QString("insert into plulist (filenr, datasource, filedesc) values "
+                             "(%1, 0, '老文件'), (20240101000000, 1, '新年')")
+                             .arg(File));
+        testdb::exec(m_fx.db,
+                     QString("insert into pluinfo (filenr, plunr, name1) values "
+                             "(%1, 1, '旧一'), (%1, 2, '旧二')")
+                             .arg(File));
         m_sim.scale.clearTables();
         m_sim.scale.setFault(simscale::Fault::None);
         m_scales = "1";
@@ -90,7 +130,8 @@ private slots:
         QCOMPARE(rec.texts.last(), QString("提示|数据来源选择错误,请重新输入!|64"));
         d.cboDataSource->setCurrentIndex(2);
         d.btnSave->click();
-        QCOMPARE(scalar(m_fx.db, "select filedesc || datasource from plulist where filenr = 20240601000000")
+        QCOMPARE(scalar(m_fx.db,
+                        "select filedesc || datasource from plulist where filenr = 20240601000000")
                          .toString(),
                  QString("Bob’s2"));
         QVERIFY(d.edtDesc->text().isEmpty() && d.isVisible());
@@ -108,10 +149,14 @@ private slots:
         frame.grid->selectRow(1);
         MsgRecorder rec; // Yes: replace the two old records
         frame.ImportTxt1->trigger();
-        QCOMPARE(rec.texts, QStringList({ "提示|是否清空当前文件中所有商品信息？|36",
-                                          "提示|导入标准格式文本数据失败！|64" }));
-        QCOMPARE(scalar(m_fx.db, QString("select count(*) || '/' || min(plunr) from pluinfo "
-                                         "where filenr = %1").arg(File)).toString(),
+        QCOMPARE(rec.texts,
+                 QStringList({ "提示|是否清空当前文件中所有商品信息？|36",
+                               "提示|导入标准格式文本数据失败！|64" }));
+        QCOMPARE(scalar(m_fx.db,
+                        QString("select count(*) || '/' || min(plunr) from pluinfo "
+                                "where filenr = %1")
+                                .arg(File))
+                         .toString(),
                  QString("9/11"));
         QVERIFY(frame.memLog->toPlainText().contains("14"));
         QVERIFY(!frame.pnlWait->isVisible());
@@ -128,6 +173,146 @@ private slots:
         frame.ImportTxt1->trigger();
         QCOMPARE(rec.texts.last(), QString("提示|文件不存在，请在检查后重试！|0"));
         QCOMPARE(scalar(m_fx.db, "select count(*) from pluinfo").toInt(), 2);
+    }
+
+    // Every import command of the menu, end to end: the clear question (Yes), the file dialog,
+    // the converter into the work files tmp/kv_<time>.txt and .Et, the standard importer.
+    void importCommands_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("records");
+        QTest::addColumn<bool>("etFile");
+        QTest::newRow("standard text")
+                << "ImportTxt1"
+                << "std.plu" << standardLine(31, "标准", "2.5") + standardLine(32, "二", "1")
+                << "文本格式|*.txt;*.csv|Excel格式|*.xls|14段商品格式|*.plu|"
+                   "所有支持的格式|*.txt;*.csv;*.xls;*.plu"
+                << "导入标准格式文本数据成功！"
+                << "31:标准:2.50,32:二:1.00" << false;
+        QTest::newRow("SPCT 14 fields")
+                << "ImportTxt2"
+                << "p.plu"
+                << gbk("00012,苹果,69,150,12.341,1200,20000,70000,5,1200,pe,x/fy,0,77\r\n"
+                       "1,RL00_4.1_ETH,,\r\n")
+                << "14段.PLU格式|*.plu"
+                << "导入14段文本格式数据成功！"
+                << "12:苹果:12.35" << false;
+        QTest::newRow("transfer text with extra texts")
+                << "N14ET1"
+                << "t.txt"
+                << gbk("501,6901,3,9.9,2,8,7,10,20,500,1,1,0,香蕉,熟的,,,末\r\n"
+                       "502,,,,,,,,,,,,,plain\r\n")
+                << "14段文本格式(ET可选)|*.txt;*.csv"
+                << "导入14段文本格式(ET可选)数据成功！"
+                << "501:香蕉:9.90,502:plain:0.00" << true;
+        QTest::newRow("Top2000")
+                << "ImportTxt3"
+                << "p.SCL"
+                << QByteArray("0001231  00125005             007Apple@Fuji@Keep cool\r\n"
+                              "000125   999999               000Plain\r\n")
+                << "TOP2000格式|*.SCL"
+                << "导入寺岗Top2000文本格式(带ET)数据成功！"
+                << "123:Apple:12.50,125:Plain:9999.99" << true;
+        QTest::newRow("Digiwin") << "btnImportSpecialUserFmt1"
+                                 << "d.txt"
+                                 << "xx0012 6901234001250    1  010" + QByteArray(52, ' ')
+                        + "Milk 1L   #xyz\r\n"
+                                 << "鼎捷格式|*.txt"
+                                 << "导入鼎捷文本格式(带ET)数据成功！"
+                                 << "12:Milk 1L:12.50" << false;
+        QTest::newRow("import solution") << "N4"
+                                         << "p.csv" << gbk("1001,牛奶,3.5\r\n1002,面包,2\r\n")
+                                         << "所有支持的格式|*.txt;*.csv;*.xls;*.xlsx;*.plu"
+                                         << "自定义方案导入数据成功！"
+                                         << "1001:牛奶:3.50,1002:面包:2.00" << false;
+    }
+
+    void importCommands()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, filter);
+        QFETCH(QString, message);
+        QFETCH(QString, records);
+        QFETCH(bool, etFile);
+        QDir(m_fx.dir.filePath("tmp")).removeRecursively();
+        m_chosenFile = m_fx.dir.filePath(fileName);
+        writeFile(m_chosenFile, content);
+        QVERIFY(importsln::writeSolutionFile(m_fx.dir.path(), "方案一", csvSolution()));
+        QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一" }));
+
+        TFrmPluList frame;
+        frame.grid->selectRow(1);
+        MsgRecorder rec; // Yes: replace the two old records
+        if (item == "N4")
+            chooseSolution("方案一");
+        frame.findChild<QAction *>(item)->trigger();
+        QCOMPARE(rec.texts,
+                 QStringList({ "提示|是否清空当前文件中所有商品信息？|36",
+                               "提示|" + message + "|64" }));
+        QCOMPARE(m_filters, QStringList(filter));
+        QCOMPARE(scalar(m_fx.db,
+                        QString("select string_agg(plunr || ':' || name1 || ':' || "
+                                "to_char(unitprice1, 'FM9999990.00'), ',' order by plunr) "
+                                "from pluinfo where filenr = %1")
+                                .arg(File))
+                         .toString(),
+                 records);
+        QVERIFY(!frame.pnlWait->isVisible());
+        const QStringList work = QDir(m_fx.dir.filePath("tmp")).entryList(QDir::Files, QDir::Name);
+        if (item == "ImportTxt1") {
+            QVERIFY(work.isEmpty()); // the chosen file itself is imported
+            return;
+        }
+        // The work files stay: kv_ and the local time to the millisecond.
+        QCOMPARE(work.size(), etFile ? 2 : 1);
+        const QRegularExpression name("^kv_\\d{17}\\.(txt|Et)$");
+        for (const QString &f : work)
+            QVERIFY2(name.match(f).hasMatch(), qPrintable(f));
+        QCOMPARE(work.last().endsWith(".txt"), true);
+    }
+
+    void importCommandFailuresKeepTheRecords()
+    {
+        const QString old = QString("select string_agg(name1, ',' order by plunr) from pluinfo "
+                                    "where filenr = %1")
+                                    .arg(File);
+        TFrmPluList frame;
+        frame.grid->selectRow(1);
+        MsgRecorder rec;
+        // Nothing convertible in the file: Yes to the clear question, then the failure.
+        m_chosenFile = m_fx.dir.filePath("empty.plu");
+        writeFile(m_chosenFile, "0,zero\r\n");
+        frame.ImportTxt2->trigger();
+        QCOMPARE(rec.texts.last(), QString("提示|数据文件转换失败，请重新选择！|64"));
+        QCOMPARE(scalar(m_fx.db, old).toString(), QString("旧一,旧二"));
+
+        // The solution chooser closed without a choice: silent, after the question.
+        rec.texts.clear();
+        chooseSolution({});
+        frame.N4->trigger();
+        QCOMPARE(rec.texts, QStringList({ "提示|是否清空当前文件中所有商品信息？|36" }));
+
+        // A chosen solution whose file is gone cannot be loaded.
+        QVERIFY(importsln::writeSolutionFile(m_fx.dir.path(), "方案二", csvSolution()));
+        QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案二" }));
+        m_chosenFile = m_fx.dir.filePath("p.csv");
+        writeFile(m_chosenFile, "7,x,1\r\n");
+        onModal([this](QDialog *chooser) {
+            auto *box = chooser->findChild<QComboBox *>("cboImportSolution");
+            box->setCurrentIndex(box->findText("方案二"));
+            writeFile(QDir(m_fx.dir.filePath("Import")).filePath("方案二.dat"), "short");
+            chooser->findChild<QPushButton *>("btnImport")->click();
+        });
+        rec.texts.clear();
+        frame.N4->trigger();
+        QCOMPARE(rec.texts.last(), QString("提示|自定义导入方案加载失败！|64"));
+        QCOMPARE(scalar(m_fx.db, old).toString(), QString("旧一,旧二"));
     }
 
     void exportAsksBeforeOverwriting()
@@ -170,8 +355,11 @@ private slots:
         m_sim.scale.setFault(simscale::Fault::None);
         frame.btnRecv->click();
         QCOMPARE(rec.texts.last(), QString("提示|回收商品数据成功！|64"));
-        QCOMPARE(scalar(m_fx.db, QString("select string_agg(plunr::text, ',' order by plunr) "
-                                         "from pluinfo where filenr = %1").arg(File)).toString(),
+        QCOMPARE(scalar(m_fx.db,
+                        QString("select string_agg(plunr::text, ',' order by plunr) "
+                                "from pluinfo where filenr = %1")
+                                .arg(File))
+                         .toString(),
                  QString("7,8,9"));
     }
 
@@ -194,9 +382,10 @@ private slots:
         frame.btnRecv->click();
         frame.ImportTxt1->trigger();
         frame.ExportTxt1->trigger();
-        QCOMPARE(rec.texts, QStringList({ "提示|先选择一个待存放数据的文件！|64",
-                                          "提示|先选择一个待存放导入数据的文件！|64",
-                                          "提示|先选择一个待导出数据的文件！|64" }));
+        QCOMPARE(rec.texts,
+                 QStringList({ "提示|先选择一个待存放数据的文件！|64",
+                               "提示|先选择一个待存放导入数据的文件！|64",
+                               "提示|先选择一个待导出数据的文件！|64" }));
     }
 
 private:

@@ -2,6 +2,10 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "import/solution/SolutionStore.h"
+#include "import/ui/Unit_frmimportmain.h"
+#include "products/convert/ConvertByScheme.h"
+#include "products/convert/ForeignFiles.h"
 #include "products/data/PluTextFile.h"
 #include "products/ui/ListGrid.h"
 #include "products/ui/ProductLinks.h"
@@ -10,7 +14,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -18,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -49,24 +53,6 @@ QString dataSourceText(const QVariant &v)
     }
 }
 
-QHash<QString, TFrmPluList::Converter> &converters()
-{
-    static QHash<QString, TFrmPluList::Converter> table;
-    return table;
-}
-
-TFrmPluList::SolutionChooser &solutionChooser()
-{
-    static TFrmPluList::SolutionChooser chooser;
-    return chooser;
-}
-
-TFrmPluList::SolutionLoader &solutionLoader()
-{
-    static TFrmPluList::SolutionLoader loader;
-    return loader;
-}
-
 // Holds the screen's commands off while a receive or an import runs.
 class BusyGuard
 {
@@ -79,17 +65,6 @@ private:
 };
 
 } // namespace
-
-void TFrmPluList::SetConverter(const QString &item, Converter converter)
-{
-    converters()[item] = std::move(converter);
-}
-
-void TFrmPluList::SetSolutionChooser(SolutionChooser chooser, SolutionLoader loader)
-{
-    solutionChooser() = std::move(chooser);
-    solutionLoader() = std::move(loader);
-}
 
 TFrmPluList::TFrmPluList(QWidget *parent) : QWidget(parent)
 {
@@ -113,12 +88,12 @@ TFrmPluList::TFrmPluList(QWidget *parent) : QWidget(parent)
     grid->setObjectName(QStringLiteral("grid"));
     lblFooter = new QLabel(this);
     lblFooter->setObjectName(QStringLiteral("lblFooter"));
-    RS = new ListQueryModel(DM->conn,
-                            { { QStringLiteral("filenr"), QStringLiteral("文件编号") },
-                              { QStringLiteral("datasource"), QStringLiteral("数据来源"), true,
-                                dataSourceText },
-                              { QStringLiteral("filedesc"), QStringLiteral("数据描述") } },
-                            this);
+    RS = new ListQueryModel(
+            DM->conn,
+            { { QStringLiteral("filenr"), QStringLiteral("文件编号") },
+              { QStringLiteral("datasource"), QStringLiteral("数据来源"), true, dataSourceText },
+              { QStringLiteral("filedesc"), QStringLiteral("数据描述") } },
+            this);
     products::setupGrid(grid, RS, false);
 
     pnlWait = new QFrame(this);
@@ -147,7 +122,9 @@ TFrmPluList::TFrmPluList(QWidget *parent) : QWidget(parent)
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    auto separator = [this](const char *name) { PM1->addSeparator()->setObjectName(QLatin1String(name)); };
+    auto separator = [this](const char *name) {
+        PM1->addSeparator()->setObjectName(QLatin1String(name));
+    };
     ImportTxt1 = item("ImportTxt1", QStringLiteral("导入标准格式文本"));
     ExportTxt1 = item("ExportTxt1", QStringLiteral("导出标准格式文本"));
     separator("N2");
@@ -155,7 +132,8 @@ TFrmPluList::TFrmPluList(QWidget *parent) : QWidget(parent)
     N14ET1 = item("N14ET1", QStringLiteral("导入14段传输接口格式(后面ET可选 .txt)"));
     separator("N5");
     ImportTxt3 = item("ImportTxt3", QStringLiteral("导入寺岗Top2000格式(.SCL)"));
-    btnImportSpecialUserFmt1 = item("btnImportSpecialUserFmt1", QStringLiteral("导入鼎捷格式(.txt)"));
+    btnImportSpecialUserFmt1 =
+            item("btnImportSpecialUserFmt1", QStringLiteral("导入鼎捷格式(.txt)"));
     separator("N1");
     N4 = item("N4", QStringLiteral("按分隔符自定义方案导入"));
     QAction *n3 = PM1->addSeparator();
@@ -187,27 +165,53 @@ TFrmPluList::TFrmPluList(QWidget *parent) : QWidget(parent)
     connect(btnTrans, &QPushButton::clicked, this, &TFrmPluList::btnTransClick);
     connect(ImportTxt1, &QAction::triggered, this, &TFrmPluList::ImportTxt1Click);
     connect(ExportTxt1, &QAction::triggered, this, &TFrmPluList::ExportTxt1Click);
-    connect(ImportTxt2, &QAction::triggered, this, [this] {
-        ConvertedImport(QStringLiteral("ImportTxt2"), QStringLiteral("14段.PLU格式|*.plu"),
-                        QStringLiteral("导入14段文本格式数据成功！"),
-                        QStringLiteral("导入14段文本格式数据失败！"));
+    // The converters' options and log, as the data module and this screen give them.
+    const auto options = [] {
+        importsln::ConvertOptions o;
+        o.sheetReady = DM->SheetLibReady;
+        o.maxColumns = DM->MaxImportColumns;
+        return o;
+    };
+    const importsln::LogSink log = [this](const QString &text) { AppendImportLog(text); };
+    // A foreign-format conversion counts as done when it wrote at least one PLU line.
+    const auto converted = [](const importsln::ConvertResult &r) {
+        return r.ran && r.pluLines > 0;
+    };
+    connect(ImportTxt2, &QAction::triggered, this, [=, this] {
+        ConvertedImport(
+                [=](const QString &source, const QString &plu, const QString &) {
+                    return converted(products::ConvertSpct14File(source, plu, options(), log));
+                },
+                QStringLiteral("14段.PLU格式|*.plu"), QStringLiteral("导入14段文本格式数据成功！"),
+                QStringLiteral("导入14段文本格式数据失败！"));
     });
-    connect(N14ET1, &QAction::triggered, this, [this] {
-        ConvertedImport(QStringLiteral("N14ET1"),
-                        QStringLiteral("14段文本格式(ET可选)|*.txt;*.csv"),
-                        QStringLiteral("导入14段文本格式(ET可选)数据成功！"),
-                        QStringLiteral("导入14段文本格式(ET可选)数据失败！"));
+    connect(N14ET1, &QAction::triggered, this, [=, this] {
+        ConvertedImport(
+                [=](const QString &source, const QString &plu, const QString &et) {
+                    return converted(
+                            products::ConvertTransfer14File(source, plu, et, options(), log));
+                },
+                QStringLiteral("14段文本格式(ET可选)|*.txt;*.csv"),
+                QStringLiteral("导入14段文本格式(ET可选)数据成功！"),
+                QStringLiteral("导入14段文本格式(ET可选)数据失败！"));
     });
-    connect(ImportTxt3, &QAction::triggered, this, [this] {
-        ConvertedImport(QStringLiteral("ImportTxt3"), QStringLiteral("TOP2000格式|*.SCL"),
-                        QStringLiteral("导入寺岗Top2000文本格式(带ET)数据成功！"),
-                        QStringLiteral("导入寺岗Top2000文本格式(带ET)数据失败！"));
+    connect(ImportTxt3, &QAction::triggered, this, [=, this] {
+        ConvertedImport(
+                [=](const QString &source, const QString &plu, const QString &et) {
+                    return converted(products::ConvertTop2000File(source, plu, et, options(), log));
+                },
+                QStringLiteral("TOP2000格式|*.SCL"),
+                QStringLiteral("导入寺岗Top2000文本格式(带ET)数据成功！"),
+                QStringLiteral("导入寺岗Top2000文本格式(带ET)数据失败！"));
     });
-    connect(btnImportSpecialUserFmt1, &QAction::triggered, this, [this] {
-        ConvertedImport(QStringLiteral("btnImportSpecialUserFmt1"),
-                        QStringLiteral("鼎捷格式|*.txt"),
-                        QStringLiteral("导入鼎捷文本格式(带ET)数据成功！"),
-                        QStringLiteral("导入鼎捷文本格式(带ET)数据失败！"));
+    connect(btnImportSpecialUserFmt1, &QAction::triggered, this, [=, this] {
+        ConvertedImport(
+                [=](const QString &source, const QString &plu, const QString &et) {
+                    return converted(products::ConvertDigiwinFile(source, plu, et, options(), log));
+                },
+                QStringLiteral("鼎捷格式|*.txt"),
+                QStringLiteral("导入鼎捷文本格式(带ET)数据成功！"),
+                QStringLiteral("导入鼎捷文本格式(带ET)数据失败！"));
     });
     connect(N4, &QAction::triggered, this, &TFrmPluList::N4Click);
     connect(ExportXls1, &QAction::triggered, this, &TFrmPluList::ExportXlsClick);
@@ -355,8 +359,7 @@ void TFrmPluList::AppendImportLog(const QString &text)
     memLog->appendPlainText(PluImportLog::formatLine(text, QDateTime::currentDateTime()));
 }
 
-bool TFrmPluList::ExportStandardText(const QString &path, const QString &fileNrText,
-                                     QString *error)
+bool TFrmPluList::ExportStandardText(const QString &path, const QString &fileNrText, QString *error)
 {
     return ::ExportStandardText(DM->conn, path, fileNrText.toLongLong(), error);
 }
@@ -374,8 +377,8 @@ bool TFrmPluList::ImportStandardText(const QString &path, bool emptyFirst,
         DM->ProcessMessages();
     };
     DM->CancelFlag = false;
-    const PluImportResult result = ::ImportStandardText(DM->conn, path, fileNrText.toLongLong(),
-                                                        options);
+    const PluImportResult result =
+            ::ImportStandardText(DM->conn, path, fileNrText.toLongLong(), options);
     lblCurr->setText(result.status);
     // Failed lines on top, newest first, as they were met.
     for (const QString &line : result.memLog)
@@ -475,10 +478,11 @@ void TFrmPluList::ImportTxt1Click()
     BusyGuard busy(m_busy);
     const bool emptyFirst = askEmptyFirst(fileNr);
     const QString path = products::chooseFile(
-            this, { false,
-                    QStringLiteral("文本格式|*.txt;*.csv|Excel格式|*.xls|14段商品格式|*.plu|"
-                                   "所有支持的格式|*.txt;*.csv;*.xls;*.plu"),
-                    {} });
+            this,
+            { false,
+              QStringLiteral("文本格式|*.txt;*.csv|Excel格式|*.xls|14段商品格式|*.plu|"
+                             "所有支持的格式|*.txt;*.csv;*.xls;*.plu"),
+              {} });
     if (path.isEmpty())
         return;
     if (!QFile::exists(path)) {
@@ -492,7 +496,7 @@ void TFrmPluList::ImportTxt1Click()
               Caption, InfoBox);
 }
 
-void TFrmPluList::ConvertedImport(const QString &itemName, const QString &filter,
+void TFrmPluList::ConvertedImport(const Converter &convert, const QString &filter,
                                   const QString &okText, const QString &failText)
 {
     if (m_busy)
@@ -514,8 +518,7 @@ void TFrmPluList::ConvertedImport(const QString &itemName, const QString &filter
     const QString base = workFileBase();
     const QString pluPath = base + QStringLiteral(".txt");
     const QString etPath = base + QStringLiteral(".Et");
-    const Converter convert = converters().value(itemName);
-    if (!convert || !convert(*this, source, pluPath, etPath)) {
+    if (!convert(source, pluPath, etPath)) {
         msg::show(QStringLiteral("数据文件转换失败，请重新选择！"), Caption, InfoBox);
         return;
     }
@@ -534,7 +537,13 @@ void TFrmPluList::N4Click()
     }
     BusyGuard busy(m_busy);
     const bool emptyFirst = askEmptyFirst(fileNr);
-    const QString name = solutionChooser() ? solutionChooser()(this).trimmed() : QString();
+    QString name;
+    {
+        TFrmImportMain chooser(DM->AppPath, this);
+        chooser.SheetLibReady = DM->SheetLibReady;
+        if (chooser.exec() == QDialog::Accepted)
+            name = chooser.SelectedSolution.trimmed();
+    }
     if (name.isEmpty())
         return;
     const QString source = products::chooseFile(
@@ -545,19 +554,27 @@ void TFrmPluList::N4Click()
         msg::show(QStringLiteral("选择的文件不存在，请重新选择！"), Caption, InfoBox);
         return;
     }
-    const Converter convert = solutionLoader() ? solutionLoader()(name) : Converter();
-    if (!convert) {
+    importsln::ImportSolutionFile solution;
+    if (!importsln::LoadImportScheme(DM->AppPath, name, solution)) {
         msg::show(QStringLiteral("自定义导入方案加载失败！"), Caption, InfoBox);
         return;
     }
     const QString base = workFileBase();
     const QString pluPath = base + QStringLiteral(".txt");
-    if (!convert(*this, source, pluPath, base + QStringLiteral(".Et"))) {
+    importsln::ConvertOptions options;
+    options.sheetReady = DM->SheetLibReady;
+    options.maxColumns = DM->MaxImportColumns;
+    // Whatever a pass that took place wrote is imported, also an empty work file.
+    const importsln::ConvertResult converted = products::ConvertBySchemeFile(
+            solution, source, pluPath, base + QStringLiteral(".Et"), options,
+            [this](const QString &text) { AppendImportLog(text); });
+    if (!converted.ran) {
         msg::show(QStringLiteral("数据文件转换失败，请重新选择！"), Caption, InfoBox);
         return;
     }
     const bool ok = runImport(pluPath, emptyFirst, fileNr);
-    msg::show(ok ? QStringLiteral("自定义方案导入数据成功！") : QStringLiteral("自定义方案导入数据失败！"),
+    msg::show(ok ? QStringLiteral("自定义方案导入数据成功！")
+                 : QStringLiteral("自定义方案导入数据失败！"),
               Caption, InfoBox);
 }
 

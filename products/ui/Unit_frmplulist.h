@@ -39,17 +39,9 @@ public:
     bool ImportStandardText(const QString &path, bool emptyFirst, const QString &fileNrText);
 
     // A converter of a foreign product file into the standard PLU text (and an extra-text
-    // file): true when it converted at least one line. Log lines go to AppendImportLog.
-    using Converter = std::function<bool(TFrmPluList &frame, const QString &source,
-                                         const QString &pluPath, const QString &etPath)>;
-    // The converters of the menu commands, by item name ("ImportTxt2", "N14ET1", "ImportTxt3",
-    // "btnImportSpecialUserFmt1"); "N4" gets the solution's converter after the chooser.
-    static void SetConverter(const QString &item, Converter converter);
-    // The import-solution chooser behind "N4" (the chosen solution's name, empty when none was
-    // chosen) and the loader of a solution (its converter, or none when it cannot be loaded).
-    using SolutionChooser = std::function<QString(QWidget *parent)>;
-    using SolutionLoader = std::function<Converter(const QString &name)>;
-    static void SetSolutionChooser(SolutionChooser chooser, SolutionLoader loader);
+    // file): true when the command may go on to the import. Log lines go to AppendImportLog.
+    using Converter = std::function<bool(const QString &source, const QString &pluPath,
+                                         const QString &etPath)>;
 
     QPushButton *btnAppend;
     QPushButton *btnModify;
@@ -66,8 +58,8 @@ public:
     QLabel *lblCurr;
     QPlainTextEdit *memLog;
     QMenu *PM1;
-    QAction *ImportTxt1, *ExportTxt1, *ImportTxt2, *N14ET1, *ImportTxt3,
-            *btnImportSpecialUserFmt1, *N4, *ExportXls1, *ExportXls2;
+    QAction *ImportTxt1, *ExportTxt1, *ImportTxt2, *N14ET1, *ImportTxt3, *btnImportSpecialUserFmt1,
+            *N4, *ExportXls1, *ExportXls2;
     products::ListQueryModel *RS;
 
     // True while a receive or an import runs (the screen's commands wait for it).
@@ -88,7 +80,7 @@ private:
     void ImportTxt1Click();
     void ExportTxt1Click();
     void ExportXlsClick();
-    void ConvertedImport(const QString &item, const QString &filter, const QString &okText,
+    void ConvertedImport(const Converter &convert, const QString &filter, const QString &okText,
                          const QString &failText);
     void N4Click();
     void FrameResize();
