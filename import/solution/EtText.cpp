@@ -23,7 +23,7 @@ void appendEscapedText(std::string &out, std::string_view gbk)
 void appendEtLine(std::string &out, std::string_view number,
                   const std::array<std::string_view, 8> &texts)
 {
-    out += number;
+    appendEscapedText(out, number);
     out += ',';
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i > 0)

@@ -14,7 +14,7 @@ namespace importsln {
 // double-byte character, so the bytes are replaced as they are.
 void appendEscapedText(std::string &out, std::string_view gbk);
 
-// Appends the line of one record (number as written, eight texts) with its CR LF.
+// Appends the line of one record (number as written, eight texts, all escaped) with its CR LF.
 void appendEtLine(std::string &out, std::string_view number,
                   const std::array<std::string_view, 8> &texts);
 

@@ -95,20 +95,20 @@ struct Pass
     {
         using namespace plu;
         PluTextFields &line = fields;
-        auto textOr = [&](Column c, Field f, std::string_view unmapped) {
+        auto textOr = [&](Column c, std::size_t f, std::string_view unmapped) {
             if (r.mapped[f])
                 line.text(c, r.text[f]);
             else
                 line.raw(c, unmapped);
         };
-        auto flag = [&](Column c, Field f, Flag which) {
+        auto flag = [&](Column c, std::size_t f, Flag which) {
             if (!r.mapped[f])
                 line.raw(c, "1");
             else
                 line.raw(c,
                          gbkContains(values.flags[static_cast<int>(which)], r.text[f]) ? "1" : "0");
         };
-        auto price = [&](Column c, Field f, int rate) {
+        auto price = [&](Column c, std::size_t f, int rate) {
             std::string &out = scratch;
             out.clear();
             if (r.mapped[f])

@@ -87,7 +87,9 @@ void appendProduct(std::string &out, const Product &p, const Days &d)
 {
     using namespace plu;
     thread_local PluTextFields line;
-    line.raw(ColPluNr, p.pluNr);
+    // As written; a comma or a lone CR that the number test lets through (it reads only the
+    // leading number) is escaped, so the line keeps its fields.
+    line.text(ColPluNr, p.pluNr);
     line.text(ColEAN, p.ean, p.eanAsCode);
     line.raw(ColDepartmentNr, "0");
     line.number(ColGroupNr, p.group);
@@ -239,7 +241,7 @@ void convert14(std::string_view raw, const Layout14 &l, bool withEt, const Days 
         }
         if (any) {
             std::string &o = et->buffer();
-            o += p.pluNr;
+            appendEscapedField(o, p.pluNr, false);
             o += ',';
             for (int i = 0; i < 8; ++i) {
                 if (i > 0)

@@ -661,6 +661,58 @@ private slots:
         QVERIFY(!QFile::exists(m_et));
     }
 
+    // Found by fuzzing: the number test reads only the leading number, so a PLU field such as
+    // "12ab<CR>5" or "12,4" passed and went into the line raw, adding a line break or a field.
+    void foreignPluNumberKeepsLine_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("pluField");
+        QTest::addColumn<QByteArray>("etLine");
+        QTest::newRow("spct lone CR")
+                << 0 << QByteArray("12ab\r5-,n\r\n") << QByteArray("12ab[<br>]5-") << QByteArray();
+        QTest::newRow("transfer lone CR")
+                << 1 << QByteArray("7\r1,,,,,,,,,,,,,n,t\r\n") << QByteArray("7[<br>]1")
+                << QByteArray("7[<br>]1,t[<pr>][<pr>][<pr>][<pr>][<pr>][<pr>][<pr>]\r\n");
+        QTest::newRow("top2000 comma")
+                << 2 << QByteArray("12,4561  00125005             007A@b@c\r\n")
+                << QByteArray("12[<2C>]456")
+                << QByteArray("12[<2C>]456,b[<pr>]c[<pr>][<pr>][<pr>][<pr>][<pr>][<pr>]\r\n");
+        QTest::newRow("digiwin comma")
+                << 3 << "xx9,12 6901234001250    1  010" + QByteArray(52, ' ') + "Milk\r\n"
+                << QByteArray("9[<2C>]12") << QByteArray();
+    }
+    void foreignPluNumberKeepsLine()
+    {
+        QFETCH(int, format);
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, pluField);
+        QFETCH(QByteArray, etLine);
+        const QString src = m_dir->filePath("p.src");
+        writeFile(src, content);
+        ConvertResult r;
+        switch (format) {
+        case 0:
+            r = ConvertSpct14File(src, m_plu, options(), log());
+            break;
+        case 1:
+            r = ConvertTransfer14File(src, m_plu, m_et, options(), log());
+            break;
+        case 2:
+            r = ConvertTop2000File(src, m_plu, m_et, options(), log());
+            break;
+        default:
+            r = ConvertDigiwinFile(src, m_plu, m_et, options(), log());
+            break;
+        }
+        QCOMPARE(r.pluLines, 1);
+        const QByteArray out = readFile(m_plu);
+        QCOMPARE(out.count('\r'), 1);
+        QCOMPARE(out.count(','), 40);
+        QVERIFY2(out.startsWith(pluField + ','), out.constData());
+        QCOMPARE(readFile(m_et), etLine.isEmpty() ? QByteArray("<missing>") : etLine);
+    }
+
     void foreignFailures()
     {
         // A source that cannot be opened: no file, no log line.
