@@ -1,18 +1,31 @@
 // Converts a generated 100 000-line delimited product file and a 65 536-row .xlsx with an
 // import solution and prints the time beside a plain buffered read-and-write of the same source
 // (the floor any converter pays for touching the bytes), and the ratio.
+// With a server (PGHOST, PGPORT, PGUSER, PGDATABASE; run.sh starts a throwaway one) it then
+// converts and imports each source into an empty data file (ConvertBySchemeFile, then
+// ImportStandardText), beside PostgreSQL COPY FROM STDIN of the resulting rows into pluinfo in one
+// transaction; best of three interleaved runs.
 
 #include "core/text/Gbk.h"
 #include "products/convert/ConvertByScheme.h"
+#include "products/data/PluTextFile.h"
+#include "tests/support/TestDb.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <libpq-fe.h>
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace importsln;
@@ -61,6 +74,136 @@ void report(const char *what, double ours, double reference)
 {
     std::printf("%-40s ours %9.1f ms   plain copy %9.1f ms   ratio %.2f\n", what, ours, reference,
                 ours / reference);
+}
+
+// ---- import beside COPY ----
+
+PGconn *pgOf(QSqlDatabase &db)
+{
+    const QVariant h = db.driver()->handle();
+    return *static_cast<PGconn *const *>(h.constData());
+}
+
+QByteArray columnList()
+{
+    QByteArray s;
+    for (int c = 0; c < plu::ColumnCount; ++c)
+        s += (c ? ", " : "") + QByteArray(plu::ColumnNames[std::size_t(c)]);
+    return s;
+}
+
+bool exec(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+void copyField(QByteArray &out, const QString &text)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += QString(c).toUtf8();
+        }
+    }
+}
+
+// The rows the import stores from a converted PLU text, in COPY's text form (data file `fileNr`).
+QByteArray copyRowsOf(const QString &pluText, qint64 fileNr, const QDate &today)
+{
+    QFile f(pluText);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(pluText));
+    QByteArray rows;
+    LineReader reader(f);
+    std::string raw;
+    while (reader.next(raw)) {
+        PluRecord r;
+        if (plu::parseStandardLine(fromGbk(stripLineEnd(raw)), r, today))
+            qFatal("a converted line does not read back");
+        for (int c = 0; c < plu::ColumnCount; ++c) {
+            const QVariant v = c == plu::ColFileNr ? QVariant(fileNr) : r.columnValue(c);
+            if (c)
+                rows += '\t';
+            if (v.isNull())
+                rows += "\\N";
+            else if (v.typeId() == QMetaType::Double)
+                rows += QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+            else
+                copyField(rows, v.toString());
+        }
+        rows += '\n';
+    }
+    return rows;
+}
+
+double copyIn(QSqlDatabase &db, const QByteArray &rows)
+{
+    PGconn *pg = pgOf(db);
+    QElapsedTimer t;
+    t.start();
+    PQclear(PQexec(pg, "begin"));
+    PGresult *res = PQexec(pg, ("copy pluinfo (" + columnList() + ") from stdin").constData());
+    if (PQresultStatus(res) != PGRES_COPY_IN)
+        qFatal("COPY: %s", PQresultErrorMessage(res));
+    PQclear(res);
+    PQputCopyData(pg, rows.constData(), int(rows.size()));
+    PQputCopyEnd(pg, nullptr);
+    while ((res = PQgetResult(pg))) {
+        if (PQresultStatus(res) != PGRES_COMMAND_OK)
+            qFatal("COPY: %s", PQresultErrorMessage(res));
+        PQclear(res);
+    }
+    PQclear(PQexec(pg, "commit"));
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Best of three interleaved runs: convert and import into data file 2, COPY into data file 1.
+void importBesideCopy(QSqlDatabase &db, const char *what, const ImportSolutionFile &solution,
+                      const QString &source, const QTemporaryDir &dir, int expected)
+{
+    const QString pluText = dir.filePath("import.txt");
+    ConvertOptions o;
+    o.now = QDateTime(QDate(2024, 5, 17), QTime(8, 0));
+    double ours = 1e12, reference = 1e12;
+    QByteArray rows;
+    for (int round = 0; round < 3; ++round) {
+        exec(db, QStringLiteral("truncate pluinfo"));
+        exec(db, QStringLiteral("vacuum analyze pluinfo"));
+        QElapsedTimer t;
+        t.start();
+        const ConvertResult c = products::ConvertBySchemeFile(solution, source, pluText,
+                                                              dir.filePath("import.Et"), o, {});
+        const PluImportResult r = ImportStandardText(db, pluText, 2, {});
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (c.pluLines != expected || !r.ok || r.stored != expected)
+            qFatal("%s: converted %d, stored %d: %s %s", what, c.pluLines, r.stored,
+                   qPrintable(r.error), qPrintable(r.memLog.value(0)));
+        ours = std::min(ours, ms);
+        if (rows.isEmpty())
+            rows = copyRowsOf(pluText, 1, o.now.date());
+        exec(db, QStringLiteral("delete from pluinfo where filenr = 1"));
+        exec(db, QStringLiteral("vacuum analyze pluinfo"));
+        reference = std::min(reference, copyIn(db, rows));
+    }
+    std::printf("%-40s ours %9.1f ms   COPY FROM STDIN %9.1f ms   ratio %.2f\n", what, ours,
+                reference, ours / reference);
 }
 
 } // namespace
@@ -133,5 +276,24 @@ int main(int argc, char **argv)
     if (rs.pluLines != 65536)
         std::fprintf(stderr, "unexpected sheet line count %d\n", rs.pluLines);
     report("65 536-row .xlsx", sheetMs, plainCopyMs(xlsx, dir.filePath("copy.xlsx")));
+
+    if (!qEnvironmentVariableIsSet("PGDATABASE")) {
+        std::printf("(no PGDATABASE: import beside COPY skipped; bench/import_convert/run.sh)\n");
+        return 0;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
+    db.setHostName(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")));
+    db.setPort(qEnvironmentVariableIntValue("PGPORT") ? qEnvironmentVariableIntValue("PGPORT")
+                                                      : 5432);
+    db.setUserName(qEnvironmentVariable("PGUSER"));
+    db.setPassword(qEnvironmentVariable("PGPASSWORD"));
+    db.setDatabaseName(qEnvironmentVariable("PGDATABASE"));
+    if (!db.open()) {
+        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
+        return 1;
+    }
+    testdb::applySchema(db);
+    importBesideCopy(db, "convert + import, 100 000-line file", solution(0), src, dir, 100000);
+    importBesideCopy(db, "convert + import, 65 536-row .xlsx", solution(1), xlsx, dir, 65536);
     return 0;
 }
