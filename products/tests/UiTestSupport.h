@@ -5,12 +5,15 @@
 #include "core/tests/DmTestSupport.h"
 
 #include "core/dm/Unit_dm.h"
+#include "core/ui/GridPrint.h"
 #include "products/ui/ListGrid.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QPrintPreviewDialog>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -65,20 +68,24 @@ inline void onModal(std::function<void(QDialog *)> work, bool closeAfter = true)
     timer->start();
 }
 
-// Records what the print preview would show; the answer stands for the preview's outcome.
-struct PrintRecorder
+// Watches the next print preview of a grid: whether it opened, the grid's selection mode
+// meanwhile and what it prints (the grid as HTML); the preview is then closed.
+struct PreviewProbe
 {
-    QStringList pages;
-    bool answer = true;
-    products::PrintHook old;
-    PrintRecorder()
+    bool shown = false;
+    QAbstractItemView::SelectionMode during = QAbstractItemView::ExtendedSelection;
+    QString html;
+    explicit PreviewProbe(QTableView *grid)
     {
-        old = products::setPrintHook([this](const QString &html) {
-            pages << html;
-            return answer;
+        QTimer::singleShot(0, grid, [this, grid] {
+            auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+            shown = preview != nullptr;
+            during = grid->selectionMode();
+            html = grid::gridToHtml(grid);
+            if (preview)
+                preview->reject();
         });
     }
-    ~PrintRecorder() { products::setPrintHook(old); }
 };
 
 inline QVariant scalar(QSqlDatabase db, const QString &sql)

@@ -28,11 +28,19 @@ private slots:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty number") << "" << "果蔬" << "部门号输入有误,请在检查后重试!";
-        QTest::newRow("blank name") << "5" << "   " << "部门名称不能为空,请重新输入!";
-        QTest::newRow("number taken") << "7" << "新部门" << "此部门号已经存在,请在检查后重试!";
+        QTest::newRow("empty number") << ""
+                                      << "果蔬"
+                                      << "部门号输入有误,请在检查后重试!";
+        QTest::newRow("blank name") << "5"
+                                    << "   "
+                                    << "部门名称不能为空,请重新输入!";
+        QTest::newRow("number taken") << "7"
+                                      << "新部门"
+                                      << "此部门号已经存在,请在检查后重试!";
         QTest::newRow("name taken, typed with an apostrophe")
-                << "8" << "Tom's" << "此部门名称已经存在,请在检查后重试!";
+                << "8"
+                << "Tom's"
+                << "此部门名称已经存在,请在检查后重试!";
     }
 
     void saveChecks()
@@ -40,8 +48,9 @@ private slots:
         QFETCH(QString, number);
         QFETCH(QString, name);
         QFETCH(QString, message);
-        testdb::exec(m_fx.db, "insert into departmentinfo (departmentno, departmentname) "
-                              "values (7, 'Tom’s')");
+        testdb::exec(m_fx.db,
+                     "insert into departmentinfo (departmentno, departmentname) "
+                     "values (7, 'Tom’s')");
         TFrmPluDeptInput dialog;
         dialog.edtDeptNo->setText(number);
         dialog.edtDeptName->setText(name);
@@ -70,8 +79,9 @@ private slots:
         frame.btnAppend->click();
         QVERIFY(rec.texts.isEmpty());
         QVERIFY(stillOpen);
-        QCOMPARE(scalar(m_fx.db, "select string_agg(departmentno || ':' || departmentname || ':' "
-                                 "|| scalenolist, ';' order by departmentno) from departmentinfo")
+        QCOMPARE(scalar(m_fx.db,
+                        "select string_agg(departmentno || ':' || departmentname || ':' "
+                        "|| scalenolist, ';' order by departmentno) from departmentinfo")
                          .toString(),
                  QString("0:Joe’s 肉类:;3:蔬菜:"));
         QCOMPARE(frame.RS->rowCount(), 2);
@@ -81,14 +91,16 @@ private slots:
 
     void modifyKeepsOrRenumbers()
     {
-        testdb::exec(m_fx.db, "insert into departmentinfo (departmentno, departmentname) "
-                              "values (1, '水果'), (2, '肉类')");
+        testdb::exec(m_fx.db,
+                     "insert into departmentinfo (departmentno, departmentname) "
+                     "values (1, '水果'), (2, '肉类')");
         TFrmPluDept frame;
         frame.grid->selectRow(0);
         MsgRecorder rec;
         bool closed = false;
         onModal([&](QDialog *d) {
-            d->findChild<QPushButton *>("btnSave")->click(); // unchanged: its own row is no duplicate
+            d->findChild<QPushButton *>("btnSave")
+                    ->click(); // unchanged: its own row is no duplicate
             closed = !d->isVisible();
         });
         frame.btnModify->click();
@@ -101,8 +113,9 @@ private slots:
             d->findChild<QPushButton *>("btnSave")->click();
         });
         frame.btnModify->click();
-        QCOMPARE(scalar(m_fx.db, "select string_agg(departmentno || ':' || departmentname, ';' "
-                                 "order by departmentno) from departmentinfo")
+        QCOMPARE(scalar(m_fx.db,
+                        "select string_agg(departmentno || ':' || departmentname, ';' "
+                        "order by departmentno) from departmentinfo")
                          .toString(),
                  QString("2:肉类;9:鲜果"));
         QCOMPARE(frame.RS->value(frame.grid->currentIndex().row(), "departmentno").toInt(), 9);
@@ -110,8 +123,9 @@ private slots:
 
     void deleteLeavesProducts()
     {
-        testdb::exec(m_fx.db, "insert into departmentinfo (departmentno, departmentname) "
-                              "values (4, '熟食')");
+        testdb::exec(m_fx.db,
+                     "insert into departmentinfo (departmentno, departmentname) "
+                     "values (4, '熟食')");
         testdb::exec(m_fx.db, "insert into pluinfo (filenr, plunr, departmentnr) values (1, 1, 4)");
         TFrmPluDept frame;
         frame.grid->selectRow(0);
@@ -131,8 +145,9 @@ private slots:
 
     void sortAndPrint()
     {
-        testdb::exec(m_fx.db, "insert into departmentinfo (departmentno, departmentname) "
-                              "values (1, 'b'), (2, 'c'), (3, 'a')");
+        testdb::exec(m_fx.db,
+                     "insert into departmentinfo (departmentno, departmentname) "
+                     "values (1, 'b'), (2, 'c'), (3, 'a')");
         TFrmPluDept frame;
         QAbstractItemModelTester tester(frame.RS);
         auto column = [&](int c) {
@@ -147,13 +162,13 @@ private slots:
         frame.grid->horizontalHeader()->sectionClicked(1);
         QCOMPARE(column(1), QString("a,b,c"));
 
-        PrintRecorder printed;
-        printed.answer = false;
+        PreviewProbe printed(frame.grid);
         frame.btnPrint->click();
-        QCOMPARE(printed.pages.size(), 1);
-        QVERIFY(printed.pages[0].contains("<p>部门信息</p>"));
-        QVERIFY(printed.pages[0].contains("<td>a</td>"));
+        QVERIFY(printed.shown);
+        QCOMPARE(printed.during, QAbstractItemView::NoSelection);
+        QVERIFY(printed.html.contains("<td>a</td>"));
         QCOMPARE(frame.grid->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(frame.grid->selectionMode(), QAbstractItemView::SingleSelection);
     }
 
 private:

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTreeWidget>
 
 namespace {
 constexpr qint64 File = 20240501093015;
@@ -37,8 +38,9 @@ private slots:
             m_sentPlus.clear();
             const QByteArray bytes = readFile(file);
             std::vector<ScaleFrame> frames;
-            ReadDataBlockFile({ reinterpret_cast<const uint8_t *>(bytes.data()), std::size_t(bytes.size()) },
-                              frames);
+            ReadDataBlockFile(
+                    { reinterpret_cast<const uint8_t *>(bytes.data()), std::size_t(bytes.size()) },
+                    frames);
             for (const ScaleFrame &f : frames)
                 for (std::size_t at = 0; f.recordSize && at + f.recordSize <= f.records.size();
                      at += f.recordSize)
@@ -64,8 +66,8 @@ private slots:
         w.show();
         QVERIFY(w.StatusPanel->text().endsWith("/120"));
         for (int r : { 2, 5, 9 })
-            w.grid->selectionModel()->select(w.RS->index(r, 0),
-                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            w.grid->selectionModel()->select(
+                    w.RS->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QCOMPARE(w.StatusPanel->text(), QString("选中0/120")); // written at the next cell click
         w.grid->clicked(w.RS->index(9, 0));
         QCOMPARE(w.StatusPanel->text(), QString("选中3/120"));
@@ -73,10 +75,11 @@ private slots:
 
     void nameFilterIsLiteralAndSendAllFollowsIt()
     {
-        testdb::exec(m_fx.db, QString("insert into pluinfo (filenr, plunr, name1, unitprice1) values "
-                                      "(%1, 30, '苹果_红', 9), (%1, 10, '苹果_青', 3), "
-                                      "(%1, 20, '苹果X红', 5), (%1, 40, '梨', 1), (7, 11, '苹果_红', 1)")
-                                      .arg(File));
+        testdb::exec(m_fx.db,
+                     QString("insert into pluinfo (filenr, plunr, name1, unitprice1) values "
+                             "(%1, 30, '苹果_红', 9), (%1, 10, '苹果_青', 3), "
+                             "(%1, 20, '苹果X红', 5), (%1, 40, '梨', 1), (7, 11, '苹果_红', 1)")
+                             .arg(File));
         TFrmPluInfo w;
         w.FileNrText = QString::number(File);
         w.show();
@@ -123,7 +126,10 @@ private slots:
         w.grid->selectRow(1);
         w.btnDelSel->trigger();
         QCOMPARE(m_sim.pluNumbers(), QList<int>({ 1, 3 }));
-        QCOMPARE(scalar(m_fx.db, "select count(*) from pluinfo where filenr = " + QString::number(File)).toInt(), 3);
+        QCOMPARE(scalar(m_fx.db,
+                        "select count(*) from pluinfo where filenr = " + QString::number(File))
+                         .toInt(),
+                 3);
 
         m_scales.clear(); // chooser closed: no file, no send
         const int sends = m_sends;
@@ -138,13 +144,62 @@ private slots:
         w.FileNrText = QString::number(File);
         w.show();
         for (int r : { 0, 2, 4 })
-            w.grid->selectionModel()->select(w.RS->index(r, 0),
-                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            w.grid->selectionModel()->select(
+                    w.RS->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         MsgRecorder rec;
         w.btnDelete->click();
         QCOMPARE(rec.texts, QStringList({ "提示|确认要删除选中的记录吗？|36" }));
-        QCOMPARE(scalar(m_fx.db, "select string_agg(plunr::text, ',' order by plunr) from pluinfo").toString(),
+        QCOMPARE(scalar(m_fx.db, "select string_agg(plunr::text, ',' order by plunr) from pluinfo")
+                         .toString(),
                  QString("2,4"));
+    }
+
+    // "列选" stores the choice under PluGrid in ConfigColumnSelect.ini beside the program and
+    // hides the columns at once; the next showing reads it back. Print covers every row.
+    void columnChooserAndPrint()
+    {
+        insertPlus(300, "菜");
+        const QString file = m_fx.dir.filePath("ConfigColumnSelect.ini");
+        QFile::remove(file);
+        constexpr int name2 = 3, price2 = 6, fixWeight = 7;
+        {
+            TFrmPluInfo w;
+            w.FileNrText = QString::number(File);
+            w.show();
+            QVERIFY(!w.grid->isColumnHidden(name2));
+            int offered = 0;
+            onModal([&](QDialog *d) {
+                auto *list = d->findChild<QTreeWidget *>("chkLst");
+                offered = list->topLevelItemCount();
+                list->topLevelItem(0)->setCheckState(0, Qt::Unchecked); // 第二品名
+                list->topLevelItem(1)->setCheckState(0, Qt::Unchecked); // 第二单价
+                d->findChild<QPushButton *>("btnSave")->click();
+            });
+            w.btnSelColumn->click();
+            QCOMPARE(offered, 37); // all but the five columns that always show
+            QVERIFY(w.grid->isColumnHidden(name2) && w.grid->isColumnHidden(price2));
+            QVERIFY(!w.grid->isColumnHidden(fixWeight));
+        }
+        const QByteArray ini = readFile(file);
+        QVERIFY(ini.contains("[PluGrid]") && ini.contains("Name2=0")
+                && ini.contains("FixWeight=1"));
+        QVERIFY(!ini.contains("PluNr="));
+
+        TFrmPluInfo w;
+        w.FileNrText = QString::number(File);
+        w.show();
+        QVERIFY(w.grid->isColumnHidden(name2) && w.grid->isColumnHidden(price2));
+        QVERIFY(!w.grid->isColumnHidden(fixWeight));
+
+        PreviewProbe printed(w.grid);
+        w.btnPrint->click();
+        QVERIFY(printed.shown);
+        QCOMPARE(printed.during, QAbstractItemView::NoSelection);
+        QVERIFY(printed.html.contains("<td>菜300</td>")); // past the first batch of rows
+        QVERIFY(printed.html.contains("<td>0.00</td>")); // prices as the grid shows them
+        QVERIFY(!printed.html.contains("第二品名"));
+        QCOMPARE(w.grid->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(w.grid->selectionBehavior(), QAbstractItemView::SelectRows);
     }
 
     void entryDialogChecks_data()
@@ -152,13 +207,27 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("PLU number 0") << "edtPluNr" << "0" << "商品编号输入有误,请重新输入!";
-        QTest::newRow("PLU number taken") << "edtPluNr" << "1" << "商品编号已经存在,请在检查后重试!";
-        QTest::newRow("no name") << "edtName1" << "  " << "商品名称不能为空,请重新输入!";
-        QTest::newRow("empty unit price") << "edtUnitPrice1" << "" << "单价输入有误,请重新输入!";
-        QTest::newRow("price with two points") << "edtUnitPrice1" << "12.3.4" << "单价输入有误,请重新输入!";
-        QTest::newRow("department 100") << "edtDepartmentNr" << "100" << "部门号输入有误,请重新输入!";
-        QTest::newRow("unknown type") << "cboPluType" << "称重" << "商品类型选择有误,请重新选择!";
+        QTest::newRow("PLU number 0") << "edtPluNr"
+                                      << "0"
+                                      << "商品编号输入有误,请重新输入!";
+        QTest::newRow("PLU number taken") << "edtPluNr"
+                                          << "1"
+                                          << "商品编号已经存在,请在检查后重试!";
+        QTest::newRow("no name") << "edtName1"
+                                 << "  "
+                                 << "商品名称不能为空,请重新输入!";
+        QTest::newRow("empty unit price") << "edtUnitPrice1"
+                                          << ""
+                                          << "单价输入有误,请重新输入!";
+        QTest::newRow("price with two points") << "edtUnitPrice1"
+                                               << "12.3.4"
+                                               << "单价输入有误,请重新输入!";
+        QTest::newRow("department 100") << "edtDepartmentNr"
+                                        << "100"
+                                        << "部门号输入有误,请重新输入!";
+        QTest::newRow("unknown type") << "cboPluType"
+                                      << "称重"
+                                      << "商品类型选择有误,请重新选择!";
     }
 
     void entryDialogChecks()
@@ -206,10 +275,13 @@ private slots:
         });
         w.btnAppend->click();
         QCOMPARE(rec.texts, QStringList({ "提示|商品编号输入有误,请重新输入!|64" }));
-        QCOMPARE(scalar(m_fx.db, "select name1 || '|' || countunit || '|' || plutype || '|' || weightunitflag "
-                                 "|| '|' || changepriceflag || '|' || specialpriceflag || '|' || "
-                                 "coalesce(changeunitpricetype::text, 'null') || '|' || "
-                                 "to_char(printsellbydate, 'HH24:MI:SS') from pluinfo").toString(),
+        QCOMPARE(scalar(m_fx.db,
+                        "select name1 || '|' || countunit || '|' || plutype || '|' || "
+                        "weightunitflag "
+                        "|| '|' || changepriceflag || '|' || specialpriceflag || '|' || "
+                        "coalesce(changeunitpricetype::text, 'null') || '|' || "
+                        "to_char(printsellbydate, 'HH24:MI:SS') from pluinfo")
+                         .toString(),
                  QString("Joe’s 牛肉|a'b|1|0|1|0|null|22:00:00"));
         QCOMPARE(w.RS->totalRows(), 1);
 
@@ -228,9 +300,10 @@ private slots:
 
     void batchModification()
     {
-        testdb::exec(m_fx.db, QString("insert into pluinfo (filenr, plunr, name1, unitprice1, unitprice2) "
-                                      "values (%1, 1, 'a', 10, 1), (%1, 2, 'b', 20, 5), (%1, 3, 'c', 30, 9)")
-                                      .arg(File));
+        testdb::exec(m_fx.db,
+                     QString("insert into pluinfo (filenr, plunr, name1, unitprice1, unitprice2) "
+                             "values (%1, 1, 'a', 10, 1), (%1, 2, 'b', 20, 5), (%1, 3, 'c', 30, 9)")
+                             .arg(File));
         TFrmPluInfo w;
         w.FileNrText = QString::number(File);
         w.show();
@@ -242,8 +315,8 @@ private slots:
         auto select = [&] {
             w.grid->clearSelection();
             for (int r : { 0, 1 })
-                w.grid->selectionModel()->select(w.RS->index(r, 0),
-                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                w.grid->selectionModel()->select(
+                        w.RS->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         };
         auto batch = [&](const QString &price2, int op) {
             select();
@@ -260,8 +333,9 @@ private slots:
             });
             w.btnBatchModify->click();
         };
-        const QString prices = "select string_agg(unitprice1 || '/' || unitprice2 || '/' || name2, ';' "
-                               "order by plunr) from pluinfo";
+        const QString prices =
+                "select string_agg(unitprice1 || '/' || unitprice2 || '/' || name2, ';' "
+                "order by plunr) from pluinfo";
         batch("6", 3); // 减-: the second row would go negative, nothing changes
         QCOMPARE(rec.texts.size(), 1);
         QCOMPARE(scalar(m_fx.db, prices).toString(), QString("10/1/;20/5/;30/9/"));
@@ -272,11 +346,12 @@ private slots:
 private:
     void insertPlus(int count, const QString &name)
     {
-        testdb::exec(m_fx.db, QString("insert into pluinfo (filenr, plunr, name1) select %1, n, '%2' || n "
-                                      "from generate_series(1, %3) n")
-                                      .arg(File)
-                                      .arg(name)
-                                      .arg(count));
+        testdb::exec(m_fx.db,
+                     QString("insert into pluinfo (filenr, plunr, name1) select %1, n, '%2' || n "
+                             "from generate_series(1, %3) n")
+                             .arg(File)
+                             .arg(name)
+                             .arg(count));
     }
 
     DmFixture m_fx;

@@ -1,23 +1,22 @@
 #include "products/ui/ListGrid.h"
 
 #include "core/base/ShowMsg.h"
+#include "core/ui/ListScreen.h"
 
 #include <QDateTime>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QPageLayout>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
-#include <QTextDocument>
 
 namespace products {
 
 ListQueryModel::ListQueryModel(QSqlDatabase db, QList<GridColumn> columns, QObject *parent)
-    : QSqlQueryModel(parent), m_db(std::move(db)), m_columns(std::move(columns))
+    : QSqlQueryModel(parent),
+      m_db(std::move(db)),
+      m_columns(std::move(columns))
 {
 }
 
@@ -96,7 +95,8 @@ void ListQueryModel::sort(int column, Qt::SortOrder)
     m_markers[column] = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
     // The field comes from the column table, never from the header text; ties keep the
     // default order so equal values list the same way each time.
-    m_order = m_columns[column].field + (ascending ? QStringLiteral(" asc") : QStringLiteral(" desc"));
+    m_order = m_columns[column].field
+            + (ascending ? QStringLiteral(" asc") : QStringLiteral(" desc"));
     if (!m_defaultOrder.isEmpty() && m_defaultOrder != m_columns[column].field)
         m_order += QStringLiteral(", ") + m_defaultOrder;
     run();
@@ -104,7 +104,8 @@ void ListQueryModel::sort(int column, Qt::SortOrder)
 
 QVariant ListQueryModel::data(const QModelIndex &index, int role) const
 {
-    const QVariant v = QSqlQueryModel::data(index, role == Qt::DisplayRole ? Qt::DisplayRole : role);
+    const QVariant v =
+            QSqlQueryModel::data(index, role == Qt::DisplayRole ? Qt::DisplayRole : role);
     if (role == Qt::DisplayRole && index.column() < m_columns.size()
         && m_columns[index.column()].text)
         return m_columns[index.column()].text(QSqlQueryModel::data(index, Qt::EditRole));
@@ -115,8 +116,22 @@ QVariant ListQueryModel::data(const QModelIndex &index, int role) const
 
 QVariant ListQueryModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < m_columns.size())
-        return QString(m_columns[section].title).replace(u'|', u'\n');
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_columns.size()) {
+        const GridColumn &c = m_columns[section];
+        switch (role) {
+        case Qt::DisplayRole:
+            return QString(c.title).replace(u'|', u'\n');
+        case grid::FieldNameRole:
+            return c.key.isEmpty() ? c.field : c.key;
+        case grid::TagRole:
+            return c.tag;
+        default:
+            break;
+        }
+    }
+    // The key columns after the grid's own (id, filenr) stay hidden: never offered for choice.
+    if (orientation == Qt::Horizontal && section >= m_columns.size() && role == grid::TagRole)
+        return 1;
     return QSqlQueryModel::headerData(section, orientation, role);
 }
 
@@ -182,59 +197,10 @@ QList<int> selectedRowList(const QTableView *grid)
     return rows;
 }
 
-QString gridToHtml(const QTableView *grid, const QString &header)
+void fetchAllRows(QAbstractItemModel *model)
 {
-    QAbstractItemModel *model = grid->model();
     while (model->canFetchMore({}))
         model->fetchMore({});
-    QList<int> columns;
-    for (int c = 0; c < model->columnCount(); ++c)
-        if (!grid->isColumnHidden(c))
-            columns << c;
-    QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><p>")
-            + header.toHtmlEscaped()
-            + QStringLiteral("</p><table border=\"1\" cellspacing=\"0\" cellpadding=\"2\"><tr>");
-    for (int c : columns)
-        html += QStringLiteral("<th>")
-                + model->headerData(c, Qt::Horizontal).toString().toHtmlEscaped().replace(
-                        u'\n', QStringLiteral("<br>"))
-                + QStringLiteral("</th>");
-    html += QStringLiteral("</tr>");
-    for (int r = 0; r < model->rowCount(); ++r) {
-        html += QStringLiteral("<tr>");
-        for (int c : columns)
-            html += QStringLiteral("<td>")
-                    + model->index(r, c).data().toString().toHtmlEscaped()
-                    + QStringLiteral("</td>");
-        html += QStringLiteral("</tr>");
-    }
-    return html + QStringLiteral("</table></body></html>");
-}
-
-static PrintHook &printHook()
-{
-    static PrintHook hook;
-    return hook;
-}
-
-PrintHook setPrintHook(PrintHook hook)
-{
-    return std::exchange(printHook(), std::move(hook));
-}
-
-bool printGrid(QTableView *grid, const QString &header)
-{
-    const QString html = gridToHtml(grid, header);
-    if (printHook())
-        return printHook()(html);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageMargins(QMarginsF(1, 1, 1, 1), QPageLayout::Millimeter);
-    QPrintPreviewDialog preview(&printer, grid->window());
-    QTextDocument doc;
-    doc.setHtml(html);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&doc](QPrinter *p) { doc.print(p); });
-    return preview.exec() == QDialog::Accepted;
 }
 
 void showDbError(const QString &what)

@@ -1,8 +1,11 @@
 #pragma once
-// The grid of the product list screens: a read-only query model fed a prepared query, sorted by
-// a title click that re-runs the query with an ORDER BY taken from the model's own column table,
-// a footer, the print preview of what the grid shows, and the small steps every list screen
-// repeats (current row's key, reselect after a reload).
+// The grid model of the PLU data files and PLU records screens: a read-only query model fed a
+// prepared query, sorted by a title click that re-runs the query with an ORDER BY taken from the
+// model's own column table. Beside core's grid::ListModel it shows coded and formatted values as
+// display texts (also in print and find), keeps a sort marker per column, lets a filter return to
+// the default order, and fetches rows as the grid scrolls (a data file may hold 100 000 PLUs).
+// The column chooser and the print preview of core/ui read it through grid::FieldNameRole,
+// grid::TagRole and the display role.
 
 #include <QHash>
 #include <QList>
@@ -20,12 +23,17 @@ namespace products {
 struct GridColumn
 {
     GridColumn(QString f, QString t, bool s = true, std::function<QString(const QVariant &)> x = {})
-        : field(std::move(f)), title(std::move(t)), sortable(s), text(std::move(x))
+        : field(std::move(f)),
+          title(std::move(t)),
+          sortable(s),
+          text(std::move(x))
     {
     }
     QString field; // column of the SELECT (lower case); also the ORDER BY column
     QString title; // "upper|lower" shows in two title rows
     bool sortable = true;
+    QString key; // the name in the column file ("Name2"); empty: the field
+    int tag = 0; // 1: always shown, not offered by the column chooser
     // Display text of a coded or formatted value; empty: the value as it is.
     std::function<QString(const QVariant &)> text;
 };
@@ -46,7 +54,11 @@ public:
               const QVariantList &binds = {}, bool resetOrder = true);
     // Runs the last read again with its order.
     bool reload();
-    void close() { clear(); m_open = false; }
+    void close()
+    {
+        clear();
+        m_open = false;
+    }
     bool isOpen() const { return m_open; }
     // Rows of the read; the model fetches them in batches as the grid scrolls.
     int totalRows() const;
@@ -89,13 +101,8 @@ bool selectValue(QTableView *grid, const QString &field, const QVariant &value);
 // Rows of the grid's selection, in ascending order.
 QList<int> selectedRowList(const QTableView *grid);
 
-// HTML of the visible columns of the grid and all rows of its model, under a header line.
-QString gridToHtml(const QTableView *grid, const QString &header);
-// Shows the print preview of the grid (margins 1 mm). Tests install a hook that takes the HTML
-// instead of opening the preview; it returns false to stand for a failed preview.
-using PrintHook = std::function<bool(const QString &html)>;
-PrintHook setPrintHook(PrintHook hook);
-bool printGrid(QTableView *grid, const QString &header);
+// Reads the rest of the rows (before printing or walking all of them).
+void fetchAllRows(QAbstractItemModel *model);
 
 // The database's complaint about a failed statement, through the message sink.
 void showDbError(const QString &what);

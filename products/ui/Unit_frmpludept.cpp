@@ -2,6 +2,7 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/GridPrint.h"
 #include "products/ui/ListGrid.h"
 #include "products/ui/Unit_frmpludeptinput.h"
 
@@ -129,7 +130,9 @@ void TFrmPluDept::btnDeleteClick()
 
 void TFrmPluDept::btnPrintClick()
 {
-    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    products::printGrid(grid, QStringLiteral("部门信息"));
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The preview switches row selection off while it is shown.
+    products::fetchAllRows(RS);
+    grid::PrintSettings settings;
+    settings.header = QStringLiteral("部门信息");
+    grid::previewGrid(grid, settings, this);
 }

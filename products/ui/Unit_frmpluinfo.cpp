@@ -1,8 +1,9 @@
 #include "products/ui/Unit_frmpluinfo.h"
 
-#include "core/base/ProfileIni.h"
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/GridPrint.h"
+#include "core/ui/Unit_frmcolumnselect.h"
 #include "products/data/PluRecord.h"
 #include "products/ui/ListGrid.h"
 #include "products/ui/ProductLinks.h"
@@ -50,7 +51,10 @@ struct PluGridColumn
     std::function<QString(const QVariant &)> text;
 };
 
-QString price(const QVariant &v) { return plu::priceText(v.toDouble()); }
+QString price(const QVariant &v)
+{
+    return plu::priceText(v.toDouble());
+}
 QString dateText(const QVariant &v)
 {
     return v.isNull() ? QString() : v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -63,7 +67,8 @@ const QList<PluGridColumn> &pluGridColumns()
         { "EAN", "货号", true, {} },
         { "Name1", "品名", true, {} },
         { "Name2", "第二品名", false, {} },
-        { "PluType", "商品类型", true, [](const QVariant &v) { return plu::pluTypeText(v.toInt()); } },
+        { "PluType", "商品类型", true,
+          [](const QVariant &v) { return plu::pluTypeText(v.toInt()); } },
         { "UnitPrice1", "单价", true, price },
         { "UnitPrice2", "第二单价", false, price },
         { "FixWeight", "固定重量", false, {} },
@@ -125,8 +130,11 @@ QList<GridColumn> modelColumns()
     QList<GridColumn> list;
     for (const PluGridColumn &c : pluGridColumns()) {
         const QString field = QString::fromLatin1(c.key).toLower();
-        list.append({ field, QString::fromUtf8(c.title),
-                      field != QLatin1String("changeunitpricetype"), c.text });
+        GridColumn column(field, QString::fromUtf8(c.title),
+                          field != QLatin1String("changeunitpricetype"), c.text);
+        column.key = QString::fromLatin1(c.key);
+        column.tag = c.alwaysShown ? 1 : 0;
+        list.append(std::move(column));
     }
     return list;
 }
@@ -141,15 +149,6 @@ QString selectSql()
 }
 
 } // namespace
-
-QStringList TFrmPluInfo::OptionalColumnKeys()
-{
-    QStringList keys;
-    for (const PluGridColumn &c : pluGridColumns())
-        if (!c.alwaysShown)
-            keys << QString::fromLatin1(c.key);
-    return keys;
-}
 
 TFrmPluInfo::TFrmPluInfo(QWidget *parent) : QDialog(parent)
 {
@@ -344,19 +343,19 @@ void TFrmPluInfo::WriteStatus()
         StatusPanel->setText(QStringLiteral("选中0/0"));
         return;
     }
-    StatusPanel->setText(QStringLiteral("选中%1/%2").arg(SelectedRows().size()).arg(RS->totalRows()));
+    StatusPanel->setText(
+            QStringLiteral("选中%1/%2").arg(SelectedRows().size()).arg(RS->totalRows()));
+}
+
+QString TFrmPluInfo::ColumnFile()
+{
+    // "ConfigColumnSelect.ini" beside the program: ConfigPath ends in "Config" without a separator.
+    return DM->ConfigPath + QStringLiteral("ColumnSelect.ini");
 }
 
 void TFrmPluInfo::ApplyColumnFile()
 {
-    ProfileIni ini(DM->ConfigPath + QStringLiteral("ColumnSelect.ini"));
-    const auto &columns = pluGridColumns();
-    for (int c = 0; c < columns.size(); ++c) {
-        if (columns[c].alwaysShown)
-            continue;
-        grid->setColumnHidden(
-                c, !ini.readBool(QStringLiteral("PluGrid"), QString::fromLatin1(columns[c].key), true));
-    }
+    ApplyColumnSelection(grid, ColumnFile(), QStringLiteral("PluGrid"));
 }
 
 void TFrmPluInfo::rbClick()
@@ -387,8 +386,7 @@ void TFrmPluInfo::btnAppendClick()
     dialog.EditMode = 1;
     dialog.EditId = 0;
     dialog.FileNrText = FileNrText;
-    connect(&dialog, &TFrmPluInfoInput::saved, this,
-            [this](int id) { OpenRecords(true, id); });
+    connect(&dialog, &TFrmPluInfoInput::saved, this, [this](int id) { OpenRecords(true, id); });
     dialog.exec();
 }
 
@@ -431,7 +429,8 @@ void TFrmPluInfo::btnDeleteClick()
     const QModelIndex current = grid->currentIndex();
     QList<QVariant> ids;
     if (!rows.isEmpty()) {
-        if (msg::show(QStringLiteral("确认要删除选中的记录吗？"), Caption, QuestionBox) != msg::IDYES)
+        if (msg::show(QStringLiteral("确认要删除选中的记录吗？"), Caption, QuestionBox)
+            != msg::IDYES)
             return;
         for (int row : rows)
             ids << RS->value(row, QStringLiteral("id"));
@@ -443,7 +442,8 @@ void TFrmPluInfo::btnDeleteClick()
             return;
         ids << RS->value(current.row(), QStringLiteral("id"));
     }
-    const QVariant keep = current.isValid() ? RS->value(current.row(), QStringLiteral("id")) : QVariant();
+    const QVariant keep =
+            current.isValid() ? RS->value(current.row(), QStringLiteral("id")) : QVariant();
     // By key, in one transaction: all of them go or none.
     QSqlDatabase db = DM->conn;
     TDM::KeepAliveHold hold(*DM);
@@ -464,17 +464,21 @@ void TFrmPluInfo::btnDeleteClick()
 
 void TFrmPluInfo::btnPrintClick()
 {
-    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    products::printGrid(grid, QStringLiteral("商品信息_") + FileNrText);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The preview switches row and multiple selection off while it is shown.
+    products::fetchAllRows(RS);
+    grid::PrintSettings settings;
+    settings.header = QStringLiteral("商品信息_") + FileNrText;
+    grid::previewGrid(grid, settings, this);
 }
 
 void TFrmPluInfo::btnSelColumnClick()
 {
-    // The column chooser of the application core writes the column file; the grid follows it.
-    ApplyColumnFile();
+    // The chooser applies the choice to the grid itself.
+    TFrmColumnSelect chooser(this);
+    chooser.ColumnFile = ColumnFile();
+    chooser.GridSection = QStringLiteral("PluGrid");
+    chooser.TargetGrid = grid;
+    chooser.exec();
 }
 
 void TFrmPluInfo::btnDownClick()
@@ -519,7 +523,8 @@ QString TFrmPluInfo::newWorkFile() const
     qint64 tick = QDateTime::currentMSecsSinceEpoch();
     QString file;
     do {
-        file = DM->AppPath + QStringLiteral("tmp/") + QString::number(tick++) + QStringLiteral(".bin");
+        file = DM->AppPath + QStringLiteral("tmp/") + QString::number(tick++)
+                + QStringLiteral(".bin");
     } while (QFile::exists(file));
     return file;
 }
@@ -594,8 +599,7 @@ void TFrmPluInfo::btnDelSelClick()
     DM->ProcessMessages();
     QString error;
     QueryModelRowSource rows(*RS);
-    const int rc = WritePluDeleteFile(rows, selection, file, &error,
-                                      [] { DM->ProcessMessages(); });
+    const int rc = WritePluDeleteFile(rows, selection, file, &error, [] { DM->ProcessMessages(); });
     pnlWait->hide();
     if (rc == 0) {
         TDM::KeepAliveHold hold(*DM);

@@ -57,10 +57,8 @@ public:
     QList<int> SelectedRows() const;
     // Reads the column file's section PluGrid and shows or hides the optional columns.
     void ApplyColumnFile();
-
-    // The columns the column chooser offers (every column but the five that are always shown):
-    // key name in the column file and grid column.
-    static QStringList OptionalColumnKeys();
+    // The column file shared by the chosen grids.
+    static QString ColumnFile();
 
 protected:
     void showEvent(QShowEvent *event) override;

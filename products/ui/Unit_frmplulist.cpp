@@ -2,6 +2,7 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/GridPrint.h"
 #include "import/solution/SolutionStore.h"
 #include "import/ui/Unit_frmimportmain.h"
 #include "products/convert/ConvertByScheme.h"
@@ -302,9 +303,11 @@ void TFrmPluList::btnPrintClick()
 {
     if (m_busy)
         return;
-    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    products::printGrid(grid, QStringLiteral("商品数据组信息"));
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The preview switches row selection off while it is shown.
+    products::fetchAllRows(RS);
+    grid::PrintSettings settings;
+    settings.header = QStringLiteral("商品数据组信息");
+    grid::previewGrid(grid, settings, this);
 }
 
 void TFrmPluList::btnEditPluClick()
