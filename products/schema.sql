@@ -52,8 +52,10 @@ alter table pluinfo add column if not exists traceablityprintflag integer not nu
 alter table pluinfo add column if not exists weightunitflag integer not null default 0;
 -- Written only by the standard PLU text import: no value until then (read as 0).
 alter table pluinfo add column if not exists changeunitpricetype integer;
--- A PLU number is unique within its data file; the entry dialog and the import keep it so.
-create index if not exists pluinfo_filenr_plunr on pluinfo (filenr, plunr);
+-- A PLU number is unique within its data file; the entry dialog and the import keep it so, and
+-- the index holds it against a second writer. (It replaces the plain index of earlier installs.)
+drop index if exists pluinfo_filenr_plunr;
+create unique index if not exists pluinfo_filenr_plunr_key on pluinfo (filenr, plunr);
 
 -- Product departments: a number and a name, both unique; the scale list is written by the
 -- departments-of-scales screen only.

@@ -202,6 +202,18 @@ private slots:
         QCOMPARE(w.grid->selectionBehavior(), QAbstractItemView::SelectRows);
     }
 
+    // One row per PLU number and data file, held by the database too.
+    void pluNumberUniqueWithinAFile()
+    {
+        insertPlus(1, "旧");
+        QSqlQuery q(m_fx.db);
+        QVERIFY(!q.exec(QString("insert into pluinfo (filenr, plunr) values (%1, 1)").arg(File)));
+        QCOMPARE(q.lastError().nativeErrorCode(), QString("23505"));
+        QVERIFY2(
+                q.exec(QString("insert into pluinfo (filenr, plunr) values (%1, 1)").arg(File + 1)),
+                qPrintable(q.lastError().text()));
+    }
+
     void entryDialogChecks_data()
     {
         QTest::addColumn<QString>("control");
