@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "core/ui/ListScreen.h"
 #include "products/ui/Unit_frmpludept.h"
 #include "products/ui/Unit_frmpludeptinput.h"
 
@@ -118,7 +119,7 @@ private slots:
                         "order by departmentno) from departmentinfo")
                          .toString(),
                  QString("2:肉类;9:鲜果"));
-        QCOMPARE(frame.RS->value(frame.grid->currentIndex().row(), "departmentno").toInt(), 9);
+        QCOMPARE(frame.RS->fieldValue(frame.grid->currentIndex().row(), "departmentno").toInt(), 9);
     }
 
     void deleteLeavesProducts()

@@ -2,8 +2,9 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/DbError.h"
 #include "core/ui/GridPrint.h"
-#include "products/ui/ListGrid.h"
+#include "core/ui/ListScreen.h"
 #include "products/ui/Unit_frmpludeptinput.h"
 
 #include <QHBoxLayout>
@@ -13,8 +14,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
-
-using products::ListQueryModel;
 
 namespace {
 const QString SelectSql =
@@ -37,11 +36,12 @@ TFrmPluDept::TFrmPluDept(QWidget *parent) : QWidget(parent)
     grid->setObjectName(QStringLiteral("grid"));
     lblFooter = new QLabel(this);
     lblFooter->setObjectName(QStringLiteral("lblFooter"));
-    RS = new ListQueryModel(DM->conn,
-                            { { QStringLiteral("departmentno"), QStringLiteral("部门编号") },
-                              { QStringLiteral("departmentname"), QStringLiteral("部门名称") } },
-                            this);
-    products::setupGrid(grid, RS, false);
+    List = new grid::ListScreen(grid, DM->conn, this);
+    List->setColumns({ { QStringLiteral("departmentno"), QStringLiteral("部门编号"), true },
+                       { QStringLiteral("departmentname"), QStringLiteral("部门名称"), true } });
+    List->setQuery(SelectSql, {}, QStringLiteral("departmentno"));
+    RS = List->model();
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
 
     auto *bar = new QHBoxLayout;
     for (QPushButton *b : { btnAppend, btnModify, btnDelete, btnPrint })
@@ -64,23 +64,20 @@ TFrmPluDept::TFrmPluDept(QWidget *parent) : QWidget(parent)
 
 void TFrmPluDept::openList(const QVariant &selectId)
 {
-    if (RS->isOpen())
-        RS->reload();
-    else
-        RS->open(SelectSql, QStringLiteral("departmentno"));
+    List->reload();
     if (selectId.isValid())
-        products::selectValue(grid, QStringLiteral("id"), selectId);
+        List->selectKey(selectId);
     updateFooter();
 }
 
 void TFrmPluDept::RefreshList()
 {
-    openList(products::currentValue(grid, QStringLiteral("id")));
+    openList(List->currentKey());
 }
 
 void TFrmPluDept::updateFooter()
 {
-    lblFooter->setText(QStringLiteral("小计    %1").arg(RS->totalRows()));
+    lblFooter->setText(QStringLiteral("小计    %1").arg(RS->rowCount()));
 }
 
 void TFrmPluDept::btnAppendClick()
@@ -94,44 +91,41 @@ void TFrmPluDept::btnAppendClick()
 
 void TFrmPluDept::btnModifyClick()
 {
-    const QVariant id = products::currentValue(grid, QStringLiteral("id"));
-    if (!RS->isOpen() || !id.isValid())
+    const QVariant id = List->currentKey();
+    if (!List->isOpen() || !id.isValid())
         return;
-    const int row = grid->currentIndex().row();
     TFrmPluDeptInput dialog(this);
     dialog.EditMode = 2;
     dialog.EditId = id.toInt();
-    dialog.edtDeptNo->setText(RS->value(row, QStringLiteral("departmentno")).toString());
-    dialog.edtDeptName->setText(RS->value(row, QStringLiteral("departmentname")).toString());
+    dialog.edtDeptNo->setText(List->currentValue(QStringLiteral("departmentno")).toString());
+    dialog.edtDeptName->setText(List->currentValue(QStringLiteral("departmentname")).toString());
     connect(&dialog, &TFrmPluDeptInput::saved, this, [this](int saved) { openList(saved); });
     dialog.exec();
 }
 
 void TFrmPluDept::btnDeleteClick()
 {
-    const QVariant id = products::currentValue(grid, QStringLiteral("id"));
-    if (!RS->isOpen() || !id.isValid())
+    const QVariant id = List->currentKey();
+    if (!List->isOpen() || !id.isValid())
         return;
     if (msg::show(QStringLiteral("确认要删除当前记录吗？"), QStringLiteral("提示"),
                   msg::MB_YESNO | msg::MB_ICONQUESTION)
         != msg::IDYES)
         return;
-    const int row = grid->currentIndex().row();
+    const int row = List->currentRow();
     QSqlQuery q(DM->conn);
     q.prepare(QStringLiteral("delete from departmentinfo where id = ?"));
     q.addBindValue(id);
     if (!q.exec())
-        return products::showDbError(q.lastError().text());
-    RS->reload();
-    if (RS->rowCount() > 0)
-        grid->selectRow(std::min(row, RS->rowCount() - 1));
+        return ShowDbError(q.lastError());
+    List->reload();
+    List->selectRow(std::min(row, RS->rowCount() - 1));
     updateFooter();
 }
 
 void TFrmPluDept::btnPrintClick()
 {
     // The preview switches row selection off while it is shown.
-    products::fetchAllRows(RS);
     grid::PrintSettings settings;
     settings.header = QStringLiteral("部门信息");
     grid::previewGrid(grid, settings, this);

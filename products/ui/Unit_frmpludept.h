@@ -6,9 +6,10 @@
 class QLabel;
 class QPushButton;
 class QTableView;
-namespace products {
-class ListQueryModel;
-}
+namespace grid {
+class ListModel;
+class ListScreen;
+} // namespace grid
 
 class TFrmPluDept : public QWidget
 {
@@ -26,7 +27,8 @@ public:
     QPushButton *btnPrint;
     QTableView *grid;
     QLabel *lblFooter;
-    products::ListQueryModel *RS;
+    grid::ListScreen *List;
+    grid::ListModel *RS; // the grid's rows (List's model)
 
 private:
     void btnAppendClick();
