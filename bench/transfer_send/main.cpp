@@ -2,6 +2,11 @@
 // scales on loopback (127.0.0.1 .. 127.0.0.10), against a raw TCP stream of the same frame bytes
 // into a socket that only reads. Prints the times and the ratios; the goal is that 10 scales
 // take at most 1.5 times as long as one.
+//
+//   bench_transfer_send [records]     (environment WINDOW: frames in flight, default 8)
+//
+// Two runs: the simulated scales inside this process, then the simscale program in a process of
+// its own, so that scales and transfer layer do not share one process's threads and allocator.
 #include "core/base/ProfileIni.h"
 #include "transfer/data/DataFileWriters.h"
 #include "transfer/frame/DataBlockFile.h"
@@ -9,6 +14,8 @@
 #include "transfer/sim/SimScale.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,6 +28,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,6 +70,78 @@ double rawStream(const std::vector<uint8_t> &bytes)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+struct Figures
+{
+    double one = 1e18;
+    double ten = 1e18;
+    double ref = 1e18;
+    double cpuTen = 1e18; // CPU time of this process during the ten-scale send
+};
+
+double cpuMs()
+{
+    rusage u {};
+    ::getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3)
+            + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Best of three interleaved rounds: one scale, ten scales, the raw stream.
+bool measure(const QByteArray &path, const std::vector<uint8_t> &wire, Figures &f)
+{
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer t;
+        t.start();
+        if (SendDataToScale("1", 1207, path.constData(), 1) != 0)
+            return false;
+        f.one = std::min(f.one, double(t.nsecsElapsed()) / 1e6);
+        t.start();
+        const double cpu = cpuMs();
+        if (SendDataToScale("1,2,3,4,5,6,7,8,9,10", 1207, path.constData(), 1) != 0)
+            return false;
+        f.ten = std::min(f.ten, double(t.nsecsElapsed()) / 1e6);
+        f.cpuTen = std::min(f.cpuTen, cpuMs() - cpu);
+        f.ref = std::min(f.ref, rawStream(wire));
+    }
+    return true;
+}
+
+void print(const char *title, const Figures &f)
+{
+    std::printf("%s\n", title);
+    std::printf("  SendDataToScale, 1 scale:   %10.1f ms\n", f.one);
+    std::printf("  SendDataToScale, 10 scales: %10.1f ms  (%.2fx one scale; goal <= 1.5x)\n", f.ten,
+                f.ten / f.one);
+    std::printf("  raw TCP stream, same bytes: %10.1f ms  (one scale takes %.1fx the stream)\n",
+                f.ref, f.one / f.ref);
+    std::printf("  CPU time of this process during the 10-scale send: %.1f ms\n", f.cpuTen);
+}
+
+// ScaleAddress.ini in `folder` naming scales 1..10 on 127.0.0.n with the given ports.
+void writeAddresses(const QString &folder, const std::vector<int> &ports)
+{
+    ProfileIni ini(QDir(folder).filePath("ScaleAddress.ini"));
+    for (int n = 1; n <= 10; ++n) {
+        ini.writeString(QString::number(n), "IP", QString("127.0.0.%1").arg(n));
+        ini.writeInteger(QString::number(n), "Port", ports[std::size_t(n - 1)]);
+    }
+    ini.save();
+}
+
+// A port that is free on 127.0.0.1 now (the program binds it on every address).
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa {};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
+    socklen_t len = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len);
+    ::close(fd);
+    return ntohs(sa.sin_port);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -78,23 +158,9 @@ int main(int argc, char **argv)
     if (WritePluFile(rows, {}, file, 2, 2) != 0)
         return 1;
 
-    std::vector<std::unique_ptr<simscale::SimScale>> scales;
-    ProfileIni ini(dir.filePath("ScaleAddress.ini"));
-    for (int n = 1; n <= 10; ++n) {
-        auto s = std::make_unique<simscale::SimScale>();
-        const std::string ip = "127.0.0." + std::to_string(n);
-        if (!s->start(ip, 0)) {
-            std::fprintf(stderr, "cannot listen on %s\n", ip.c_str());
-            return 1;
-        }
-        ini.writeString(QString::number(n), "IP", QString::fromStdString(ip));
-        ini.writeInteger(QString::number(n), "Port", s->port());
-        scales.push_back(std::move(s));
-    }
-    ini.save();
     transfer::TransferSettings settings;
-    settings.addressFolder = dir.path();
-    transfer::SetTransferSettings(settings);
+    if (qEnvironmentVariableIsSet("WINDOW"))
+        settings.window = qEnvironmentVariableIntValue("WINDOW");
 
     // The frame bytes a send puts on the wire, for the reference.
     QFile f(file);
@@ -109,27 +175,61 @@ int main(int argc, char **argv)
         const auto e = fr.encode();
         wire.insert(wire.end(), e.begin(), e.end());
     }
-
     const QByteArray path = QFile::encodeName(file);
-    double one = 1e18, ten = 1e18, ref = 1e18;
-    for (int round = 0; round < 3; ++round) {
-        QElapsedTimer t;
-        t.start();
-        if (SendDataToScale("1", 1207, path.constData(), 1) != 0)
+    std::printf("PLU records: %d, frames: %zu, bytes on the wire per scale: %zu, window: %d\n",
+                count, frames.size(), wire.size(), settings.window);
+
+    // Scales in this process.
+    {
+        std::vector<std::unique_ptr<simscale::SimScale>> scales;
+        std::vector<int> ports;
+        for (int n = 1; n <= 10; ++n) {
+            auto s = std::make_unique<simscale::SimScale>();
+            const std::string ip = "127.0.0." + std::to_string(n);
+            if (!s->start(ip, 0)) {
+                std::fprintf(stderr, "cannot listen on %s\n", ip.c_str());
+                return 1;
+            }
+            ports.push_back(s->port());
+            scales.push_back(std::move(s));
+        }
+        QTemporaryDir in;
+        writeAddresses(in.path(), ports);
+        settings.addressFolder = in.path();
+        transfer::SetTransferSettings(settings);
+        Figures fig;
+        if (!measure(path, wire, fig))
             return 2;
-        one = std::min(one, double(t.nsecsElapsed()) / 1e6);
-        t.start();
-        if (SendDataToScale("1,2,3,4,5,6,7,8,9,10", 1207, path.constData(), 1) != 0)
-            return 3;
-        ten = std::min(ten, double(t.nsecsElapsed()) / 1e6);
-        ref = std::min(ref, rawStream(wire));
+        print("simulated scales in this process:", fig);
     }
-    std::printf("PLU records: %d, frames: %zu, bytes on the wire per scale: %zu\n", count,
-                frames.size(), wire.size());
-    std::printf("SendDataToScale, 1 scale:   %10.1f ms\n", one);
-    std::printf("SendDataToScale, 10 scales: %10.1f ms  (%.2fx one scale; goal <= 1.5x)\n", ten,
-                ten / one);
-    std::printf("raw TCP stream, same bytes: %10.1f ms  (one scale takes %.1fx the stream)\n", ref,
-                one / ref);
+
+    // Scales in the simscale program.
+    const int port = freePort();
+    QStringList args { "--port", QString::number(port) };
+    for (int n = 1; n <= 10; ++n)
+        args << QString("127.0.0.%1").arg(n);
+    QProcess sim;
+    sim.start(QStringLiteral(SIMSCALE_PROGRAM), args);
+    int listening = 0;
+    while (listening < 10 && sim.waitForReadyRead(5000))
+        while (sim.canReadLine())
+            listening += sim.readLine().startsWith("simscale: ");
+    if (listening < 10) {
+        std::fprintf(stderr, "simscale did not start on port %d\n", port);
+        sim.kill();
+        sim.waitForFinished();
+        return 1;
+    }
+    QTemporaryDir out;
+    writeAddresses(out.path(), std::vector<int>(10, port));
+    settings.addressFolder = out.path();
+    transfer::SetTransferSettings(settings);
+    Figures fig;
+    const bool ok = measure(path, wire, fig);
+    sim.terminate();
+    sim.waitForFinished(5000);
+    if (!ok)
+        return 2;
+    print("simulated scales in the simscale program:", fig);
     return 0;
 }

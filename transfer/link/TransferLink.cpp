@@ -1,6 +1,7 @@
 #include "transfer/link/TransferLink.h"
 
 #include "core/base/ProfileIni.h"
+#include "transfer/frame/ByteOrder.h"
 #include "transfer/frame/DataBlockFile.h"
 #include "transfer/link/ExchangeText.h"
 
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -26,6 +28,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace transfer {
@@ -102,35 +105,64 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
-        m_in.clear();
-        m_head = 0;
+        m_head = m_tail = 0;
     }
 
     // Sends one frame and reads the answer: 0x66 and a sound frame of the same table code.
     Step exchange(std::span<const uint8_t> frame, uint16_t code, ScaleFrame &answer, int timeoutMs)
     {
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        if (!sendAll(frame, deadline))
+        const std::span<const uint8_t> one[1] = { frame };
+        if (!sendBatch(one, deadline))
             return Step::Dropped;
-        Bytes buf(8);
-        Step s = readExact(buf.data(), 8, deadline);
-        if (s != Step::Ok)
-            return s;
-        if (buf[0] != ScaleReplyPrefix)
-            return Step::BadAnswer;
-        const auto size = frameSizeFromHeader(std::span<const uint8_t>(buf).subspan(1));
-        if (!size || *size > MaxAnswerBytes)
-            return Step::BadAnswer;
-        buf.resize(*size + 1);
-        s = readExact(buf.data() + 8, buf.size() - 8, deadline);
-        if (s != Step::Ok)
-            return s;
-        if (parseScaleReply(buf, answer, nullptr, code) != FrameError::None)
-            return Step::BadAnswer;
+        return readAnswer(code, answer, deadline);
+    }
+
+    // Sends frames[acked..] keeping at most `window` of them unacknowledged and reads their
+    // answers in order; `acked` counts the frames acknowledged so far. Every answer must come
+    // within timeoutMs of the moment the client starts waiting for it. Ok when every frame was
+    // taken; otherwise the step that failed (Refused for status 1).
+    Step sendWindowed(std::span<const std::span<const uint8_t>> frames, std::size_t &acked,
+                      std::size_t window, uint16_t code, int timeoutMs,
+                      const std::function<void(std::size_t)> &onAck)
+    {
+        window = std::clamp<std::size_t>(window, 1, MaxWindow);
+        const std::size_t first = acked; // the frame numbered 0 on this connection
+        std::size_t sent = acked;
+        while (acked < frames.size()) {
+            if (sent < frames.size() && sent - acked < window) {
+                const std::size_t upTo = std::min(frames.size(), acked + window);
+                const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+                if (!sendBatch(frames.subspan(sent, upTo - sent), deadline))
+                    return Step::Dropped;
+                sent = upTo;
+            }
+            // Every answer that is already here is taken before the window is filled again.
+            do {
+                ScaleFrame answer;
+                const Step s = readAnswer(code, answer,
+                                          Clock::now() + std::chrono::milliseconds(timeoutMs));
+                if (s != Step::Ok)
+                    return s;
+                // The answer names the frame it acknowledges: an answer that went missing must
+                // not make the next one count for a frame the scale never took.
+                if (answer.recordCount != 1 || answer.recordSize != 4
+                    || getLe32(answer.records, 0) != uint32_t(acked - first))
+                    return Step::BadAnswer;
+                const FrameControlWord cw = answer.control();
+                if (cw.status == uint8_t(FrameStatus::Failure))
+                    return Step::Refused;
+                if (cw.status != 0 || cw.operation != (frames[acked][10] & 0x0F))
+                    return Step::BadAnswer;
+                onAck(++acked);
+            } while (acked < sent && answerBuffered());
+        }
         return Step::Ok;
     }
 
 private:
+    static constexpr std::size_t MaxWindow = 64;
+
     static int pollRetry(pollfd &p, int timeoutMs)
     {
         int r;
@@ -147,15 +179,19 @@ private:
         return ms > 0 ? int(ms) : 0;
     }
 
-    bool sendAll(std::span<const uint8_t> bytes, Clock::time_point deadline)
+    // Writes the frames back to back with as few calls as the socket allows.
+    bool sendBatch(std::span<const std::span<const uint8_t>> frames, Clock::time_point deadline)
     {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n > 0) {
-                done += std::size_t(n);
-                continue;
-            }
+        iovec iov[MaxWindow];
+        std::size_t count = 0;
+        for (const auto &f : frames.first(std::min(frames.size(), MaxWindow)))
+            iov[count++] = { const_cast<uint8_t *>(f.data()), f.size() };
+        std::size_t first = 0;
+        while (first < count) {
+            msghdr msg {};
+            msg.msg_iov = iov + first;
+            msg.msg_iovlen = count - first;
+            ssize_t n = ::sendmsg(m_fd, &msg, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -164,45 +200,82 @@ private:
                     return false;
                 continue;
             }
-            return false;
+            if (n <= 0)
+                return false;
+            // Steps over what went out, possibly ending inside one frame.
+            while (first < count && std::size_t(n) >= iov[first].iov_len)
+                n -= ssize_t(iov[first++].iov_len);
+            if (first < count) {
+                iov[first].iov_base = static_cast<uint8_t *>(iov[first].iov_base) + n;
+                iov[first].iov_len -= std::size_t(n);
+            }
         }
         return true;
     }
 
-    // Buffered: one recv usually brings the whole answer.
-    Step readExact(uint8_t *buf, std::size_t n, Clock::time_point deadline)
+    // Reads one answer: 0x66 and a sound frame of the table code.
+    Step readAnswer(uint16_t code, ScaleFrame &answer, Clock::time_point deadline)
     {
-        while (m_in.size() - m_head < n) {
+        Step s = fill(8, deadline);
+        if (s != Step::Ok)
+            return s;
+        const uint8_t *head = m_in.data() + m_head;
+        if (head[0] != ScaleReplyPrefix)
+            return Step::BadAnswer;
+        const auto size = frameSizeFromHeader(std::span<const uint8_t>(head + 1, 7));
+        if (!size || *size > MaxAnswerBytes)
+            return Step::BadAnswer;
+        s = fill(*size + 1, deadline);
+        if (s != Step::Ok)
+            return s;
+        const std::span<const uint8_t> bytes(m_in.data() + m_head, *size + 1);
+        m_head += bytes.size();
+        if (parseScaleReply(bytes, answer, nullptr, code) != FrameError::None)
+            return Step::BadAnswer;
+        return Step::Ok;
+    }
+
+    // Whether a whole answer (as far as its header tells) is already in the buffer.
+    bool answerBuffered() const
+    {
+        const std::size_t have = m_tail - m_head;
+        if (have < 8)
+            return false;
+        const auto size = frameSizeFromHeader(std::span<const uint8_t>(m_in.data() + m_head + 1, 7));
+        return !size || have >= *size + 1; // a bad header is "here" too: it fails at once
+    }
+
+    // Makes at least n bytes available at m_head. Waits for the socket before reading it: the
+    // answers are usually still on their way when the client gets here.
+    Step fill(std::size_t n, Clock::time_point deadline)
+    {
+        while (m_tail - m_head < n) {
             if (m_head > 0) {
-                m_in.erase(m_in.begin(), m_in.begin() + std::ptrdiff_t(m_head));
+                std::memmove(m_in.data(), m_in.data() + m_head, m_tail - m_head);
+                m_tail -= m_head;
                 m_head = 0;
             }
-            const std::size_t have = m_in.size();
-            m_in.resize(have + 4096);
-            const ssize_t k = ::recv(m_fd, m_in.data() + have, 4096, 0);
-            m_in.resize(have + (k > 0 ? std::size_t(k) : 0));
-            if (k > 0)
-                continue;
-            if (k == 0)
-                return Step::Dropped;
-            if (errno == EINTR)
-                continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                return Step::Dropped;
+            if (m_in.size() < std::max<std::size_t>(n, InBufferBytes))
+                m_in.resize(std::max<std::size_t>(n, InBufferBytes));
             pollfd p { m_fd, POLLIN, 0 };
             const int r = pollRetry(p, remainingMs(deadline));
             if (r == 0)
                 return Step::Timeout;
             if (r < 0)
                 return Step::Dropped;
+            const ssize_t k = ::recv(m_fd, m_in.data() + m_tail, m_in.size() - m_tail, 0);
+            if (k > 0)
+                m_tail += std::size_t(k);
+            else if (k == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+                return Step::Dropped;
         }
-        std::memcpy(buf, m_in.data() + m_head, n);
-        m_head += n;
         return Step::Ok;
     }
 
+    static constexpr std::size_t InBufferBytes = 1 << 16;
     Bytes m_in;
     std::size_t m_head = 0;
+    std::size_t m_tail = 0;
     int m_fd = -1;
 };
 
@@ -289,48 +362,37 @@ void runParallel(int count, int maxParallel, EventQueue &queue, const std::funct
         t.join();
 }
 
-// Sends the frames to one scale. A step that fails for a transient reason is tried again on a
-// new connection; for a memory image (restartAll) the whole image is sent again.
+// Sends the frames to one scale, several in flight (settings.window). A step that fails for a
+// transient reason is tried again on a new connection from the first frame not acknowledged;
+// for a memory image (restartAll) the whole image is sent again.
 int sendFrames(const Target &target, const std::vector<std::span<const uint8_t>> &frames,
                uint16_t code, bool restartAll, const TransferSettings &s, EventQueue &queue,
                qint64 total)
 {
     Connection c;
-    bool connected = false;
     int attemptsLeft = s.retries;
-    std::size_t i = 0;
-    while (i < frames.size()) {
-        Step step = Step::Ok;
-        if (!connected) {
-            connected = c.open(target.ip, target.port, s.connectTimeoutMs);
-            if (!connected)
-                step = Step::Dropped;
-        }
-        ScaleFrame answer;
-        if (connected) {
-            step = c.exchange(frames[i], code, answer, s.answerTimeoutMs);
-            if (step == Step::Ok) {
-                const FrameControlWord cw = answer.control();
-                if (cw.status == uint8_t(FrameStatus::Failure))
-                    return TransferRefused;
-                if (cw.status != 0 || cw.operation != (frames[i][10] & 0x0F))
-                    step = Step::BadAnswer;
-            }
-        }
-        if (step == Step::Ok) {
-            ++i;
-            if (!restartAll)
-                attemptsLeft = s.retries;
-            if (i % ProgressEvery == 0 || i == frames.size())
-                queue.push({ TransferEvent::Progress, code, target.scaleNo, qint64(i), total, 0, 0 });
-            continue;
-        }
+    std::size_t acked = 0;
+    const auto onAck = [&](std::size_t done) {
+        if (done % ProgressEvery == 0 || done == frames.size())
+            queue.push({ TransferEvent::Progress, code, target.scaleNo, qint64(done), total, 0, 0 });
+    };
+    while (acked < frames.size()) {
+        const std::size_t before = acked;
+        Step step = Step::Dropped;
+        if (c.open(target.ip, target.port, s.connectTimeoutMs))
+            step = c.sendWindowed(frames, acked, std::size_t(std::max(s.window, 1)), code,
+                                  s.answerTimeoutMs, onAck);
+        if (step == Step::Ok)
+            break;
+        if (step == Step::Refused)
+            return TransferRefused;
         c.close();
-        connected = false;
+        if (acked > before && !restartAll)
+            attemptsLeft = s.retries; // progress was made: the retries count afresh
         if (attemptsLeft-- <= 0)
             return resultOf(step);
         if (restartAll)
-            i = 0;
+            acked = 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(RetryPauseMs));
     }
     return TransferOk;

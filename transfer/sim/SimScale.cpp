@@ -22,6 +22,7 @@ constexpr std::size_t ImageChunk = 1024;
 constexpr uint32_t MaxImageBytes = 64u << 20;
 // No table frame comes near this; a header promising more is garbage.
 constexpr std::size_t MaxFrameBytes = 70000;
+constexpr std::size_t InBufferBytes = 1 << 16;
 
 // The tables of PROTOCOL.md: code, record size, key offset, key length, integer key, records
 // per read answer, takes delete lists.
@@ -72,6 +73,15 @@ std::vector<uint8_t> reply(uint16_t code, uint8_t operation, uint8_t status, uin
     return out;
 }
 
+// The acknowledgement of a frame that is no read: one 4-byte record, the frame's number on the
+// connection, so that a client with several frames in flight knows which frame it answers.
+std::vector<uint8_t> ack(uint16_t code, uint8_t operation, uint8_t status, uint32_t number)
+{
+    const uint8_t n[4] = { uint8_t(number), uint8_t(number >> 8), uint8_t(number >> 16),
+                           uint8_t(number >> 24) };
+    return reply(code, operation, status, 4, n);
+}
+
 bool writeAll(int fd, std::span<const uint8_t> bytes)
 {
     std::size_t done = 0;
@@ -119,19 +129,30 @@ std::optional<TableRule> tableRule(uint16_t code)
     return std::nullopt;
 }
 
-bool SimScale::KeyLess::operator()(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) const
+bool SimScale::KeyLess::operator()(const std::string &a, const std::string &b) const
 {
-    if (intKey && a.size() == b.size() && a.size() % 4 == 0) {
-        for (std::size_t i = 0; i < a.size(); i += 4) {
-            const auto x = static_cast<int32_t>(u32At(a, i));
-            const auto y = static_cast<int32_t>(u32At(b, i));
-            if (x != y)
-                return x < y;
+    const std::span<const uint8_t> x(reinterpret_cast<const uint8_t *>(a.data()), a.size());
+    const std::span<const uint8_t> y(reinterpret_cast<const uint8_t *>(b.data()), b.size());
+    if (intKey && x.size() == y.size() && x.size() % 4 == 0) {
+        for (std::size_t i = 0; i < x.size(); i += 4) {
+            const auto u = static_cast<int32_t>(u32At(x, i));
+            const auto v = static_cast<int32_t>(u32At(y, i));
+            if (u != v)
+                return u < v;
         }
         return false;
     }
-    return a < b;
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
 }
+
+namespace {
+
+std::string keyOf(std::span<const uint8_t> record, const TableRule &rule)
+{
+    return std::string(reinterpret_cast<const char *>(record.data()) + rule.keyOffset, rule.keyLength);
+}
+
+} // namespace
 
 SimScale::SimScale() = default;
 
@@ -140,9 +161,10 @@ SimScale::~SimScale()
     stop();
 }
 
-void SimScale::setFault(Fault fault, int after)
+void SimScale::setFault(Fault fault, int after, int times)
 {
     m_faultAfter = after;
+    m_faultTimes = times;
     m_fault = fault;
 }
 
@@ -171,9 +193,7 @@ void SimScale::putRecord(uint16_t code, std::span<const uint8_t> record)
     if (!rule || record.size() != rule->recordSize)
         return;
     std::lock_guard lock(m_mutex);
-    table(*rule)[std::vector<uint8_t>(record.begin() + rule->keyOffset,
-                                      record.begin() + rule->keyOffset + rule->keyLength)]
-            = std::vector<uint8_t>(record.begin(), record.end());
+    table(*rule)[keyOf(record, *rule)].assign(record.begin(), record.end());
 }
 
 void SimScale::clearTables()
@@ -199,10 +219,13 @@ std::vector<uint8_t> SimScale::handle(std::span<const uint8_t> frame, Session &s
                                       bool &closeAfter)
 {
     closeAfter = false;
+    session.current = session.frames++;
     Fault fault = m_fault;
     if (fault != Fault::None && m_faultAfter > 0) {
         --m_faultAfter;
         fault = Fault::None;
+    } else if (fault != Fault::None && m_faultTimes > 0 && --m_faultTimes == 0) {
+        m_fault = Fault::None; // this was the last frame the fault hits
     }
     switch (fault) {
     case Fault::Silent:
@@ -218,7 +241,8 @@ std::vector<uint8_t> SimScale::handle(std::span<const uint8_t> frame, Session &s
         const uint16_t code = frame.size() >= 10 ? u16At(frame, 8) : 0;
         const uint8_t op = frame.size() >= 12 ? uint8_t(frame[10] & 0x0F) : 0;
         ++m_rejected;
-        return reply(code, op, 1);
+        return op == uint8_t(FrameOperation::ReadRequest) ? reply(code, op, 1)
+                                                          : ack(code, op, 1, session.current);
     }
     default:
         break;
@@ -241,12 +265,12 @@ std::vector<uint8_t> SimScale::answerFor(std::span<const uint8_t> bytes, Session
         // Without a sound length the stream cannot be followed any further.
         closeAfter = err != FrameError::BadCrc;
         const uint16_t code = bytes.size() >= 10 ? u16At(bytes, 8) : 0;
-        return reply(code, 0, 1);
+        return ack(code, 0, 1, session.current);
     }
     const FrameControlWord cw = f.control();
     auto refuse = [&] {
         ++m_rejected;
-        return reply(f.tableCode, cw.operation, 1);
+        return ack(f.tableCode, cw.operation, 1, session.current);
     };
     if (cw.typeByte != FrameControlWord::SuiteType)
         return refuse();
@@ -274,11 +298,6 @@ std::vector<uint8_t> SimScale::answerFor(std::span<const uint8_t> bytes, Session
 
     std::lock_guard lock(m_mutex);
     Table &t = table(*rule);
-    auto keyOf = [&](std::size_t i) {
-        const auto r = f.record(i);
-        return std::vector<uint8_t>(r.begin() + rule->keyOffset,
-                                    r.begin() + rule->keyOffset + rule->keyLength);
-    };
     switch (cw.operation) {
     case uint8_t(FrameOperation::Clear):
         t.clear();
@@ -286,23 +305,20 @@ std::vector<uint8_t> SimScale::answerFor(std::span<const uint8_t> bytes, Session
     case uint8_t(FrameOperation::Data):
         for (std::size_t i = 0; i < f.recordCount; ++i) {
             const auto r = f.record(i);
-            t[keyOf(i)] = std::vector<uint8_t>(r.begin(), r.end());
+            t[keyOf(r, *rule)].assign(r.begin(), r.end()); // a replaced record keeps its buffer
         }
         break;
     case uint8_t(FrameOperation::DeleteList):
-        if (!rule->deleteList) {
-            ++m_rejected;
-            return reply(f.tableCode, cw.operation, 1);
-        }
+        if (!rule->deleteList)
+            return refuse();
         for (std::size_t i = 0; i < f.recordCount; ++i)
-            t.erase(keyOf(i));
+            t.erase(keyOf(f.record(i), *rule));
         break;
     default:
-        ++m_rejected;
-        return reply(f.tableCode, cw.operation, 1);
+        return refuse();
     }
     ++m_accepted;
-    return reply(f.tableCode, cw.operation, 0);
+    return ack(f.tableCode, cw.operation, 0, session.current);
 }
 
 std::vector<uint8_t> SimScale::handleImage(const ScaleFrame &f, Session &s)
@@ -310,7 +326,7 @@ std::vector<uint8_t> SimScale::handleImage(const ScaleFrame &f, Session &s)
     const FrameControlWord cw = f.control();
     auto answer = [&](bool ok) {
         ok ? ++m_accepted : ++m_rejected;
-        return reply(f.tableCode, cw.operation, ok ? 0 : 1);
+        return ack(f.tableCode, cw.operation, ok ? 0 : 1, s.current);
     };
     if (cw.operation == uint8_t(FrameOperation::ReadRequest)) {
         if (cw.status != 0 || f.recordCount != 1 || f.recordSize != 4)
@@ -319,7 +335,7 @@ std::vector<uint8_t> SimScale::handleImage(const ScaleFrame &f, Session &s)
         return readAnswer(ImageCode, u32At(f.records, 0));
     }
     if (cw.operation == uint8_t(FrameOperation::Clear)) {
-        s = Session {};
+        s.endImage();
         if (cw.status != 0 || f.recordCount != 1 || f.recordSize != 4)
             return answer(false);
         const uint32_t size = u32At(f.records, 0);
@@ -338,12 +354,12 @@ std::vector<uint8_t> SimScale::handleImage(const ScaleFrame &f, Session &s)
             std::lock_guard lock(m_mutex);
             m_image = std::move(s.image);
         }
-        s = Session {};
+        s.endImage();
         return answer(complete);
     }
     if (cw.status != 0 || f.recordSize != 1 || f.recordCount > ImageChunk
         || s.image.size() + f.records.size() > s.imageSize) {
-        s = Session {};
+        s.endImage();
         return answer(false);
     }
     s.image.insert(s.image.end(), f.records.begin(), f.records.end());
@@ -449,70 +465,82 @@ void SimScale::acceptLoop()
 
 void SimScale::serve(int fd)
 {
-    // Buffered input: one recv takes whatever the client has sent, so a frame usually costs one
-    // read. Wakes up regularly to notice stop().
-    std::vector<uint8_t> in;
-    std::size_t head = 0;
-    auto readExact = [&](uint8_t *buf, std::size_t n) {
-        while (in.size() - head < n) {
-            if (m_stop)
+    // Frames are taken in order as they arrive; a client may send several before it reads the
+    // answers. Every frame gets its answer in order. Answers to frames that arrived together go
+    // out together, when the scale has no further whole frame in hand; while a fault is set they
+    // go out one by one, so the client meets the fault at the frame where it happens.
+    std::vector<uint8_t> in(InBufferBytes);
+    std::size_t head = 0, tail = 0;
+    std::vector<uint8_t> out;
+    auto flush = [&] {
+        const bool ok = out.empty() || writeAll(fd, out);
+        out.clear();
+        return ok;
+    };
+    // Makes n bytes available at head; false at stop, on an error or at the end of the stream.
+    // Wakes up regularly to notice stop().
+    auto need = [&](std::size_t n) {
+        while (tail - head < n) {
+            if (m_stop || !flush())
                 return false;
             if (head > 0) {
-                in.erase(in.begin(), in.begin() + std::ptrdiff_t(head));
+                std::memmove(in.data(), in.data() + head, tail - head);
+                tail -= head;
                 head = 0;
             }
+            if (in.size() < n)
+                in.resize(n);
+            const ssize_t k = ::recv(fd, in.data() + tail, in.size() - tail, MSG_DONTWAIT);
+            if (k > 0) {
+                tail += std::size_t(k);
+                continue;
+            }
+            if (k == 0)
+                return false;
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                return false;
             pollfd p { fd, POLLIN, 0 };
             const int r = ::poll(&p, 1, 50);
             if (r < 0 && errno != EINTR)
                 return false;
-            if (r <= 0)
-                continue;
-            const std::size_t have = in.size();
-            in.resize(have + 65536);
-            const ssize_t k = ::recv(fd, in.data() + have, 65536, 0);
-            in.resize(have + (k > 0 ? std::size_t(k) : 0));
-            if (k < 0 && errno == EINTR)
-                continue;
-            if (k <= 0)
-                return false;
         }
-        std::memcpy(buf, in.data() + head, n);
-        head += n;
         return true;
     };
 
     Session session;
-    std::vector<uint8_t> frame;
     for (;;) {
-        frame.assign(7, 0);
-        if (!readExact(frame.data(), 1))
+        if (!need(1))
             break;
         bool closeAfter = false;
         std::vector<uint8_t> answer;
-        if (frame[0] != FrameStartByte) {
+        if (in[head] != FrameStartByte) {
             ++m_rejected;
             answer = reply(0, 0, 1);
             closeAfter = true;
         } else {
-            if (!readExact(frame.data() + 1, 6))
+            if (!need(7))
                 break;
-            const auto size = frameSizeFromHeader(frame);
+            const auto size = frameSizeFromHeader(std::span<const uint8_t>(in.data() + head, 7));
             if (!size || *size > MaxFrameBytes) {
                 ++m_rejected;
                 answer = reply(0, 0, 1);
                 closeAfter = true;
             } else {
-                frame.resize(*size);
-                if (!readExact(frame.data() + 7, *size - 7))
+                if (!need(*size))
                     break;
-                answer = handle(frame, session, closeAfter);
+                answer = handle(std::span<const uint8_t>(in.data() + head, *size), session, closeAfter);
+                head += *size;
             }
         }
-        if (!answer.empty() && !writeAll(fd, answer))
+        out.insert(out.end(), answer.begin(), answer.end());
+        if ((closeAfter || m_fault != Fault::None) && !flush())
             break;
         if (closeAfter)
             break;
     }
+    flush();
     {
         std::lock_guard lock(m_connMutex);
         m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), fd), m_clients.end());

@@ -65,14 +65,24 @@ public:
         bool imageOpen = false;
         uint32_t imageSize = 0;
         std::vector<uint8_t> image;
+        uint32_t frames = 0; // frames handled on this connection
+        uint32_t current = 0; // number of the frame being answered, from 0
+
+        void endImage()
+        {
+            imageOpen = false;
+            imageSize = 0;
+            image = {};
+        }
     };
 
     // One whole frame in (as read from the wire), the answer out: 0x66 + frame, or empty for no
     // answer. closeAfter is set when the connection should end after the answer.
     std::vector<uint8_t> handle(std::span<const uint8_t> frame, Session &session, bool &closeAfter);
 
-    // Faults start after `after` frames have been answered normally (counted from setFault).
-    void setFault(Fault fault, int after = 0);
+    // Faults start after `after` frames have been answered normally (counted from setFault) and
+    // hit `times` frames (0: every frame from then on), after which the scale behaves again.
+    void setFault(Fault fault, int after = 0, int times = 0);
     void setSlowMs(int ms) { m_slowMs = ms; }
     Fault fault() const { return m_fault; }
 
@@ -94,12 +104,13 @@ public:
     const std::string &address() const { return m_address; }
 
 private:
+    // Keys are the key bytes of a record (short: held without an allocation of their own).
     struct KeyLess
     {
         bool intKey = true;
-        bool operator()(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) const;
+        bool operator()(const std::string &a, const std::string &b) const;
     };
-    using Table = std::map<std::vector<uint8_t>, std::vector<uint8_t>, KeyLess>;
+    using Table = std::map<std::string, std::vector<uint8_t>, KeyLess>;
 
     std::vector<uint8_t> answerFor(std::span<const uint8_t> frame, Session &session,
                                    bool &closeAfter);
@@ -117,6 +128,7 @@ private:
 
     std::atomic<Fault> m_fault { Fault::None };
     std::atomic<int> m_faultAfter { 0 };
+    std::atomic<int> m_faultTimes { 0 };
     std::atomic<int> m_slowMs { 300 };
     std::atomic<int> m_accepted { 0 };
     std::atomic<int> m_rejected { 0 };

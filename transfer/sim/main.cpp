@@ -1,9 +1,10 @@
 // simscale: simulated classic scales for tests and benchmarks, one per address.
 //
-//   simscale [--port P] [--fault NAME] [--fault-after N] [--slow-ms MS] ADDRESS...
+//   simscale [--port P] [--fault NAME] [--fault-after N] [--fault-times N] [--slow-ms MS] ADDRESS...
 //
 // Each ADDRESS (for example 127.0.0.2) gets its own scale listening on the port (default 3001).
-// Faults: none, silent, status1, badcrc, slow, drop, garbage. Runs until SIGINT or SIGTERM.
+// Faults: none, silent, status1, badcrc, slow, drop, garbage; after N good frames, for N frames
+// (0: for good). Runs until SIGINT or SIGTERM.
 
 #include "transfer/sim/SimScale.h"
 
@@ -26,7 +27,7 @@ void onSignal(int)
 int usage()
 {
     std::fprintf(stderr, "usage: simscale [--port P] [--fault NAME] [--fault-after N] "
-                         "[--slow-ms MS] ADDRESS...\n");
+                         "[--fault-times N] [--slow-ms MS] ADDRESS...\n");
     return 2;
 }
 } // namespace
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
     int port = 3001;
     simscale::Fault fault = simscale::Fault::None;
     int faultAfter = 0;
+    int faultTimes = 0;
     int slowMs = 300;
     std::vector<std::string> addresses;
     for (int i = 1; i < argc; ++i) {
@@ -52,6 +54,8 @@ int main(int argc, char **argv)
             fault = *f;
         } else if (a == "--fault-after" && hasValue) {
             faultAfter = std::atoi(argv[++i]);
+        } else if (a == "--fault-times" && hasValue) {
+            faultTimes = std::atoi(argv[++i]);
         } else if (a == "--slow-ms" && hasValue) {
             slowMs = std::atoi(argv[++i]);
         } else if (!a.empty() && a[0] != '-') {
@@ -66,7 +70,7 @@ int main(int argc, char **argv)
     std::vector<std::unique_ptr<simscale::SimScale>> scales;
     for (const std::string &address : addresses) {
         auto s = std::make_unique<simscale::SimScale>();
-        s->setFault(fault, faultAfter);
+        s->setFault(fault, faultAfter, faultTimes);
         s->setSlowMs(slowMs);
         if (!s->start(address, port)) {
             std::fprintf(stderr, "simscale: cannot listen on %s:%d\n", address.c_str(), port);

@@ -463,6 +463,58 @@ private slots:
         QCOMPARE(QDir(m_dir.path()).entryList({ "Recv.plu*" }, QDir::Files | QDir::Hidden).size(), 1);
     }
 
+    // A fault inside the window: the send goes on from the first frame not acknowledged, on a
+    // new connection, and the scale ends up with every record in order; a refusal is final.
+    void faultInsideTheWindow_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("expected");
+        for (int window : { 1, 8, 64 }) {
+            const QByteArray w = " window " + QByteArray::number(window);
+            QTest::newRow("dropped" + w) << int(Fault::Drop) << window << 0;
+            QTest::newRow("garbage" + w) << int(Fault::Garbage) << window << 0;
+            QTest::newRow("bad CRC" + w) << int(Fault::BadCrc) << window << 0;
+            QTest::newRow("silent" + w) << int(Fault::Silent) << window << 0;
+            QTest::newRow("status 1" + w) << int(Fault::Status1) << window << int(TransferRefused);
+        }
+    }
+
+    void faultInsideTheWindow()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, window);
+        QFETCH(int, expected);
+        TransferSettings s = transferSettings();
+        const TransferSettings saved = s;
+        s.window = window;
+        SetTransferSettings(s);
+        RecordRowSource rows(pluColumns(), {});
+        for (int n = 1; n <= 100; ++n)
+            rows.append(pluRow(n, QString("品%1").arg(n), "1.5"));
+        const QString file = path("plu100.bin");
+        QCOMPARE(WritePluFile(rows, {}, file, 2, 2), 0);
+        PluDownloadRecord old;
+        old.pluNr = 999;
+        scale(1).putRecord(1207, encoded(old));
+        scale(1).setFault(Fault(fault), 20, 1); // frame 21 of 51 meets the fault, once
+        const int r = SendDataToScale("1", 1207, QFile::encodeName(file).constData(), 1);
+        SetTransferSettings(saved);
+        QCOMPARE(r, expected);
+        QCOMPARE(resultOf(1), expected);
+        const auto held = decodePlu(scale(1).records(1207));
+        if (expected == 0) {
+            QCOMPARE(held.size(), std::size_t(100));
+            QVERIFY(held.front() == pluOfFile(file).front());
+            QCOMPARE(held.back().pluNr, 100);
+        } else {
+            // Refused at frame 21: the 19 data frames before it are held, the old table is gone.
+            QVERIFY(held.size() >= 38);
+            QCOMPARE(held.front().pluNr, 1);
+            QVERIFY(held.back().pluNr != 999);
+        }
+    }
+
     void slowWithinTheWait()
     {
         scale(1).setSlowMs(50);

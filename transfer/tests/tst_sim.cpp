@@ -128,6 +128,31 @@ private slots:
         QCOMPARE(empty.frame.recordCount, 0);
     }
 
+    // Each acknowledgement names its frame by its number on the connection (taken or refused);
+    // read answers carry the table's records instead.
+    void acknowledgementsNameTheirFrame()
+    {
+        SimScale s;
+        SimScale::Session session;
+        const Bytes frames[] = { frame(1215, FrameControlWord::Data, 8, record(8, 1)),
+                                 frame(4321, FrameControlWord::Data, 8, record(8, 1)),
+                                 frame(1999, FrameControlWord::Clear, 4, u32(3)),
+                                 frame(1215, FrameControlWord::Clear, 8, Bytes(8)) };
+        const int status[] = { 0, 1, 0, 0 };
+        for (uint32_t n = 0; n < 4; ++n) {
+            const Answer a = ask(s, session, frames[n]);
+            QVERIFY(a.sound);
+            QCOMPARE(a.status(), status[n]);
+            QCOMPARE(a.frame.recordCount, 1);
+            QCOMPARE(a.frame.records, u32(n));
+        }
+        const Answer read = ask(s, session, frame(1215, FrameControlWord::ReadRequest, 4, u32(0)));
+        QCOMPARE(read.status(), 4);
+        QCOMPARE(read.frame.recordCount, 0);
+        SimScale::Session other;
+        QCOMPARE(ask(s, other, frames[0]).frame.records, u32(0));
+    }
+
     void memoryImage()
     {
         SimScale s;
