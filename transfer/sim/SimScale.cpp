@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -18,6 +19,9 @@ namespace {
 
 constexpr uint16_t LabelCode = 1262;
 constexpr uint16_t ImageCode = 1999;
+constexpr uint16_t InfoCode = 1990;
+// The scale finder reads the answer into 2400 bytes: 16 before the text, 2 of CRC after it.
+constexpr std::size_t MaxInfoText = 2382;
 constexpr std::size_t ImageChunk = 1024;
 constexpr uint32_t MaxImageBytes = 64u << 20;
 // No table frame comes near this; a header promising more is garbage.
@@ -215,6 +219,35 @@ void SimScale::setImage(std::vector<uint8_t> image)
     m_image = std::move(image);
 }
 
+void SimScale::setIdentity(ScaleIdentity identity)
+{
+    std::lock_guard lock(m_mutex);
+    m_identity = std::move(identity);
+}
+
+std::string SimScale::infoText() const
+{
+    std::lock_guard lock(m_mutex);
+    std::array<unsigned, 4> ip { 0, 0, 0, 1 };
+    in_addr a {};
+    if (::inet_pton(AF_INET, m_address.c_str(), &a) == 1) {
+        const uint32_t h = ntohl(a.s_addr);
+        ip = { h >> 24, (h >> 16) & 0xFF, (h >> 8) & 0xFF, h & 0xFF };
+    }
+    const int number = m_identity.scaleNumber > 0 ? m_identity.scaleNumber : int(ip[3]);
+    std::string mac = m_identity.mac;
+    if (mac.empty()) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "02:00:%02X:%02X:%02X:%02X", ip[0], ip[1], ip[2], ip[3]);
+        mac = buf;
+    }
+    std::string text = "SCALENUMBER:" + std::to_string(number) + "\r\nSCALETYPE:" + m_identity.type
+            + "\r\nAPPLSW:" + m_identity.firmware + "\r\nMASK:" + m_identity.mask + "\r\nMAC:" + mac;
+    if (text.size() > MaxInfoText)
+        text.resize(MaxInfoText);
+    return text;
+}
+
 std::vector<uint8_t> SimScale::handle(std::span<const uint8_t> frame, Session &session,
                                       bool &closeAfter)
 {
@@ -282,6 +315,16 @@ std::vector<uint8_t> SimScale::answerFor(std::span<const uint8_t> bytes, Session
     }
     if (f.tableCode == ImageCode)
         return handleImage(f, session);
+    if (f.tableCode == InfoCode) {
+        // The information query: a read request with one record of one byte.
+        if (cw.operation != uint8_t(FrameOperation::ReadRequest) || cw.status != 0
+            || f.recordCount != 1 || f.recordSize != 1)
+            return refuse();
+        ++m_accepted;
+        const std::string text = infoText();
+        return reply(InfoCode, cw.operation, 0, uint16_t(text.size()),
+                     std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
+    }
 
     const auto rule = tableRule(f.tableCode);
     if (!rule)

@@ -4,6 +4,8 @@
 // key, answers reads frame by frame, keeps a memory image, hands label packets (table 1262) to
 // the label store, and misbehaves on purpose when a fault is set.
 //
+// Answers the information query (1990) with its identity.
+//
 // Usable in-process (handle() without a socket, or start() on 127.0.0.x with port 0 for a free
 // port) and as the program simscale.
 
@@ -51,6 +53,16 @@ struct TableRule
 // own handling).
 std::optional<TableRule> tableRule(uint16_t code);
 
+// What the scale tells about itself in its answer to the information query (table code 1990).
+struct ScaleIdentity
+{
+    int scaleNumber = 0; // 0: the last number of the address the scale listens on
+    std::string type = "5211"; // the model text of the scale finder's model map
+    std::string firmware = "SIMSCALE 1.0";
+    std::string mask = "255.255.255.0";
+    std::string mac; // empty: 02:00 and the four numbers of the address, in hexadecimal
+};
+
 class SimScale
 {
 public:
@@ -93,6 +105,11 @@ public:
     std::optional<std::vector<uint8_t>> image() const;
     void setImage(std::vector<uint8_t> image);
 
+    void setIdentity(ScaleIdentity identity);
+    // The text of the information answer: "SCALENUMBER:", "SCALETYPE:", "APPLSW:", "MASK:" and
+    // "MAC:" lines, CR LF between them.
+    std::string infoText() const;
+
     int framesAccepted() const { return m_accepted; }
     int framesRejected() const { return m_rejected; }
     LabelStore &labels() { return m_labels; }
@@ -124,6 +141,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<uint16_t, Table> m_tables;
     std::optional<std::vector<uint8_t>> m_image;
+    ScaleIdentity m_identity;
     LabelStore m_labels;
 
     std::atomic<Fault> m_fault { Fault::None };

@@ -6,6 +6,12 @@
 
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using simscale::SimScale;
 
 namespace {
@@ -172,6 +178,56 @@ private slots:
         const Answer a = ask(s, session, frame(1999, FrameControlWord::ReadRequest, 4, u32(0)));
         QCOMPARE(a.status(), 4);
         QCOMPARE(a.frame.records, (Bytes { 1, 2, 3, 4, 5 }));
+    }
+
+    // The information query as the scale finder sends it gets a text answer that passes the
+    // finder's checks (0x66, start byte, count x size + 8 = length) and names the scale.
+    void informationQuery()
+    {
+        const Bytes query { 0x02, 0x09, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xC6,
+                            0x07, 0xE3, 0x0D, 0x00, 0x00, 0x00, 0x00, 0xE2, 0xEF };
+        QCOMPARE(frame(1990, FrameControlWord::ReadRequest, 1, Bytes { 0 }), query);
+
+        SimScale s;
+        QVERIFY(s.start("127.0.0.7", 0));
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa {};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(uint16_t(s.port()));
+        ::inet_pton(AF_INET, "127.0.0.7", &sa.sin_addr);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
+        QCOMPARE(::send(fd, query.data(), query.size(), 0), ssize_t(query.size()));
+        Bytes reply(2400);
+        std::size_t got = 0;
+        while (got < 16 || got < 16 + std::size_t(reply[6] | reply[7] << 8) + 2) {
+            pollfd p { fd, POLLIN, 0 };
+            QVERIFY(::poll(&p, 1, 2000) == 1);
+            const ssize_t n = ::recv(fd, reply.data() + got, reply.size() - got, 0);
+            QVERIFY(n > 0);
+            got += std::size_t(n);
+        }
+        ::close(fd);
+        QCOMPARE(reply[0], uint8_t(0x66));
+        QCOMPARE(reply[1], uint8_t(0x02));
+        const int length = reply[2] | reply[3] << 8;
+        const int count = reply[4] | reply[5] << 8;
+        const int size = reply[6] | reply[7] << 8;
+        QCOMPARE(count * size + 8, length);
+        const QByteArray text(reinterpret_cast<const char *>(reply.data() + 16), size);
+        QCOMPARE(text, QByteArray("SCALENUMBER:7\r\nSCALETYPE:5211\r\nAPPLSW:SIMSCALE 1.0\r\n"
+                                  "MASK:255.255.255.0\r\nMAC:02:00:7F:00:00:07"));
+        ScaleFrame f;
+        QCOMPARE(parseScaleReply(std::span<const uint8_t>(reply.data(), got), f, nullptr, 1990),
+                 FrameError::None);
+
+        s.setIdentity({ 12, "5210PRO", "V2", "255.255.0.0", "AA:BB:CC:DD:EE:FF" });
+        QCOMPARE(QByteArray::fromStdString(s.infoText()),
+                 QByteArray("SCALENUMBER:12\r\nSCALETYPE:5210PRO\r\nAPPLSW:V2\r\nMASK:255.255.0.0\r\n"
+                            "MAC:AA:BB:CC:DD:EE:FF"));
+        // A query of another shape is refused.
+        SimScale::Session session;
+        QCOMPARE(ask(s, session, frame(1990, FrameControlWord::ReadRequest, 4, u32(0))).status(), 1);
+        QCOMPARE(ask(s, session, frame(1990, FrameControlWord::Data, 1, Bytes { 0 })).status(), 1);
     }
 
     void labelPacketsGoToTheLabelStore()
