@@ -1,10 +1,13 @@
 // Writing a PLU data file of 100 000 records (rows -> records -> blocks -> file) against writing
 // the same number of bytes with plain buffered writes. Prints both and the ratio.
+// Usage: bench_frame_writer [records] [copy-to]; copy-to keeps the written file, so that builds
+// can be compared byte for byte.
 #include "transfer/data/DataFileWriters.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -60,6 +63,13 @@ int main(int argc, char **argv)
         refNs = round ? std::min(refNs, r) : r;
     }
 
+    if (argc > 2) {
+        QFile::remove(QString::fromLocal8Bit(argv[2]));
+        if (!QFile::copy(ours, QString::fromLocal8Bit(argv[2]))) {
+            std::fprintf(stderr, "cannot copy the file to %s\n", argv[2]);
+            return 1;
+        }
+    }
     std::printf("PLU data file, %d records, %lld bytes\n", count, static_cast<long long>(bytes));
     std::printf("  WritePluFile:          %8.1f ms\n", double(oursNs) / 1e6);
     std::printf("  plain buffered writes: %8.1f ms\n", double(refNs) / 1e6);

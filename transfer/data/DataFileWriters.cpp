@@ -46,14 +46,24 @@ std::string priceText(const QVariant &value)
     }
 }
 
-ScaleDateTime toScaleDateTime(const QVariant &value)
+ScaleDateTime toScaleDateTime(const QDateTime &dt)
 {
-    const QDateTime dt = value.toDateTime();
     if (!dt.isValid())
         return ScaleDateTime::nullDate();
-    const QDate d = dt.date();
+    ScaleDateTime out;
+    dt.date().getDate(&out.year, &out.month, &out.day);
     const QTime t = dt.time();
-    return { d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() };
+    out.hour = t.hour();
+    out.minute = t.minute();
+    out.second = t.second();
+    return out;
+}
+
+ScaleDateTime toScaleDateTime(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<QDateTime>())
+        return toScaleDateTime(*static_cast<const QDateTime *>(value.constData()));
+    return toScaleDateTime(value.toDateTime());
 }
 
 } // namespace transfer
@@ -62,17 +72,28 @@ using namespace transfer;
 
 namespace {
 
-// Resolves column names once; the writers read tens of columns of up to 100 000 rows.
+// Resolves column names once; the writers read tens of columns of up to 100 000 rows. Values
+// are read in place where the row source keeps them, and the common column types (int, text,
+// double, date-time) are taken as they are stored; anything else goes through QVariant's own
+// conversions, so every type reads as it always did.
 class Columns
 {
 public:
     Columns(const RowSource &rows, std::initializer_list<const char16_t *> names) : m_rows(rows)
     {
         for (const char16_t *n : names)
-            m_index.append(rows.column(QStringView(n)));
+            m_index.push_back(rows.column(QStringView(n)));
     }
-    QVariant operator[](int i) const { return m_rows.value(m_index[i]); }
-    int toInt(int i) const { return (*this)[i].toInt(); }
+    QVariant operator[](int i) const { return m_rows.value(m_index[std::size_t(i)]); }
+    int toInt(int i) const
+    {
+        const QVariant *v = cell(i);
+        if (!v)
+            return 0;
+        if (v->metaType() == QMetaType::fromType<int>())
+            return *static_cast<const int *>(v->constData());
+        return v->toInt();
+    }
     std::u16string text(int i) const
     {
         std::u16string out;
@@ -82,7 +103,50 @@ public:
     // Into a string that keeps its buffer from row to row.
     void text(int i, std::u16string &out) const
     {
-        const QString s = (*this)[i].toString();
+        const QVariant *v = cell(i);
+        if (!v) {
+            out.clear();
+        } else if (v->metaType() == QMetaType::fromType<QString>()) {
+            assignTrimmed(*static_cast<const QString *>(v->constData()), out);
+        } else {
+            assignTrimmed(v->toString(), out);
+        }
+    }
+    std::u16string rawText(int i) const { return (*this)[i].toString().toStdU16String(); }
+    ScaleDateTime date(int i) const
+    {
+        const QVariant *v = cell(i);
+        return v ? toScaleDateTime(*v) : ScaleDateTime::nullDate();
+    }
+    int32_t price(int i, int decimals) const
+    {
+        const QVariant *v = cell(i);
+        if (!v || !v->isValid() || v->isNull())
+            return 0;
+        if (v->metaType() == QMetaType::fromType<double>())
+            return PriceToScaled(*static_cast<const double *>(v->constData()), decimals);
+        if (v->metaType() == QMetaType::fromType<float>())
+            return PriceToScaled(double(*static_cast<const float *>(v->constData())), decimals);
+        if (v->metaType() == QMetaType::fromType<QString>())
+            return textPrice(*static_cast<const QString *>(v->constData()), decimals);
+        return PriceToScaled(priceText(*v), decimals);
+    }
+
+private:
+    // The value of column i in the current row; nullptr for a column the rows do not have.
+    const QVariant *cell(int i) const
+    {
+        const int column = m_index[std::size_t(i)];
+        if (column < 0)
+            return nullptr;
+        if (const QVariant *v = m_rows.valueRef(column))
+            return v;
+        m_scratch = m_rows.value(column);
+        return &m_scratch;
+    }
+
+    static void assignTrimmed(const QString &s, std::u16string &out)
+    {
         QStringView v(s);
         while (!v.isEmpty() && v.front().unicode() <= 0x20)
             v = v.sliced(1);
@@ -90,13 +154,27 @@ public:
             v.chop(1);
         out.assign(reinterpret_cast<const char16_t *>(v.utf16()), std::size_t(v.size()));
     }
-    std::u16string rawText(int i) const { return (*this)[i].toString().toStdU16String(); }
-    ScaleDateTime date(int i) const { return toScaleDateTime((*this)[i]); }
-    int32_t price(int i, int decimals) const { return PriceToScaled(priceText((*this)[i]), decimals); }
 
-private:
+    // A price held as text: trimmed as QString::trimmed() does; a short plain-ASCII text is
+    // narrowed on the stack, anything else takes the general path.
+    static int32_t textPrice(const QString &s, int decimals)
+    {
+        const QStringView v = QStringView(s).trimmed();
+        std::array<char, 64> buf;
+        if (std::size_t(v.size()) > buf.size())
+            return PriceToScaled(priceText(s), decimals);
+        std::size_t n = 0;
+        for (const QChar ch : v) {
+            if (ch.unicode() >= 0x80)
+                return PriceToScaled(priceText(s), decimals);
+            buf[n++] = static_cast<char>(ch.unicode());
+        }
+        return PriceToScaled(std::string_view(buf.data(), n), decimals);
+    }
+
     const RowSource &m_rows;
-    QList<int> m_index;
+    std::vector<int> m_index;
+    mutable QVariant m_scratch;
 };
 
 // The open target file of one writer call.

@@ -64,4 +64,5 @@ QString trimText(const QString &text);
 std::string priceText(const QVariant &value);
 // A date-time column; no value (or 0) is the empty date of 30 December 1899.
 ScaleDateTime toScaleDateTime(const QVariant &value);
+ScaleDateTime toScaleDateTime(const QDateTime &value);
 } // namespace transfer

@@ -62,6 +62,7 @@ bool QueryModelRowSource::seek(int row)
     if (row < 0 || row >= m_model.rowCount())
         return false;
     m_row = row;
+    m_valuesRow = -1; // read the row afresh: the model may have changed in between
     return true;
 }
 
@@ -70,11 +71,32 @@ int QueryModelRowSource::column(QStringView name) const
     return m_model.record().indexOf(name.toString());
 }
 
+const QVariantList &QueryModelRowSource::rowValues() const
+{
+    if (m_valuesRow != m_row) {
+        // One record a row: the model builds a whole record for each call.
+        const QSqlRecord record = m_model.record(m_row);
+        m_values.resize(record.count());
+        for (int i = 0; i < record.count(); ++i)
+            m_values[i] = record.value(i);
+        m_valuesRow = m_row;
+    }
+    return m_values;
+}
+
 QVariant QueryModelRowSource::value(int column) const
 {
+    const QVariant *v = valueRef(column);
+    return v ? *v : QVariant();
+}
+
+const QVariant *QueryModelRowSource::valueRef(int column) const
+{
+    static const QVariant none;
     if (column < 0 || m_row < 0)
-        return {};
-    return m_model.record(m_row).value(column);
+        return &none;
+    const QVariantList &values = rowValues();
+    return column < values.size() ? &values[column] : &none;
 }
 
 RecordRowSource::RecordRowSource(QStringList columns, QList<QVariantList> rows)
@@ -100,7 +122,13 @@ int RecordRowSource::column(QStringView name) const
 
 QVariant RecordRowSource::value(int column) const
 {
+    return *valueRef(column);
+}
+
+const QVariant *RecordRowSource::valueRef(int column) const
+{
+    static const QVariant none;
     if (m_row < 0 || column < 0 || column >= m_rows[m_row].size())
-        return {};
-    return m_rows[m_row][column];
+        return &none;
+    return &m_rows[m_row][column];
 }

@@ -26,6 +26,13 @@ public:
     virtual int column(QStringView name) const = 0;
     // The current row's value; an unknown column gives an invalid value (read as 0 or empty).
     virtual QVariant value(int column) const = 0;
+    // The current row's value where the source keeps it, without a copy: valid until the next
+    // seek. nullptr when the source makes its values on request; read value() then.
+    virtual const QVariant *valueRef(int column) const
+    {
+        Q_UNUSED(column);
+        return nullptr;
+    }
 
     QVariant value(QStringView name) const { return value(column(name)); }
 };
@@ -58,10 +65,16 @@ public:
     bool seek(int row) override;
     int column(QStringView name) const override;
     QVariant value(int column) const override;
+    const QVariant *valueRef(int column) const override;
 
 private:
+    // The current row's values, taken from the model once per row at the first read.
+    const QVariantList &rowValues() const;
+
     const QSqlQueryModel &m_model;
     int m_row = -1;
+    mutable QVariantList m_values;
+    mutable int m_valuesRow = -1;
 };
 
 // Plain records: one list of values a row, in the order of the column names.
@@ -75,6 +88,7 @@ public:
     bool seek(int row) override;
     int column(QStringView name) const override;
     QVariant value(int column) const override;
+    const QVariant *valueRef(int column) const override;
 
 private:
     QStringList m_columns;

@@ -21,7 +21,14 @@ int32_t PriceToScaled(std::string_view text, int decimals)
     // fixed: plain decimals only; "inf", "nan" and exponents are not prices.
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
                                            std::chars_format::fixed);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    if (ec != std::errc() || end != text.data() + text.size())
+        return 0;
+    return PriceToScaled(value, decimals);
+}
+
+int32_t PriceToScaled(double value, int decimals)
+{
+    if (decimals < 0 || decimals > 5 || !std::isfinite(value))
         return 0;
     for (int i = 0; i < decimals; ++i)
         value *= 10.0;

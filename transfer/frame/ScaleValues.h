@@ -13,6 +13,10 @@
 // outside 0..5, give 0. A result beyond the 32-bit range is held at the range's end rather than
 // wrapped into an unrelated price.
 int32_t PriceToScaled(std::string_view text, int decimals);
+// The same for a price already read as a number: the text form of a double that reads back as
+// the same double scales to the same integer, so a double column needs no text in between.
+// Infinite and NaN values give 0.
+int32_t PriceToScaled(double value, int decimals);
 
 // A date-time as the scale records carry it (milliseconds are not carried).
 struct ScaleDateTime

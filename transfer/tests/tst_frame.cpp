@@ -6,6 +6,10 @@
 
 #include <QtTest>
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+
 namespace {
 
 std::span<const uint8_t> bytesOf(const QByteArray &a)
@@ -116,6 +120,40 @@ private slots:
         QFETCH(int, decimals);
         QFETCH(int, expected);
         QCOMPARE(PriceToScaled(text.toStdString(), decimals), expected);
+    }
+
+    // A double scales as its shortest round-trip text does: the writers skip the text.
+    void priceFromNumber_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("exact") << 12.34 << 2 << 1234;
+        QTest::newRow("stored below its text") << 12.345 << 2 << 1235; // 12.3449999...
+        QTest::newRow("sum off by an ulp") << 0.1 + 0.2 << 2 << 30;
+        QTest::newRow("excess rounds up") << 12.341 << 2 << 1235;
+        QTest::newRow("negative") << -1.5 << 2 << -150;
+        QTest::newRow("negative zero") << -0.0 << 2 << 0;
+        QTest::newRow("five decimals") << 0.00001 << 5 << 1;
+        QTest::newRow("no decimals") << 12.34 << 0 << 13;
+        QTest::newRow("tiny") << std::numeric_limits<double>::denorm_min() << 3 << 0;
+        QTest::newRow("held at the top") << 1e300 << 2 << int(INT32_MAX);
+        QTest::newRow("held at the bottom") << -99999999999.0 << 2 << int(INT32_MIN);
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << 2 << 0;
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 2 << 0;
+        QTest::newRow("six decimals") << 12.34 << 6 << 0;
+    }
+    void priceFromNumber()
+    {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(int, expected);
+        QCOMPARE(PriceToScaled(value, decimals), expected);
+        if (std::isfinite(value)) {
+            char buf[400];
+            const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+            QCOMPARE(PriceToScaled(std::string_view(buf, r.ptr), decimals), expected);
+        }
     }
 
     void controlWords()

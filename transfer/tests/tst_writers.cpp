@@ -124,6 +124,36 @@ private slots:
         QCOMPARE(records[0].unitPrice1, 0); // six decimals: every price 0
     }
 
+    // A row's values come as the database driver or the caller made them: every type of a
+    // column writes the same record.
+    void pluValueTypes_data()
+    {
+        QTest::addColumn<QVariantList>("row"); // PluNr, Name1, UnitPrice1, PrintPacketDate, LabelNr1
+        const QDateTime packed(QDate(2024, 3, 5), QTime(8, 9, 10));
+        QTest::newRow("as stored") << QVariantList { 7, "苹果", 12.345, packed, 3 };
+        QTest::newRow("wide integers") << QVariantList { 7LL, "苹果", 12.345, packed, qint16(3) };
+        QTest::newRow("texts") << QVariantList { "7", QString("\t苹果 "), " 12.345 ",
+                                                 "2024-03-05T08:09:10", "3" };
+        QTest::newRow("float price") << QVariantList { 7, QByteArray("苹果"), 12.345f, packed, 3.0 };
+    }
+    void pluValueTypes()
+    {
+        QFETCH(QVariantList, row);
+        const QStringList columns { "PluNr", "Name1", "UnitPrice1", "PrintPacketDate", "LabelNr1" };
+        RecordRowSource source(columns, { row });
+        const QString file = path("types.bin");
+        QCOMPARE(WritePluFile(source, {}, file, 1, 2), 0);
+        std::vector<PluDownloadRecord> records;
+        QVERIFY(DecodeRecords<PluDownloadRecord>(readFrames(file), records));
+        QCOMPARE(records.size(), std::size_t(1));
+        const PluDownloadRecord &p = records[0];
+        QCOMPARE(p.pluNr, 7);
+        QCOMPARE(p.name1, u"苹果");
+        QCOMPARE(p.unitPrice1, 1235);
+        QCOMPARE(p.packetDate.date, (ScaleDateTime { 2024, 3, 5, 8, 9, 10 }));
+        QCOMPARE(p.labelNr[0], 3);
+    }
+
     void pluDeleteList()
     {
         RecordRowSource source = pluRows(4);

@@ -6,6 +6,7 @@
 #include "tests/support/TestDb.h"
 
 #include <QSqlError>
+#include <QSqlQueryModel>
 #include <QtTest>
 
 class tst_WritersDb : public QObject
@@ -74,6 +75,42 @@ private slots:
         QVERIFY(none.exec("select * from pluinfo where filenr = 1"));
         QueryRowSource empty(none);
         QCOMPARE(WritePluFile(empty, {}, file, 1, 2), -1);
+    }
+
+    // The grid's model writes what the query writes, row for row, selected rows included.
+    void pluFileFromModel_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QList<int>>("selection");
+        QTest::newRow("all rows") << 2 << QList<int>();
+        QTest::newRow("selected rows") << 3 << QList<int> { 2, 0 };
+    }
+    void pluFileFromModel()
+    {
+        QFETCH(int, mode);
+        QFETCH(QList<int>, selection);
+        const QString select = "select * from pluinfo where filenr = 20240101120000 order by plunr";
+        QSqlQuery q(m_db);
+        QVERIFY2(q.exec(select), qPrintable(q.lastError().text()));
+        QueryRowSource queryRows(q);
+        const QString byQuery = m_dir.filePath("tmp/query.bin");
+        QCOMPARE(WritePluFile(queryRows, selection, byQuery, mode, 2), 0);
+
+        QSqlQueryModel model;
+        model.setQuery(select, m_db);
+        QVERIFY2(!model.lastError().isValid(), qPrintable(model.lastError().text()));
+        QueryModelRowSource modelRows(model);
+        QVERIFY(modelRows.seek(1));
+        const QString byModel = m_dir.filePath("tmp/model.bin");
+        QCOMPARE(WritePluFile(modelRows, selection, byModel, mode, 2), 0);
+        QCOMPARE(modelRows.at(), 1);
+        QCOMPARE(modelRows.value(modelRows.column(u"PluNr")).toInt(), 2);
+
+        QFile a(byQuery), b(byModel);
+        QVERIFY(a.open(QFile::ReadOnly) && b.open(QFile::ReadOnly));
+        const QByteArray expected = a.readAll();
+        QCOMPARE(expected.size(), qsizetype(1300) * (mode == 2 ? 3 : 1));
+        QCOMPARE(b.readAll(), expected);
     }
 };
 
