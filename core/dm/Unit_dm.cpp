@@ -7,6 +7,9 @@
 #include "core/base/ShowMsg.h"
 #include "core/base/Tokens.h"
 #include "core/text/Gbk.h"
+#include "transfer/data/DataFileWriters.h"
+#include "transfer/ftp/SmartScaleFtp.h"
+#include "transfer/link/TransferLink.h"
 #include "transfer/net/MyPing.h"
 
 #include <QCoreApplication>
@@ -22,6 +25,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -195,6 +199,7 @@ bool TDM::DataModuleCreate()
             qWarning().noquote() << "config.ini not written:" << ini.errorString();
     }
     ReadDbSection(true);
+    ReadFtpAccount();
 
     SheetLibReady = LoadSheetLibrary(AppPath);
     if (!SheetLibReady)
@@ -560,4 +565,281 @@ int TDM::CloseSheet()
 {
     m_sheet.close();
     return 0;
+}
+
+// --- the smart scales' FTP account ----------------------------------------------------------
+
+void TDM::ReadFtpAccount()
+{
+    ProfileIni ini(IniPath());
+    ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    m_ftpUser = ini.readString("SmartScaleFtp", "User", QStringLiteral("kvscale"));
+    const QString stored = ini.readString("SmartScaleFtp", "Password", QStringLiteral("wzplrak"));
+    bool ok = true;
+    const QString plain = SecretStore::reveal(stored, &ok);
+    if (ok)
+        m_ftpPassword = plain;
+    else
+        qWarning() << "config.ini: SmartScaleFtp.Password cannot be decrypted with this user's key";
+    ini.writeString("SmartScaleFtp", "User", m_ftpUser);
+    if (ok && !SecretStore::isProtected(stored)) {
+        const QString prot = SecretStore::protect(plain);
+        if (!prot.isEmpty())
+            ini.writeString("SmartScaleFtp", "Password", prot);
+    }
+    if (ini.isModified() && !ini.save())
+        qWarning().noquote() << "config.ini not written:" << ini.errorString();
+}
+
+// --- transfer to classic scales -------------------------------------------------------------
+
+int TDM::SendToScale(const QString &scaleNos, int tableCode, const QString &file, int flag)
+{
+    KeepAliveHold hold(*this);
+    transfer::TransferSettings s = transfer::transferSettings();
+    s.addressFolder = AppPath;
+    s.unitPriceDotNum = UnitPriceDotNum;
+    transfer::SetTransferSettings(s);
+    return SendDataToScale(scaleNos.toLatin1().constData(), tableCode,
+                           QFile::encodeName(file).constData(), flag);
+}
+
+int TDM::RecvFromScale(int scaleNo, int tableCode, int reserved1, int reserved2,
+                       const QString &file)
+{
+    KeepAliveHold hold(*this);
+    transfer::TransferSettings s = transfer::transferSettings();
+    s.addressFolder = AppPath;
+    s.unitPriceDotNum = UnitPriceDotNum;
+    transfer::SetTransferSettings(s);
+    return RecvDataFromScale(scaleNo, tableCode, reserved1, reserved2,
+                             QFile::encodeName(file).constData());
+}
+
+QString TDM::NewWorkFile(const QString &extension)
+{
+    const QString dir = AppPath + QStringLiteral("tmp/");
+    QDir().mkpath(dir);
+    qint64 tick = QDateTime::currentMSecsSinceEpoch();
+    for (;;) {
+        const QString path = dir + QString::number(tick) + extension;
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (!f.exists())
+            return path; // the folder refuses files: the writer reports it
+        ++tick;
+    }
+}
+
+// --- data-file writers ----------------------------------------------------------------------
+
+int TDM::WriterDone(int result)
+{
+    if (result == -2)
+        ShowMsg(QStringLiteral("临时文件生成失败,请在检查后重试！"), Caption, msg::MB_ICONWARNING);
+    if (result != 0 && !m_writerError.isEmpty())
+        qWarning().noquote() << "data file writer:" << m_writerError;
+    return result;
+}
+
+int TDM::WritePluFile(RowSource &rows, const QList<int> &selection, const QString &file, int mode)
+{
+    m_writerError.clear();
+    return WriterDone(::WritePluFile(rows, selection, file, mode, UnitPriceDotNum, &m_writerError,
+                                     [this] { ProcessMessages(); }));
+}
+
+int TDM::WritePluDeleteFile(RowSource &rows, const QList<int> &selection, const QString &file)
+{
+    m_writerError.clear();
+    return WriterDone(::WritePluDeleteFile(rows, selection, file, &m_writerError,
+                                           [this] { ProcessMessages(); }));
+}
+
+int TDM::WriteAiPluFile(RowSource &rows, const QList<int> &selection, const QString &file, int mode)
+{
+    m_writerError.clear();
+    return WriterDone(::WriteAiPluFile(rows, selection, file, mode, UnitPriceDotNum, &m_writerError,
+                                       [this] { ProcessMessages(); }));
+}
+
+int TDM::WriteExtraTextFile(RowSource &rows, const QString &file, int mode)
+{
+    m_writerError.clear();
+    return WriterDone(::WriteExtraTextFile(rows, file, mode, &m_writerError));
+}
+
+int TDM::WriteBarcodeFile(RowSource &rows, const QString &file)
+{
+    m_writerError.clear();
+    return WriterDone(::WriteBarcodeFile(rows, file, &m_writerError));
+}
+
+int TDM::WriteTareFile(RowSource &rows, const QString &file)
+{
+    m_writerError.clear();
+    return WriterDone(::WriteTareFile(rows, file, &m_writerError));
+}
+
+int TDM::WriteTraceCodeFile(RowSource &rows, const QString &file, bool isPublic, int mode)
+{
+    m_writerError.clear();
+    return WriterDone(::WriteTraceCodeFile(rows, file, isPublic, mode, &m_writerError));
+}
+
+int TDM::WriteVendorFile(RowSource &rows, const QString &file)
+{
+    m_writerError.clear();
+    return WriterDone(::WriteVendorFile(rows, file, &m_writerError));
+}
+
+int TDM::WriteShopExtFile(RowSource &rows, const QString &file)
+{
+    m_writerError.clear();
+    return WriterDone(::WriteShopExtFile(rows, file, &m_writerError));
+}
+
+int TDM::WriteTextFile1211(const QString &text, int index, const QString &file)
+{
+    m_writerError.clear();
+    return WriterDone(::WriteTextFile1211(text, index, file, &m_writerError));
+}
+
+int TDM::WriteTextFile1212(int storeNr, int logoNr, const QString &text, const QString &file)
+{
+    m_writerError.clear();
+    return WriterDone(::WriteTextFile1212(storeNr, logoNr, text, file, &m_writerError));
+}
+
+int TDM::WriteTextFile1213(const QString &text, const QString &file)
+{
+    m_writerError.clear();
+    return WriterDone(::WriteTextFile1213(text, file, &m_writerError));
+}
+
+int TDM::WriteClockFile(const QString &file, const QDateTime &now)
+{
+    m_writerError.clear();
+    return WriterDone(::WriteClockFile(file, now.isValid() ? now : QDateTime::currentDateTime(),
+                                       &m_writerError));
+}
+
+int TDM::WritePictureFile(RowSource &rows, const QString &file, int mode)
+{
+    m_writerError.clear();
+    return WriterDone(
+            ::WritePictureFile(rows, file, mode, &m_writerError, [this] { ProcessMessages(); }));
+}
+
+int TDM::WritePresetKeyFile(RowSource &rows, int rowCount, int colCount, const QString &file)
+{
+    m_writerError.clear();
+    return WriterDone(::WritePresetKeyFile(rows, rowCount, colCount, file, &m_writerError));
+}
+
+int TDM::WriteLayoutGroupFile(RowSource &rows, const QString &file)
+{
+    m_writerError.clear();
+    return WriterDone(::WriteLayoutGroupFile(rows, file, &m_writerError));
+}
+
+int TDM::WriteLayoutSubgroupFile(RowSource &rows, const QString &file)
+{
+    m_writerError.clear();
+    return WriterDone(::WriteLayoutSubgroupFile(rows, file, &m_writerError));
+}
+
+int TDM::WriteLayoutClearFile(const QString &file, int tableCode)
+{
+    m_writerError.clear();
+    return WriterDone(::WriteLayoutClearFile(file, tableCode, &m_writerError));
+}
+
+// --- FTP to smart scales --------------------------------------------------------------------
+
+namespace {
+
+transfer::FtpTarget ftpTarget(const QString &host, int port, const QString &user,
+                              const QString &password, const QString &remoteFolder)
+{
+    transfer::FtpTarget t;
+    t.host = host;
+    t.port = port;
+    t.user = user;
+    t.password = password;
+    t.remoteFolder = remoteFolder;
+    return t;
+}
+
+} // namespace
+
+int TDM::FtpPutFiles(const QString &host, int port, const QString &user, const QString &password,
+                     const QString &remoteFolder, const QStringList &names,
+                     const QString &localFolder, const FtpProgress &progress)
+{
+    KeepAliveHold hold(*this);
+    CancelFlag = false;
+    std::atomic_bool cancel{ false };
+    transfer::FtpControl control;
+    control.cancelFlag = &cancel;
+    control.progress = [&](int done, int total) {
+        if (progress)
+            progress(done, total);
+        ProcessMessages();
+        cancel = CancelFlag; // the stop button of the calling screen
+    };
+    m_ftpError.clear();
+    return transfer::FtpPutFiles(ftpTarget(host, port, user, password, remoteFolder), names,
+                                 localFolder, control, &m_ftpError);
+}
+
+bool TDM::FtpGetFiles(const QString &host, int port, const QString &user, const QString &password,
+                      const QString &remoteFolder, const QStringList &names,
+                      const QString &localFolder, const FtpProgress &progress)
+{
+    KeepAliveHold hold(*this);
+    CancelFlag = false;
+    std::atomic_bool cancel{ false };
+    transfer::FtpControl control;
+    control.cancelFlag = &cancel;
+    control.progress = [&](int done, int total) {
+        if (progress)
+            progress(done, total);
+        ProcessMessages();
+        cancel = CancelFlag;
+    };
+    m_ftpError.clear();
+    return transfer::FtpGetFiles(ftpTarget(host, port, user, password, remoteFolder), names,
+                                 localFolder, control, &m_ftpError);
+}
+
+bool TDM::FtpDeleteFiles(const QString &host, int port, const QString &user,
+                         const QString &password, const QString &remoteFolder,
+                         const QStringList &names, const FtpProgress &progress)
+{
+    KeepAliveHold hold(*this);
+    CancelFlag = false;
+    std::atomic_bool cancel{ false };
+    transfer::FtpControl control;
+    control.cancelFlag = &cancel;
+    control.progress = [&](int done, int total) {
+        if (progress)
+            progress(done, total);
+        ProcessMessages();
+        cancel = CancelFlag;
+    };
+    m_ftpError.clear();
+    return transfer::FtpDeleteFiles(ftpTarget(host, port, user, password, remoteFolder), names,
+                                    control, &m_ftpError);
+}
+
+bool TDM::FtpListDir(const QString &host, int port, const QString &user, const QString &password,
+                     const QString &remoteFolder, QStringList &result, const QString &firstPattern,
+                     const QString &secondPattern)
+{
+    KeepAliveHold hold(*this);
+    m_ftpError.clear();
+    return transfer::FtpListDir(ftpTarget(host, port, user, password, remoteFolder), result,
+                                firstPattern, secondPattern, &m_ftpError);
 }

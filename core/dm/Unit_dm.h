@@ -5,11 +5,15 @@
 // ping and hardware address lookup, the sheet reader).
 
 #include "core/base/SheetReader.h"
+#include "transfer/data/RowSource.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -67,6 +71,64 @@ public:
     QByteArray ReadSheetCell(int row, int column) const;
     int CloseSheet();
     QString SheetError() const { return m_sheet.errorString(); }
+
+    // Transfer to classic scales, with the transfer library's arguments and results (0 success).
+    // scaleNos: comma list of scale numbers; addresses come from ScaleAddress.ini in AppPath.
+    // Both block until the transfer ends, keeping the window alive.
+    int SendToScale(const QString &scaleNos, int tableCode, const QString &file, int flag);
+    int RecvFromScale(int scaleNo, int tableCode, int reserved1, int reserved2,
+                      const QString &file);
+
+    // The data-file writers (transfer/data/DataFileWriters.h). On -2 (the work file could not
+    // be made) they have shown "临时文件生成失败,请在检查后重试！"; the text of any failure is in
+    // WriterError().
+    int WritePluFile(RowSource &rows, const QList<int> &selection, const QString &file, int mode);
+    int WritePluDeleteFile(RowSource &rows, const QList<int> &selection, const QString &file);
+    int WriteAiPluFile(RowSource &rows, const QList<int> &selection, const QString &file, int mode);
+    int WriteExtraTextFile(RowSource &rows, const QString &file, int mode);
+    int WriteBarcodeFile(RowSource &rows, const QString &file);
+    int WriteTareFile(RowSource &rows, const QString &file);
+    int WriteTraceCodeFile(RowSource &rows, const QString &file, bool isPublic, int mode);
+    int WriteVendorFile(RowSource &rows, const QString &file);
+    int WriteShopExtFile(RowSource &rows, const QString &file);
+    int WriteTextFile1211(const QString &text, int index, const QString &file);
+    int WriteTextFile1212(int storeNr, int logoNr, const QString &text, const QString &file);
+    int WriteTextFile1213(const QString &text, const QString &file);
+    // now: the clock to set; invalid means the computer's current local time.
+    int WriteClockFile(const QString &file, const QDateTime &now = QDateTime());
+    int WritePictureFile(RowSource &rows, const QString &file, int mode);
+    int WritePresetKeyFile(RowSource &rows, int rowCount, int colCount, const QString &file);
+    int WriteLayoutGroupFile(RowSource &rows, const QString &file);
+    int WriteLayoutSubgroupFile(RowSource &rows, const QString &file);
+    int WriteLayoutClearFile(const QString &file, int tableCode);
+    const QString &WriterError() const { return m_writerError; }
+
+    // A fresh work file name in tmp/: the millisecond tick count + extension, made unique.
+    // The file is created empty so that no other caller takes the same name.
+    QString NewWorkFile(const QString &extension);
+
+    // FTP to smart scales (transfer/ftp/SmartScaleFtp.h). progress(done, total) is called
+    // before the first name and after each one (a gauge); the window is kept alive in between
+    // and CancelFlag, cleared at the start of put, get and delete, stops the loop.
+    // The account: FtpUserName() and FtpPassword(), the settings User and Password of section
+    // SmartScaleFtp in config.ini (the password kept protected there, never logged or shown).
+    using FtpProgress = std::function<void(int done, int total)>;
+    int FtpPutFiles(const QString &host, int port, const QString &user, const QString &password,
+                    const QString &remoteFolder, const QStringList &names,
+                    const QString &localFolder, const FtpProgress &progress = {});
+    bool FtpGetFiles(const QString &host, int port, const QString &user, const QString &password,
+                     const QString &remoteFolder, const QStringList &names,
+                     const QString &localFolder, const FtpProgress &progress = {});
+    bool FtpDeleteFiles(const QString &host, int port, const QString &user, const QString &password,
+                        const QString &remoteFolder, const QStringList &names,
+                        const FtpProgress &progress = {});
+    bool FtpListDir(const QString &host, int port, const QString &user, const QString &password,
+                    const QString &remoteFolder, QStringList &result, const QString &firstPattern,
+                    const QString &secondPattern);
+    QString FtpUserName() const { return m_ftpUser; }
+    QString FtpPassword() const { return m_ftpPassword; }
+    // The error text of the last FTP call (never holds the password).
+    const QString &FtpError() const { return m_ftpError; }
 
     // Keeps the keep-alive from closing and reopening the connection while a transaction or
     // a long operation that processes messages runs. Nestable.
@@ -130,6 +192,8 @@ private:
     bool ProbeAndSeed();
     bool SeedAdministrator(QSqlQuery &q);
     void WriteStartScript();
+    void ReadFtpAccount();
+    int WriterDone(int result);
     QString IniPath() const { return AppPath + QStringLiteral("config.ini"); }
 
     QString m_password;
@@ -140,6 +204,10 @@ private:
     bool m_icmpReady = false;
     std::atomic<int> m_holds{ 0 };
     SheetReader m_sheet;
+    QString m_writerError;
+    QString m_ftpUser = QStringLiteral("kvscale");
+    QString m_ftpPassword = QStringLiteral("wzplrak");
+    QString m_ftpError;
 };
 
 // The one data module of the program, for forms and frames (library code takes explicit

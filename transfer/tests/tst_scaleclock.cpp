@@ -1,0 +1,210 @@
+#include "UiTestSupport.h"
+
+#include "transfer/sim/SimScale.h"
+#include "transfer/ui/ScaleClock.h"
+#include "transfer/ui/SortableQueryModel.h"
+#include "transfer/ui/Unit_frmqram.h"
+#include "transfer/ui/Unit_frmselectscale.h"
+
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTableView>
+
+namespace {
+
+void chooseScales(const QList<int> &nos)
+{
+    onModal<TFrmSelectScale>([nos](TFrmSelectScale *d) {
+        SortableQueryModel *m = d->listModel();
+        for (int no : nos) {
+            for (int r = 0; r < m->rowCount(); ++r) {
+                if (m->rawValue(r, "scaleno").toInt() == no)
+                    emit d->grid1->clicked(m->index(r, 2));
+            }
+        }
+        (nos.isEmpty() ? d->btnCancel : d->btnConfirm)->click();
+    });
+}
+
+QStringList tmpFiles(const QString &appPath)
+{
+    return QDir(appPath + "/tmp").entryList(QDir::Files);
+}
+
+} // namespace
+
+class tst_ScaleClock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_folder.start("tst_scaleclock"));
+        QVERIFY(m_sim.start("127.0.0.1", 0));
+        QVERIFY(m_sim2.start("127.0.0.2", 0));
+        sql("delete from scaleinfo");
+        addScale(1, "127.0.0.1", 2, m_sim.port());
+        addScale(2, "127.0.0.2", 2, m_sim2.port());
+    }
+    void cleanupTestCase()
+    {
+        m_sim.stop();
+        m_sim2.stop();
+    }
+    void init()
+    {
+        m_sim.clearTables();
+        m_sim2.clearTables();
+        m_sim.setFault(simscale::Fault::None);
+    }
+
+    void clockSetsChosenScales();
+    void clockCancelledLeavesNothing();
+    void memoryImageReceive();
+    void memoryImageReceiveFails();
+    void memoryImageSend();
+
+private:
+    QString appPath() const { return m_folder.dir.path(); }
+    ProgramFolder m_folder;
+    simscale::SimScale m_sim;
+    simscale::SimScale m_sim2;
+};
+
+void tst_ScaleClock::clockSetsChosenScales()
+{
+    MsgRecorder rec;
+    chooseScales({ 1 });
+    adjustScaleClocks(nullptr);
+    const auto records = m_sim.records(1238);
+    QCOMPARE(records.size(), std::size_t(1));
+    QCOMPARE(records.front().size(), std::size_t(6));
+    QVERIFY(m_sim2.records(1238).empty());
+    QCOMPARE(tmpFiles(appPath()), QStringList());
+    QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('\n')));
+    // The transfer layer reports each scale's result in the address file.
+    QCOMPARE(ProfileIni(appPath() + "/ScaleAddress.ini").readInteger("1", "Result", 99), 0);
+}
+
+void tst_ScaleClock::clockCancelledLeavesNothing()
+{
+    chooseScales({});
+    adjustScaleClocks(nullptr);
+    QVERIFY(m_sim.records(1238).empty());
+    QCOMPARE(tmpFiles(appPath()), QStringList());
+
+    // Confirmed with nothing marked: nothing to send either.
+    onModal<TFrmSelectScale>([](TFrmSelectScale *d) { d->btnConfirm->click(); });
+    adjustScaleClocks(nullptr);
+    QVERIFY(m_sim.records(1238).empty());
+    QCOMPARE(tmpFiles(appPath()), QStringList());
+}
+
+void tst_ScaleClock::memoryImageReceive()
+{
+    std::vector<uint8_t> image(5000);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = uint8_t(i * 7 + 3);
+    m_sim.setImage(image);
+    const QByteArray expected(reinterpret_cast<const char *>(image.data()),
+                              qsizetype(image.size()));
+    const QString target = m_folder.path("scale1.SRAM");
+    writeFile(target, "old contents"); // replaced without asking
+
+    MsgRecorder rec;
+    TFrmQRAM dlg;
+    QCOMPARE(dlg.windowTitle(), QString("内存镜像"));
+    QCOMPARE(dlg.SaveDialog1->windowTitle(), QString("内存镜像另存为..."));
+    dlg.show();
+    // The chooser (single mode), then the save dialog.
+    bool single = false;
+    onModal<TFrmSelectScale>([&](TFrmSelectScale *d) {
+        single = d->SingleMode;
+        emit d->grid1->clicked(d->listModel()->index(0, 2));
+        d->btnConfirm->click();
+    });
+    QStringList asked;
+    dlg.AskFile = [&](QFileDialog *fd) {
+        asked << fd->objectName() + ":" + fd->windowTitle() + ":" + fd->defaultSuffix();
+        return target;
+    };
+    dlg.btnRecv->click();
+    QCOMPARE(asked, QStringList{ "SaveDialog1:内存镜像另存为...:SRAM" });
+    QVERIFY(single);
+    QCOMPARE(readFile(target), expected);
+    QCOMPARE(readFile(TFrmQRAM::WorkFile()), expected);
+    QCOMPARE(rec.texts, QStringList{ "提示|秤内存数据镜像回收保存成功！|64" });
+
+    // A cancelled save keeps the image in the work file and says nothing.
+    rec.texts.clear();
+    QFile::remove(TFrmQRAM::WorkFile());
+    chooseScales({ 1 });
+    dlg.AskFile = [](QFileDialog *) { return QString(); };
+    dlg.btnRecv->click();
+    QCOMPARE(readFile(TFrmQRAM::WorkFile()), expected);
+    QVERIFY(rec.texts.isEmpty());
+}
+
+void tst_ScaleClock::memoryImageReceiveFails()
+{
+    // The scale refuses: the failure is reported, no save dialog opens, no work file stays.
+    m_sim.setFault(simscale::Fault::Status1);
+    MsgRecorder rec;
+    writeFile(TFrmQRAM::WorkFile(), "stale");
+    TFrmQRAM dlg;
+    dlg.show();
+    chooseScales({ 1 });
+    bool saveShown = false;
+    dlg.AskFile = [&](QFileDialog *) {
+        saveShown = true;
+        return QString();
+    };
+    dlg.btnRecv->click();
+    QVERIFY(!saveShown);
+    QVERIFY(!QFile::exists(TFrmQRAM::WorkFile()));
+    QCOMPARE(rec.texts, QStringList{ "提示|秤内存数据镜像回收保存失败！|64" });
+}
+
+void tst_ScaleClock::memoryImageSend()
+{
+    const QByteArray bytes = QByteArray("SRAM image ").repeated(300);
+    const QString file = m_folder.path("send.SRAM");
+    writeFile(file, bytes);
+    MsgRecorder rec;
+    TFrmQRAM dlg;
+    dlg.show();
+
+    // A name that does not exist sends nothing and opens no chooser.
+    bool chooser = false;
+    dlg.AskFile = [&](QFileDialog *) { return m_folder.path("missing.SRAM"); };
+    QTimer *guard = onModal<TFrmSelectScale>([&](TFrmSelectScale *d) {
+        chooser = true;
+        d->reject();
+    });
+    dlg.btnDown->click();
+    delete guard;
+    QVERIFY(!chooser);
+    QVERIFY(!m_sim.image());
+
+    // Both scales get the file as it is; the file stays.
+    QString offered;
+    dlg.AskFile = [&](QFileDialog *fd) {
+        offered = fd->objectName();
+        return file;
+    };
+    chooseScales({ 1, 2 });
+    dlg.btnDown->click();
+    QCOMPARE(offered, QString("OpenDialog1"));
+    for (simscale::SimScale *s : { &m_sim, &m_sim2 }) {
+        QVERIFY(s->image().has_value());
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(s->image()->data()),
+                            qsizetype(s->image()->size())),
+                 bytes);
+    }
+    QCOMPARE(readFile(file), bytes);
+    QVERIFY(rec.texts.isEmpty());
+}
+
+QTEST_MAIN(tst_ScaleClock)
+#include "tst_scaleclock.moc"

@@ -1,0 +1,65 @@
+#include "transfer/ui/ScaleAddressFile.h"
+
+#include "core/base/ProfileIni.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace transfer {
+namespace {
+
+// Replaces target with a copy of source in one step: the label editor never sees half a file.
+bool copyOver(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write(in.readAll());
+    return out.commit();
+}
+
+} // namespace
+
+bool writeScaleAddressIni(const QString &appPath, const QList<ScaleInfo> &rows)
+{
+    QString dir = QDir::fromNativeSeparators(appPath);
+    if (!dir.isEmpty() && !dir.endsWith(u'/'))
+        dir += u'/';
+    const QString path = dir + QLatin1String(ScaleAddressFileName);
+
+    ProfileIni ini(path);
+    // Every numbered section goes, 255 included: a scale 255 deleted from the registry must
+    // not stay reachable through a stale section.
+    for (int no = 0; no <= 255; ++no)
+        ini.eraseSection(QString::number(no));
+
+    QStringList list;
+    for (const ScaleInfo &s : rows) {
+        const QString section = QString::number(s.ScaleNo);
+        if (scalemodel::isKnown(s.ScaleTypeNo))
+            ini.writeString(section, QStringLiteral("Name"), scalemodel::modelName(s.ScaleTypeNo));
+        ini.writeString(section, QStringLiteral("IP"), s.ScaleIP);
+        ini.writeInteger(section, QStringLiteral("Port"), s.Port);
+        ini.writeInteger(section, QStringLiteral("Result"), -1);
+        list << section;
+    }
+    ini.writeString(QStringLiteral("Scale"), QStringLiteral("ScaleNoList"), list.join(u','));
+    if (!ini.save()) {
+        qWarning().noquote() << "ScaleAddress.ini not written:" << ini.errorString();
+        return false;
+    }
+
+    const QString editorDir = dir + QLatin1String(LabelEditorFolder);
+    if (QFileInfo(editorDir).isDir()
+        && !copyOver(path, editorDir + u'/' + QLatin1String(ScaleAddressFileName)))
+        qWarning().noquote() << "ScaleAddress.ini not copied into" << editorDir;
+    return true;
+}
+
+} // namespace transfer

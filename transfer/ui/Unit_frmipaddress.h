@@ -1,0 +1,49 @@
+#pragma once
+// The scale registry: the list of registered scales (table scaleinfo) with add, modify, delete,
+// print and the scale finder. Every command that can change the list rewrites ScaleAddress.ini.
+
+#include <QHash>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+class SortableQueryModel;
+
+class TFrmIpAddress : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmIpAddress(QWidget *parent = nullptr);
+
+    Q_INVOKABLE void RefreshList();
+    // Rewrites ScaleAddress.ini (and its copy for the label editor) from the list.
+    void WriteScaleAddressIni();
+
+    SortableQueryModel *listModel() const { return m_model; }
+
+    QPushButton *btnAppend = nullptr;
+    QPushButton *btnModify = nullptr;
+    QPushButton *btnDelete = nullptr;
+    QPushButton *btnFind = nullptr;
+    QPushButton *btnPrint = nullptr;
+    QTableView *grid1 = nullptr;
+
+private:
+    void grid1TitleBtnClick(int column);
+    void btnAppendClick();
+    void btnModifyClick();
+    void btnDeleteClick();
+    void btnPrintClick();
+    void btnFindClick();
+
+    // Re-reads the list and makes the row with this id current (or the last row).
+    void reloadList(int id, bool toLastRow = false);
+    int currentRow() const;
+    void updateFooter();
+
+    SortableQueryModel *m_model = nullptr;
+    QLabel *m_footerCount = nullptr;
+    QHash<int, Qt::SortOrder> m_markers; // sort marker of each column once clicked
+};

@@ -1,0 +1,345 @@
+#include "transfer/ui/Unit_frmipaddressinput.h"
+
+#include "core/base/ShowMsg.h"
+#include "core/dm/Unit_dm.h"
+#include "transfer/link/ScaleRecord.h"
+#include "transfer/ui/InputChecks.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QSpinBox>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+using namespace uichecks;
+
+namespace {
+
+const QString Caption = QStringLiteral("提示");
+
+QLineEdit *makeEdit(QWidget *parent, const char *name, int maxLength, const char *allowed)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setMaxLength(maxLength);
+    if (allowed)
+        e->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QLatin1String(allowed)), e));
+    return e;
+}
+
+} // namespace
+
+TFrmIpAddressInput::TFrmIpAddressInput(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmIpAddressInput"));
+    setWindowTitle(QStringLiteral("秤地址信息录入"));
+
+    rb01 = new QRadioButton(QStringLiteral("单台依次录入"), this);
+    rb01->setObjectName(QStringLiteral("rb01"));
+    rb01->setChecked(true);
+    rb02 = new QRadioButton(QStringLiteral("多台连续IP批量录入"), this);
+    rb02->setObjectName(QStringLiteral("rb02"));
+
+    // Only digits, the point and deletions reach the address boxes.
+    pnlSingle = new QWidget(this);
+    pnlSingle->setObjectName(QStringLiteral("pnlSingle"));
+    edtScaleNo = makeEdit(pnlSingle, "edtScaleNo", 3, "[0-9]*");
+    edtScaleIP = makeEdit(pnlSingle, "edtScaleIP", 15, "[0-9.]*");
+    auto *single = new QFormLayout(pnlSingle);
+    single->setContentsMargins(0, 0, 0, 0);
+    single->addRow(QStringLiteral("秤  号"), edtScaleNo);
+    single->addRow(QStringLiteral("IP地址"), edtScaleIP);
+
+    pnlBatch = new QWidget(this);
+    pnlBatch->setObjectName(QStringLiteral("pnlBatch"));
+    edtScaleNo1 = makeEdit(pnlBatch, "edtScaleNo1", 3, "[0-9]*");
+    edtIPA = makeEdit(pnlBatch, "edtIPA", 15, "[0-9.]*");
+    spinIP = new QSpinBox(pnlBatch);
+    spinIP->setObjectName(QStringLiteral("spinIP"));
+    spinIP->setRange(2, 254);
+    spinIP->setValue(100);
+    auto *range = new QHBoxLayout;
+    range->addWidget(edtIPA);
+    range->addWidget(new QLabel(QStringLiteral("-"), pnlBatch));
+    range->addWidget(spinIP);
+    auto *batch = new QFormLayout(pnlBatch);
+    batch->setContentsMargins(0, 0, 0, 0);
+    batch->addRow(QStringLiteral("起始秤号"), edtScaleNo1);
+    batch->addRow(QStringLiteral("IP地址范围"), range);
+
+    cboScaleTypeNo = new QComboBox(this);
+    cboScaleTypeNo->setObjectName(QStringLiteral("cboScaleTypeNo"));
+    cboScaleTypeNo->addItems(scalemodel::comboItems());
+    cboScaleTypeNo->setCurrentIndex(scalemodel::ComboPresetIndex);
+    edtPort = makeEdit(this, "edtPort", 5, "[0-9]*");
+    edtPort->setText(QStringLiteral("3001"));
+    edtNotes = makeEdit(this, "edtNotes", scalemodel::NotesMaxLength, nullptr);
+    auto *common = new QFormLayout;
+    common->addRow(QStringLiteral("秤类型"), cboScaleTypeNo);
+    common->addRow(QStringLiteral("通讯端口"), edtPort);
+    common->addRow(QStringLiteral("备  注"), edtNotes);
+
+    btnSave = new QPushButton(QStringLiteral("保存"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave->setAutoDefault(false);
+    btnCancel = new QPushButton(QStringLiteral("返回"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnCancel);
+
+    auto *radios = new QHBoxLayout;
+    radios->addWidget(rb01);
+    radios->addWidget(rb02);
+    auto *main = new QVBoxLayout(this);
+    main->addLayout(radios);
+    main->addWidget(pnlSingle);
+    main->addWidget(pnlBatch);
+    main->addLayout(common);
+    main->addLayout(buttons);
+    pnlBatch->hide();
+
+    connect(rb01, &QRadioButton::clicked, this, &TFrmIpAddressInput::rb01Click);
+    connect(rb02, &QRadioButton::clicked, this, &TFrmIpAddressInput::rb02Click);
+    connect(btnSave, &QPushButton::clicked, this, &TFrmIpAddressInput::btnSaveClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TFrmIpAddressInput::btnCancelClick);
+}
+
+void TFrmIpAddressInput::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmIpAddressInput::FormShow()
+{
+    if (EditMode == 1) {
+        edtScaleNo->clear();
+        edtScaleIP->clear();
+        edtNotes->clear();
+        rb02->show();
+        if (rb02->isChecked())
+            rb02Click();
+        else
+            rb01Click();
+    } else {
+        // Modification is always of one scale.
+        rb01->setChecked(true);
+        rb01Click();
+        rb02->hide();
+    }
+    edtScaleNo->setFocus();
+}
+
+void TFrmIpAddressInput::rb01Click()
+{
+    pnlBatch->hide();
+    pnlSingle->show();
+}
+
+void TFrmIpAddressInput::rb02Click()
+{
+    pnlSingle->hide();
+    pnlBatch->show();
+}
+
+QString TFrmIpAddressInput::NormalizeScaleIp(const QString &text)
+{
+    // The first three points split the text; whatever follows the third is the fourth part.
+    QStringList parts;
+    qsizetype from = 0;
+    for (int i = 0; i < 3; ++i) {
+        const qsizetype dot = text.indexOf(u'.', from);
+        if (dot < 0) {
+            parts.clear();
+            break;
+        }
+        parts << text.mid(from, dot - from);
+        from = dot + 1;
+    }
+    if (parts.size() != 3)
+        return QString();
+    parts << text.mid(from);
+
+    int n[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const QString p = trimControls(parts[i]);
+        bool ok = !p.isEmpty();
+        for (QChar c : p)
+            ok = ok && c >= u'0' && c <= u'9';
+        const int v = ok ? p.toInt(&ok) : -1;
+        if (!ok || v < 0 || v >= 255)
+            return QString();
+        n[i] = v;
+    }
+    m_ipPrefix = QStringLiteral("%1.%2.%3.").arg(n[0]).arg(n[1]).arg(n[2]);
+    m_startOctet = n[3];
+    return m_ipPrefix + QString::number(n[3]);
+}
+
+void TFrmIpAddressInput::complain(QWidget *control, const QString &text)
+{
+    control->setFocus();
+    msg::show(text, Caption, msg::MB_ICONINFORMATION);
+}
+
+bool TFrmIpAddressInput::scaleNoTaken(int scaleNo, int exceptId)
+{
+    QSqlQuery q(DM->conn);
+    q.prepare(QStringLiteral("select 1 from scaleinfo where scaleno = :no and id <> :id"));
+    q.bindValue(QStringLiteral(":no"), scaleNo);
+    q.bindValue(QStringLiteral(":id"), exceptId);
+    return q.exec() && q.next();
+}
+
+bool TFrmIpAddressInput::scaleIpTaken(const QString &ip, int exceptId)
+{
+    QSqlQuery q(DM->conn);
+    q.prepare(QStringLiteral("select 1 from scaleinfo where scaleip = :ip and id <> :id"));
+    q.bindValue(QStringLiteral(":ip"), ip);
+    q.bindValue(QStringLiteral(":id"), exceptId);
+    return q.exec() && q.next();
+}
+
+int TFrmIpAddressInput::appendScale(int scaleNo, const QString &ip, int type, int port,
+                                    const QString &notes)
+{
+    QSqlQuery q(DM->conn);
+    q.prepare(QStringLiteral("insert into scaleinfo (scaleno, scaleip, scaletypeno, port, notes, "
+                             "selflag) values (:no, :ip, :type, :port, :notes, 0) returning id"));
+    q.bindValue(QStringLiteral(":no"), scaleNo);
+    q.bindValue(QStringLiteral(":ip"), ip);
+    q.bindValue(QStringLiteral(":type"), type);
+    q.bindValue(QStringLiteral(":port"), port);
+    q.bindValue(QStringLiteral(":notes"), notes.isEmpty() ? QStringLiteral("") : notes);
+    if (!q.exec() || !q.next()) {
+        msg::show(q.lastError().text(), Caption, msg::MB_ICONERROR);
+        return 0;
+    }
+    const int id = q.value(0).toInt();
+    if (ListChanged)
+        ListChanged(id, true);
+    return id;
+}
+
+void TFrmIpAddressInput::btnSaveClick()
+{
+    if (rb02->isChecked() && EditMode == 1)
+        saveBatch();
+    else
+        saveSingle();
+}
+
+void TFrmIpAddressInput::saveSingle()
+{
+    int scaleNo = 0;
+    if (!CheckIntEdit(edtScaleNo, false, &scaleNo, scalemodel::MinScaleNo, scalemodel::MaxScaleNo,
+                      QStringLiteral("秤号")))
+        return;
+    if (scaleNoTaken(scaleNo, EditId))
+        return complain(edtScaleNo, QStringLiteral("秤号已经存在,请在检查后重试!"));
+    const QString typed = CheckTextEdit(edtScaleIP, QStringLiteral("IP地址"));
+    if (typed.isEmpty())
+        return;
+    const QString ip = NormalizeScaleIp(typed);
+    if (ip.isEmpty() || ip == QLatin1String("0.0.0.0"))
+        return complain(edtScaleIP, QStringLiteral("输入的秤地址不合法,请在检查后重试!"));
+    if (scaleIpTaken(ip, EditId))
+        return complain(edtScaleIP, QStringLiteral("秤地址已经存在,请在检查后重试!"));
+    int type = 0;
+    if (!CheckComboItem(cboScaleTypeNo, &type, QStringLiteral("秤类型")))
+        return;
+    int port = 0;
+    if (!CheckIntEdit(edtPort, false, &port, 1, 65535, QStringLiteral("通讯端口")))
+        return;
+    const QString notes = trimControls(edtNotes->text());
+
+    if (EditMode == 1) {
+        if (!appendScale(scaleNo, ip, type, port, notes))
+            return;
+        edtScaleNo->setText(QString::number(scaleNo + 1));
+        edtNotes->clear();
+        edtScaleNo->setFocus();
+        return;
+    }
+
+    // The row is found by its id, so a changed scale number renumbers it (the number was
+    // checked against every other row above).
+    QSqlQuery q(DM->conn);
+    q.prepare(QStringLiteral("update scaleinfo set scaleno = :no, scaleip = :ip, "
+                             "scaletypeno = :type, port = :port, notes = :notes where id = :id"));
+    q.bindValue(QStringLiteral(":no"), scaleNo);
+    q.bindValue(QStringLiteral(":ip"), ip);
+    q.bindValue(QStringLiteral(":type"), type);
+    q.bindValue(QStringLiteral(":port"), port);
+    q.bindValue(QStringLiteral(":notes"), notes.isEmpty() ? QStringLiteral("") : notes);
+    q.bindValue(QStringLiteral(":id"), EditId);
+    if (!q.exec()) {
+        msg::show(q.lastError().text(), Caption, msg::MB_ICONERROR);
+        return;
+    }
+    if (ListChanged)
+        ListChanged(EditId, false);
+    accept();
+}
+
+void TFrmIpAddressInput::saveBatch()
+{
+    int scaleNo = 0;
+    if (!CheckIntEdit(edtScaleNo1, false, &scaleNo, scalemodel::MinScaleNo, scalemodel::MaxScaleNo,
+                      QStringLiteral("秤号")))
+        return;
+    if (scaleNoTaken(scaleNo, 0))
+        return complain(edtScaleNo1, QStringLiteral("秤号已经存在,请在检查后重试!"));
+    const QString typed = CheckTextEdit(edtIPA, QStringLiteral("IP地址"));
+    if (typed.isEmpty())
+        return;
+    const QString start = NormalizeScaleIp(typed);
+    if (start.isEmpty() || start == QLatin1String("0.0.0.0"))
+        return complain(edtIPA, QStringLiteral("输入的秤地址不合法,请在检查后重试!"));
+    if (scaleIpTaken(start, 0))
+        return complain(edtIPA, QStringLiteral("秤地址已经存在,请在检查后重试!"));
+    int type = 0;
+    if (!CheckComboItem(cboScaleTypeNo, &type, QStringLiteral("秤类型")))
+        return;
+    int port = 0;
+    if (!CheckIntEdit(edtPort, false, &port, 1, 65535, QStringLiteral("通讯端口")))
+        return;
+    const QString notes = trimControls(edtNotes->text());
+    const QString prefix = m_ipPrefix;
+
+    // The end of the range is read again before every round.
+    for (int octet = m_startOctet; octet <= spinIP->value(); ++octet) {
+        const QString ip = prefix + QString::number(octet);
+        if (scaleIpTaken(ip, 0))
+            continue; // registered already: no row, no number used
+        if (!appendScale(scaleNo, ip, type, port, notes))
+            break;
+        ++scaleNo;
+        while (scaleNo <= 254 && scaleNoTaken(scaleNo, 0))
+            ++scaleNo;
+        if (scaleNo > 254) {
+            msg::show(QStringLiteral("秤号已达上限！"), Caption, msg::MB_ICONINFORMATION);
+            break;
+        }
+    }
+    edtScaleNo1->setFocus();
+    edtNotes->clear();
+}
+
+void TFrmIpAddressInput::btnCancelClick()
+{
+    reject();
+}

@@ -1,0 +1,183 @@
+#include "transfer/ui/Unit_frmselectscale.h"
+
+#include "core/base/ShowMsg.h"
+#include "core/dm/Unit_dm.h"
+#include "transfer/ui/ScaleAddressFile.h"
+#include "transfer/ui/ScaleListModel.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+const QString Caption = QStringLiteral("提示");
+} // namespace
+
+TFrmSelectScale::TFrmSelectScale(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FrmSelectScale"));
+    setWindowTitle(QStringLiteral("秤选择"));
+
+    m_model = scalelist::makeModel(DM->conn, true, this);
+    grid1 = new QTableView(this);
+    grid1->setObjectName(QStringLiteral("grid1"));
+    grid1->setModel(m_model);
+    grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid1->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    chkSelAll = new QCheckBox(QStringLiteral("全选"), this);
+    chkSelAll->setObjectName(QStringLiteral("chkSelAll"));
+    lblOnlySelOne = new QLabel(QStringLiteral("仅支持选择单台秤！"), this);
+    lblOnlySelOne->setObjectName(QStringLiteral("lblOnlySelOne"));
+    btnConfirm = new QPushButton(QStringLiteral("确定"), this);
+    btnConfirm->setObjectName(QStringLiteral("btnConfirm"));
+    btnConfirm->setAutoDefault(false);
+    btnCancel = new QPushButton(QStringLiteral("返回"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+
+    auto *footer = new QHBoxLayout;
+    footer->addWidget(new QLabel(QStringLiteral("小计"), this));
+    m_footerCount = new QLabel(this);
+    m_footerCount->setObjectName(QStringLiteral("lblCount"));
+    footer->addWidget(m_footerCount);
+    footer->addStretch();
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(chkSelAll);
+    bottom->addWidget(lblOnlySelOne);
+    bottom->addStretch();
+    bottom->addWidget(btnConfirm);
+    bottom->addWidget(btnCancel);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(grid1);
+    main->addLayout(footer);
+    main->addLayout(bottom);
+    resize(640, 420);
+
+    connect(grid1, &QTableView::clicked, this, &TFrmSelectScale::grid1CellClick);
+    connect(chkSelAll, &QCheckBox::clicked, this, &TFrmSelectScale::chkSelAllClick);
+    connect(btnConfirm, &QPushButton::clicked, this, &TFrmSelectScale::btnConfirmClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TFrmSelectScale::btnCancelClick);
+}
+
+void TFrmSelectScale::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+bool TFrmSelectScale::execSql(QSqlQuery &q)
+{
+    if (q.exec())
+        return true;
+    msg::show(q.lastError().text(), Caption, msg::MB_ICONERROR);
+    return false;
+}
+
+void TFrmSelectScale::FormShow()
+{
+    // Every showing starts from no marks: only the preselection and the user's clicks count.
+    QSqlQuery q(DM->conn);
+    q.prepare(QStringLiteral("update scaleinfo set selflag = 0 where selflag <> 0"));
+    execSql(q);
+    q.prepare(QStringLiteral("update scaleinfo set selflag = 1 where scaleno = :no"));
+    for (const QString &part : SelScaleNos.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int no = part.trimmed().toInt(&ok);
+        if (!ok)
+            continue; // not a number: names no scale
+        q.bindValue(QStringLiteral(":no"), no);
+        execSql(q);
+    }
+    reloadList(0);
+    chkSelAll->setVisible(!SingleMode);
+    lblOnlySelOne->setVisible(SingleMode);
+}
+
+void TFrmSelectScale::reloadList(int row)
+{
+    m_model->reload();
+    grid1->setColumnHidden(0, true);
+    if (row >= m_model->rowCount())
+        row = m_model->rowCount() - 1;
+    if (row >= 0)
+        grid1->setCurrentIndex(m_model->index(row, 1));
+    m_footerCount->setText(QString::number(m_model->rowCount()));
+}
+
+void TFrmSelectScale::grid1CellClick(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    QSqlQuery q(DM->conn);
+    q.prepare(QStringLiteral("update scaleinfo set selflag = case when selflag > 0 then 0 else 1 "
+                             "end where id = :id"));
+    q.bindValue(QStringLiteral(":id"), m_model->idAt(index.row()));
+    execSql(q);
+    reloadList(index.row());
+}
+
+void TFrmSelectScale::chkSelAllClick()
+{
+    const QModelIndex cur = grid1->currentIndex();
+    QSqlQuery q(DM->conn);
+    q.prepare(QStringLiteral("update scaleinfo set selflag = :v where selflag <> :v"));
+    q.bindValue(QStringLiteral(":v"), chkSelAll->isChecked() ? 1 : 0);
+    execSql(q);
+    reloadList(cur.isValid() ? cur.row() : 0);
+}
+
+void TFrmSelectScale::btnConfirmClick()
+{
+    SelScaleNos.clear();
+    SelScaleIps.clear();
+    SelScaleNo = 0;
+    SelScaleIp.clear();
+    const QModelIndex cur = grid1->currentIndex();
+    reloadList(cur.isValid() ? cur.row() : 0);
+
+    int marked = 0;
+    QStringList nos;
+    for (const ScaleInfo &s : scalelist::rows(*m_model)) {
+        if (s.SelFlag <= 0)
+            continue;
+        nos << QString::number(s.ScaleNo);
+        SelScaleIps << s.ScaleIP;
+        if (SingleMode) {
+            SelScaleNo = s.ScaleNo;
+            SelScaleIp = s.ScaleIP;
+        }
+        ++marked;
+    }
+    SelScaleNos = nos.join(u',');
+    if (SingleMode && marked > 1) {
+        msg::show(QStringLiteral("目前仅支持选择单台秤！"), Caption, msg::MB_ICONINFORMATION);
+        return;
+    }
+    if (SingleMode && marked == 0) {
+        // One scale was asked for and none is marked: the caller gets a cancel.
+        reject();
+        return;
+    }
+    WriteScaleAddressIni();
+    accept();
+}
+
+void TFrmSelectScale::btnCancelClick()
+{
+    reject();
+}
+
+void TFrmSelectScale::WriteScaleAddressIni()
+{
+    transfer::writeScaleAddressIni(DM->AppPath, scalelist::rows(*m_model));
+}

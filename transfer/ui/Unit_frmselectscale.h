@@ -1,0 +1,59 @@
+#pragma once
+// The target scale chooser shown before every send to scales and every receive from a scale.
+// The marks live in scaleinfo.selflag while the dialog is shown; confirming returns the marked
+// scales and rewrites ScaleAddress.ini.
+
+#include <QDialog>
+#include <QStringList>
+
+class QCheckBox;
+class QModelIndex;
+class QSqlQuery;
+class QLabel;
+class QPushButton;
+class QTableView;
+class SortableQueryModel;
+
+class TFrmSelectScale : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmSelectScale(QWidget *parent = nullptr);
+
+    // Set before showing.
+    bool SingleMode = false;
+    // In: the preselection (comma list of scale numbers, may be empty). Out after OK: the marked
+    // scale numbers in scale number order, joined by ",", empty when none is marked.
+    QString SelScaleNos;
+    // Out after OK: the addresses of the marked scales, in the same order.
+    QStringList SelScaleIps;
+    // Out after OK in single mode: the one marked scale.
+    int SelScaleNo = 0;
+    QString SelScaleIp;
+
+    void WriteScaleAddressIni();
+    SortableQueryModel *listModel() const { return m_model; }
+
+    QTableView *grid1 = nullptr;
+    QCheckBox *chkSelAll = nullptr;
+    QLabel *lblOnlySelOne = nullptr;
+    QPushButton *btnConfirm = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void FormShow();
+    void grid1CellClick(const QModelIndex &index);
+    void chkSelAllClick();
+    void btnConfirmClick();
+    void btnCancelClick();
+
+    void reloadList(int row);
+    bool execSql(QSqlQuery &q);
+
+    SortableQueryModel *m_model = nullptr;
+    QLabel *m_footerCount = nullptr;
+};
