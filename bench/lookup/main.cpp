@@ -1,6 +1,8 @@
 // Look-ups per second and latency of Fetchpost's look-up (UDP request -> database -> answer)
 // with 10 000 PLUs, one scale asking one request after the other, against pgbench running the
-// same prepared select with one client on the same server.
+// same prepared select with one client on the same server. The two run in alternating slices,
+// so a change in the machine's load hits both; the median slice of each is compared. A bare
+// UDP echo on loopback shows what the scale's hop alone costs.
 #include "bench/lookup/BenchCluster.h"
 #include "servers/lookup/LookupServer.h"
 
@@ -17,8 +19,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,8 +30,10 @@ namespace {
 void applySchema(BenchCluster &pg)
 {
     for (const char *folder : { "core", "products", "servers" }) {
-        const QString src = QStringLiteral(SUITE_SOURCE_DIR "/%1/schema.sql").arg(QLatin1String(folder));
-        const QString dst = QDir::tempPath() + QStringLiteral("/bench-schema-%1.sql").arg(QLatin1String(folder));
+        const QString src =
+                QStringLiteral(SUITE_SOURCE_DIR "/%1/schema.sql").arg(QLatin1String(folder));
+        const QString dst = QDir::tempPath()
+                + QStringLiteral("/bench-schema-%1.sql").arg(QLatin1String(folder));
         QFile::remove(dst);
         QFile::copy(src, dst);
         QFile(dst).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther);
@@ -51,13 +57,51 @@ std::vector<uint8_t> request(uint32_t plu)
     return d;
 }
 
+struct Slice
+{
+    double rate = 0;
+    std::vector<double> latencies; // ms
+};
+
+// One scale asking look-ups of random PLUs for `ms` milliseconds.
+Slice askFor(int fd, const sockaddr_in &to, std::mt19937 &rng, int plus, int ms, int &lost,
+             std::size_t expected)
+{
+    std::uniform_int_distribution<uint32_t> pick(1, uint32_t(plus));
+    Slice out;
+    uint8_t reply[2048];
+    QElapsedTimer total;
+    total.start();
+    while (total.elapsed() < ms) {
+        const std::vector<uint8_t> d = request(pick(rng));
+        QElapsedTimer t;
+        t.start();
+        ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
+        pollfd p{ fd, POLLIN, 0 };
+        if (::poll(&p, 1, 1000) <= 0 || ::recv(fd, reply, sizeof reply, 0) != ssize_t(expected)) {
+            ++lost;
+            continue;
+        }
+        out.latencies.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    out.rate = double(out.latencies.size()) / (double(total.elapsed()) / 1000.0);
+    return out;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     constexpr int Plus = 10000;
-    constexpr int Seconds = 10;
+    constexpr int Rounds = 7;
+    constexpr int SliceSeconds = 2;
     BenchCluster pg;
     applySchema(pg);
     pg.psql(pg.database(),
@@ -76,60 +120,87 @@ int main(int argc, char **argv)
     db.password.clear();
     server.setDbSettings(db);
     servers::LookupSettings s;
-    s.DBType = 4;
+    s.DBType = 1; // config.ini's default: the data file compared as a number
     s.DataFileNr = QStringLiteral("1");
     server.setSettings(s);
     server.setLogEnabled(false);
     QSignalSpy listening(&server, &servers::LookupServer::listening);
     server.start(0);
     listening.wait(5000);
-    const quint16 port = server.boundPort();
+
+    // The scale's hop alone: an echo thread answering 286 bytes, like the server's answer.
+    const int echoFd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in echoAddr{};
+    echoAddr.sin_family = AF_INET;
+    echoAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(echoFd, reinterpret_cast<sockaddr *>(&echoAddr), sizeof echoAddr);
+    socklen_t len = sizeof echoAddr;
+    ::getsockname(echoFd, reinterpret_cast<sockaddr *>(&echoAddr), &len);
+    std::atomic<bool> stopEcho{ false };
+    std::thread echo([&] {
+        uint8_t buf[2048] = {};
+        while (!stopEcho.load()) {
+            pollfd p{ echoFd, POLLIN, 0 };
+            if (::poll(&p, 1, 200) <= 0)
+                continue;
+            sockaddr_in from{};
+            socklen_t fromLen = sizeof from;
+            if (::recvfrom(echoFd, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from),
+                           &fromLen)
+                > 0)
+                ::sendto(echoFd, buf, 286, 0, reinterpret_cast<sockaddr *>(&from), fromLen);
+        }
+    });
 
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to {};
+    sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(port);
+    to.sin_port = htons(server.boundPort());
     std::mt19937 rng(7);
-    std::uniform_int_distribution<uint32_t> pick(1, Plus);
-    std::vector<double> latencies;
-    uint8_t reply[2048];
-    QElapsedTimer total;
-    total.start();
+    const QString script =
+            QStringLiteral(
+                    "\\set nr random(1, %1)\n"
+                    "select plunr, ean, departmentnr, name1, unitprice1, unitprice2, countunit, "
+                    "labelnr1, labelnr2, plutype, changepriceflag, discountflag, "
+                    "printpacketdateflag, printsellbydateflag, printusebydateflag, "
+                    "traceablityprintflag, printusebydateoffset, printsellbydateoffset, "
+                    "extracttextnr, nfnr, name2 from pluinfo where filenr = 1 "
+                    "and plunr = :nr limit 1;\n")
+                    .arg(Plus);
+    std::vector<double> ours, refs, echoes, latencies;
     int lost = 0;
-    while (total.elapsed() < Seconds * 1000) {
-        const std::vector<uint8_t> d = request(pick(rng));
-        QElapsedTimer t;
-        t.start();
-        ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-        pollfd p { fd, POLLIN, 0 };
-        if (::poll(&p, 1, 1000) <= 0 || ::recv(fd, reply, sizeof reply, 0) != 286) {
-            ++lost;
-            continue;
-        }
-        latencies.push_back(double(t.nsecsElapsed()) / 1e6);
+    int echoLost = 0;
+    askFor(fd, to, rng, Plus, 500, lost, 286); // warm up the statement and the caches
+    for (int round = 0; round < Rounds; ++round) {
+        Slice slice = askFor(fd, to, rng, Plus, SliceSeconds * 1000, lost, 286);
+        ours.push_back(slice.rate);
+        latencies.insert(latencies.end(), slice.latencies.begin(), slice.latencies.end());
+        refs.push_back(pg.pgbench(script, SliceSeconds));
+        echoes.push_back(askFor(fd, echoAddr, rng, Plus, 500, echoLost, 286).rate);
     }
-    const double ours = double(latencies.size()) / (double(total.elapsed()) / 1000.0);
-    std::sort(latencies.begin(), latencies.end());
-    const double p50 = latencies[latencies.size() / 2];
-    const double p99 = latencies[latencies.size() * 99 / 100];
     ::close(fd);
+    stopEcho = true;
+    echo.join();
+    ::close(echoFd);
     server.stop();
 
-    const double ref = pg.pgbench(
-            QStringLiteral("\\set nr random(1, %1)\n"
-                           "select plunr, ean, departmentnr, name1, unitprice1, unitprice2, countunit, "
-                           "labelnr1, labelnr2, plutype, changepriceflag, discountflag, "
-                           "printpacketdateflag, printsellbydateflag, printusebydateflag, "
-                           "traceablityprintflag, printusebydateoffset, printsellbydateoffset, "
-                           "extracttextnr, nfnr, name2 from pluinfo where cast(filenr as text) = '1' "
-                           "and plunr = :nr limit 1;\n")
-                    .arg(Plus),
-            Seconds);
-    std::printf("look-ups with %d PLUs, one scale, %d s\n", Plus, Seconds);
-    std::printf("  Fetchpost over UDP : %8.0f look-ups/s  p50 %.3f ms  p99 %.3f ms  (%d unanswered)\n",
-                ours, p50, p99, lost);
-    std::printf("  pgbench prepared   : %8.0f selects/s\n", ref);
-    std::printf("  ratio              : %8.2f (goal >= 0.70)\n", ref > 0 ? ours / ref : 0.0);
+    std::sort(latencies.begin(), latencies.end());
+    const double p50 = latencies.empty() ? 0 : latencies[latencies.size() / 2];
+    const double p99 = latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100];
+    const double oursRate = median(ours);
+    const double refRate = median(refs);
+    const double echoRate = median(echoes);
+    std::printf("look-ups with %d PLUs, one scale, %d alternating slices of %d s, medians\n", Plus,
+                Rounds, SliceSeconds);
+    std::printf(
+            "  Fetchpost over UDP : %8.0f look-ups/s  p50 %.3f ms  p99 %.3f ms  (%d unanswered)\n",
+            oursRate, p50, p99, lost);
+    std::printf("  pgbench prepared   : %8.0f selects/s\n", refRate);
+    std::printf("  ratio              : %8.2f (goal >= 0.70)\n",
+                refRate > 0 ? oursRate / refRate : 0.0);
+    std::printf(
+            "  UDP echo alone     : %8.0f round trips/s; pgbench plus this hop would make %.0f/s\n",
+            echoRate, refRate > 0 && echoRate > 0 ? 1.0 / (1.0 / refRate + 1.0 / echoRate) : 0.0);
     return 0;
 }

@@ -30,7 +30,8 @@ public:
             m_server->log(QString::fromUtf8(line.data(), qsizetype(line.size())));
         };
         m_hooks.lookup = [this](uint32_t nr, uint8_t mode, PluItem &item) {
-            return m_lookup->LookupUserPlu(nr, mode, item, m_server->settings());
+            m_server->refreshSettings(m_settingsVersion, m_settings);
+            return m_lookup->LookupUserPlu(nr, mode, item, m_settings);
         };
     }
     ~PluRequestHandler() override
@@ -57,6 +58,8 @@ private:
     std::unique_ptr<UserPluLookup> m_lookup;
     PluRequestHooks m_hooks;
     PluAnswer m_answer{};
+    LookupSettings m_settings;
+    quint64 m_settingsVersion = 0;
 };
 
 } // namespace
@@ -87,6 +90,16 @@ void LookupServer::setSettings(const LookupSettings &s)
 {
     QMutexLocker lock(&m_mutex);
     m_settings = s;
+    m_settingsVersion.fetch_add(1);
+}
+
+void LookupServer::refreshSettings(quint64 &version, LookupSettings &out) const
+{
+    if (m_settingsVersion.load() == version)
+        return;
+    QMutexLocker lock(&m_mutex);
+    out = m_settings;
+    version = m_settingsVersion.load();
 }
 
 LookupSettings LookupServer::settings() const

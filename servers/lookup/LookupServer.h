@@ -31,9 +31,12 @@ public:
     DbSettings dbSettings() const;
 
     // Look-up settings: a copy under a lock, so the settings dialog may replace them while the
-    // worker runs; the worker takes a fresh copy for every request.
+    // worker runs; the worker sees the new ones from its next request on.
     void setSettings(const LookupSettings &s);
     LookupSettings settings() const;
+    // Copies the settings into `out` when they changed since `version` (which is updated), so a
+    // worker holds its own copy without taking the lock's copy at every request.
+    void refreshSettings(quint64 &version, LookupSettings &out) const;
 
     // Starts the worker on the port (0: any free port). Started once per run.
     void start(quint16 port);
@@ -58,9 +61,10 @@ public:
 private:
     mutable QMutex m_mutex;
     LookupSettings m_settings;
+    std::atomic<quint64> m_settingsVersion{ 1 };
     DbSettings m_db;
     std::unique_ptr<UdpServerThread> m_thread;
-    std::atomic<bool> m_logEnabled { true };
+    std::atomic<bool> m_logEnabled{ true };
     std::function<QDateTime()> m_now;
 };
 

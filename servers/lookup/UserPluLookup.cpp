@@ -2,8 +2,13 @@
 
 #include "servers/shell/ServerDb.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QVariant>
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
 
 #include <optional>
 
@@ -221,6 +226,63 @@ bool weekAllows(const QVariant &week, int weekday)
     return !week.isNull() && weekday >= 1 && weekday <= w.size() && w[weekday - 1] == u'1';
 }
 
+PGconn *pgHandle(const QSqlDatabase &db)
+{
+    if (!db.driver() || !db.isOpen())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    // QPSQL reports the handle as "PGconn*" or by its struct tag "pg_conn*".
+    if (!h.isValid()
+        || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.constData());
+}
+
+struct PgResult
+{
+    PGresult *r = nullptr;
+    ~PgResult() { PQclear(r); }
+};
+
+std::u16string pgText(const PGresult *r, int col)
+{
+    if (PQgetisnull(r, 0, col))
+        return {};
+    return QString::fromUtf8(PQgetvalue(r, 0, col), PQgetlength(r, 0, col)).toStdU16String();
+}
+
+template <class T>
+T pgNum(const PGresult *r, int col)
+{
+    return static_cast<T>(std::strtoll(PQgetvalue(r, 0, col), nullptr, 10));
+}
+
+// The first row of the own-table statement, in the order of OwnColumns.
+void fillFromPgRow(const PGresult *r, PluItem &item)
+{
+    item.PluNr = pgNum<int32_t>(r, 0);
+    item.EAN = pgText(r, 1);
+    item.DepartmentNr = pgNum<int16_t>(r, 2);
+    item.Name1 = pgText(r, 3);
+    item.UnitPrice1 = pgText(r, 4);
+    item.UnitPrice2 = pgText(r, 5);
+    item.CountUnit = pgText(r, 6);
+    item.LabelNr1 = pgNum<int16_t>(r, 7);
+    item.LabelNr2 = pgNum<int16_t>(r, 8);
+    item.PluType = pgNum<int16_t>(r, 9);
+    item.ChangePriceFlag = pgNum<uint8_t>(r, 10);
+    item.DiscountFlag = pgNum<uint8_t>(r, 11);
+    item.PrintPacketDateFlag = pgNum<uint8_t>(r, 12);
+    item.PrintSellByDateFlag = pgNum<uint8_t>(r, 13);
+    item.PrintUseByDateFlag = pgNum<uint8_t>(r, 14);
+    item.TraceablityPrintFlag = pgNum<uint8_t>(r, 15);
+    item.PrintUseByDateOffset = pgNum<int32_t>(r, 16);
+    item.PrintSellByDateOffset = pgNum<int32_t>(r, 17);
+    item.ExtractTextNr = pgNum<int32_t>(r, 18);
+    item.NFNr = pgNum<int32_t>(r, 19);
+    item.Name2 = pgText(r, 20);
+}
+
 } // namespace
 
 struct UserPluLookup::Window
@@ -378,6 +440,8 @@ void UserPluLookup::reconnectIfLost()
         return;
     // Prepared statements die with the old session.
     releaseStatements();
+    m_pgConn = nullptr;
+    m_pgPrepared = {};
     m_db.close();
     m_db.open();
 }
@@ -438,6 +502,8 @@ int UserPluLookup::lookupOwn(uint32_t number, uint8_t mode, PluItem &item, const
         plain = ok && QString::number(v) == s.DataFileNr;
     }
     const int key = OwnFirst + (plain ? 6 : 0) + modeShape(mode);
+    if (PGconn *conn = pgHandle(m_db))
+        return lookupOwnPg(conn, key, number, item, s);
     const int keys[]{ key };
     QSqlQuery *q = statement(key);
     if (!q)
@@ -453,6 +519,52 @@ int UserPluLookup::lookupOwn(uint32_t number, uint8_t mode, PluItem &item, const
     }
     q->finish();
     return result;
+}
+
+int UserPluLookup::lookupOwnPg(PGconn *conn, int key, uint32_t number, PluItem &item,
+                               const LookupSettings &s)
+{
+    // The statement is prepared once per session under a name of its own; a new session (after
+    // a reconnect) prepares again.
+    if (conn != m_pgConn) {
+        m_pgConn = conn;
+        m_pgPrepared = {};
+    }
+    const std::size_t slot = std::size_t(key - OwnFirst);
+    const std::string name = "fetchpost_own_" + std::to_string(key);
+    QString error;
+    if (!m_pgPrepared[slot]) {
+        QString sql = statementText(key);
+        sql.replace(QLatin1String(":nr"), QLatin1String("$2"));
+        sql.replace(QLatin1String(":f"), QLatin1String("$1"));
+        PgResult prep{ PQprepare(conn, name.c_str(), sql.toUtf8().constData(), 2, nullptr) };
+        // 42P05: still there from before a failed execution in the same session.
+        const char *state = PQresultErrorField(prep.r, PG_DIAG_SQLSTATE);
+        if (PQresultStatus(prep.r) == PGRES_COMMAND_OK || (state && qstrcmp(state, "42P05") == 0))
+            m_pgPrepared[slot] = true;
+        else
+            error = QString::fromUtf8(PQresultErrorMessage(prep.r)).trimmed();
+    }
+    if (error.isEmpty()) {
+        const QByteArray file = s.DataFileNr.toUtf8();
+        const std::string nr = std::to_string(number);
+        const char *values[2]{ file.constData(), nr.c_str() };
+        PgResult res{ PQexecPrepared(conn, name.c_str(), 2, values, nullptr, nullptr, 0) };
+        if (PQresultStatus(res.r) == PGRES_TUPLES_OK) {
+            if (PQntuples(res.r) == 0)
+                return LookupNotFound;
+            fillFromPgRow(res.r, item);
+            return LookupFound;
+        }
+        error = QString::fromUtf8(PQresultErrorMessage(res.r)).trimmed();
+        if (error.isEmpty())
+            error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        m_pgPrepared[slot] = false;
+    }
+    m_log(QStringLiteral("Get KV_Plu failed,e=") + error);
+    m_log(statementText(key));
+    reconnectIfLost();
+    return LookupFailed;
 }
 
 int UserPluLookup::lookupView(uint32_t number, uint8_t mode, PluItem &item)

@@ -32,6 +32,8 @@
 #include <memory>
 #include <span>
 
+struct pg_conn;
+
 namespace servers {
 
 class UserPluLookup
@@ -71,6 +73,8 @@ private:
     struct Window; // today, now and weekday of the server
 
     int lookupOwn(uint32_t number, uint8_t mode, PluItem &item, const LookupSettings &s);
+    int lookupOwnPg(pg_conn *conn, int key, uint32_t number, PluItem &item,
+                    const LookupSettings &s);
     int lookupView(uint32_t number, uint8_t mode, PluItem &item);
     int lookupSiXun(int type, uint32_t number, PluItem &item, const LookupSettings &s);
     int lookupFangXiang(uint32_t number, PluItem &item);
@@ -88,6 +92,9 @@ private:
     std::array<std::unique_ptr<QSqlQuery>, StatementCount> m_statements;
     std::unique_ptr<QSqlQuery> m_unprepared; // the last statement whose preparation failed
     std::function<QDateTime()> m_serverClock;
+    // The own product table's statements straight on libpq: the session they were prepared in.
+    pg_conn *m_pgConn = nullptr;
+    std::array<bool, ViewFirst - OwnFirst> m_pgPrepared{};
 };
 
 // WHERE condition and ORDER BY of a look-up mode on the column `column`; the number is bound

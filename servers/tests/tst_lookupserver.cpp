@@ -310,11 +310,34 @@ private slots:
         QVERIFY(log.contains(QStringLiteral("Get Plu failed!")));
     }
 
-    void emptyFileAsTextFindsNothing()
+    // With DBType other than 1 the file number is compared by its text: "01" and "" are no
+    // file, although "01" is the number 1.
+    void fileNumberAsText_data()
     {
-        setSettings(0, 4, QString());
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("plu");
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("leading zero") << "01" << 0;
+        QTest::newRow("blank after") << "1 " << 0;
+        QTest::newRow("plain") << "1" << 120;
+    }
+    void fileNumberAsText()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, plu);
+        setSettings(0, 4, file);
         UdpTestClient c;
-        QCOMPARE(le16(c.request(m_port, request(207, 2, 100, 120)), 11), 4096 + 1600);
+        QCOMPARE(le32(c.request(m_port, request(207, 2, 100, 120)), 16), uint32_t(plu));
+    }
+
+    // A failed execution does not leave its statement unusable for the next request.
+    void servedAfterFailure()
+    {
+        setSettings(0, 1, QString());
+        UdpTestClient c;
+        QCOMPARE(c.request(m_port, request(207, 2, 100, 120), 400), QByteArray());
+        setSettings(0, 1, QStringLiteral("1"));
+        QCOMPARE(le32(c.request(m_port, request(207, 2, 100, 120)), 16), 120u);
     }
 
     void fileNumberAsNumber()
