@@ -64,6 +64,7 @@ private slots:
     void memoryImageReceive();
     void memoryImageReceiveFails();
     void memoryImageSend();
+    void dataModuleWrappers();
 
 private:
     QString appPath() const { return m_folder.dir.path(); }
@@ -204,6 +205,27 @@ void tst_ScaleClock::memoryImageSend()
     }
     QCOMPARE(readFile(file), bytes);
     QVERIFY(rec.texts.isEmpty());
+}
+
+void tst_ScaleClock::dataModuleWrappers()
+{
+    // A work file that cannot be made: -2 after the message.
+    MsgRecorder rec;
+    writeFile(m_folder.path("notafolder"), "x");
+    QCOMPARE(DM->WriteClockFile(m_folder.path("notafolder/1.bin")), -2);
+    QCOMPARE(rec.texts, QStringList{ "提示|临时文件生成失败,请在检查后重试！|48" });
+
+    // The smart scales' FTP account: a setting with the old defaults, the password protected.
+    QCOMPARE(DM->FtpUserName(), QString("kvscale"));
+    QCOMPARE(DM->FtpPassword(), QString("wzplrak"));
+    ProfileIni ini(m_folder.path("config.ini"));
+    QCOMPARE(ini.readString("SmartScaleFtp", "User", ""), QString("kvscale"));
+    QVERIFY(ini.readString("SmartScaleFtp", "Password", "").startsWith("enc1:"));
+    QVERIFY(!readFile(m_folder.path("config.ini")).contains("wzplrak"));
+
+    // Unknown scale number: a failure, and nothing half-written is kept by the caller.
+    const QString work = m_folder.path("tmp/recv.txt");
+    QVERIFY(DM->RecvFromScale(77, 1207, 0, 0, work) != 0);
 }
 
 QTEST_MAIN(tst_ScaleClock)
