@@ -13,6 +13,10 @@
 
 namespace {
 
+// The most rows a worksheet holds; a row number beyond it is a damaged file, not a sheet of two
+// thousand million rows for the caller to walk.
+constexpr int MaxSheetRows = 1048576;
+
 quint64 cellKey(int row, int column)
 {
     return (quint64(quint32(row)) << 32) | quint32(column);
@@ -34,7 +38,7 @@ bool parseCellRef(QStringView ref, int *row, int *column)
     }
     bool ok = false;
     const int r = ref.mid(i).toInt(&ok);
-    if (col == 0 || !ok || r < 1)
+    if (col == 0 || !ok || r < 1 || r > MaxSheetRows)
         return false;
     *row = r - 1;
     *column = int(col - 1);
@@ -182,7 +186,11 @@ bool SheetReader::openXlsx(const QString &path)
         if (xml.name() == u"row") {
             bool ok = false;
             const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
-            row = ok && r >= 1 ? r - 1 : row + 1;
+            row = ok && r >= 1 ? (r > MaxSheetRows ? MaxSheetRows : r - 1) : row + 1;
+            if (row >= MaxSheetRows) {
+                m_error = QStringLiteral("row beyond the last row of a worksheet (%1)").arg(MaxSheetRows);
+                return false;
+            }
             nextCol = 0;
             m_rows = std::max(m_rows, row + 1);
         } else if (xml.name() == u"c") {

@@ -142,6 +142,27 @@ private slots:
                 << QByteArray("<worksheet><sheetData><row r=\"1\"><c r=\"1A\">"
                               "<v>5</v></c></row></sheetData></worksheet>")
                 << QByteArray();
+        // Row numbers past the last row of a worksheet: refused, never counted on.
+        QTest::newRow("row number beyond the sheet")
+                << QByteArray()
+                << QByteArray("<worksheet><sheetData><row r=\"1048577\"><c><v>5</v></c></row>"
+                              "</sheetData></worksheet>")
+                << QByteArray();
+        QTest::newRow("row after the largest row number")
+                << QByteArray()
+                << QByteArray("<worksheet><sheetData><row r=\"2147483647\"/><row><c><v>1</v></c>"
+                              "</row></sheetData></worksheet>")
+                << QByteArray();
+        QTest::newRow("unnumbered row after the last row")
+                << QByteArray()
+                << QByteArray("<worksheet><sheetData><row r=\"1048576\"/><row/></sheetData>"
+                              "</worksheet>")
+                << QByteArray();
+        QTest::newRow("cell beyond the last row")
+                << QByteArray()
+                << QByteArray("<worksheet><sheetData><row><c r=\"A2147483647\"><v>1</v></c>"
+                              "</row></sheetData></worksheet>")
+                << QByteArray();
     }
     void badFilesRefused()
     {
@@ -162,6 +183,19 @@ private slots:
         QVERIFY(!reader.errorString().isEmpty());
         QVERIFY(!reader.isOpen());
         QCOMPARE(reader.cell(0, 0), QString());
+    }
+
+    void lastRowOfTheSheet()
+    {
+        const QString path = m_dir.filePath("lastrow.xlsx");
+        QVERIFY(writeXlsx(path,
+                          "<worksheet><sheetData><row r=\"1048576\"><c r=\"B1048576\"><v>7</v></c>"
+                          "</row></sheetData></worksheet>",
+                          QByteArray()));
+        SheetReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+        QCOMPARE(reader.rowCount(), 1048576);
+        QCOMPARE(reader.cell(1048575, 1), QString("7"));
     }
 
     void missingFile()
