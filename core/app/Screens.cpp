@@ -3,6 +3,7 @@
 #include "core/ui/CoreScreens.h"
 #include "core/ui/ScreenRegistry.h"
 #include "products/ui/ProductScreens.h"
+#include "transfer/ui/TransferScreens.h"
 
 // Each subsystem's screens join here, one line each, e.g.
 //   screens::registerFrame("TFrmPluList", [] { return new TFrmPluList; });
@@ -17,4 +18,5 @@ void registerScreens()
 {
     registerCoreScreens();
     registerProductScreens();
+    registerTransferScreens();
 }

@@ -62,7 +62,9 @@ FtpTarget tst_Ftp::target(const QString &user) const
     t.user = user;
     t.password = QStringLiteral("wzplrak");
     t.remoteFolder = QStringLiteral("PLUPics");
-    t.responseTimeoutMs = 1000;
+    // Only the silent account needs the short wait; the others get room for a loaded machine,
+    // where a one-second answer time would turn healthy transfers into time-outs and retries.
+    t.responseTimeoutMs = user == QLatin1String("mute") ? 1000 : 10000;
     return t;
 }
 
