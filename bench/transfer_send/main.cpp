@@ -3,7 +3,7 @@
 // into a socket that only reads. Prints the times and the ratios; the goal is that 10 scales
 // take at most 1.5 times as long as one.
 //
-//   bench_transfer_send [records]     (environment WINDOW: frames in flight, default 8)
+//   bench_transfer_send [records]     (environment WINDOW: frames in flight, default 16)
 //
 // Two runs: the simulated scales inside this process, then the simscale program in a process of
 // its own, so that scales and transfer layer do not share one process's threads and allocator.
@@ -76,6 +76,7 @@ struct Figures
     double ten = 1e18;
     double ref = 1e18;
     double cpuTen = 1e18; // CPU time of this process during the ten-scale send
+    double simCpuTen = 1e18; // and of the simscale program
 };
 
 double cpuMs()
@@ -84,6 +85,24 @@ double cpuMs()
     ::getrusage(RUSAGE_SELF, &u);
     return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3)
             + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// CPU time of the simscale program (0 when it runs inside this process).
+qint64 g_simPid = 0;
+double simCpuMs()
+{
+    if (g_simPid == 0)
+        return 0;
+    QFile f(QString("/proc/%1/stat").arg(g_simPid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    // Fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1e3
+            / double(::sysconf(_SC_CLK_TCK));
 }
 
 // Best of three interleaved rounds: one scale, ten scales, the raw stream.
@@ -97,10 +116,12 @@ bool measure(const QByteArray &path, const std::vector<uint8_t> &wire, Figures &
         f.one = std::min(f.one, double(t.nsecsElapsed()) / 1e6);
         t.start();
         const double cpu = cpuMs();
+        const double simCpu = simCpuMs();
         if (SendDataToScale("1,2,3,4,5,6,7,8,9,10", 1207, path.constData(), 1) != 0)
             return false;
         f.ten = std::min(f.ten, double(t.nsecsElapsed()) / 1e6);
         f.cpuTen = std::min(f.cpuTen, cpuMs() - cpu);
+        f.simCpuTen = std::min(f.simCpuTen, simCpuMs() - simCpu);
         f.ref = std::min(f.ref, rawStream(wire));
     }
     return true;
@@ -114,7 +135,10 @@ void print(const char *title, const Figures &f)
                 f.ten / f.one);
     std::printf("  raw TCP stream, same bytes: %10.1f ms  (one scale takes %.1fx the stream)\n",
                 f.ref, f.one / f.ref);
-    std::printf("  CPU time of this process during the 10-scale send: %.1f ms\n", f.cpuTen);
+    std::printf("  CPU time during the 10-scale send: %.1f ms in this process", f.cpuTen);
+    if (g_simPid != 0)
+        std::printf(", %.1f ms in simscale", f.simCpuTen);
+    std::printf("\n");
 }
 
 // ScaleAddress.ini in `folder` naming scales 1..10 on 127.0.0.n with the given ports.
@@ -220,6 +244,7 @@ int main(int argc, char **argv)
         sim.waitForFinished();
         return 1;
     }
+    g_simPid = sim.processId();
     QTemporaryDir out;
     writeAddresses(out.path(), std::vector<int>(10, port));
     settings.addressFolder = out.path();

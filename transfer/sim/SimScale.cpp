@@ -500,6 +500,9 @@ void SimScale::acceptLoop()
             continue;
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // Reads wait at most this long, so that the worker notices stop().
+        const timeval wake { 0, 50000 };
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof wake);
         std::lock_guard lock(m_connMutex);
         m_clients.push_back(fd);
         m_workers.emplace_back([this, fd] { serve(fd); });
@@ -521,7 +524,7 @@ void SimScale::serve(int fd)
         return ok;
     };
     // Makes n bytes available at head; false at stop, on an error or at the end of the stream.
-    // Wakes up regularly to notice stop().
+    // Answers still held go out before the scale waits for more.
     auto need = [&](std::size_t n) {
         while (tail - head < n) {
             if (m_stop || !flush())
@@ -533,20 +536,10 @@ void SimScale::serve(int fd)
             }
             if (in.size() < n)
                 in.resize(n);
-            const ssize_t k = ::recv(fd, in.data() + tail, in.size() - tail, MSG_DONTWAIT);
-            if (k > 0) {
+            const ssize_t k = ::recv(fd, in.data() + tail, in.size() - tail, 0);
+            if (k > 0)
                 tail += std::size_t(k);
-                continue;
-            }
-            if (k == 0)
-                return false;
-            if (errno == EINTR)
-                continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                return false;
-            pollfd p { fd, POLLIN, 0 };
-            const int r = ::poll(&p, 1, 50);
-            if (r < 0 && errno != EINTR)
+            else if (k == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
                 return false;
         }
         return true;
