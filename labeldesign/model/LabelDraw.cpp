@@ -4,9 +4,14 @@
 
 #include "labeldesign/convert/LabelUnits.h"
 
+#include <QFontMetricsF>
+#include <QTextLayout>
+
 #include <zint.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace labelmodel {
 
@@ -72,6 +77,74 @@ QImage barcodeSample(int barType, const QString &text, bool showText)
     return img;
 }
 
+// Lays the lines of a text out in a box of unscaled pixels: wrapped at the box width when asked,
+// broken inside words only with WordBreak, each line LineSpacing pixels below the previous one,
+// placed by the horizontal and vertical alignment. The caller's painter transform scales and
+// turns the result into the scaled box, so wrapping never depends on the zoom.
+class TextEngine
+{
+public:
+    TextEngine(const QFont &font, bool wordWrap, bool wordBreak, double lineSpacing)
+        : m_font(font), m_wordWrap(wordWrap), m_wordBreak(wordBreak),
+          m_lineHeight(QFontMetricsF(font).height() + lineSpacing), m_spacing(lineSpacing)
+    {
+    }
+
+    double lineHeight() const { return m_lineHeight; }
+
+    void layout(const QStringList &lines, double width, int hAlign)
+    {
+        m_layouts.clear();
+        m_count = 0;
+        QTextOption option;
+        option.setWrapMode(!m_wordWrap ? QTextOption::NoWrap
+                           : m_wordBreak ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                         : QTextOption::WordWrap);
+        option.setAlignment(hAlign == 1 ? Qt::AlignRight
+                            : hAlign == 2 ? Qt::AlignHCenter
+                            : hAlign == 3 ? Qt::AlignJustify
+                                          : Qt::AlignLeft);
+        width = std::max(width, 0.0);
+        for (const QString &text : lines) {
+            auto l = std::make_unique<QTextLayout>(text, m_font);
+            l->setTextOption(option);
+            l->beginLayout();
+            for (QTextLine line = l->createLine(); line.isValid(); line = l->createLine()) {
+                line.setLineWidth(width);
+                line.setPosition(QPointF(0, m_count * m_lineHeight));
+                ++m_count;
+            }
+            l->endLayout();
+            m_layouts.push_back(std::move(l));
+        }
+    }
+
+    double widestLine() const
+    {
+        double w = 0;
+        for (const auto &l : m_layouts)
+            for (int i = 0; i < l->lineCount(); ++i)
+                w = std::max(w, l->lineAt(i).naturalTextWidth());
+        return w;
+    }
+
+    // Draws at the painter's origin into a box of the given unscaled height.
+    void draw(QPainter &c, double boxHeight, int vAlign) const
+    {
+        const double used = m_count > 0 ? m_count * m_lineHeight - m_spacing : 0;
+        const double top = vAlign == 1 ? boxHeight - used : vAlign == 2 ? (boxHeight - used) / 2 : 0;
+        for (const auto &l : m_layouts)
+            l->draw(&c, QPointF(0, top));
+    }
+
+private:
+    QFont m_font;
+    bool m_wordWrap, m_wordBreak;
+    double m_lineHeight, m_spacing;
+    std::vector<std::unique_ptr<QTextLayout>> m_layouts;
+    int m_count = 0;
+};
+
 } // namespace
 
 void TfrxView::PrepareDraw(QPainter &, double sx, double sy, double ox, double oy)
@@ -132,21 +205,64 @@ void TfrxView::PaintFrame(QPainter &c)
     }
     if (Frame.Typ == 0 || Frame.Color == kColorNone || Frame.Width == 0)
         return;
+    enum { fsSolid, fsDash, fsDot, fsDashDot, fsDashDotDot, fsDouble };
     static const Qt::PenStyle dashes[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine,
                                           Qt::DashDotLine, Qt::DashDotDotLine, Qt::SolidLine};
     const int style = std::clamp(Frame.Style, 0, 5);
-    const bool solid = style == 0 || style == 5;
-    c.setPen(QPen(qcolor(Frame.Color), solid ? LineWidth() : 1, dashes[style]));
-    const QLine sides[4] = {{X, Y, X, Y1}, {X1, Y, X1, Y1}, {X, Y, X1, Y},
-                            {X, Y1, X1 + (LineWidth() == 1 ? 1 : 0), Y1}};
+    const int w = LineWidth();
+    const bool left = Frame.Typ & 1, right = Frame.Typ & 2, top = Frame.Typ & 4,
+               bottom = Frame.Typ & 8;
+    c.save();
+    // The gaps of every style but the plain one show the element's colour.
+    if (style != fsSolid && Color != kColorNone) {
+        c.setBackgroundMode(Qt::OpaqueMode);
+        c.setBackground(qcolor(Color));
+    } else {
+        c.setBackgroundMode(Qt::TransparentMode);
+    }
+    if (style == fsDouble) {
+        // Two lines w pixels outside and inside each side's line; the outer one runs on by w
+        // where a neighbouring side is drawn, the inner one stops w short, so the outer lines
+        // meet at the corners and the inner ones do too. The side's own line shows Color.
+        const int tw = top ? w : 0, bw = bottom ? w : 0, lw = left ? w : 0, rw = right ? w : 0;
+        struct Side
+        {
+            bool on;
+            QLine outer, inner, middle;
+        };
+        const Side sides[4] = {
+                {left, {X - w, Y - tw, X - w, Y1 + bw}, {X + w, Y + tw, X + w, Y1 - bw}, {X, Y, X, Y1}},
+                {right, {X1 + w, Y - tw, X1 + w, Y1 + bw}, {X1 - w, Y + tw, X1 - w, Y1 - bw}, {X1, Y, X1, Y1}},
+                {top, {X - lw, Y - w, X1 + rw, Y - w}, {X + lw, Y + w, X1 - rw, Y + w}, {X, Y, X1, Y}},
+                {bottom, {X - lw, Y1 + w, X1 + rw, Y1 + w}, {X + lw, Y1 - w, X1 - rw, Y1 - w}, {X, Y1, X1, Y1}}};
+        for (const Side &side : sides) {
+            if (!side.on)
+                continue;
+            if (Color != kColorNone) {
+                c.setPen(QPen(qcolor(Color), 1));
+                StrokeLine(c, side.middle.x1(), side.middle.y1(), side.middle.x2(), side.middle.y2(), w);
+            }
+            c.setPen(QPen(qcolor(Frame.Color), 1));
+            StrokeLine(c, side.outer.x1(), side.outer.y1(), side.outer.x2(), side.outer.y2(), w);
+            StrokeLine(c, side.inner.x1(), side.inner.y1(), side.inner.x2(), side.inner.y2(), w);
+        }
+        c.restore();
+        return;
+    }
+    const bool solid = style == fsSolid;
+    c.setBrush(Qt::NoBrush);
+    c.setPen(QPen(qcolor(Frame.Color), solid ? w : 1, dashes[style]));
+    const QLine lines[4] = {{X, Y, X, Y1}, {X1, Y, X1, Y1}, {X, Y, X1, Y},
+                            {X, Y1, X1 + (w == 1 ? 1 : 0), Y1}};
     for (int i = 0; i < 4; ++i) {
         if (!(Frame.Typ & (1 << i)))
             continue;
         if (solid)
-            c.drawLine(sides[i]);
+            c.drawLine(lines[i]);
         else
-            StrokeLine(c, sides[i].x1(), sides[i].y1(), sides[i].x2(), sides[i].y2(), LineWidth());
+            StrokeLine(c, lines[i].x1(), lines[i].y1(), lines[i].x2(), lines[i].y2(), w);
     }
+    c.restore();
 }
 
 void TfrxView::Draw(QPainter &c, double sx, double sy, double ox, double oy)
@@ -156,36 +272,116 @@ void TfrxView::Draw(QPainter &c, double sx, double sy, double ox, double oy)
     PaintFrame(c);
 }
 
+double TKorvaneMemoView::LineHeight() const
+{
+    return TextEngine(Font.toQFont(), WordWrap, WordBreak, LineSpacing).lineHeight();
+}
+
+double TKorvaneMemoView::TextWidth() const
+{
+    TextEngine engine(Font.toQFont(), WordWrap, WordBreak, LineSpacing);
+    engine.layout(Memo, 10000, 0);
+    return engine.widestLine();
+}
+
+void TKorvaneMemoView::PrepareDraw(QPainter &c, double sx, double sy, double ox, double oy)
+{
+    TfrxView::PrepareDraw(c, sx, sy, ox, oy);
+    // Inside the frame lines: half a (scaled) frame width on each side that has one.
+    const int wl = (Frame.Typ & 1) ? roundEven((Frame.Width * sx - 1) / 2) : 0;
+    const int wr = (Frame.Typ & 2) ? roundEven(Frame.Width * sx / 2) : 0;
+    const int wt = (Frame.Typ & 4) ? roundEven((Frame.Width * sy - 1) / 2) : 0;
+    const int wb = (Frame.Typ & 8) ? roundEven(Frame.Width * sy / 2) : 0;
+    const int gx = roundEven(GapX * sx), gy = roundEven(GapY * sy);
+    int l = X + wl + gx, t = Y + wt + gy, r = X1 - wr - gx + 1;
+    const int b = Y1 - wb - gy + 1;
+    switch (m_rotation) {
+    case 0: break;
+    case 90: t -= 3; break;
+    case 270: r += 10; break;
+    default: return; // no box is laid out for other turns
+    }
+    TextBox = QRect(l, t, r - l, b - t);
+}
+
 void TKorvaneMemoView::Draw(QPainter &c, double sx, double sy, double ox, double oy)
 {
-    if (m_rotation == 270)
-        TfrxView::PrepareDraw(c, sx, sy, ox - 4, oy + 2);
-    else
-        TfrxView::PrepareDraw(c, sx, sy, ox, oy);
-    PaintBackground(c);
-    PaintFrame(c);
-    QRect box(X, Y, X1 - X + 1, Y1 - Y + 1);
-    if (m_rotation == 90)
-        box.setTop(box.top() - 3);
-    else if (m_rotation == 270)
-        box.setRight(box.right() + 10);
+    const QFont font = Font.toQFont();
+    TextEngine engine(font, WordWrap, WordBreak, LineSpacing);
+
+    if (!DesignMode && AutoWidth) {
+        engine.layout(Memo, 10000, 0);
+        double w = engine.widestLine() + 2 * GapX;
+        if (Frame.Typ & 1)
+            w += Frame.Width / 2;
+        if (Frame.Typ & 2)
+            w += Frame.Width / 2;
+        if (Frame.DropShadow)
+            w += Frame.ShadowWidth;
+        const double oldLeft = Left(), oldWidth = Width();
+        SetWidth(w);
+        if (HAlign == 1)
+            SetLeft(oldLeft + oldWidth - Width()); // the right edge stays
+        else if (HAlign == 2)
+            SetLeft(oldLeft + (oldWidth - Width()) / 2); // the centre stays
+        if (Parent())
+            Parent()->ApplyAlign();
+    }
+
+    // The scaled box to draw into (a turn of 270 sits 4 pixels further left and 2 lower) and
+    // the unscaled box the lines are laid out in. A turn of 180 is never made by the designer;
+    // it is laid out like 0 and drawn upside down.
+    const int rot = m_rotation;
+    const int layoutRot = rot == 180 ? 0 : rot;
+    const int keepRot = m_rotation;
+    m_rotation = layoutRot;
+    PrepareDraw(c, sx, sy, rot == 270 ? ox - 4 : ox, rot == 270 ? oy + 2 : oy);
+    const QRect scaled = TextBox;
+    PrepareDraw(c, 1, 1, 0, 0);
+    const QRect box = TextBox;
+    m_rotation = keepRot;
+
+    TfrxView::Draw(c, sx, sy, ox, oy);
+
+    if (Underlines && rot == 0 && Frame.Color != kColorNone) {
+        // A rule under every line the box can hold, at multiples of the line height.
+        c.setPen(QPen(qcolor(Frame.Color), 1));
+        const double step = engine.lineHeight() * sy;
+        for (int k = 1; step > 0; ++k) {
+            const double pos = Y + k * step;
+            if (pos >= Y1)
+                break;
+            const int y = roundEven(pos);
+            StrokeLine(c, X, y, X1, y, LineWidth());
+        }
+    }
+
+    const bool turned = rot == 90 || rot == 270;
+    engine.layout(Memo, turned ? box.height() : box.width(), HAlign);
     c.save();
     c.setPen(qcolor(Font.Color));
-    c.setFont(Font.toQFont(sy));
-    int flags = 0;
-    flags |= HAlign == 1 ? Qt::AlignRight : HAlign == 2 ? Qt::AlignHCenter : HAlign == 3 ? Qt::AlignJustify : Qt::AlignLeft;
-    flags |= VAlign == 1 ? Qt::AlignBottom : VAlign == 2 ? Qt::AlignVCenter : Qt::AlignTop;
-    if (WordWrap)
-        flags |= WordBreak ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
-    const QString text = Memo.join('\n');
-    if (m_rotation == 90 || m_rotation == 270) {
-        c.translate(box.center());
-        c.rotate(m_rotation == 90 ? -90 : 90);
-        const QRect r(-box.height() / 2, -box.width() / 2, box.height(), box.width());
-        c.drawText(r, flags, text);
-    } else {
-        c.drawText(box, flags, text);
+    c.setFont(font);
+    switch (rot) {
+    case 90: // reads upwards
+        c.translate(scaled.left(), scaled.top() + scaled.height());
+        c.scale(sx, sy);
+        c.rotate(-90);
+        break;
+    case 270: // reads downwards
+        c.translate(scaled.left() + scaled.width(), scaled.top());
+        c.scale(sx, sy);
+        c.rotate(90);
+        break;
+    case 180:
+        c.translate(scaled.left() + scaled.width(), scaled.top() + scaled.height());
+        c.scale(sx, sy);
+        c.rotate(180);
+        break;
+    default:
+        c.translate(scaled.topLeft());
+        c.scale(sx, sy);
     }
+    engine.draw(c, turned ? box.width() : box.height(), VAlign);
     c.restore();
 }
 

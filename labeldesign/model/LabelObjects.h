@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -248,8 +249,21 @@ public:
 
     void SetWidth(double v) override;
     void SetHeight(double v) override;
+    // Outside the designer, an AutoWidth text first takes the width of its widest line.
     void Draw(QPainter &c, double sx, double sy, double ox, double oy) override;
     void properties(Props &p) override;
+
+    // Inner gaps of the text box, pixels.
+    double GapX = 0, GapY = 0;
+    // Where the text is laid out, set by PrepareDraw (inside the frame lines and the gaps).
+    QRect TextBox;
+    // Height of one laid-out line in pixels: the font's line height plus LineSpacing.
+    double LineHeight() const;
+    // Width of the widest line of Memo in pixels, without wrapping.
+    double TextWidth() const;
+
+protected:
+    void PrepareDraw(QPainter &c, double sx, double sy, double ox, double oy) override;
 
 private:
     QString m_source;
