@@ -8,9 +8,10 @@ using namespace transfer;
 
 namespace {
 
-// Slicing by 8: table k gives the CRC of a byte followed by k zero bytes, so eight input bytes
-// take eight look-ups instead of eight dependent steps. A data file is mostly CRC work otherwise.
-using CrcTables = std::array<std::array<uint16_t, 256>, 8>;
+// Slicing by 16: table k gives the CRC of a byte followed by k zero bytes, so sixteen input
+// bytes take sixteen independent look-ups instead of sixteen dependent steps. Sealing the blocks
+// of a data file is its largest single cost.
+using CrcTables = std::array<std::array<uint16_t, 256>, 16>;
 
 constexpr CrcTables makeCrcTables()
 {
@@ -21,7 +22,7 @@ constexpr CrcTables makeCrcTables()
             crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) : (crc << 1);
         t[0][i] = static_cast<uint16_t>(crc & 0xFFFF);
     }
-    for (std::size_t k = 1; k < 8; ++k)
+    for (std::size_t k = 1; k < 16; ++k)
         for (unsigned i = 0; i < 256; ++i) {
             const unsigned prev = t[k - 1][i];
             t[k][i] = static_cast<uint16_t>(((prev << 8) ^ t[0][prev >> 8]) & 0xFFFF);
@@ -39,11 +40,12 @@ uint16_t Crc16Xmodem(std::span<const uint8_t> bytes)
     unsigned crc = 0;
     const uint8_t *p = bytes.data();
     std::size_t n = bytes.size();
-    for (; n >= 8; n -= 8, p += 8) {
+    for (; n >= 16; n -= 16, p += 16) {
         const unsigned hi = ((crc >> 8) ^ p[0]) & 0xFF;
         const unsigned lo = (crc ^ p[1]) & 0xFF;
-        crc = t[7][hi] ^ t[6][lo] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]]
-                ^ t[1][p[6]] ^ t[0][p[7]];
+        crc = t[15][hi] ^ t[14][lo] ^ t[13][p[2]] ^ t[12][p[3]] ^ t[11][p[4]] ^ t[10][p[5]]
+                ^ t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^ t[4][p[11]]
+                ^ t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
     }
     for (; n > 0; --n, ++p)
         crc = t[0][((crc >> 8) ^ *p) & 0xFF] ^ ((crc << 8) & 0xFFFF);
