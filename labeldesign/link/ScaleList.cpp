@@ -31,7 +31,7 @@ bool listPort(int port)
 
 } // namespace
 
-ScaleListModel::ScaleListModel(const QString &iniPath) : m_path(iniPath) {}
+ScaleListModel::ScaleListModel(const QString &iniPath) : m_path(iniPath) { }
 
 void ScaleListModel::LoadScaleList()
 {
@@ -44,7 +44,7 @@ void ScaleListModel::LoadScaleList()
         const int port = ini.readInteger(section, QStringLiteral("PORT"), 3001);
         if (!validAddress(ip) || !listPort(port))
             continue;
-        row(r++) = {QString::number(n), ip, QString::number(port)};
+        row(r++) = { QString::number(n), ip, QString::number(port) };
     }
 }
 
@@ -110,7 +110,9 @@ bool ScaleListModel::btnDelClick(int r)
 }
 
 ScaleAddressInput::ScaleAddressInput(ScaleListModel &list, Mode mode, int changedRow)
-    : m_list(list), m_mode(mode), m_row(changedRow)
+    : m_list(list),
+      m_mode(mode),
+      m_row(changedRow)
 {
 }
 
@@ -153,7 +155,7 @@ ScaleAddressInput::Outcome ScaleAddressInput::btnOkClick()
         if (target == 0)
             return refuse(QStringLiteral("秤列表已满,请在检查后重试!"));
     }
-    m_list.row(target) = {QString::number(m_scaleNo), ip, QString::number(m_port)};
+    m_list.row(target) = { QString::number(m_scaleNo), ip, QString::number(m_port) };
     if (m_mode == ChangeMode)
         return Changed;
     setSpinScaleNo(m_scaleNo + 1);

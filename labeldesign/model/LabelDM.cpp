@@ -40,7 +40,8 @@ bool readReal(const QString &text, double &value)
         v.remove_prefix(1);
     if (v.empty())
         return false;
-    const auto r = std::from_chars(v.data(), v.data() + v.size(), value, std::chars_format::general);
+    const auto r =
+            std::from_chars(v.data(), v.data() + v.size(), value, std::chars_format::general);
     return r.ec == std::errc() && r.ptr == v.data() + v.size();
 }
 
@@ -56,9 +57,9 @@ std::vector<TSysElements> builtInElements()
         e.ShapeCode = shape;
         return e;
     };
-    return {entry(u"直线", "Line", 1, 1), entry(u"矩形", "Rectangle", 1, 2),
-            entry(u"圆", "Circle", 1, 3), entry(u"条码", "Barcode", 2, 4),
-            entry(u"图片", "Picture", 3, 5)};
+    return { entry(u"直线", "Line", 1, 1), entry(u"矩形", "Rectangle", 1, 2),
+             entry(u"圆", "Circle", 1, 3), entry(u"条码", "Barcode", 2, 4),
+             entry(u"图片", "Picture", 3, 5) };
 }
 
 int defaultWidthPixels(double mm)
@@ -82,9 +83,11 @@ void loadElementsList(const ProfileIni &ini, std::vector<TSysElements> &elements
         e.EnName = text("EnName");
         e.DataSourceStr = text("DataSourceStr");
         e.DispStr = text("DispStr");
-        e.LockOneLine = ini.readInteger(section, prefix + QLatin1String("LockOneLine"), 0) != 0 ? 1 : 0;
+        e.LockOneLine =
+                ini.readInteger(section, prefix + QLatin1String("LockOneLine"), 0) != 0 ? 1 : 0;
         e.StaticStringFlag =
-                ini.readInteger(section, prefix + QLatin1String("StaticStringFlag"), 0) == 1 ? 1 : 0;
+                ini.readInteger(section, prefix + QLatin1String("StaticStringFlag"), 0) == 1 ? 1
+                                                                                             : 0;
         double mm = 30;
         if (!readReal(text("DefaultWidth"), mm))
             mm = 30;
@@ -178,7 +181,8 @@ bool TDM::DataModuleCreate(const QString &appPath)
     QDir().mkpath(LabelPath + QStringLiteral("默认标签"));
     const QString catalogue = AppPath + QStringLiteral("ElementsList.ini");
     if (!QFileInfo(catalogue).isFile()) {
-        msg::show(MissingCatalogueText, QStringLiteral("提示"), msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(MissingCatalogueText, QStringLiteral("提示"),
+                  msg::MB_OK | msg::MB_ICONINFORMATION);
         return false;
     }
     Elements = builtInElements();
@@ -188,9 +192,9 @@ bool TDM::DataModuleCreate(const QString &appPath)
 
 void TDM::FillLineHeights()
 {
-    static constexpr long double mm[] = {2.0L, 3.0L, 4.0L, 5.0L, 7.0L, 9.0L, 8.5L, 1.5L, 1.5L};
-    static constexpr long double factor[] = {1.20L, 1.21L, 1.21L, 1.22L, 1.22L,
-                                             1.22L, 1.22L, 1.22L, 1.22L};
+    static constexpr long double mm[] = { 2.0L, 3.0L, 4.0L, 5.0L, 7.0L, 9.0L, 8.5L, 1.5L, 1.5L };
+    static constexpr long double factor[] = { 1.20L, 1.21L, 1.21L, 1.22L, 1.22L,
+                                              1.22L, 1.22L, 1.22L, 1.22L };
     for (std::size_t n = 1; n <= 9; ++n)
         LineHeights[n] = mm[n - 1] * 96.0L / 25.4L * factor[n - 1];
 }
@@ -239,8 +243,8 @@ bool TDM::removeTree(const QString &path) const
     if (fi.isSymLink() || !fi.isDir())
         return QFile::remove(path); // a link goes, never what it points to
     bool ok = true;
-    const QFileInfoList entries = QDir(path).entryInfoList(
-            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                           | QDir::Hidden | QDir::System);
     for (const QFileInfo &e : entries)
         ok = removeTree(e.filePath()) && ok;
     return QDir().rmdir(path) && ok;
@@ -272,8 +276,8 @@ bool TDM::DeleteFolder(const QString &folder) const
         return QFile::remove(p);
     if (!fi.isDir())
         return false;
-    const QFileInfoList entries = QDir(p).entryInfoList(
-            QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QFileInfoList entries = QDir(p).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                        | QDir::Hidden | QDir::System);
     for (const QFileInfo &e : entries) {
         if (e.isDir() && !e.isSymLink())
             RemovePath(e.filePath());

@@ -22,7 +22,8 @@ struct TSysElements
     QString DispStr;
     int ElementKind = 0; // 1 frames, 2 barcode, 3 picture, 4 text
     int StaticStringFlag = 0;
-    int ShapeCode = 0; // what a drop creates: 0 text, 1 line, 2 rectangle, 3 ellipse, 4 barcode, 5 picture
+    int ShapeCode =
+            0; // what a drop creates: 0 text, 1 line, 2 rectangle, 3 ellipse, 4 barcode, 5 picture
     int LockOneLine = 0;
     int WordBreakFlag = 0;
     int LineSpacing = 0;
@@ -51,7 +52,8 @@ bool IsValidIPv4(const QString &text);
 class TDM
 {
 public:
-    static inline const QString VersionText = QStringLiteral("Korvane标签编辑器 V1.06 build 20210902");
+    static inline const QString VersionText =
+            QStringLiteral("Korvane标签编辑器 V1.06 build 20210902");
     static inline const QString MissingCatalogueText =
             QStringLiteral("系统主配置文件[ElementsList.ini]不存在，系统将无法正常运行！");
 
@@ -59,7 +61,7 @@ public:
     // the message about a missing ElementsList.ini: the program then ends.
     bool DataModuleCreate(const QString &appPath);
 
-    QString AppPath;   // with a trailing "/"
+    QString AppPath; // with a trailing "/"
     QString LabelPath; // AppPath + "Labels/"
 
     // Exchanged with the label-attribute dialog.

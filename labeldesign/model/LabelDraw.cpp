@@ -32,23 +32,44 @@ QColor qcolor(int c)
 int zintSymbology(int barType)
 {
     switch (barType) {
-    case 0: return BARCODE_C25INTER;
-    case 1: return BARCODE_C25IND;
-    case 2: return BARCODE_C25MATRIX;
-    case 3: return BARCODE_CODE39;
-    case 4: return BARCODE_EXCODE39;
-    case 8: return BARCODE_CODE93;
-    case 9: return BARCODE_CODE93;
-    case 10: return BARCODE_MSI_PLESSEY;
-    case 11: return BARCODE_POSTNET;
-    case 12: return BARCODE_CODABAR;
-    case 13: return BARCODE_EANX;
-    case 14: return BARCODE_EANX;
-    case 15: return BARCODE_UPCA;
-    case 16: case 17: return BARCODE_UPCE;
-    case 18: case 19: return BARCODE_EANX;
-    case 20: case 21: case 22: return BARCODE_GS1_128;
-    default: return BARCODE_CODE128;
+    case 0:
+        return BARCODE_C25INTER;
+    case 1:
+        return BARCODE_C25IND;
+    case 2:
+        return BARCODE_C25MATRIX;
+    case 3:
+        return BARCODE_CODE39;
+    case 4:
+        return BARCODE_EXCODE39;
+    case 8:
+        return BARCODE_CODE93;
+    case 9:
+        return BARCODE_CODE93;
+    case 10:
+        return BARCODE_MSI_PLESSEY;
+    case 11:
+        return BARCODE_POSTNET;
+    case 12:
+        return BARCODE_CODABAR;
+    case 13:
+        return BARCODE_EANX;
+    case 14:
+        return BARCODE_EANX;
+    case 15:
+        return BARCODE_UPCA;
+    case 16:
+    case 17:
+        return BARCODE_UPCE;
+    case 18:
+    case 19:
+        return BARCODE_EANX;
+    case 20:
+    case 21:
+    case 22:
+        return BARCODE_GS1_128;
+    default:
+        return BARCODE_CODE128;
     }
 }
 
@@ -66,11 +87,15 @@ QImage barcodeSample(int barType, const QString &text, bool showText)
         data = "[01]" + data.rightJustified(13, '0').left(13) + "0";
     QImage img;
     if (ZBarcode_Encode_and_Buffer(sym, reinterpret_cast<const unsigned char *>(data.constData()),
-                                   static_cast<int>(data.size()), 0) < ZINT_ERROR
+                                   static_cast<int>(data.size()), 0)
+                < ZINT_ERROR
         && sym->bitmap) {
         img = QImage(sym->bitmap_width, sym->bitmap_height, QImage::Format_RGB888);
         for (int y = 0; y < sym->bitmap_height; ++y)
-            memcpy(img.scanLine(y), sym->bitmap + static_cast<std::size_t>(y) * static_cast<std::size_t>(sym->bitmap_width) * 3,
+            memcpy(img.scanLine(y),
+                   sym->bitmap
+                           + static_cast<std::size_t>(y)
+                                   * static_cast<std::size_t>(sym->bitmap_width) * 3,
                    static_cast<std::size_t>(sym->bitmap_width) * 3);
     }
     ZBarcode_Delete(sym);
@@ -85,8 +110,11 @@ class TextEngine
 {
 public:
     TextEngine(const QFont &font, bool wordWrap, bool wordBreak, double lineSpacing)
-        : m_font(font), m_wordWrap(wordWrap), m_wordBreak(wordBreak),
-          m_lineHeight(QFontMetricsF(font).height() + lineSpacing), m_spacing(lineSpacing)
+        : m_font(font),
+          m_wordWrap(wordWrap),
+          m_wordBreak(wordBreak),
+          m_lineHeight(QFontMetricsF(font).height() + lineSpacing),
+          m_spacing(lineSpacing)
     {
     }
 
@@ -97,13 +125,13 @@ public:
         m_layouts.clear();
         m_count = 0;
         QTextOption option;
-        option.setWrapMode(!m_wordWrap ? QTextOption::NoWrap
-                           : m_wordBreak ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                         : QTextOption::WordWrap);
-        option.setAlignment(hAlign == 1 ? Qt::AlignRight
-                            : hAlign == 2 ? Qt::AlignHCenter
-                            : hAlign == 3 ? Qt::AlignJustify
-                                          : Qt::AlignLeft);
+        option.setWrapMode(!m_wordWrap           ? QTextOption::NoWrap
+                                   : m_wordBreak ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                                 : QTextOption::WordWrap);
+        option.setAlignment(hAlign == 1           ? Qt::AlignRight
+                                    : hAlign == 2 ? Qt::AlignHCenter
+                                    : hAlign == 3 ? Qt::AlignJustify
+                                                  : Qt::AlignLeft);
         width = std::max(width, 0.0);
         for (const QString &text : lines) {
             auto l = std::make_unique<QTextLayout>(text, m_font);
@@ -132,7 +160,9 @@ public:
     void draw(QPainter &c, double boxHeight, int vAlign) const
     {
         const double used = m_count > 0 ? m_count * m_lineHeight - m_spacing : 0;
-        const double top = vAlign == 1 ? boxHeight - used : vAlign == 2 ? (boxHeight - used) / 2 : 0;
+        const double top = vAlign == 1 ? boxHeight - used
+                : vAlign == 2          ? (boxHeight - used) / 2
+                                       : 0;
         for (const auto &l : m_layouts)
             l->draw(&c, QPointF(0, top));
     }
@@ -168,9 +198,10 @@ void TfrxView::PaintBackground(QPainter &c)
     if (Color != kColorNone)
         c.fillRect(QRect(X, Y, X1 - X, Y1 - Y), qcolor(Color));
     if (BrushStyle != 0) {
-        static const Qt::BrushStyle hatch[] = {Qt::SolidPattern, Qt::NoBrush, Qt::HorPattern,
-                                               Qt::VerPattern, Qt::FDiagPattern, Qt::BDiagPattern,
-                                               Qt::CrossPattern, Qt::DiagCrossPattern};
+        static const Qt::BrushStyle hatch[] = { Qt::SolidPattern, Qt::NoBrush,
+                                                Qt::HorPattern,   Qt::VerPattern,
+                                                Qt::FDiagPattern, Qt::BDiagPattern,
+                                                Qt::CrossPattern, Qt::DiagCrossPattern };
         c.setPen(Color == kColorNone ? Qt::white : qcolor(Color));
         c.setBrush(QBrush(qcolor(Frame.Color), hatch[std::clamp(BrushStyle, 0, 7)]));
         c.drawRect(QRect(X, Y, X1 + 1 - X, Y1 + 1 - Y));
@@ -206,8 +237,8 @@ void TfrxView::PaintFrame(QPainter &c)
     if (Frame.Typ == 0 || Frame.Color == kColorNone || Frame.Width == 0)
         return;
     enum { fsSolid, fsDash, fsDot, fsDashDot, fsDashDotDot, fsDouble };
-    static const Qt::PenStyle dashes[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine,
-                                          Qt::DashDotLine, Qt::DashDotDotLine, Qt::SolidLine};
+    static const Qt::PenStyle dashes[] = { Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
+                                           Qt::DashDotLine, Qt::DashDotDotLine, Qt::SolidLine };
     const int style = std::clamp(Frame.Style, 0, 5);
     const int w = LineWidth();
     const bool left = Frame.Typ & 1, right = Frame.Typ & 2, top = Frame.Typ & 4,
@@ -230,17 +261,29 @@ void TfrxView::PaintFrame(QPainter &c)
             bool on;
             QLine outer, inner, middle;
         };
-        const Side sides[4] = {
-                {left, {X - w, Y - tw, X - w, Y1 + bw}, {X + w, Y + tw, X + w, Y1 - bw}, {X, Y, X, Y1}},
-                {right, {X1 + w, Y - tw, X1 + w, Y1 + bw}, {X1 - w, Y + tw, X1 - w, Y1 - bw}, {X1, Y, X1, Y1}},
-                {top, {X - lw, Y - w, X1 + rw, Y - w}, {X + lw, Y + w, X1 - rw, Y + w}, {X, Y, X1, Y}},
-                {bottom, {X - lw, Y1 + w, X1 + rw, Y1 + w}, {X + lw, Y1 - w, X1 - rw, Y1 - w}, {X, Y1, X1, Y1}}};
+        const Side sides[4] = { { left,
+                                  { X - w, Y - tw, X - w, Y1 + bw },
+                                  { X + w, Y + tw, X + w, Y1 - bw },
+                                  { X, Y, X, Y1 } },
+                                { right,
+                                  { X1 + w, Y - tw, X1 + w, Y1 + bw },
+                                  { X1 - w, Y + tw, X1 - w, Y1 - bw },
+                                  { X1, Y, X1, Y1 } },
+                                { top,
+                                  { X - lw, Y - w, X1 + rw, Y - w },
+                                  { X + lw, Y + w, X1 - rw, Y + w },
+                                  { X, Y, X1, Y } },
+                                { bottom,
+                                  { X - lw, Y1 + w, X1 + rw, Y1 + w },
+                                  { X + lw, Y1 - w, X1 - rw, Y1 - w },
+                                  { X, Y1, X1, Y1 } } };
         for (const Side &side : sides) {
             if (!side.on)
                 continue;
             if (Color != kColorNone) {
                 c.setPen(QPen(qcolor(Color), 1));
-                StrokeLine(c, side.middle.x1(), side.middle.y1(), side.middle.x2(), side.middle.y2(), w);
+                StrokeLine(c, side.middle.x1(), side.middle.y1(), side.middle.x2(),
+                           side.middle.y2(), w);
             }
             c.setPen(QPen(qcolor(Frame.Color), 1));
             StrokeLine(c, side.outer.x1(), side.outer.y1(), side.outer.x2(), side.outer.y2(), w);
@@ -252,8 +295,9 @@ void TfrxView::PaintFrame(QPainter &c)
     const bool solid = style == fsSolid;
     c.setBrush(Qt::NoBrush);
     c.setPen(QPen(qcolor(Frame.Color), solid ? w : 1, dashes[style]));
-    const QLine lines[4] = {{X, Y, X, Y1}, {X1, Y, X1, Y1}, {X, Y, X1, Y},
-                            {X, Y1, X1 + (w == 1 ? 1 : 0), Y1}};
+    const QLine lines[4] = {
+        { X, Y, X, Y1 }, { X1, Y, X1, Y1 }, { X, Y, X1, Y }, { X, Y1, X1 + (w == 1 ? 1 : 0), Y1 }
+    };
     for (int i = 0; i < 4; ++i) {
         if (!(Frame.Typ & (1 << i)))
             continue;
@@ -296,10 +340,16 @@ void TKorvaneMemoView::PrepareDraw(QPainter &c, double sx, double sy, double ox,
     int l = X + wl + gx, t = Y + wt + gy, r = X1 - wr - gx + 1;
     const int b = Y1 - wb - gy + 1;
     switch (m_rotation) {
-    case 0: break;
-    case 90: t -= 3; break;
-    case 270: r += 10; break;
-    default: return; // no box is laid out for other turns
+    case 0:
+        break;
+    case 90:
+        t -= 3;
+        break;
+    case 270:
+        r += 10;
+        break;
+    default:
+        return; // no box is laid out for other turns
     }
     TextBox = QRect(l, t, r - l, b - t);
 }
@@ -431,12 +481,14 @@ void TKorvaneShapeView::Draw(QPainter &c, double sx, double sy, double ox, doubl
             c.drawEllipse(r);
             break;
         case skTriangle: {
-            const QPoint pts[4] = {{X1, Y1}, {X, Y1}, {X + DX / 2, Y}, {X1, Y1}};
+            const QPoint pts[4] = { { X1, Y1 }, { X, Y1 }, { X + DX / 2, Y }, { X1, Y1 } };
             c.drawPolygon(pts, 4);
             break;
         }
         case skDiamond: {
-            const QPoint pts[4] = {{X + DX / 2, Y}, {X1, Y + DY / 2}, {X + DX / 2, Y1}, {X, Y + DY / 2}};
+            const QPoint pts[4] = {
+                { X + DX / 2, Y }, { X1, Y + DY / 2 }, { X + DX / 2, Y1 }, { X, Y + DY / 2 }
+            };
             c.drawPolygon(pts, 4);
             break;
         }
@@ -458,9 +510,10 @@ void TKorvaneShapeView::Draw(QPainter &c, double sx, double sy, double ox, doubl
             c.setBrush(qcolor(Color));
             outline();
         }
-        static const Qt::BrushStyle hatch[] = {Qt::SolidPattern, Qt::NoBrush, Qt::HorPattern,
-                                               Qt::VerPattern, Qt::FDiagPattern, Qt::BDiagPattern,
-                                               Qt::CrossPattern, Qt::DiagCrossPattern};
+        static const Qt::BrushStyle hatch[] = { Qt::SolidPattern, Qt::NoBrush,
+                                                Qt::HorPattern,   Qt::VerPattern,
+                                                Qt::FDiagPattern, Qt::BDiagPattern,
+                                                Qt::CrossPattern, Qt::DiagCrossPattern };
         c.setBrush(QBrush(qcolor(Frame.Color), hatch[std::clamp(BrushStyle, 0, 7)]));
         outline();
     }

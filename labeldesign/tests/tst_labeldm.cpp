@@ -167,8 +167,9 @@ void tst_LabelDM::startWithoutCatalogue()
     MsgRecorder rec;
     TDM dm;
     QVERIFY(!dm.DataModuleCreate(dir.path()));
-    QCOMPARE(rec.texts, QStringList{"系统主配置文件[ElementsList.ini]不存在，系统将无法正常运行！"});
-    QCOMPARE(rec.captions, QStringList{"提示"});
+    QCOMPARE(rec.texts,
+             QStringList{ "系统主配置文件[ElementsList.ini]不存在，系统将无法正常运行！" });
+    QCOMPARE(rec.captions, QStringList{ "提示" });
     QCOMPARE(rec.flags.value(0), int(msg::MB_OK | msg::MB_ICONINFORMATION));
     // The folders exist by then.
     QVERIFY(QFileInfo(dir.filePath("Labels/自定义标签")).isDir());
@@ -180,8 +181,8 @@ void tst_LabelDM::lineHeights()
     TDM dm;
     QCOMPARE(dm.LineHeights[1], 0.0L);
     dm.FillLineHeights();
-    const double expected[] = {9.0709, 13.7197, 18.2929, 23.0551, 32.2772,
-                               41.4992, 39.1937, 6.9165, 6.9165};
+    const double expected[] = { 9.0709,  13.7197, 18.2929, 23.0551, 32.2772,
+                                41.4992, 39.1937, 6.9165,  6.9165 };
     for (std::size_t n = 1; n <= 9; ++n)
         QCOMPARE(std::round(double(dm.LineHeights[n]) * 10000) / 10000, expected[n - 1]);
 }
@@ -261,8 +262,9 @@ void tst_LabelDM::namesStayInLibrary()
     TDM dm;
     dm.LabelPath = "/shop/Labels/";
     QCOMPARE(dm.GroupPath("默认标签"), QString("/shop/Labels/默认标签"));
-    QCOMPARE(dm.LabelFilePath("默认标签", "Price 1"), QString("/shop/Labels/默认标签/Price 1.Label"));
-    for (const QString &bad : QStringList{"", ".", "..", "a/b", "..\\x", "a\tb", "/etc"}) {
+    QCOMPARE(dm.LabelFilePath("默认标签", "Price 1"),
+             QString("/shop/Labels/默认标签/Price 1.Label"));
+    for (const QString &bad : QStringList{ "", ".", "..", "a/b", "..\\x", "a\tb", "/etc" }) {
         QVERIFY2(dm.GroupPath(bad).isEmpty(), qPrintable(bad));
         QVERIFY2(dm.LabelFilePath("g", bad).isEmpty(), qPrintable(bad));
         QVERIFY2(dm.LabelFilePath(bad, "n").isEmpty(), qPrintable(bad));

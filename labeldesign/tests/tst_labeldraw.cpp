@@ -13,7 +13,7 @@ const QRgb kWhite = qRgb(255, 255, 255);
 const QRgb kBlack = qRgb(0, 0, 0);
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kBlue = qRgb(0, 0, 255);
-const int kRedColor = 0x0000FF;  // 0x00BBGGRR
+const int kRedColor = 0x0000FF; // 0x00BBGGRR
 const int kBlueColor = 0xFF0000;
 
 QImage render(TfrxComponent &obj, double scale = 1.0, QSize size = QSize(240, 200))
@@ -31,8 +31,10 @@ QString pixels(const QImage &img, QPoint from, QPoint step, int count, QRgb colo
     QString s;
     for (int i = 0; i < count; ++i) {
         const QRgb p = img.pixel(from + step * i) & 0xFFFFFF;
-        s += p == (kBlack & 0xFFFFFF) ? 'k' : p == (kWhite & 0xFFFFFF) ? 'w'
-           : p == (colour & 0xFFFFFF) ? 'c' : '?';
+        s += p == (kBlack & 0xFFFFFF)      ? 'k'
+                : p == (kWhite & 0xFFFFFF) ? 'w'
+                : p == (colour & 0xFFFFFF) ? 'c'
+                                           : '?';
     }
     return s;
 }
@@ -71,15 +73,27 @@ void tst_LabelDraw::doubleFrame_data()
 {
     QTest::addColumn<int>("lineWidth");
     QTest::addColumn<bool>("coloured");
-    QTest::addColumn<QString>("leftSide");   // row 25, x 6..14
-    QTest::addColumn<QString>("rightSide");  // row 25, x 46..54
-    QTest::addColumn<QString>("topSide");    // column 30, y 6..14
+    QTest::addColumn<QString>("leftSide"); // row 25, x 6..14
+    QTest::addColumn<QString>("rightSide"); // row 25, x 46..54
+    QTest::addColumn<QString>("topSide"); // column 30, y 6..14
     QTest::addColumn<QString>("bottomSide"); // column 30, y 36..44
 
-    QTest::newRow("1 px") << 1 << false << "wwwkwkwww" << "wwwkwkwww" << "wwwkwkwww" << "wwwkwkwww";
-    QTest::newRow("1 px coloured") << 1 << true << "wwwkckccc" << "ccckckwww" << "wwwkckccc" << "ccckckwww";
-    QTest::newRow("2 px") << 2 << false << "wkkwwkkww" << "wkkwwkkww" << "wkkwwkkww" << "wkkwwkkww";
-    QTest::newRow("2 px coloured") << 2 << true << "wkkcckkcc" << "ckkcckkww" << "wkkcckkcc" << "ckkcckkww";
+    QTest::newRow("1 px") << 1 << false << "wwwkwkwww"
+                          << "wwwkwkwww"
+                          << "wwwkwkwww"
+                          << "wwwkwkwww";
+    QTest::newRow("1 px coloured") << 1 << true << "wwwkckccc"
+                                   << "ccckckwww"
+                                   << "wwwkckccc"
+                                   << "ccckckwww";
+    QTest::newRow("2 px") << 2 << false << "wkkwwkkww"
+                          << "wkkwwkkww"
+                          << "wkkwwkkww"
+                          << "wkkwwkkww";
+    QTest::newRow("2 px coloured") << 2 << true << "wkkcckkcc"
+                                   << "ckkcckkww"
+                                   << "wkkcckkcc"
+                                   << "ckkcckkww";
 }
 
 void tst_LabelDraw::doubleFrame()
@@ -94,10 +108,10 @@ void tst_LabelDraw::doubleFrame()
     if (coloured)
         v.Color = kRedColor;
     const QImage img = render(v);
-    QTEST(pixels(img, {6, 25}, {1, 0}, 9, kRed), "leftSide");
-    QTEST(pixels(img, {46, 25}, {1, 0}, 9, kRed), "rightSide");
-    QTEST(pixels(img, {30, 6}, {0, 1}, 9, kRed), "topSide");
-    QTEST(pixels(img, {30, 36}, {0, 1}, 9, kRed), "bottomSide");
+    QTEST(pixels(img, { 6, 25 }, { 1, 0 }, 9, kRed), "leftSide");
+    QTEST(pixels(img, { 46, 25 }, { 1, 0 }, 9, kRed), "rightSide");
+    QTEST(pixels(img, { 30, 6 }, { 0, 1 }, 9, kRed), "topSide");
+    QTEST(pixels(img, { 30, 36 }, { 0, 1 }, 9, kRed), "bottomSide");
     // The outer lines meet at the corners, and so do the inner ones.
     const int w = lineWidth;
     QCOMPARE(img.pixel(10 - w, 10 - w), kBlack);
@@ -109,7 +123,7 @@ void tst_LabelDraw::doubleFrame()
 
 void tst_LabelDraw::dashedFrameGaps()
 {
-    for (bool coloured : {false, true}) {
+    for (bool coloured : { false, true }) {
         TKorvaneMemoView v;
         v.SetBounds(10, 10, 120, 30);
         v.SetLineWidth(1);
@@ -117,7 +131,7 @@ void tst_LabelDraw::dashedFrameGaps()
         v.Frame.Style = 1; // fsDash
         if (coloured)
             v.Color = kRedColor;
-        const QString top = pixels(render(v), {12, 10}, {1, 0}, 110, kRed);
+        const QString top = pixels(render(v), { 12, 10 }, { 1, 0 }, 110, kRed);
         QVERIFY2(top.contains('k'), qPrintable(top));
         // The gaps between the dashes show the element's colour, or stay clear without one.
         QVERIFY2(top.contains(coloured ? 'c' : 'w'), qPrintable(top));
@@ -142,7 +156,7 @@ void tst_LabelDraw::underlines()
     QFETCH(double, lineSpacing);
     TKorvaneMemoView v;
     v.SetBounds(4, 4, 100, 60);
-    v.Memo = QStringList{"Ag", "Ag"};
+    v.Memo = QStringList{ "Ag", "Ag" };
     v.Underlines = true;
     v.LineSpacing = lineSpacing;
     v.SetLineWidth(lineWidth);
@@ -172,7 +186,8 @@ void tst_LabelDraw::underlines()
     const int firstRule = expected.first();
     const int secondRule = expected.at(lineWidth);
     const QImage firstLine = img.copy(0, 0, img.width(), firstRule - (lineWidth / 2));
-    const QImage secondLine = img.copy(0, firstRule + lineWidth, img.width(), secondRule - firstRule - lineWidth);
+    const QImage secondLine =
+            img.copy(0, firstRule + lineWidth, img.width(), secondRule - firstRule - lineWidth);
     QVERIFY(!inkBox(firstLine, kBlue).isEmpty());
     QVERIFY(!inkBox(secondLine, kBlue).isEmpty());
     QVERIFY(inkBox(firstLine, kBlue).bottom() < firstRule);
@@ -206,7 +221,7 @@ void tst_LabelDraw::autoWidth()
     QFETCH(double, insets);
     TKorvaneMemoView v;
     v.SetBounds(100, 10, 20, 30);
-    v.Memo = QStringList{"WWWW", "W"};
+    v.Memo = QStringList{ "WWWW", "W" };
     v.AutoWidth = true;
     v.HAlign = hAlign;
     v.Frame.Typ = frameTyp;
@@ -223,15 +238,20 @@ void tst_LabelDraw::autoWidth()
     QVERIFY(textWidth > 20);
     const QImage img = render(v);
     QCOMPARE(v.Width(), textWidth + insets);
-    const double expectedLeft = hAlign == 1 ? 120 - v.Width() : hAlign == 2 ? 110 - v.Width() / 2 : 100;
+    const double expectedLeft = hAlign == 1 ? 120 - v.Width()
+            : hAlign == 2                   ? 110 - v.Width() / 2
+                                            : 100;
     QCOMPARE(v.Left(), expectedLeft);
 
     if (frameTyp == 0 && !shadow) {
         // The box hugs the widest line: its ink fills the box from edge to edge.
         const QRect ink = inkBox(img);
         QVERIFY2(ink.left() >= int(v.Left()) - 1 && ink.right() <= int(v.Left() + v.Width()) + 1,
-                 qPrintable(QString("ink %1..%2, box %3..%4").arg(ink.left()).arg(ink.right())
-                                    .arg(v.Left()).arg(v.Left() + v.Width())));
+                 qPrintable(QString("ink %1..%2, box %3..%4")
+                                    .arg(ink.left())
+                                    .arg(ink.right())
+                                    .arg(v.Left())
+                                    .arg(v.Left() + v.Width())));
         QVERIFY(ink.width() > v.Width() * 0.8);
     }
 }
@@ -258,7 +278,7 @@ void tst_LabelDraw::textBox()
     v.Frame.Color = kBlueColor;
     v.SetRotation(rotation);
     v.WordWrap = false;
-    v.Memo = QStringList{"WWWWWW"};
+    v.Memo = QStringList{ "WWWWWW" };
     const QImage img = render(v);
     QCOMPARE(v.TextBox, box);
 

@@ -47,8 +47,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 void fill(ScaleListModel &list, int rows)
 {
     for (int r = 1; r <= rows; ++r)
-        list.row(r) = {QString::number(r), QStringLiteral("10.0.%1.%2").arg(r / 256).arg(r % 256),
-                       QStringLiteral("3001")};
+        list.row(r) = { QString::number(r), QStringLiteral("10.0.%1.%2").arg(r / 256).arg(r % 256),
+                        QStringLiteral("3001") };
 }
 
 } // namespace
@@ -71,13 +71,14 @@ void tst_LabelScaleList::loadShowsOnlyListEntries()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("ScaleAddress.ini");
-    writeFile(path, "[3]\r\nip=192.168.1.13\r\nport=1000\r\n"
-                    "[1]\r\nIP=192.168.1.11\r\n"
-                    "[5]\r\nIP=192.168.1.50\r\nPORT=900\r\n"
-                    "[6]\r\nIP=192.168.1.60\r\nPORT=65536\r\n"
-                    "[7]\r\nIP=192.168.1\r\n"
-                    "[256]\r\nIP= 10.0.0.1 \r\nPORT=65535\r\n"
-                    "[257]\r\nIP=10.0.0.2\r\n");
+    writeFile(path,
+              "[3]\r\nip=192.168.1.13\r\nport=1000\r\n"
+              "[1]\r\nIP=192.168.1.11\r\n"
+              "[5]\r\nIP=192.168.1.50\r\nPORT=900\r\n"
+              "[6]\r\nIP=192.168.1.60\r\nPORT=65536\r\n"
+              "[7]\r\nIP=192.168.1\r\n"
+              "[256]\r\nIP= 10.0.0.1 \r\nPORT=65535\r\n"
+              "[257]\r\nIP=10.0.0.2\r\n");
     ScaleListModel list(path);
     list.LoadScaleList();
     QCOMPARE(list.usedRows(), 3);
@@ -103,24 +104,26 @@ void tst_LabelScaleList::saveKeepsOtherSections()
     QTemporaryDir dir;
     const QString path = dir.filePath("ScaleAddress.ini");
     // As the main program writes it: model name, address, port and result per scale.
-    writeFile(path, "[Scale]\r\nScaleNoList=1,5\r\n"
-                    "[1]\r\nName=TM-30\r\nIP=192.168.1.10\r\nPort=3001\r\nResult=0\r\nDepart=Fruit\r\n"
-                    "[5]\r\nIP=192.168.1.50\r\nPORT=900\r\n"
-                    "[Other]\r\nKey=Value\r\n");
+    writeFile(path,
+              "[Scale]\r\nScaleNoList=1,5\r\n"
+              "[1]\r\nName=TM-30\r\nIP=192.168.1.10\r\nPort=3001\r\nResult=0\r\nDepart=Fruit\r\n"
+              "[5]\r\nIP=192.168.1.50\r\nPORT=900\r\n"
+              "[Other]\r\nKey=Value\r\n");
     ScaleListModel list(path);
     list.LoadScaleList();
     QCOMPARE(list.usedRows(), 1);
-    list.row(2) = {QStringLiteral("12"), QStringLiteral("192.168.1.12"), QStringLiteral("4000")};
+    list.row(2) = { QStringLiteral("12"), QStringLiteral("192.168.1.12"), QStringLiteral("4000") };
     // Rows the list editor would not show are dropped on saving.
-    list.row(3) = {QStringLiteral("x"), QStringLiteral("192.168.1.13"), QStringLiteral("3001")};
-    list.row(4) = {QStringLiteral("13"), QStringLiteral("192.168.1"), QStringLiteral("3001")};
-    list.row(5) = {QStringLiteral("14"), QStringLiteral("192.168.1.14"), QStringLiteral("999")};
+    list.row(3) = { QStringLiteral("x"), QStringLiteral("192.168.1.13"), QStringLiteral("3001") };
+    list.row(4) = { QStringLiteral("13"), QStringLiteral("192.168.1"), QStringLiteral("3001") };
+    list.row(5) = { QStringLiteral("14"), QStringLiteral("192.168.1.14"), QStringLiteral("999") };
     QString error;
     QVERIFY2(list.SaveScaleList(&error), qPrintable(error));
-    QCOMPARE(readAll(path), QByteArray("[Scale]\r\nScaleNoList=1,5\r\n"
-                                       "[Other]\r\nKey=Value\r\n"
-                                       "[1]\r\nNAME=1\r\nIP=192.168.1.10\r\nPORT=3001\r\n"
-                                       "[12]\r\nNAME=12\r\nIP=192.168.1.12\r\nPORT=4000\r\n"));
+    QCOMPARE(readAll(path),
+             QByteArray("[Scale]\r\nScaleNoList=1,5\r\n"
+                        "[Other]\r\nKey=Value\r\n"
+                        "[1]\r\nNAME=1\r\nIP=192.168.1.10\r\nPORT=3001\r\n"
+                        "[12]\r\nNAME=12\r\nIP=192.168.1.12\r\nPORT=4000\r\n"));
 
     // Saving what was loaded again changes nothing.
     ScaleListModel again(path);
@@ -141,21 +144,21 @@ void tst_LabelScaleList::entryChecks_data()
     QTest::newRow("new scale") << add << 3 << " 10.0.0.3 " << int(ScaleAddressInput::Added) << "";
     QTest::newRow("bad address") << add << 3 << "10.0.0" << int(ScaleAddressInput::Refused)
                                  << "请输入正确的IP地址!";
-    QTest::newRow("empty address") << add << 3 << "" << int(ScaleAddressInput::Refused)
-                                   << "请输入正确的IP地址!";
+    QTest::newRow("empty address")
+            << add << 3 << "" << int(ScaleAddressInput::Refused) << "请输入正确的IP地址!";
     QTest::newRow("same number") << add << 2 << "10.0.0.9" << int(ScaleAddressInput::Refused)
                                  << "相同的秤号已存在,请在检查后重试!";
     QTest::newRow("same address") << add << 9 << "10.0.0.2" << int(ScaleAddressInput::Refused)
                                   << "相同的秤地址已存在,请在检查后重试!";
     // Row 1 (scale 1) is being changed: its own number and address do not count.
-    QTest::newRow("change keeps own address") << change << 1 << "10.0.0.1"
-                                              << int(ScaleAddressInput::Changed) << "";
-    QTest::newRow("change to other's number") << change << 2 << "10.0.0.1"
-                                              << int(ScaleAddressInput::Refused)
-                                              << "相同的秤号已存在,请在检查后重试!";
-    QTest::newRow("change to other's address") << change << 1 << "10.0.0.2"
-                                               << int(ScaleAddressInput::Refused)
-                                               << "相同的秤地址已存在,请在检查后重试!";
+    QTest::newRow("change keeps own address")
+            << change << 1 << "10.0.0.1" << int(ScaleAddressInput::Changed) << "";
+    QTest::newRow("change to other's number")
+            << change << 2 << "10.0.0.1" << int(ScaleAddressInput::Refused)
+            << "相同的秤号已存在,请在检查后重试!";
+    QTest::newRow("change to other's address")
+            << change << 1 << "10.0.0.2" << int(ScaleAddressInput::Refused)
+            << "相同的秤地址已存在,请在检查后重试!";
 }
 
 void tst_LabelScaleList::entryChecks()
@@ -184,8 +187,8 @@ void tst_LabelScaleList::entryChecks()
         QCOMPARE(list.row(row).IP, ip.trimmed());
         QCOMPARE(list.row(row).Port, QString("4001"));
     } else {
-        QCOMPARE(rec.texts, QStringList{message});
-        QCOMPARE(rec.captions, QStringList{"提示"});
+        QCOMPARE(rec.texts, QStringList{ message });
+        QCOMPARE(rec.captions, QStringList{ "提示" });
         QCOMPARE(rec.flags.value(0), int(msg::MB_OK | msg::MB_ICONINFORMATION));
         QCOMPARE(list.row(1).IP, before1.IP);
         QCOMPARE(list.row(3).No, before3.No);
@@ -215,7 +218,7 @@ void tst_LabelScaleList::addModeStaysOpenWithNextNumber()
     QCOMPARE(input.spinScaleNo(), 256); // at most 256
     input.edtIP = "10.0.1.1";
     QCOMPARE(input.btnOkClick(), ScaleAddressInput::Refused);
-    QCOMPARE(rec.texts, QStringList{"相同的秤号已存在,请在检查后重试!"});
+    QCOMPARE(rec.texts, QStringList{ "相同的秤号已存在,请在检查后重试!" });
     QCOMPARE(list.usedRows(), 2);
     QCOMPARE(list.row(2).No, QString("256"));
 }
@@ -232,7 +235,7 @@ void tst_LabelScaleList::fullList()
     input.setSpinScaleNo(256);
     input.edtIP = "192.168.9.9";
     QCOMPARE(input.btnOkClick(), ScaleAddressInput::Refused);
-    QCOMPARE(rec.texts, QStringList{"秤列表已满,请在检查后重试!"});
+    QCOMPARE(rec.texts, QStringList{ "秤列表已满,请在检查后重试!" });
 }
 
 void tst_LabelScaleList::changeRow()
@@ -260,7 +263,7 @@ void tst_LabelScaleList::deleteRow()
     {
         MsgRecorder no(msg::IDNO);
         QVERIFY(!list.btnDelClick(1));
-        QCOMPARE(no.texts, QStringList{"确定要删除所选择的秤吗?"});
+        QCOMPARE(no.texts, QStringList{ "确定要删除所选择的秤吗?" });
         QCOMPARE(no.flags.value(0), int(msg::MB_YESNO | msg::MB_ICONQUESTION));
         QCOMPARE(list.usedRows(), 3);
     }
