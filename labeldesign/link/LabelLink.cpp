@@ -239,6 +239,13 @@ QStringList writeRetrievedLabels(const labelpack::LabelRebuilder &labels, const 
                                  const QString &group, const QString &timeText, QString *error)
 {
     QStringList names;
+    // The group is a folder name of the library: it must not lead anywhere else.
+    if (group.isEmpty() || group == QLatin1String(".") || group == QLatin1String("..")
+        || group.contains(QLatin1Char('/')) || group.contains(QLatin1Char('\\'))) {
+        if (error)
+            *error = QStringLiteral("invalid label group name");
+        return {};
+    }
     const QDir dir(QDir(labelPath).filePath(group));
     for (std::size_t i = 0; i < labels.labels().size(); ++i) {
         const QString name = timeText + QLatin1Char('_')

@@ -304,6 +304,15 @@ void tst_LabelLink::downloadThenRetrieve()
     const QStringList names = writeRetrievedLabels(res.labels, dir.filePath("Labels"),
                                                    QStringLiteral("默认标签"), "250101120000");
     QCOMPARE(names, (QStringList{"250101120000_3_56x40", "250101120000_9_56x40"}));
+    // A group name never leads out of the library.
+    for (const QString &bad : QStringList{"..", "../默认标签", "", "a\\b"}) {
+        QString error;
+        QVERIFY(writeRetrievedLabels(res.labels, dir.filePath("Labels/默认标签"), bad, "250101120001",
+                                     &error)
+                        .isEmpty());
+        QVERIFY(!error.isEmpty());
+    }
+    QCOMPARE(QDir(dir.filePath("Labels/默认标签")).entryList(QDir::Files).size(), 2);
     // The rebuilt files convert to the packets that were sent.
     labelpack::TXMLLabelToScaleFmt again;
     again.SetLabelFiles(dir.path().toStdString(),
