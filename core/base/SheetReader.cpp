@@ -6,9 +6,17 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
-#include <freexl.h>
+#include "core/base/XlsCellStream.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -109,6 +117,83 @@ QString firstSheetPath(QuaZip &zip)
     }
     return QStringLiteral("xl/worksheets/sheet1.xml");
 }
+
+constexpr int DefaultXlsTimeLimitMs = 30000;
+constexpr qint64 DefaultXlsAnswerLimit = qint64(256) << 20;
+
+QString g_xlsProgram;
+int g_xlsTimeLimitMs = 0;
+qint64 g_xlsAnswerLimit = 0;
+
+// kvxlsread beside the running program. A program run from the build tree (tests, benchmarks,
+// tools in their own sub-folders of it) takes the one in the build's bin folder.
+QString xlsReaderProgram()
+{
+    if (!g_xlsProgram.isEmpty())
+        return g_xlsProgram;
+    const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                        : QString();
+    const QString beside = appDir + QStringLiteral("/kvxlsread");
+    if (appDir.isEmpty() || QFileInfo(beside).isExecutable())
+        return beside;
+    const QString buildDir = QDir(QStringLiteral(SUITE_XLS_BUILD_DIR)).canonicalPath();
+    const QString runDir = QDir(appDir).canonicalPath();
+    if (!buildDir.isEmpty() && runDir.startsWith(buildDir + u'/'))
+        return buildDir + QStringLiteral("/bin/kvxlsread");
+    return beside;
+}
+
+// Reads the fixed-size little-endian fields of a reader answer without ever passing its end.
+struct AnswerCursor
+{
+    QByteArrayView data;
+    qsizetype pos = 0;
+
+    bool atEnd() const { return pos == data.size(); }
+    bool expectMagic()
+    {
+        QByteArrayView magic;
+        return bytes(sizeof xlsstream::Magic, &magic)
+                && magic == QByteArrayView(xlsstream::Magic, sizeof xlsstream::Magic);
+    }
+    bool bytes(qsizetype n, QByteArrayView *out)
+    {
+        if (n < 0 || data.size() - pos < n)
+            return false;
+        *out = data.sliced(pos, n);
+        pos += n;
+        return true;
+    }
+    bool byte(char *out)
+    {
+        if (atEnd())
+            return false;
+        *out = data[pos++];
+        return true;
+    }
+    bool u32(quint32 *out)
+    {
+        quint64 v = 0;
+        if (!little(4, &v))
+            return false;
+        *out = quint32(v);
+        return true;
+    }
+    bool u64(quint64 *out) { return little(8, out); }
+
+private:
+    bool little(int n, quint64 *out)
+    {
+        QByteArrayView b;
+        if (!bytes(n, &b))
+            return false;
+        quint64 v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = (v << 8) | uchar(b[i]);
+        *out = v;
+        return true;
+    }
+};
 
 } // namespace
 
@@ -249,54 +334,185 @@ bool SheetReader::openXlsx(const QString &path)
 
 bool SheetReader::openXls(const QString &path)
 {
-    const void *handle = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    if (freexl_open(name.constData(), &handle) != FREEXL_OK) {
-        if (handle)
-            freexl_close(handle);
-        m_error = QStringLiteral("cannot read the workbook: %1").arg(path);
+    const QString failed = QStringLiteral("cannot read the workbook: %1").arg(path);
+    const QString program = xlsReaderProgram();
+    if (!QFileInfo(program).isExecutable()) {
+        m_error = failed + QStringLiteral(" (the reader program %1 is missing)").arg(program);
         return false;
     }
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    bool ok = freexl_select_active_worksheet(handle, 0) == FREEXL_OK
-            && freexl_worksheet_dimensions(handle, &rows, &cols) == FREEXL_OK;
-    for (unsigned int r = 0; ok && r < rows; ++r) {
-        for (unsigned short c = 0; c < cols; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) {
-                ok = false;
-                break;
-            }
-            QString value;
-            switch (v.type) {
-            case FREEXL_CELL_INT:
-                value = QString::number(v.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                value = numberText(v.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                value = QString::fromUtf8(v.value.text_value);
-                break;
-            default:
-                break;
-            }
-            if (!value.isEmpty())
-                m_cells.insert(cellKey(int(r), c), value);
+    const int timeLimit = g_xlsTimeLimitMs > 0 ? g_xlsTimeLimitMs : DefaultXlsTimeLimitMs;
+    const qint64 answerLimit = g_xlsAnswerLimit > 0 ? g_xlsAnswerLimit : DefaultXlsAnswerLimit;
+
+    // An argument list, never a shell; an absolute path so that no file name reads as an option.
+    QProcess reader;
+    reader.setProgram(program);
+    reader.setArguments({QFileInfo(path).absoluteFilePath()});
+    reader.setStandardInputFile(QProcess::nullDevice());
+    reader.setStandardErrorFile(QProcess::nullDevice());
+    const QDeadlineTimer deadline(timeLimit);
+    reader.start(QIODevice::ReadOnly);
+    if (!reader.waitForStarted(timeLimit)) {
+        m_error = failed + QStringLiteral(" (the reader program %1 does not start)").arg(program);
+        return false;
+    }
+    QByteArray answer;
+    QString fault;
+    for (;;) {
+        reader.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 0, 1000)));
+        answer += reader.readAllStandardOutput();
+        if (answer.size() > answerLimit) {
+            fault = QStringLiteral("the sheet holds more than %1 MiB").arg(answerLimit >> 20);
+            break;
+        }
+        if (reader.state() == QProcess::NotRunning)
+            break;
+        if (deadline.hasExpired()) {
+            fault = QStringLiteral("reading took longer than %1 s").arg(timeLimit / 1000.0);
+            break;
         }
     }
-    freexl_close(handle);
-    if (!ok) {
-        m_error = QStringLiteral("damaged workbook: %1").arg(path);
+    if (!fault.isEmpty()) {
+        reader.kill();
+        reader.waitForFinished(5000);
+        m_error = failed + QStringLiteral(" (%1)").arg(fault);
         return false;
     }
+    if (reader.exitStatus() != QProcess::NormalExit) {
+        m_error = failed + QStringLiteral(" (the file made the reader fail)");
+        return false;
+    }
+    switch (reader.exitCode()) {
+    case xlsstream::ExitOk:
+        break;
+    case xlsstream::ExitOpen:
+        m_error = failed;
+        return false;
+    case xlsstream::ExitDamaged:
+        m_error = QStringLiteral("damaged workbook: %1").arg(path);
+        return false;
+    default:
+        m_error = failed + QStringLiteral(" (the file made the reader fail)");
+        return false;
+    }
+    QString why;
+    if (!parseXlsAnswer(answer, &why)) {
+        m_error = failed + QStringLiteral(" (bad answer from the reader: %1)").arg(why);
+        return false;
+    }
+    return true;
+}
+
+bool SheetReader::openXlsAnswer(QByteArrayView answer)
+{
+    close();
+    m_error.clear();
+    QString why;
+    if (!parseXlsAnswer(answer, &why)) {
+        m_cells.clear();
+        m_rows = 0;
+        m_error = QStringLiteral("bad answer from the .xls reader: %1").arg(why);
+        return false;
+    }
+    m_open = true;
+    return true;
+}
+
+// Fills the cells from a whole answer of kvxlsread; nothing is taken on trust: every length,
+// position and record is checked, and the answer must end exactly after its end record.
+bool SheetReader::parseXlsAnswer(QByteArrayView answer, QString *why)
+{
+    m_cells.clear();
+    m_rows = 0;
+    AnswerCursor in{answer};
+    if (!in.expectMagic()) {
+        *why = QStringLiteral("no reader answer");
+        return false;
+    }
+    char tag = 0;
+    quint32 rows = 0, cols = 0;
+    if (!in.byte(&tag) || tag != xlsstream::TagDimensions || !in.u32(&rows) || !in.u32(&cols)) {
+        *why = QStringLiteral("no sheet dimensions");
+        return false;
+    }
+    if (rows > xlsstream::MaxRows || cols > xlsstream::MaxColumns) {
+        *why = QStringLiteral("sheet of %1 rows and %2 columns").arg(rows).arg(cols);
+        return false;
+    }
+    QHash<quint64, QString> cells;
+    quint32 count = 0;
+    qint64 lastPos = -1;
+    for (;;) {
+        if (!in.byte(&tag)) {
+            *why = QStringLiteral("the answer ends early");
+            return false;
+        }
+        if (tag == xlsstream::TagEnd) {
+            quint32 total = 0;
+            if (!in.u32(&total) || total != count || !in.atEnd()) {
+                *why = QStringLiteral("bad end of the answer");
+                return false;
+            }
+            break;
+        }
+        if (tag != xlsstream::TagInteger && tag != xlsstream::TagNumber
+            && tag != xlsstream::TagText) {
+            *why = QStringLiteral("unknown record %1").arg(int(uchar(tag)));
+            return false;
+        }
+        quint32 row = 0, col = 0;
+        if (!in.u32(&row) || !in.u32(&col)) {
+            *why = QStringLiteral("the answer ends early");
+            return false;
+        }
+        if (row >= rows || col >= cols) {
+            *why = QStringLiteral("cell %1,%2 outside the sheet").arg(row).arg(col);
+            return false;
+        }
+        const qint64 pos = qint64(row) * xlsstream::MaxColumns + col;
+        if (pos <= lastPos) {
+            *why = QStringLiteral("cell %1,%2 out of order").arg(row).arg(col);
+            return false;
+        }
+        lastPos = pos;
+        QString value;
+        if (tag == xlsstream::TagText) {
+            quint32 len = 0;
+            QByteArrayView text;
+            if (!in.u32(&len) || len == 0 || len > xlsstream::MaxTextBytes
+                || !in.bytes(len, &text)) {
+                *why = QStringLiteral("bad text of cell %1,%2").arg(row).arg(col);
+                return false;
+            }
+            value = QString::fromUtf8(text);
+        } else {
+            quint64 bits = 0;
+            if (!in.u64(&bits)) {
+                *why = QStringLiteral("the answer ends early");
+                return false;
+            }
+            if (tag == xlsstream::TagInteger) {
+                value = QString::number(qint64(bits));
+            } else {
+                double d = 0;
+                std::memcpy(&d, &bits, sizeof d);
+                value = numberText(d);
+            }
+        }
+        ++count;
+        if (!value.isEmpty())
+            cells.insert(cellKey(int(row), int(col)), value);
+    }
+    m_cells = std::move(cells);
     m_rows = int(rows);
     return true;
+}
+
+void SheetReader::setXlsReaderForTesting(const QString &program, int timeLimitMs,
+                                         qint64 answerLimit)
+{
+    g_xlsProgram = program;
+    g_xlsTimeLimitMs = timeLimitMs;
+    g_xlsAnswerLimit = answerLimit;
 }
 
 QString SheetReader::cell(int row, int column) const

@@ -1,4 +1,5 @@
 #include "core/base/SheetReader.h"
+#include "core/base/XlsCellStream.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -6,6 +7,9 @@
 
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -57,6 +61,65 @@ const QByteArray goodShared =
         "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
         "main\"><si><t>苹果</t></si><si><r><t>富</t></r><r><t xml:space=\"preserve\">文本 </t></r>"
         "<rPh><t>ふ</t></rPh></si></sst>";
+
+// An answer of the .xls reader program, written field by field.
+struct Answer
+{
+    QByteArray bytes;
+
+    Answer &raw(QByteArrayView b)
+    {
+        bytes += b;
+        return *this;
+    }
+    Answer &tag(char t)
+    {
+        bytes += t;
+        return *this;
+    }
+    Answer &u32(quint32 v)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes += char((v >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    Answer &u64(quint64 v)
+    {
+        for (int i = 0; i < 8; ++i)
+            bytes += char((v >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    Answer &magic() { return raw(QByteArrayView(xlsstream::Magic, 4)); }
+    Answer &dims(quint32 rows, quint32 cols) { return tag('D').u32(rows).u32(cols); }
+    Answer &integer(quint32 r, quint32 c, qint64 v) { return tag('I').u32(r).u32(c).u64(quint64(v)); }
+    Answer &number(quint32 r, quint32 c, double v)
+    {
+        quint64 bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        return tag('N').u32(r).u32(c).u64(bits);
+    }
+    Answer &text(quint32 r, quint32 c, const QByteArray &utf8)
+    {
+        return tag('T').u32(r).u32(c).u32(quint32(utf8.size())).raw(utf8);
+    }
+    Answer &end(quint32 count) { return tag('Z').u32(count); }
+};
+
+// The cells of cells.xls as the reader program answers them, by hand.
+Answer goodAnswer()
+{
+    return Answer()
+            .magic()
+            .dims(3, 4)
+            .text(0, 0, "商品")
+            .integer(0, 1, 12)
+            .integer(0, 3, -7)
+            .text(1, 0, "ABC")
+            .number(1, 1, 2.75)
+            .number(1, 2, 12.0)
+            .number(2, 3, std::numeric_limits<double>::quiet_NaN())
+            .end(7);
+}
 
 } // namespace
 
@@ -116,6 +179,146 @@ private slots:
         QCOMPARE(reader.cell(1, 2), QString("12"));
         QCOMPARE(reader.cell(0, 2), QString());
         QCOMPARE(reader.cell(5, 5), QString());
+    }
+
+    // A workbook that trips freexl itself (a read below a stack buffer in its character set
+    // conversion) is read in the child: the caller gets an error and goes on reading sheets.
+    void xlsThatTripsFreexl()
+    {
+        SheetReader reader;
+        QVERIFY(reader.open(QStringLiteral(SUITE_SOURCE_DIR "/core/tests/data/cells.xls")));
+        const QString bad =
+                QStringLiteral(SUITE_SOURCE_DIR "/core/tests/data/freexl-iconv-underflow.xls");
+        QVERIFY(!reader.open(bad));
+        QVERIFY(!reader.isOpen());
+        QVERIFY2(reader.errorString().startsWith("cannot read the workbook: " + bad),
+                 qPrintable(reader.errorString()));
+        QCOMPARE(reader.cell(0, 0), QString());
+        QVERIFY(reader.open(QStringLiteral(SUITE_SOURCE_DIR "/core/tests/data/cells.xls")));
+        QCOMPARE(reader.cell(0, 0), QString::fromUtf8("商品"));
+    }
+
+    // The reader program failing in every way the parent can see: each is a clear error, the
+    // parent survives and is not left waiting.
+    void xlsReaderFaults_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<int>("timeLimitMs");
+        QTest::addColumn<qint64>("answerLimit");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("crash") << QByteArray("printf KXL1; kill -SEGV $$") << 0 << qint64(0)
+                               << "(the file made the reader fail)";
+        QTest::newRow("unknown exit code") << QByteArray("exit 1") << 0 << qint64(0)
+                                           << "(the file made the reader fail)";
+        QTest::newRow("damaged sheet") << QByteArray("exit 66") << 0 << qint64(0)
+                                       << "damaged workbook: ";
+        QTest::newRow("time limit") << QByteArray("printf KXL1; exec sleep 30") << 300
+                                    << qint64(0) << "(reading took longer than 0.3 s)";
+        QTest::newRow("endless answer")
+                << QByteArray("exec cat /dev/zero") << 0 << (qint64(1) << 20)
+                << "(the sheet holds more than 1 MiB)";
+        QTest::newRow("garbage") << QByteArray("echo \"$1\"") << 0 << qint64(0)
+                                 << "(bad answer from the reader: no reader answer)";
+        QTest::newRow("answer cut short") << QByteArray("printf KXL1D") << 0 << qint64(0)
+                                          << "(bad answer from the reader: no sheet dimensions)";
+    }
+    void xlsReaderFaults()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(int, timeLimitMs);
+        QFETCH(qint64, answerLimit);
+        QFETCH(QString, error);
+        const QString helper = m_dir.filePath(QString("reader-%1.sh").arg(QTest::currentDataTag()));
+        {
+            QFile f(helper);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n" + script + "\n");
+            f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        }
+        SheetReader::setXlsReaderForTesting(helper, timeLimitMs, answerLimit);
+        SheetReader reader;
+        const QString path = QStringLiteral(SUITE_SOURCE_DIR "/core/tests/data/cells.xls");
+        const bool opened = reader.open(path);
+        SheetReader::setXlsReaderForTesting(QString());
+        QVERIFY(!opened);
+        QVERIFY(!reader.isOpen());
+        QVERIFY2(reader.errorString().contains(error), qPrintable(reader.errorString()));
+        QVERIFY(reader.errorString().contains(path));
+    }
+
+    void xlsReaderMissing()
+    {
+        SheetReader::setXlsReaderForTesting(m_dir.filePath("no-such-reader"));
+        SheetReader reader;
+        const bool opened =
+                reader.open(QStringLiteral(SUITE_SOURCE_DIR "/core/tests/data/cells.xls"));
+        SheetReader::setXlsReaderForTesting(QString());
+        QVERIFY(!opened);
+        QVERIFY2(reader.errorString().contains("is missing"), qPrintable(reader.errorString()));
+    }
+
+    void xlsAnswerCells()
+    {
+        SheetReader reader;
+        QVERIFY2(reader.openXlsAnswer(goodAnswer().bytes), qPrintable(reader.errorString()));
+        QVERIFY(reader.isOpen());
+        QCOMPARE(reader.rowCount(), 3);
+        QCOMPARE(reader.cell(0, 0), QString::fromUtf8("商品"));
+        QCOMPARE(reader.cell(0, 1), QString("12"));
+        QCOMPARE(reader.cell(0, 2), QString());
+        QCOMPARE(reader.cell(0, 3), QString("-7"));
+        QCOMPARE(reader.cell(1, 1), QString("2.75"));
+        QCOMPARE(reader.cell(1, 2), QString("12"));
+        QCOMPARE(reader.cell(2, 3), QString());
+    }
+
+    // Answers that are not what the reader program writes: refused whole, nothing kept.
+    void xlsAnswerRefused_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        const QByteArray good = goodAnswer().bytes;
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("text instead") << QByteArray("cannot open file\n");
+        QTest::newRow("wrong magic") << QByteArray("KXL2" + good.mid(4));
+        QTest::newRow("cells before dimensions")
+                << Answer().magic().integer(0, 0, 1).dims(1, 1).end(1).bytes;
+        QTest::newRow("too many rows") << Answer().magic().dims(1048577, 1).end(0).bytes;
+        QTest::newRow("too many columns") << Answer().magic().dims(1, 16385).end(0).bytes;
+        QTest::newRow("row outside") << Answer().magic().dims(2, 2).integer(2, 0, 1).end(1).bytes;
+        QTest::newRow("column outside")
+                << Answer().magic().dims(2, 2).integer(0, 2, 1).end(1).bytes;
+        QTest::newRow("huge row number")
+                << Answer().magic().dims(2, 2).integer(0xFFFFFFFF, 0, 1).end(1).bytes;
+        QTest::newRow("same cell twice")
+                << Answer().magic().dims(2, 2).integer(0, 1, 1).text(0, 1, "x").end(2).bytes;
+        QTest::newRow("out of order")
+                << Answer().magic().dims(2, 2).integer(1, 0, 1).integer(0, 1, 1).end(2).bytes;
+        QTest::newRow("empty text") << Answer().magic().dims(1, 1).text(0, 0, "").end(1).bytes;
+        QTest::newRow("text past the end")
+                << Answer().magic().dims(1, 1).tag('T').u32(0).u32(0).u32(100).raw("abc").bytes;
+        QTest::newRow("text longer than a cell holds")
+                << Answer().magic()
+                           .dims(1, 1)
+                           .text(0, 0, QByteArray(32767 * 4 + 1, 'a'))
+                           .end(1)
+                           .bytes;
+        QTest::newRow("unknown record") << Answer().magic().dims(1, 1).tag('X').end(0).bytes;
+        QTest::newRow("second dimensions") << Answer().magic().dims(1, 1).dims(9, 9).end(0).bytes;
+        QTest::newRow("no end") << good.left(good.size() - 5);
+        QTest::newRow("cut inside a number") << good.left(good.size() - 9);
+        QTest::newRow("end counts other cells") << Answer().magic().dims(1, 1).end(1).bytes;
+        QTest::newRow("bytes after the end") << QByteArray(good + '\0');
+    }
+    void xlsAnswerRefused()
+    {
+        QFETCH(QByteArray, answer);
+        SheetReader reader;
+        QVERIFY(reader.openXlsAnswer(goodAnswer().bytes));
+        QVERIFY(!reader.openXlsAnswer(answer));
+        QVERIFY(!reader.isOpen());
+        QVERIFY(reader.errorString().startsWith("bad answer from the .xls reader: "));
+        QCOMPARE(reader.rowCount(), 0);
+        QCOMPARE(reader.cell(0, 0), QString());
     }
 
     void badFilesRefused_data()
