@@ -1,12 +1,21 @@
 #pragma once
-// Simulated scales for the screen tests: scale 1 on 127.0.0.1 and scale 2 on a closed port,
-// written into ScaleAddress.ini of the test's program folder, which the transfer layer reads.
+// Simulated scales for the screen tests: scale 1 on 127.0.0.1 and scale 2 on a closed port of
+// 127.0.0.2, registered in scaleinfo. The screens reach them through the real target chooser,
+// which writes ScaleAddress.ini into the program folder, where the transfer layer reads it.
 
-#include "core/base/ProfileIni.h"
+#include "UiTestSupport.h"
+
 #include "transfer/link/TransferLink.h"
 #include "transfer/sim/SimScale.h"
+#include "transfer/ui/SortableQueryModel.h"
+#include "transfer/ui/Unit_frmselectscale.h"
 
-#include <QDir>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
 #include <QtEndian>
 
 #include <memory>
@@ -14,25 +23,26 @@
 struct SimScales
 {
     simscale::SimScale scale;
-    bool start(const QString &folder)
+    bool start(QSqlDatabase db)
     {
         if (!scale.start("127.0.0.1", 0))
             return false;
-        ProfileIni ini(QDir(folder).filePath("ScaleAddress.ini"));
-        ini.writeString("1", "Name", "TK00-5211");
-        ini.writeString("1", "IP", "127.0.0.1");
-        ini.writeInteger("1", "Port", scale.port());
-        ini.writeString("2", "Name", "TK00-5211");
-        ini.writeString("2", "IP", "127.0.0.1");
-        ini.writeInteger("2", "Port", 1); // nothing listens there
-        ini.writeString("Scale", "ScaleNoList", "1,2");
+        QSqlQuery q(db);
+        bool ok = q.exec("delete from scaleinfo");
+        ok = ok
+                && q.prepare("insert into scaleinfo (scaleno, scaleip, scaletypeno, port) values "
+                             "(1, '127.0.0.1', 2, ?), (2, '127.0.0.2', 2, 1)"); // 1: no listener
+        q.addBindValue(scale.port());
+        if (!ok || !q.exec()) {
+            qWarning() << q.lastError().text();
+            return false;
+        }
         transfer::TransferSettings s;
-        s.addressFolder = folder;
         s.connectTimeoutMs = 500;
         s.answerTimeoutMs = 1000;
         s.retries = 0;
         transfer::SetTransferSettings(s);
-        return ini.save();
+        return true;
     }
     // PLU numbers the scale holds, in its key order.
     QList<int> pluNumbers() const
@@ -43,3 +53,48 @@ struct SimScales
         return list;
     }
 };
+
+// What the next scale chooser showed and how it was answered.
+struct ChooserSeen
+{
+    bool shown = false;
+    bool singleMode = false;
+    bool selAllShown = false;
+    bool onlyOneShown = false;
+};
+
+// Answers the next scale chooser as a user does: clicks the rows of the scales `nos` (marking
+// them), then confirms, or closes it with "返回" when `confirm` is false. `more` runs after the
+// first confirmation while the dialog is still open (single mode refusing two scales).
+inline std::shared_ptr<ChooserSeen> answerChooser(QList<int> nos, bool confirm = true,
+                                                  std::function<void(TFrmSelectScale *)> more = {})
+{
+    auto seen = std::make_shared<ChooserSeen>();
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, seen, nos, confirm, more] {
+        auto *d = qobject_cast<TFrmSelectScale *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        seen->shown = true;
+        seen->singleMode = d->SingleMode;
+        seen->selAllShown = d->chkSelAll->isVisibleTo(d);
+        seen->onlyOneShown = d->lblOnlySelOne->isVisibleTo(d);
+        SortableQueryModel *m = d->listModel();
+        for (int no : nos) {
+            for (int r = 0; r < m->rowCount(); ++r) {
+                if (m->rawValue(r, "scaleno").toInt() == no)
+                    emit d->grid1->clicked(m->index(r, 2));
+            }
+        }
+        (confirm ? d->btnConfirm : d->btnCancel)->click();
+        if (more && d->isVisible())
+            more(d);
+        if (d->isVisible())
+            d->reject();
+    });
+    timer->start();
+    return seen;
+}

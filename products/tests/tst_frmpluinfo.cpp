@@ -4,7 +4,9 @@
 #include "products/ui/ProductLinks.h"
 #include "products/ui/Unit_frmpluinfo.h"
 #include "products/ui/Unit_frmpluinfoinput.h"
+#include "core/base/ProfileIni.h"
 #include "transfer/frame/DataBlockFile.h"
+#include "transfer/frame/Records.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,10 +32,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_fx.open("tst_frmpluinfo"));
-        QVERIFY(m_sim.start(m_fx.dir.path()));
-        products::setScaleChooserHook([this](QWidget *, bool) {
-            return products::ScaleChoice{ !m_scales.isEmpty(), m_scales };
-        });
+        QVERIFY(m_sim.start(m_fx.db));
         products::setSendObserver([this](const QString &, int, const QString &file, int) {
             m_sentPlus.clear();
             const QByteArray bytes = readFile(file);
@@ -43,8 +42,11 @@ private slots:
                     frames);
             for (const ScaleFrame &f : frames)
                 for (std::size_t at = 0; f.recordSize && at + f.recordSize <= f.records.size();
-                     at += f.recordSize)
-                    m_sentPlus << qFromLittleEndian<qint32>(f.records.data() + at);
+                     at += f.recordSize) {
+                    // The clearing block carries one empty record: PLU numbers start at 1.
+                    if (const qint32 plu = qFromLittleEndian<qint32>(f.records.data() + at))
+                        m_sentPlus << plu;
+                }
             ++m_sends;
         });
     }
@@ -53,7 +55,6 @@ private slots:
     {
         testdb::exec(m_fx.db, "delete from pluinfo");
         m_sim.scale.clearTables();
-        m_scales = "1";
         m_sends = 0;
         m_sentPlus.clear();
     }
@@ -88,7 +89,9 @@ private slots:
         QCOMPARE(w.RS->totalRows(), 2); // "_" matches only itself
         w.grid->horizontalHeader()->sectionClicked(5); // unit price, descending
         QCOMPARE(w.RS->value(0, "plunr").toInt(), 30);
+        const auto chooser = answerChooser({ 1 });
         w.N2->trigger(); // send all
+        QVERIFY(chooser->shown && !chooser->singleMode && chooser->selAllShown);
         QCOMPARE(m_sentPlus, QList<int>({ 10, 30 }));
         QCOMPARE(m_sim.pluNumbers(), QList<int>({ 10, 30 }));
         QVERIFY(QDir(m_fx.dir.filePath("tmp")).entryList(QDir::Files).isEmpty());
@@ -113,17 +116,20 @@ private slots:
         QCOMPARE(m_sends, 0);
         m_sim.scale.clearTables();
         testdb::exec(m_fx.db, "insert into pluinfo (filenr, plunr, name1) values (7, 5, 'x')");
+        answerChooser({ 1 });
         w.N1->trigger(); // clear on an empty file still sends the clearing block
         QCOMPARE(m_sends, 1);
 
         insertPlus(3, "鱼");
         w.btnCancel->click();
+        answerChooser({ 1 });
         w.N2->trigger();
         QCOMPARE(m_sim.pluNumbers(), QList<int>({ 1, 2, 3 }));
         w.grid->clearSelection();
         w.btnDelSel->trigger();
         QCOMPARE(rec.texts, QStringList({ "提示|请先选中需要下发的记录！|64" }));
         w.grid->selectRow(1);
+        answerChooser({ 1 });
         w.btnDelSel->trigger();
         QCOMPARE(m_sim.pluNumbers(), QList<int>({ 1, 3 }));
         QCOMPARE(scalar(m_fx.db,
@@ -131,10 +137,61 @@ private slots:
                          .toInt(),
                  3);
 
-        m_scales.clear(); // chooser closed: no file, no send
         const int sends = m_sends;
+        const auto closed = answerChooser({ 1 }, false); // chooser closed: no file, no send
+        w.N1->trigger();
+        QVERIFY(closed->shown);
+        answerChooser({}); // confirmed with nothing marked: the same
         w.N1->trigger();
         QCOMPARE(m_sends, sends);
+        QCOMPARE(m_sim.pluNumbers(), QList<int>({ 1, 3 }));
+        QVERIFY(QDir(m_fx.dir.filePath("tmp")).entryList(QDir::Files).isEmpty());
+    }
+
+    // The chooser's marks decide the targets; each scale's result lands in ScaleAddress.ini,
+    // which the chooser rewrote from the registry.
+    void sendSelectedToChosenScales()
+    {
+        insertPlus(5, "肉");
+        m_sim.scale.putRecord(1207, pluRecord(99));
+        TFrmPluInfo w;
+        w.FileNrText = QString::number(File);
+        w.show();
+        for (int r : { 1, 3 })
+            w.grid->selectionModel()->select(
+                    w.RS->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        MsgRecorder rec;
+        const auto chooser = answerChooser({ 1, 2 });
+        w.N4->trigger(); // clear, then send the selected rows
+        QVERIFY(chooser->shown);
+        QCOMPARE(m_sentPlus, QList<int>({ 2, 4 }));
+        QCOMPARE(m_sim.pluNumbers(), QList<int>({ 2, 4 }));
+        ProfileIni ini(m_fx.dir.filePath("ScaleAddress.ini"));
+        QCOMPARE(ini.readString("Scale", "ScaleNoList", ""), QString("1,2"));
+        QCOMPARE(ini.readInteger("1", "Result", 99), 0);
+        QCOMPARE(ini.readInteger("2", "Result", 99), 4); // nothing listens there
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('\n'))); // results not shown
+        QVERIFY(QDir(m_fx.dir.filePath("tmp")).entryList(QDir::Files).isEmpty());
+    }
+
+    // The data module writes the file: when it cannot, it says so and nothing is sent.
+    void unwritableWorkFolderSendsNothing()
+    {
+        insertPlus(2, "蛋");
+        TFrmPluInfo w;
+        w.FileNrText = QString::number(File);
+        w.show();
+        const QString tmp = m_fx.dir.filePath("tmp");
+        QDir(tmp).removeRecursively();
+        writeFile(tmp, "not a folder");
+        QVERIFY(QFileInfo(tmp).isFile());
+        MsgRecorder rec;
+        answerChooser({ 1 });
+        w.N2->trigger();
+        QFile::remove(tmp);
+        QCOMPARE(rec.texts, QStringList({ "提示|临时文件生成失败,请在检查后重试！|48" }));
+        QCOMPARE(m_sends, 0);
+        QVERIFY(m_sim.pluNumbers().isEmpty());
     }
 
     void deleteSelectedRows()
@@ -356,6 +413,15 @@ private slots:
     }
 
 private:
+    static std::vector<uint8_t> pluRecord(int plu)
+    {
+        PluDownloadRecord r;
+        r.pluNr = plu;
+        std::vector<uint8_t> bytes(PluDownloadRecord::Size);
+        r.encode(bytes);
+        return bytes;
+    }
+
     void insertPlus(int count, const QString &name)
     {
         testdb::exec(m_fx.db,
@@ -368,7 +434,6 @@ private:
 
     DmFixture m_fx;
     SimScales m_sim;
-    QString m_scales = "1";
     QList<int> m_sentPlus;
     int m_sends = 0;
 };

@@ -77,11 +77,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_fx.open("tst_frmplulist"));
-        QVERIFY(m_sim.start(m_fx.dir.path()));
-        products::setScaleChooserHook([this](QWidget *, bool single) {
-            m_singleMode = single;
-            return products::ScaleChoice{ !m_scales.isEmpty(), m_scales };
-        });
+        QVERIFY(m_sim.start(m_fx.db));
         products::setFileDialogHook([this](QWidget *, const products::FileDialogRequest &r) {
             m_filters << r.filter;
             return m_chosenFile;
@@ -102,7 +98,6 @@ private slots:
                              .arg(File));
         m_sim.scale.clearTables();
         m_sim.scale.setFault(simscale::Fault::None);
-        m_scales = "1";
         m_filters.clear();
         m_chosenFile.clear();
     }
@@ -347,12 +342,15 @@ private slots:
         frame.grid->selectRow(1);
         MsgRecorder rec;
         m_sim.scale.setFault(simscale::Fault::Drop);
+        auto chooser = answerChooser({ 1 });
         frame.btnRecv->click();
-        QVERIFY(m_singleMode);
+        QVERIFY(chooser->shown && chooser->singleMode);
+        QVERIFY(chooser->onlyOneShown && !chooser->selAllShown);
         QCOMPARE(rec.texts.last(), QString("提示|回收商品数据失败！|64"));
         QCOMPARE(scalar(m_fx.db, "select count(*) from pluinfo").toInt(), 2); // kept
 
         m_sim.scale.setFault(simscale::Fault::None);
+        answerChooser({ 1 });
         frame.btnRecv->click();
         QCOMPARE(rec.texts.last(), QString("提示|回收商品数据成功！|64"));
         QCOMPARE(scalar(m_fx.db,
@@ -361,6 +359,45 @@ private slots:
                                 .arg(File))
                          .toString(),
                  QString("7,8,9"));
+    }
+
+    // A receive wants exactly one scale: two marks are refused with the dialog kept open,
+    // confirming nothing marked is a cancel.
+    void receiveAsksForOneScale()
+    {
+        PluDownloadRecord r;
+        r.pluNr = 42;
+        r.name1 = u"秤内";
+        std::vector<uint8_t> bytes(PluDownloadRecord::Size);
+        r.encode(bytes);
+        m_sim.scale.putRecord(1207, bytes);
+        TFrmPluList frame;
+        frame.grid->selectRow(1);
+        MsgRecorder rec;
+        answerChooser({});
+        frame.btnRecv->click();
+        QVERIFY(rec.texts.isEmpty());
+        QCOMPARE(scalar(m_fx.db, "select count(*) from pluinfo").toInt(), 2);
+
+        bool refusedAndOpen = false;
+        answerChooser({ 1, 2 }, true, [&](TFrmSelectScale *d) {
+            refusedAndOpen = d->isVisible()
+                    && rec.texts == QStringList({ "提示|目前仅支持选择单台秤！|64" });
+            SortableQueryModel *m = d->listModel();
+            for (int row = 0; row < m->rowCount(); ++row) {
+                if (m->rawValue(row, "scaleno").toInt() == 2)
+                    emit d->grid1->clicked(m->index(row, 2)); // unmark scale 2
+            }
+            d->btnConfirm->click();
+        });
+        frame.btnRecv->click();
+        QVERIFY(refusedAndOpen);
+        QCOMPARE(rec.texts.last(), QString("提示|回收商品数据成功！|64"));
+        QCOMPARE(scalar(m_fx.db,
+                        QString("select string_agg(plunr::text, ',') from pluinfo where filenr = %1")
+                                .arg(File))
+                         .toString(),
+                 QString("42"));
     }
 
     void importLogKeepsThreeHundredLines()
@@ -391,8 +428,6 @@ private slots:
 private:
     DmFixture m_fx;
     SimScales m_sim;
-    QString m_scales = "1";
-    bool m_singleMode = false;
     QStringList m_filters;
     QString m_chosenFile;
 };

@@ -1,4 +1,4 @@
 suite_add_test(tst_frmpluinfo SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpluinfo.cpp
-  LIBS products_ui transfer_sim transfer_link transfer_frame GUI DB NET)
+  LIBS products_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
 suite_add_test(tst_frmplulist SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmplulist.cpp
-  LIBS products_ui import_solution transfer_sim transfer_link transfer_frame GUI DB NET)
+  LIBS products_ui transfer_ui import_solution transfer_sim transfer_link transfer_frame GUI DB NET)

@@ -1,8 +1,8 @@
 #include "products/ui/ProductLinks.h"
 
-#include "transfer/link/TransferLink.h"
+#include "core/dm/Unit_dm.h"
+#include "transfer/ui/Unit_frmselectscale.h"
 
-#include <QFile>
 #include <QFileDialog>
 
 namespace products {
@@ -13,20 +13,9 @@ static FileDialogHook &fileHook()
     return hook;
 }
 
-static ScaleChooserHook &scaleHook()
-{
-    static ScaleChooserHook hook;
-    return hook;
-}
-
 FileDialogHook setFileDialogHook(FileDialogHook hook)
 {
     return std::exchange(fileHook(), std::move(hook));
-}
-
-ScaleChooserHook setScaleChooserHook(ScaleChooserHook hook)
-{
-    return std::exchange(scaleHook(), std::move(hook));
 }
 
 QString qtFilter(const QString &filter)
@@ -58,11 +47,21 @@ QString chooseFile(QWidget *parent, const FileDialogRequest &request)
     return dialog.selectedFiles().constFirst();
 }
 
-ScaleChoice chooseScales(QWidget *parent, bool singleMode)
+QString chooseScales(QWidget *parent)
 {
-    if (scaleHook())
-        return scaleHook()(parent, singleMode);
-    return {};
+    TFrmSelectScale chooser(parent);
+    if (chooser.exec() != QDialog::Accepted)
+        return {};
+    return chooser.SelScaleNos.trimmed();
+}
+
+int chooseOneScale(QWidget *parent)
+{
+    TFrmSelectScale chooser(parent);
+    chooser.SingleMode = true;
+    if (chooser.exec() != QDialog::Accepted)
+        return 0;
+    return chooser.SelScaleNo;
 }
 
 static SendObserver &sendObserver()
@@ -80,13 +79,7 @@ int sendToScale(const QString &scaleList, int tableCode, const QString &file, in
 {
     if (sendObserver())
         sendObserver()(scaleList, tableCode, file, flag);
-    return SendDataToScale(scaleList.toLatin1().constData(), tableCode,
-                           QFile::encodeName(file).constData(), flag);
-}
-
-int recvFromScale(int scaleNo, int tableCode, const QString &file)
-{
-    return RecvDataFromScale(scaleNo, tableCode, 0, 0, QFile::encodeName(file).constData());
+    return DM->SendToScale(scaleList, tableCode, file, flag);
 }
 
 } // namespace products

@@ -1,6 +1,6 @@
 #pragma once
 // What the product screens ask of the user and of the scales outside their own forms: the file
-// dialogs, the target scale chooser, and the transfer calls. Each goes through one replaceable
+// dialogs, the target scale chooser and the sends. The file dialogs go through one replaceable
 // function so the screens can be driven in tests without native dialogs.
 
 #include <QString>
@@ -22,24 +22,21 @@ using FileDialogHook = std::function<QString(QWidget *parent, const FileDialogRe
 FileDialogHook setFileDialogHook(FileDialogHook hook); // empty: the native dialogs
 QString chooseFile(QWidget *parent, const FileDialogRequest &request);
 
-// The target scale chooser. In single mode `scales` holds the one number chosen.
-struct ScaleChoice
-{
-    bool ok = false;
-    QString scales; // comma list of scale numbers, trimmed
-};
-using ScaleChooserHook = std::function<ScaleChoice(QWidget *parent, bool singleMode)>;
-ScaleChooserHook setScaleChooserHook(ScaleChooserHook hook); // empty: TFrmSelectScale
-ScaleChoice chooseScales(QWidget *parent, bool singleMode);
+// The target scale chooser (TFrmSelectScale), which also rewrites ScaleAddress.ini on OK.
+// Several scales: the comma list of the marked scale numbers, trimmed; empty when the chooser
+// was closed or nothing was marked.
+QString chooseScales(QWidget *parent);
+// One scale (receives): its number; 0 when the chooser was closed or nothing was marked.
+int chooseOneScale(QWidget *parent);
 
-// Sees every data file the screens hand to the transfer layer, before it is sent (tests).
+// Sees every data file the screens hand to the transfer layer, before it is sent (tests read
+// the records and their order from it).
 using SendObserver = std::function<void(const QString &scaleList, int tableCode,
                                         const QString &file, int flag)>;
 SendObserver setSendObserver(SendObserver observer);
 
-// The transfer calls, from the program folder (where ScaleAddress.ini lies). 0 on success.
+// DM->SendToScale, with the observer told first. 0 on success.
 int sendToScale(const QString &scaleList, int tableCode, const QString &file, int flag);
-int recvFromScale(int scaleNo, int tableCode, const QString &file);
 
 // Qt filter text from the "caption|*.a;*.b|caption|*.c" form of the screens.
 QString qtFilter(const QString &filter);

@@ -2,6 +2,7 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/DbError.h"
 #include "core/ui/GridPrint.h"
 #include "core/ui/Unit_frmcolumnselect.h"
 #include "products/data/PluRecord.h"
@@ -9,12 +10,9 @@
 #include "products/ui/ProductLinks.h"
 #include "products/ui/Unit_frmpluinfobatchmodify.h"
 #include "products/ui/Unit_frmpluinfoinput.h"
-#include "transfer/data/DataFileWriters.h"
+#include "transfer/data/RowSource.h"
 
 #include <QAction>
-#include <QDateTime>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
@@ -453,9 +451,9 @@ void TFrmPluInfo::btnDeleteClick()
     for (const QVariant &id : std::as_const(ids)) {
         q.addBindValue(id);
         if (!q.exec()) {
-            const QString error = q.lastError().text();
+            const QSqlError error = q.lastError();
             db.rollback();
-            return products::showDbError(error);
+            return ShowDbError(error);
         }
     }
     db.commit();
@@ -516,19 +514,6 @@ void TFrmPluInfo::btnSearchClick()
     }
 }
 
-QString TFrmPluInfo::newWorkFile() const
-{
-    QDir().mkpath(DM->AppPath + QStringLiteral("tmp"));
-    // Tick count in milliseconds, made unique in the folder.
-    qint64 tick = QDateTime::currentMSecsSinceEpoch();
-    QString file;
-    do {
-        file = DM->AppPath + QStringLiteral("tmp/") + QString::number(tick++)
-                + QStringLiteral(".bin");
-    } while (QFile::exists(file));
-    return file;
-}
-
 void TFrmPluInfo::N1Click(int mode)
 {
     if (mode != 0 && (!RS->isOpen() || RS->rowCount() == 0))
@@ -538,17 +523,14 @@ void TFrmPluInfo::N1Click(int mode)
         msg::show(QStringLiteral("请先选中需要下发的记录！"), Caption, InfoBox);
         return;
     }
-    const products::ScaleChoice choice = products::chooseScales(this, false);
-    const QString scales = choice.ok ? choice.scales.trimmed() : QString();
+    const QString scales = products::chooseScales(this);
     if (scales.isEmpty())
         return;
-    const QString file = newWorkFile();
+    const QString file = DM->NewWorkFile(QStringLiteral(".bin"));
     pnlWait->show();
     pnlWait->raise();
     DM->ProcessMessages();
     int rc = 0;
-    QString error;
-    const WriterPump pump = [] { DM->ProcessMessages(); };
     {
         TDM::KeepAliveHold hold(*DM);
         if (mode <= 2) {
@@ -561,24 +543,21 @@ void TFrmPluInfo::N1Click(int mode)
                 RS_Down.addBindValue(v);
             if (RS_Down.exec()) {
                 QueryRowSource rows(RS_Down);
-                rc = WritePluFile(rows, {}, file, mode, DM->UnitPriceDotNum, &error, pump);
+                rc = DM->WritePluFile(rows, {}, file, mode);
             } else {
-                rc = -2;
-                error = RS_Down.lastError().text();
+                rc = -1;
+                pnlWait->hide();
+                ShowDbError(RS_Down.lastError());
             }
         } else {
             QueryModelRowSource rows(*RS);
-            rc = WritePluFile(rows, selection, file, mode, DM->UnitPriceDotNum, &error, pump);
+            rc = DM->WritePluFile(rows, selection, file, mode);
         }
     }
     pnlWait->hide();
     // A data file that could not be written completely is not sent.
-    if (rc == 0) {
-        TDM::KeepAliveHold hold(*DM);
+    if (rc == 0)
         products::sendToScale(scales, 1207, file, 1);
-    } else if (rc == -2) {
-        products::showDbError(error);
-    }
     QFile::remove(file);
 }
 
@@ -589,23 +568,17 @@ void TFrmPluInfo::btnDelSelClick()
         msg::show(QStringLiteral("请先选中需要下发的记录！"), Caption, InfoBox);
         return;
     }
-    const products::ScaleChoice choice = products::chooseScales(this, false);
-    const QString scales = choice.ok ? choice.scales.trimmed() : QString();
+    const QString scales = products::chooseScales(this);
     if (scales.isEmpty())
         return;
-    const QString file = newWorkFile();
+    const QString file = DM->NewWorkFile(QStringLiteral(".bin"));
     pnlWait->show();
     pnlWait->raise();
     DM->ProcessMessages();
-    QString error;
     QueryModelRowSource rows(*RS);
-    const int rc = WritePluDeleteFile(rows, selection, file, &error, [] { DM->ProcessMessages(); });
+    const int rc = DM->WritePluDeleteFile(rows, selection, file);
     pnlWait->hide();
-    if (rc == 0) {
-        TDM::KeepAliveHold hold(*DM);
+    if (rc == 0)
         products::sendToScale(scales, 1207, file, 1);
-    } else if (rc == -2) {
-        products::showDbError(error);
-    }
     QFile::remove(file);
 }

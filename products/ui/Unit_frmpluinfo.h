@@ -81,7 +81,6 @@ private:
     void rbClick();
     void centreWait();
     QString whereClause(QVariantList &binds) const;
-    QString newWorkFile() const;
 
     bool m_shown = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/DbError.h"
 #include "core/ui/GridPrint.h"
 #include "import/solution/SolutionStore.h"
 #include "import/ui/Unit_frmimportmain.h"
@@ -292,7 +293,7 @@ void TFrmPluList::btnDeleteClick()
     q.prepare(QStringLiteral("delete from plulist where id = ?"));
     q.addBindValue(id);
     if (!q.exec())
-        return products::showDbError(q.lastError().text());
+        return ShowDbError(q.lastError());
     RS->reload();
     if (RS->rowCount() > 0)
         grid->selectRow(std::min(row, RS->rowCount() - 1));
@@ -323,7 +324,7 @@ void TFrmPluList::btnEditPluClick()
 void TFrmPluList::btnTransClick()
 {
     // Hidden: only asks for the scales, as the command always did.
-    products::chooseScales(this, false);
+    products::chooseScales(this);
 }
 
 void TFrmPluList::ExportXlsClick()
@@ -443,10 +444,8 @@ void TFrmPluList::btnRecvClick()
         msg::show(QStringLiteral("先选择一个待存放数据的文件！"), Caption, InfoBox);
         return;
     }
-    const products::ScaleChoice choice = products::chooseScales(this, true);
-    bool isNumber = false;
-    const int scaleNo = choice.scales.trimmed().toInt(&isNumber);
-    if (!choice.ok || !isNumber)
+    const int scaleNo = products::chooseOneScale(this);
+    if (scaleNo <= 0)
         return;
     BusyGuard busy(m_busy);
     const bool emptyFirst = askEmptyFirst(fileNr);
@@ -454,12 +453,7 @@ void TFrmPluList::btnRecvClick()
     QDir().mkpath(DM->AppPath + QStringLiteral("tmp"));
     const QString file = DM->AppPath + QStringLiteral("tmp/Recv.plu");
     QFile::remove(file);
-    int rc = 0;
-    {
-        TDM::KeepAliveHold hold(*DM);
-        rc = products::recvFromScale(scaleNo, 1207, file);
-    }
-    if (rc != 0) {
+    if (DM->RecvFromScale(scaleNo, 1207, 0, 0, file) != 0) {
         QFile::remove(file);
         msg::show(QStringLiteral("回收商品数据失败！"), Caption, InfoBox);
         return;
