@@ -88,7 +88,7 @@ ScaleFrame ScaleFrame::make(uint16_t tableCode, uint16_t controlWord, uint16_t r
     f.tableCode = tableCode;
     f.controlWord = controlWord;
     f.recordSize = recordSize;
-    f.recordCount = recordSize ? static_cast<uint16_t>(records.size() / recordSize) : 0;
+    f.recordCount = recordSize ? static_cast<uint16_t>(records.size() / recordSize) : uint16_t(0);
     f.records.assign(records.begin(), records.end());
     return f;
 }
