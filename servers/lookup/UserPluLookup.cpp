@@ -2,7 +2,6 @@
 
 #include "servers/shell/ServerDb.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QVariant>
 
@@ -224,18 +223,6 @@ bool weekAllows(const QVariant &week, int weekday)
 {
     const QString w = week.toString();
     return !week.isNull() && weekday >= 1 && weekday <= w.size() && w[weekday - 1] == u'1';
-}
-
-PGconn *pgHandle(const QSqlDatabase &db)
-{
-    if (!db.driver() || !db.isOpen())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    // QPSQL reports the handle as "PGconn*" or by its struct tag "pg_conn*".
-    if (!h.isValid()
-        || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(h.constData());
 }
 
 struct PgResult
@@ -502,7 +489,7 @@ int UserPluLookup::lookupOwn(uint32_t number, uint8_t mode, PluItem &item, const
         plain = ok && QString::number(v) == s.DataFileNr;
     }
     const int key = OwnFirst + (plain ? 6 : 0) + modeShape(mode);
-    if (PGconn *conn = pgHandle(m_db))
+    if (PGconn *conn = NativePgConnection(m_db))
         return lookupOwnPg(conn, key, number, item, s);
     const int keys[]{ key };
     QSqlQuery *q = statement(key);

@@ -6,6 +6,11 @@
 #include <QThread>
 #include <QVariant>
 
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <string>
+
 namespace servers {
 
 QString PriceTypeDesc(int priceType)
@@ -102,6 +107,91 @@ void PgFlowStore::dropStatements()
 {
     m_insert.reset();
     m_insert2.reset();
+    m_pgConn = nullptr;
+    m_pgPrepared = {};
+}
+
+namespace {
+
+// The shortest text that reads back as the same double.
+std::string numberText(double v)
+{
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+struct PgResultHolder
+{
+    PGresult *r = nullptr;
+    ~PgResultHolder() { PQclear(r); }
+};
+
+} // namespace
+
+int PgFlowStore::saveOnLibpq(pg_conn *conn, const FlowRow &row, const QDateTime &insertTime)
+{
+    const bool subtotal = row.TradeType == 5;
+    const std::size_t slot = subtotal ? 1 : 0;
+    const char *name = subtotal ? "tallypost_insert_subtotal" : "tallypost_insert";
+    if (conn != m_pgConn) {
+        m_pgConn = conn;
+        m_pgPrepared = {};
+    }
+    if (!m_pgPrepared[slot]) {
+        // A repeated line (same FlowNr) is no error and stores nothing: the scale only
+        // repeats lines whose acknowledgement it missed.
+        const QByteArray sql = QStringLiteral(
+                "insert into scaleflowinfo (flownr, plunr, ean_nr, pluname, oldprice, "
+                "currentprice, weight, count, %1, byweight, pricetype, pricetypedesc, operatorno, "
+                "scalenr, tradetype, tradetypedesc, weightorcounttype, weightorcounttypedesc, "
+                "papertype, delflag, tradetime, inserttime) values ($1, $2, $3, $4, $5, $6, $7, "
+                "$8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, 0, "
+                "cast($20 as timestamp), cast($21 as timestamp)) on conflict (flownr) do nothing")
+                .arg(subtotal ? QStringLiteral("totalprice2") : QStringLiteral("totalprice"))
+                .toUtf8();
+        PgResultHolder prep { PQprepare(conn, name, sql.constData(), 21, nullptr) };
+        // 42P05: still there from before a failed execution in the same session.
+        const char *state = PQresultErrorField(prep.r, PG_DIAG_SQLSTATE);
+        if (PQresultStatus(prep.r) != PGRES_COMMAND_OK && !(state && qstrcmp(state, "42P05") == 0)) {
+            LastErrorText = QString::fromUtf8(PQresultErrorMessage(prep.r)).trimmed();
+            if (LastErrorText.isEmpty())
+                LastErrorText = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+            dropStatements();
+            return -9;
+        }
+        m_pgPrepared[slot] = true;
+    }
+    const QString stamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QByteArray texts[] = {
+        row.FlowNr.toUtf8(), row.EAN_Nr.toUtf8(), row.PluName.toUtf8(), row.PriceTypeDesc.toUtf8(),
+        row.TradeTypeDesc.toUtf8(), row.WeightOrCountTypeDesc.toUtf8(),
+        row.TradeTime.toString(stamp).toUtf8(), insertTime.toString(stamp).toUtf8(),
+    };
+    const std::string numbers[] = {
+        std::to_string(row.PluNr), numberText(row.OldPrice), numberText(row.CurrentPrice),
+        numberText(row.Weight), std::to_string(row.Count), numberText(row.Total),
+        std::to_string(row.ByWeight), std::to_string(row.PriceType),
+        std::to_string(row.OperatorNo), std::to_string(row.ScaleNr), std::to_string(row.TradeType),
+        std::to_string(row.WeightOrCountType), std::to_string(row.PaperType),
+    };
+    const char *values[21] = {
+        texts[0].constData(), numbers[0].c_str(), texts[1].constData(), texts[2].constData(),
+        numbers[1].c_str(), numbers[2].c_str(), numbers[3].c_str(), numbers[4].c_str(),
+        numbers[5].c_str(), numbers[6].c_str(), numbers[7].c_str(), texts[3].constData(),
+        numbers[8].c_str(), numbers[9].c_str(), numbers[10].c_str(), texts[4].constData(),
+        numbers[11].c_str(), texts[5].constData(), numbers[12].c_str(), texts[6].constData(),
+        texts[7].constData(),
+    };
+    PgResultHolder res { PQexecPrepared(conn, name, 21, values, nullptr, nullptr, 0) };
+    if (PQresultStatus(res.r) == PGRES_COMMAND_OK)
+        return 0;
+    LastErrorText = QString::fromUtf8(PQresultErrorMessage(res.r)).trimmed();
+    if (LastErrorText.isEmpty())
+        LastErrorText = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    // The statement may belong to a lost session; prepare again next time.
+    dropStatements();
+    return -9;
 }
 
 bool PgFlowStore::isConnected()
@@ -145,6 +235,8 @@ int PgFlowStore::SaveFlowRecord(const FlowRow &row, const QDateTime &insertTime)
     if (!m_db.isOpen())
         return -2;
     LastErrorText.clear();
+    if (pg_conn *conn = NativePgConnection(m_db))
+        return saveOnLibpq(conn, row, insertTime);
     const bool subtotal = row.TradeType == 5;
     std::unique_ptr<QSqlQuery> &q = subtotal ? m_insert2 : m_insert;
     if (!q) {

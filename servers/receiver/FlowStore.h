@@ -9,9 +9,12 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <span>
+
+struct pg_conn;
 
 namespace servers {
 
@@ -82,12 +85,17 @@ public:
 
 private:
     void dropStatements();
+    int saveOnLibpq(pg_conn *conn, const FlowRow &row, const QDateTime &insertTime);
 
     QSqlDatabase m_db;
     int m_waitMs;
     bool m_lost = false;
     std::unique_ptr<QSqlQuery> m_insert; // TotalPrice
     std::unique_ptr<QSqlQuery> m_insert2; // TotalPrice2
+    // The same two inserts straight on libpq (QPSQL connections): the session they were
+    // prepared in and which are.
+    pg_conn *m_pgConn = nullptr;
+    std::array<bool, 2> m_pgPrepared {};
 };
 
 struct FlowHandlerEnv

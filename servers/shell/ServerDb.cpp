@@ -6,8 +6,11 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <libpq-fe.h>
 
 #include <string>
 
@@ -120,6 +123,18 @@ QSqlDatabase OpenServerConnection(const QString &connectionName, const DbSetting
     db.setConnectOptions(QStringLiteral("connect_timeout=3"));
     db.open();
     return db;
+}
+
+pg_conn *NativePgConnection(const QSqlDatabase &db)
+{
+    if (!db.driver() || !db.isOpen())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    // QPSQL reports the handle as "PGconn*" or by its struct tag "pg_conn*".
+    if (!h.isValid()
+        || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.constData());
 }
 
 bool IsConnectionLost(QSqlDatabase &db)

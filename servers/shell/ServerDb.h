@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+struct pg_conn;
+
 namespace servers {
 
 struct DbSettings
@@ -30,6 +32,10 @@ bool ReadDataLinkFile(const QString &path, DbSettings &out, QString *error = nul
 
 // Adds a QPSQL connection of this name (replacing an old one) and tries to open it once.
 QSqlDatabase OpenServerConnection(const QString &connectionName, const DbSettings &settings);
+
+// libpq's connection under an open QPSQL connection, for the few statements whose speed
+// matters (a scale waits for them); nullptr for another driver or a closed connection.
+pg_conn *NativePgConnection(const QSqlDatabase &db);
 
 // True when an error of a query means the connection itself is gone (server stopped, network
 // lost): the caller should reopen it.
