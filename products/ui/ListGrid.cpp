@@ -1,6 +1,5 @@
 #include "products/ui/ListGrid.h"
 
-#include "core/base/ShowMsg.h"
 #include "core/ui/ListScreen.h"
 
 #include <QDateTime>
@@ -201,11 +200,6 @@ void fetchAllRows(QAbstractItemModel *model)
 {
     while (model->canFetchMore({}))
         model->fetchMore({});
-}
-
-void showDbError(const QString &what)
-{
-    msg::show(what, QStringLiteral("错误"), msg::MB_OK | msg::MB_ICONERROR);
 }
 
 } // namespace products

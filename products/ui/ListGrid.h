@@ -104,7 +104,4 @@ QList<int> selectedRowList(const QTableView *grid);
 // Reads the rest of the rows (before printing or walking all of them).
 void fetchAllRows(QAbstractItemModel *model);
 
-// The database's complaint about a failed statement, through the message sink.
-void showDbError(const QString &what);
-
 } // namespace products

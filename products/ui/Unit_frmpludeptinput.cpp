@@ -2,6 +2,7 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/DbError.h"
 #include "products/ui/ListGrid.h"
 
 #include <QFormLayout>
@@ -67,7 +68,7 @@ void TFrmPluDeptInput::btnSaveClick()
     q.addBindValue(EditId);
     q.addBindValue(no);
     if (!q.exec())
-        return products::showDbError(q.lastError().text());
+        return ShowDbError(q.lastError());
     if (q.next()) {
         edtDeptNo->setFocus();
         msg::show(QStringLiteral("此部门号已经存在,请在检查后重试!"), caption, InfoBox);
@@ -78,7 +79,7 @@ void TFrmPluDeptInput::btnSaveClick()
     q.addBindValue(EditId);
     q.addBindValue(name);
     if (!q.exec())
-        return products::showDbError(q.lastError().text());
+        return ShowDbError(q.lastError());
     if (q.next()) {
         edtDeptName->setFocus();
         msg::show(QStringLiteral("此部门名称已经存在,请在检查后重试!"), caption, InfoBox);
@@ -91,7 +92,7 @@ void TFrmPluDeptInput::btnSaveClick()
         q.addBindValue(no);
         q.addBindValue(name);
         if (!q.exec() || !q.next())
-            return products::showDbError(q.lastError().text());
+            return ShowDbError(q.lastError());
         emit saved(q.value(0).toInt());
         edtDeptNo->clear();
         edtDeptName->clear();
@@ -105,7 +106,7 @@ void TFrmPluDeptInput::btnSaveClick()
     q.addBindValue(name);
     q.addBindValue(EditId);
     if (!q.exec())
-        return products::showDbError(q.lastError().text());
+        return ShowDbError(q.lastError());
     emit saved(EditId);
     accept();
 }

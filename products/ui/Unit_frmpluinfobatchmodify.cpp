@@ -2,6 +2,7 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/DbError.h"
 #include "core/ui/InputChecks.h"
 #include "products/data/PluRecord.h"
 #include "products/ui/ListGrid.h"
@@ -301,10 +302,10 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
     QSqlDatabase db = DM->conn;
     TDM::KeepAliveHold hold(*DM);
     products::ListQueryModel *RS = m_screen.RS;
-    QString error;
+    QSqlError error;
     bool outOfRange = false;
     if (!db.transaction()) {
-        error = db.lastError().text();
+        error = db.lastError();
     } else {
         QSqlQuery update(db);
         if (!sets.isEmpty())
@@ -319,7 +320,7 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
             verify.prepare(QStringLiteral("select plunr from pluinfo where id = ? and (") + check
                            + u')');
         const int count = int(rows.size());
-        for (int i = 0; i < count && error.isEmpty() && !outOfRange; ++i) {
+        for (int i = 0; i < count && !error.isValid() && !outOfRange; ++i) {
             const QVariant id = RS->value(rows[i], QStringLiteral("id"));
             const QVariant pluNr = RS->value(rows[i], QStringLiteral("plunr"));
             if (!sets.isEmpty()) {
@@ -327,11 +328,11 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
                     update.addBindValue(v);
                 update.addBindValue(id);
                 if (!update.exec())
-                    error = update.lastError().text();
-                if (error.isEmpty() && !check.isEmpty()) {
+                    error = update.lastError();
+                if (!error.isValid() && !check.isEmpty()) {
                     verify.addBindValue(id);
                     if (!verify.exec())
-                        error = verify.lastError().text();
+                        error = verify.lastError();
                     else if (verify.next())
                         outOfRange = true;
                 }
@@ -339,9 +340,9 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
             lblCurr->setText(QStringLiteral("正在处理:%1\t(%2/%3)").arg(pluNr.toString()).arg(i + 1).arg(count));
             DM->ProcessMessages();
         }
-        if (error.isEmpty() && !outOfRange && !db.commit())
-            error = db.lastError().text();
-        if (!error.isEmpty() || outOfRange)
+        if (!error.isValid() && !outOfRange && !db.commit())
+            error = db.lastError();
+        if (error.isValid() || outOfRange)
             db.rollback();
     }
     pnlWait->hide();
@@ -352,8 +353,8 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
                   QStringLiteral("提示"), msg::MB_OK | msg::MB_ICONINFORMATION);
         return;
     }
-    if (!error.isEmpty()) {
-        products::showDbError(error);
+    if (error.isValid()) {
+        ShowDbError(error);
         return;
     }
     accept();

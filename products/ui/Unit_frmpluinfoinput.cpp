@@ -2,6 +2,7 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/DbError.h"
 #include "core/ui/InputChecks.h"
 #include "products/data/PluRecord.h"
 #include "products/ui/ListGrid.h"
@@ -301,7 +302,7 @@ void TFrmPluInfoInput::btnSaveClick()
     q.addBindValue(r.PluNr);
     q.addBindValue(EditId);
     if (!q.exec())
-        return products::showDbError(q.lastError().text());
+        return ShowDbError(q.lastError());
     if (q.next()) {
         edtPluNr->setFocus();
         msg::show(QStringLiteral("商品编号已经存在,请在检查后重试!"), QStringLiteral("提示"),
@@ -390,7 +391,7 @@ void TFrmPluInfoInput::btnSaveClick()
         q.prepare(plu::insertSql(plu::ColChangeUnitPriceType) + QStringLiteral(" returning id"));
         plu::bindColumns(q, r, plu::ColFileNr, plu::ColWeightUnitFlag);
         if (!q.exec() || !q.next())
-            return products::showDbError(q.lastError().text());
+            return ShowDbError(q.lastError());
         emit saved(q.value(0).toInt());
         // The field holds 8 digits: after the last number there is none to propose, and the
         // next save asks for one.
@@ -413,7 +414,7 @@ void TFrmPluInfoInput::btnSaveClick()
     plu::bindColumns(q, r, plu::ColEAN, plu::ColWeightUnitFlag);
     q.addBindValue(EditId);
     if (!q.exec())
-        return products::showDbError(q.lastError().text());
+        return ShowDbError(q.lastError());
     emit saved(EditId);
     accept();
 }

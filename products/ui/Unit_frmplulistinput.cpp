@@ -2,6 +2,7 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/DbError.h"
 #include "products/ui/ListGrid.h"
 
 #include <QComboBox>
@@ -92,7 +93,7 @@ void TFrmPluListInput::btnSaveClick()
     q.addBindValue(EditId);
     q.addBindValue(fileNr);
     if (!q.exec())
-        return products::showDbError(q.lastError().text());
+        return ShowDbError(q.lastError());
     if (q.next()) {
         edtNo->setFocus();
         msg::show(QStringLiteral("文件编号已经存在,请在检查后重试!"), caption, InfoBox);
@@ -107,12 +108,12 @@ void TFrmPluListInput::btnSaveClick()
         q.addBindValue(source);
         if (!q.exec() || !q.next()) {
             // Two dialogs saving the same second: the unique index has the last word.
-            if (q.lastError().nativeErrorCode() == QLatin1String("23505")) {
+            if (IsUniqueViolation(q.lastError())) {
                 edtNo->setFocus();
                 msg::show(QStringLiteral("文件编号已经存在,请在检查后重试!"), caption, InfoBox);
                 return;
             }
-            return products::showDbError(q.lastError().text());
+            return ShowDbError(q.lastError());
         }
         emit saved(q.value(0).toInt());
         edtNo->setText(NewFileNr(QDateTime::currentDateTime()));
@@ -125,7 +126,7 @@ void TFrmPluListInput::btnSaveClick()
     q.addBindValue(source);
     q.addBindValue(EditId);
     if (!q.exec())
-        return products::showDbError(q.lastError().text());
+        return ShowDbError(q.lastError());
     emit saved(EditId);
     accept();
 }

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "core/ui/GridPrint.h"
 #include "transfer/ui/SortableQueryModel.h"
 #include "transfer/ui/Unit_frmipaddress.h"
 #include "transfer/ui/Unit_frmipaddressinput.h"
@@ -10,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -31,6 +33,7 @@ private slots:
     void batchEntry();
     void modelNamesAndModify();
     void commandsKeepAddressFile();
+    void printShowsTheListWithoutSelection();
 
 private:
     QString appPath() const { return m_folder.dir.path(); }
@@ -352,5 +355,32 @@ void tst_ScaleRegistry::commandsKeepAddressFile()
     QVERIFY(QDir(appPath()).mkpath("Tagsmith"));
 }
 
+// The registry prints through the shared grid preview: the scales as listed, with row selection
+// off while the preview is open and back on afterwards.
+void tst_ScaleRegistry::printShowsTheListWithoutSelection()
+{
+    addScale(2, "10.0.0.2");
+    addScale(1, "10.0.0.1");
+    TFrmIpAddress screen;
+    bool shown = false;
+    QAbstractItemView::SelectionMode during = QAbstractItemView::ExtendedSelection;
+    QString html;
+    QTimer::singleShot(0, &screen, [&] {
+        auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        shown = preview != nullptr;
+        during = screen.grid1->selectionMode();
+        html = grid::gridToHtml(screen.grid1);
+        if (preview)
+            preview->reject();
+    });
+    screen.btnPrint->click();
+    QVERIFY(shown);
+    QCOMPARE(during, QAbstractItemView::NoSelection);
+    QVERIFY(html.indexOf("10.0.0.1") >= 0 && html.indexOf("10.0.0.1") < html.indexOf("10.0.0.2"));
+    QVERIFY(!html.contains("<th>ID</th>")); // the hidden key column is not printed
+    QCOMPARE(screen.grid1->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
 QTEST_MAIN(tst_ScaleRegistry)
 #include "tst_scaleregistry.moc"
+

@@ -1,6 +1,6 @@
 # Screens of the scale registry, chooser, departments of scales, memory image and scale clock.
 suite_add_test(tst_scaleregistry SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_scaleregistry.cpp
-  LIBS transfer_ui GUI DB)
+  LIBS transfer_ui core_ui Qt6::PrintSupport GUI DB)
 suite_add_test(tst_selectscale SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_selectscale.cpp
   LIBS transfer_ui GUI DB)
 suite_add_test(tst_scaleclock SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_scaleclock.cpp

@@ -9,10 +9,8 @@
 #include <QSaveFile>
 
 namespace transfer {
-namespace {
 
-// Replaces target with a copy of source in one step: the label editor never sees half a file.
-bool copyOver(const QString &source, const QString &target)
+bool copyFileOver(const QString &source, const QString &target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -20,11 +18,15 @@ bool copyOver(const QString &source, const QString &target)
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    out.write(in.readAll());
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return false;
+        }
+    }
     return out.commit();
 }
-
-} // namespace
 
 bool writeScaleAddressIni(const QString &appPath, const QList<ScaleInfo> &rows)
 {
@@ -57,7 +59,7 @@ bool writeScaleAddressIni(const QString &appPath, const QList<ScaleInfo> &rows)
 
     const QString editorDir = dir + QLatin1String(LabelEditorFolder);
     if (QFileInfo(editorDir).isDir()
-        && !copyOver(path, editorDir + u'/' + QLatin1String(ScaleAddressFileName)))
+        && !copyFileOver(path, editorDir + u'/' + QLatin1String(ScaleAddressFileName)))
         qWarning().noquote() << "ScaleAddress.ini not copied into" << editorDir;
     return true;
 }

@@ -28,4 +28,8 @@ inline constexpr const char *LabelEditorFolder = "Tagsmith";
 // be written (the callers report nothing; the reason is logged).
 bool writeScaleAddressIni(const QString &appPath, const QList<ScaleInfo> &rows);
 
+// Replaces target with a copy of source in one step (a temporary file renamed over it): a
+// reader never sees half a file, and the old target stays when the copy fails.
+bool copyFileOver(const QString &source, const QString &target);
+
 } // namespace transfer

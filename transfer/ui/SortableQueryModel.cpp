@@ -1,8 +1,14 @@
 #include "transfer/ui/SortableQueryModel.h"
 
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableView>
+
+#include <algorithm>
 
 SortableQueryModel::SortableQueryModel(QSqlDatabase db, QString select, QList<Column> columns,
                                        QString defaultOrder, QObject *parent)
@@ -87,3 +93,49 @@ QVariant SortableQueryModel::data(const QModelIndex &index, int role) const
         return m_display(index.column(), v);
     return v;
 }
+
+namespace listgrid {
+
+void setupGrid(QTableView *grid, SortableQueryModel *model, QAbstractItemView::SelectionMode mode)
+{
+    grid->setModel(model);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(mode);
+}
+
+QLabel *addCountFooter(QBoxLayout *layout, QWidget *parent)
+{
+    auto *footer = new QHBoxLayout;
+    footer->addWidget(new QLabel(QStringLiteral("小计"), parent));
+    auto *count = new QLabel(parent);
+    count->setObjectName(QStringLiteral("lblCount"));
+    footer->addWidget(count);
+    footer->addStretch();
+    layout->addLayout(footer);
+    return count;
+}
+
+void showRow(QTableView *grid, SortableQueryModel *model, int row, QLabel *count)
+{
+    grid->setColumnHidden(0, true);
+    const int rows = model->rowCount();
+    row = std::min(std::max(row, 0), rows - 1);
+    if (row >= 0)
+        grid->setCurrentIndex(model->index(row, 1));
+    count->setText(QString::number(rows));
+}
+
+void sortByTitle(QTableView *grid, SortableQueryModel *model, QHash<int, Qt::SortOrder> &markers,
+                 int column)
+{
+    const Qt::SortOrder order = markers.value(column, Qt::AscendingOrder) == Qt::DescendingOrder
+            ? Qt::AscendingOrder
+            : Qt::DescendingOrder;
+    markers[column] = order;
+    model->sort(column, order);
+    grid->horizontalHeader()->setSortIndicator(column, order);
+    grid->horizontalHeader()->setSortIndicatorShown(true);
+}
+
+} // namespace listgrid

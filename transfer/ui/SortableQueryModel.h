@@ -3,11 +3,18 @@
 // query, a click on a column title re-runs it with an ORDER BY taken from the model's own column
 // list (never from header text), and the current row is found again by its id after a reload.
 
+#include <QAbstractItemView>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
 #include <QStringList>
 
 #include <functional>
+
+class QBoxLayout;
+class QLabel;
+class QTableView;
+class QWidget;
 
 class SortableQueryModel : public QSqlQueryModel
 {
@@ -55,3 +62,22 @@ private:
     Display m_display;
     QString m_error;
 };
+
+// What the list screens over a SortableQueryModel share: the read-only grid, its "小计" footer,
+// the current row after a reload and the title-click order.
+namespace listgrid {
+
+// A read-only grid over the model that selects whole rows.
+void setupGrid(QTableView *grid, SortableQueryModel *model,
+               QAbstractItemView::SelectionMode mode);
+// Adds the footer "小计" with the row count label (lblCount) to layout; returns the label.
+QLabel *addCountFooter(QBoxLayout *layout, QWidget *parent);
+// After a reload: keeps the id column hidden, makes `row` current (the last row when it is past
+// the end, the first when it is negative) and writes the row count into `count`.
+void showRow(QTableView *grid, SortableQueryModel *model, int row, QLabel *count);
+// A title click: the first click on a column sorts descending, the next ascending, and so on;
+// the markers of the other columns stay. The caller reloads and reselects.
+void sortByTitle(QTableView *grid, SortableQueryModel *model, QHash<int, Qt::SortOrder> &markers,
+                 int column);
+
+} // namespace listgrid

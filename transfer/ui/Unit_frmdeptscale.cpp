@@ -2,7 +2,7 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
-#include "transfer/ui/GridPrint.h"
+#include "core/ui/GridPrint.h"
 #include "transfer/ui/SortableQueryModel.h"
 #include "transfer/ui/Unit_frmselectscale.h"
 
@@ -38,21 +38,12 @@ TFrmDeptScale::TFrmDeptScale(QWidget *parent) : QWidget(parent)
             QStringLiteral("departmentno"), this);
     grid = new QTableView(this);
     grid->setObjectName(QStringLiteral("grid"));
-    grid->setModel(m_model);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    listgrid::setupGrid(grid, m_model, QAbstractItemView::SingleSelection);
 
-    auto *footer = new QHBoxLayout;
-    footer->addWidget(new QLabel(QStringLiteral("小计"), this));
-    m_footerCount = new QLabel(this);
-    m_footerCount->setObjectName(QStringLiteral("lblCount"));
-    footer->addWidget(m_footerCount);
-    footer->addStretch();
     auto *main = new QVBoxLayout(this);
     main->addLayout(bar);
     main->addWidget(grid);
-    main->addLayout(footer);
+    m_footerCount = listgrid::addCountFooter(main, this);
 
     connect(btnSelect, &QPushButton::clicked, this, &TFrmDeptScale::btnSelectClick);
     connect(grid, &QTableView::doubleClicked, this, &TFrmDeptScale::btnSelectClick);
@@ -72,25 +63,14 @@ void TFrmDeptScale::RefreshList()
 void TFrmDeptScale::reloadRow(int row)
 {
     m_model->reload();
-    grid->setColumnHidden(0, true);
-    if (row >= m_model->rowCount())
-        row = m_model->rowCount() - 1;
-    if (row >= 0)
-        grid->setCurrentIndex(m_model->index(row, 1));
-    m_footerCount->setText(QString::number(m_model->rowCount()));
+    listgrid::showRow(grid, m_model, row, m_footerCount);
 }
 
 void TFrmDeptScale::gridTitleBtnClick(int column)
 {
     if (m_model->rowCount() == 0)
         return;
-    const Qt::SortOrder order = m_markers.value(column, Qt::AscendingOrder) == Qt::DescendingOrder
-            ? Qt::AscendingOrder
-            : Qt::DescendingOrder;
-    m_markers[column] = order;
-    m_model->sort(column, order);
-    grid->horizontalHeader()->setSortIndicator(column, order);
-    grid->horizontalHeader()->setSortIndicatorShown(true);
+    listgrid::sortByTitle(grid, m_model, m_markers, column);
     reloadRow(0);
 }
 
@@ -120,7 +100,8 @@ void TFrmDeptScale::btnPrintClick()
 {
     if (m_model->rowCount() == 0)
         return;
-    grid->setSelectionMode(QAbstractItemView::NoSelection);
-    gridprint::previewGrid(grid, QStringLiteral("部门秤列表信息"));
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The preview switches row selection off while it is shown.
+    grid::PrintSettings settings;
+    settings.header = QStringLiteral("部门秤列表信息");
+    grid::previewGrid(grid, settings, this);
 }

@@ -2,8 +2,8 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/GridPrint.h"
 #include "core/ui/ScreenRegistry.h"
-#include "transfer/ui/GridPrint.h"
 #include "transfer/ui/ScaleAddressFile.h"
 #include "transfer/ui/ScaleListModel.h"
 #include "transfer/ui/Unit_frmipaddressinput.h"
@@ -50,23 +50,13 @@ TFrmIpAddress::TFrmIpAddress(QWidget *parent) : QWidget(parent)
     m_model = scalelist::makeModel(DM->conn, false, this);
     grid1 = new QTableView(this);
     grid1->setObjectName(QStringLiteral("grid1"));
-    grid1->setModel(m_model);
-    grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listgrid::setupGrid(grid1, m_model, QAbstractItemView::ExtendedSelection);
     grid1->horizontalHeader()->setSectionsClickable(true);
-
-    auto *footer = new QHBoxLayout;
-    footer->addWidget(new QLabel(QStringLiteral("小计"), this));
-    m_footerCount = new QLabel(this);
-    m_footerCount->setObjectName(QStringLiteral("lblCount"));
-    footer->addWidget(m_footerCount);
-    footer->addStretch();
 
     auto *main = new QVBoxLayout(this);
     main->addLayout(bar);
     main->addWidget(grid1);
-    main->addLayout(footer);
+    m_footerCount = listgrid::addCountFooter(main, this);
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmIpAddress::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmIpAddress::btnModifyClick);
@@ -101,31 +91,16 @@ int TFrmIpAddress::currentRow() const
 void TFrmIpAddress::reloadList(int id, bool toLastRow)
 {
     m_model->reload();
-    grid1->setColumnHidden(0, true);
-    int row = toLastRow ? m_model->rowCount() - 1 : m_model->rowOfId(id);
-    if (row < 0 && m_model->rowCount() > 0)
-        row = 0;
-    if (row >= 0)
-        grid1->setCurrentIndex(m_model->index(row, 1));
-    updateFooter();
-}
-
-void TFrmIpAddress::updateFooter()
-{
-    m_footerCount->setText(QString::number(m_model->rowCount()));
+    // An id no longer listed falls back to the first row.
+    listgrid::showRow(grid1, m_model, toLastRow ? m_model->rowCount() - 1 : m_model->rowOfId(id),
+                      m_footerCount);
 }
 
 void TFrmIpAddress::grid1TitleBtnClick(int column)
 {
     // The first click on a column sorts descending, the next one ascending, and so on.
-    const Qt::SortOrder order = m_markers.value(column, Qt::AscendingOrder) == Qt::DescendingOrder
-            ? Qt::AscendingOrder
-            : Qt::DescendingOrder;
-    m_markers[column] = order;
     const int id = m_model->idAt(currentRow());
-    m_model->sort(column, order);
-    grid1->horizontalHeader()->setSortIndicator(column, order);
-    grid1->horizontalHeader()->setSortIndicatorShown(true);
+    listgrid::sortByTitle(grid1, m_model, m_markers, column);
     reloadList(id);
 }
 
@@ -213,9 +188,10 @@ void TFrmIpAddress::btnPrintClick()
 {
     if (m_model->rowCount() == 0)
         return;
-    grid1->setSelectionMode(QAbstractItemView::NoSelection);
-    gridprint::previewGrid(grid1, QStringLiteral("秤列表信息"));
-    grid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The preview switches row selection off while it is shown.
+    grid::PrintSettings settings;
+    settings.header = QStringLiteral("秤列表信息");
+    grid::previewGrid(grid1, settings, this);
 }
 
 void TFrmIpAddress::btnFindClick()

@@ -41,7 +41,6 @@ private:
     // Re-reads the list and makes the row with this id current (or the last row).
     void reloadList(int id, bool toLastRow = false);
     int currentRow() const;
-    void updateFooter();
 
     SortableQueryModel *m_model = nullptr;
     QLabel *m_footerCount = nullptr;

@@ -2,8 +2,8 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/InputChecks.h"
 #include "transfer/link/ScaleRecord.h"
-#include "transfer/ui/InputChecks.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -18,8 +18,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVBoxLayout>
-
-using namespace uichecks;
 
 namespace {
 
@@ -175,7 +173,7 @@ QString TFrmIpAddressInput::NormalizeScaleIp(const QString &text)
 
     int n[4] = {};
     for (int i = 0; i < 4; ++i) {
-        const QString p = trimControls(parts[i]);
+        const QString p = TrimControls(parts[i]);
         bool ok = !p.isEmpty();
         for (QChar c : p)
             ok = ok && c >= u'0' && c <= u'9';
@@ -242,29 +240,53 @@ void TFrmIpAddressInput::btnSaveClick()
         saveSingle();
 }
 
+bool TFrmIpAddressInput::checkScaleNo(QLineEdit *edit, int exceptId, int &scaleNo)
+{
+    if (!CheckIntEdit(edit, false, scaleNo, scalemodel::MinScaleNo, scalemodel::MaxScaleNo,
+                      QStringLiteral("秤号")))
+        return false;
+    if (!scaleNoTaken(scaleNo, exceptId))
+        return true;
+    complain(edit, QStringLiteral("秤号已经存在,请在检查后重试!"));
+    return false;
+}
+
+QString TFrmIpAddressInput::checkScaleIp(QLineEdit *edit, int exceptId)
+{
+    const QString typed = CheckTextEdit(edit, QStringLiteral("IP地址"));
+    if (typed.isEmpty())
+        return {};
+    const QString ip = NormalizeScaleIp(typed);
+    if (ip.isEmpty() || ip == QLatin1String("0.0.0.0")) {
+        complain(edit, QStringLiteral("输入的秤地址不合法,请在检查后重试!"));
+        return {};
+    }
+    if (scaleIpTaken(ip, exceptId)) {
+        complain(edit, QStringLiteral("秤地址已经存在,请在检查后重试!"));
+        return {};
+    }
+    return ip;
+}
+
+bool TFrmIpAddressInput::checkTypeAndPort(int &type, int &port)
+{
+    return CheckComboItem(cboScaleTypeNo, type, QStringLiteral("秤类型"))
+            && CheckIntEdit(edtPort, false, port, 1, 65535, QStringLiteral("通讯端口"));
+}
+
 void TFrmIpAddressInput::saveSingle()
 {
     int scaleNo = 0;
-    if (!CheckIntEdit(edtScaleNo, false, &scaleNo, scalemodel::MinScaleNo, scalemodel::MaxScaleNo,
-                      QStringLiteral("秤号")))
+    if (!checkScaleNo(edtScaleNo, EditId, scaleNo))
         return;
-    if (scaleNoTaken(scaleNo, EditId))
-        return complain(edtScaleNo, QStringLiteral("秤号已经存在,请在检查后重试!"));
-    const QString typed = CheckTextEdit(edtScaleIP, QStringLiteral("IP地址"));
-    if (typed.isEmpty())
+    const QString ip = checkScaleIp(edtScaleIP, EditId);
+    if (ip.isEmpty())
         return;
-    const QString ip = NormalizeScaleIp(typed);
-    if (ip.isEmpty() || ip == QLatin1String("0.0.0.0"))
-        return complain(edtScaleIP, QStringLiteral("输入的秤地址不合法,请在检查后重试!"));
-    if (scaleIpTaken(ip, EditId))
-        return complain(edtScaleIP, QStringLiteral("秤地址已经存在,请在检查后重试!"));
     int type = 0;
-    if (!CheckComboItem(cboScaleTypeNo, &type, QStringLiteral("秤类型")))
-        return;
     int port = 0;
-    if (!CheckIntEdit(edtPort, false, &port, 1, 65535, QStringLiteral("通讯端口")))
+    if (!checkTypeAndPort(type, port))
         return;
-    const QString notes = trimControls(edtNotes->text());
+    const QString notes = TrimControls(edtNotes->text());
 
     if (EditMode == 1) {
         if (!appendScale(scaleNo, ip, type, port, notes))
@@ -298,26 +320,16 @@ void TFrmIpAddressInput::saveSingle()
 void TFrmIpAddressInput::saveBatch()
 {
     int scaleNo = 0;
-    if (!CheckIntEdit(edtScaleNo1, false, &scaleNo, scalemodel::MinScaleNo, scalemodel::MaxScaleNo,
-                      QStringLiteral("秤号")))
+    if (!checkScaleNo(edtScaleNo1, 0, scaleNo))
         return;
-    if (scaleNoTaken(scaleNo, 0))
-        return complain(edtScaleNo1, QStringLiteral("秤号已经存在,请在检查后重试!"));
-    const QString typed = CheckTextEdit(edtIPA, QStringLiteral("IP地址"));
-    if (typed.isEmpty())
+    // Sets m_ipPrefix and m_startOctet from the first address of the range.
+    if (checkScaleIp(edtIPA, 0).isEmpty())
         return;
-    const QString start = NormalizeScaleIp(typed);
-    if (start.isEmpty() || start == QLatin1String("0.0.0.0"))
-        return complain(edtIPA, QStringLiteral("输入的秤地址不合法,请在检查后重试!"));
-    if (scaleIpTaken(start, 0))
-        return complain(edtIPA, QStringLiteral("秤地址已经存在,请在检查后重试!"));
     int type = 0;
-    if (!CheckComboItem(cboScaleTypeNo, &type, QStringLiteral("秤类型")))
-        return;
     int port = 0;
-    if (!CheckIntEdit(edtPort, false, &port, 1, 65535, QStringLiteral("通讯端口")))
+    if (!checkTypeAndPort(type, port))
         return;
-    const QString notes = trimControls(edtNotes->text());
+    const QString notes = TrimControls(edtNotes->text());
     const QString prefix = m_ipPrefix;
 
     // The end of the range is read again before every round.

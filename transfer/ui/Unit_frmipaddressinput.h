@@ -60,6 +60,10 @@ private:
     void saveBatch();
     bool scaleNoTaken(int scaleNo, int exceptId);
     bool scaleIpTaken(const QString &ip, int exceptId);
+    // The checks both ways of adding share, in their order; each complains and fails.
+    bool checkScaleNo(QLineEdit *edit, int exceptId, int &scaleNo);
+    QString checkScaleIp(QLineEdit *edit, int exceptId);
+    bool checkTypeAndPort(int &type, int &port);
     // Inserts one scale; its new id, or 0 after the database error was shown.
     int appendScale(int scaleNo, const QString &ip, int type, int port, const QString &notes);
     void complain(QWidget *control, const QString &text);

@@ -2,6 +2,7 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "transfer/ui/ScaleAddressFile.h"
 #include "transfer/ui/Unit_frmselectscale.h"
 
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSaveFile>
 
 namespace {
 
@@ -27,25 +27,6 @@ QFileDialog *makeFileDialog(QWidget *parent, const char *name, QFileDialog::Acce
     d->setDefaultSuffix(QStringLiteral("SRAM"));
     d->setNameFilter(QStringLiteral("SRAM (*.SRAM)"));
     return d;
-}
-
-// Replaces target with a copy of source; the old target stays when the copy fails.
-bool copyOver(const QString &source, const QString &target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return out.commit();
 }
 
 } // namespace
@@ -111,7 +92,7 @@ void TFrmQRAM::btnRecvClick()
     if (target.isEmpty())
         return; // the image stays in the work file
     // An existing file is replaced without asking; a copy that fails is not reported as saved.
-    if (!copyOver(work, target)) {
+    if (!transfer::copyFileOver(work, target)) {
         msg::show(QStringLiteral("秤内存数据镜像回收保存失败！"), Caption, msg::MB_ICONINFORMATION);
         return;
     }

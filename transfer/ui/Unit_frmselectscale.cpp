@@ -28,10 +28,7 @@ TFrmSelectScale::TFrmSelectScale(QWidget *parent) : QDialog(parent)
     m_model = scalelist::makeModel(DM->conn, true, this);
     grid1 = new QTableView(this);
     grid1->setObjectName(QStringLiteral("grid1"));
-    grid1->setModel(m_model);
-    grid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    listgrid::setupGrid(grid1, m_model, QAbstractItemView::SingleSelection);
 
     chkSelAll = new QCheckBox(QStringLiteral("全选"), this);
     chkSelAll->setObjectName(QStringLiteral("chkSelAll"));
@@ -44,12 +41,6 @@ TFrmSelectScale::TFrmSelectScale(QWidget *parent) : QDialog(parent)
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
 
-    auto *footer = new QHBoxLayout;
-    footer->addWidget(new QLabel(QStringLiteral("小计"), this));
-    m_footerCount = new QLabel(this);
-    m_footerCount->setObjectName(QStringLiteral("lblCount"));
-    footer->addWidget(m_footerCount);
-    footer->addStretch();
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(chkSelAll);
     bottom->addWidget(lblOnlySelOne);
@@ -58,7 +49,7 @@ TFrmSelectScale::TFrmSelectScale(QWidget *parent) : QDialog(parent)
     bottom->addWidget(btnCancel);
     auto *main = new QVBoxLayout(this);
     main->addWidget(grid1);
-    main->addLayout(footer);
+    m_footerCount = listgrid::addCountFooter(main, this);
     main->addLayout(bottom);
     resize(640, 420);
 
@@ -106,12 +97,7 @@ void TFrmSelectScale::FormShow()
 void TFrmSelectScale::reloadList(int row)
 {
     m_model->reload();
-    grid1->setColumnHidden(0, true);
-    if (row >= m_model->rowCount())
-        row = m_model->rowCount() - 1;
-    if (row >= 0)
-        grid1->setCurrentIndex(m_model->index(row, 1));
-    m_footerCount->setText(QString::number(m_model->rowCount()));
+    listgrid::showRow(grid1, m_model, row, m_footerCount);
 }
 
 void TFrmSelectScale::grid1CellClick(const QModelIndex &index)
