@@ -25,7 +25,7 @@
 
 namespace {
 
-// Bounds for a reader of outside files: memory, processor time, no core dumps, no files written.
+// Bounds for a reader of outside files: memory, processor time, no core dumps.
 // The address sanitizer reserves terabytes of address space for its shadow, so an instrumented
 // build keeps the address space unbounded.
 void limitResources()
@@ -45,7 +45,6 @@ void limitResources()
 #endif
     set(RLIMIT_CPU, 60);
     set(RLIMIT_CORE, 0);
-    set(RLIMIT_FSIZE, 0);
 }
 
 class Writer
