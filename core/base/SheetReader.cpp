@@ -131,8 +131,8 @@ QString xlsReaderProgram()
 {
     if (!g_xlsProgram.isEmpty())
         return g_xlsProgram;
-    const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                        : QString();
+    const QString appDir =
+            QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     const QString beside = appDir + QStringLiteral("/kvxlsread");
     if (appDir.isEmpty() || QFileInfo(beside).isExecutable())
         return beside;
@@ -273,7 +273,8 @@ bool SheetReader::openXlsx(const QString &path)
             const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
             row = ok && r >= 1 ? (r > MaxSheetRows ? MaxSheetRows : r - 1) : row + 1;
             if (row >= MaxSheetRows) {
-                m_error = QStringLiteral("row beyond the last row of a worksheet (%1)").arg(MaxSheetRows);
+                m_error = QStringLiteral("row beyond the last row of a worksheet (%1)")
+                                  .arg(MaxSheetRows);
                 return false;
             }
             nextCol = 0;
@@ -346,7 +347,7 @@ bool SheetReader::openXls(const QString &path)
     // An argument list, never a shell; an absolute path so that no file name reads as an option.
     QProcess reader;
     reader.setProgram(program);
-    reader.setArguments({QFileInfo(path).absoluteFilePath()});
+    reader.setArguments({ QFileInfo(path).absoluteFilePath() });
     reader.setStandardInputFile(QProcess::nullDevice());
     reader.setStandardErrorFile(QProcess::nullDevice());
     const QDeadlineTimer deadline(timeLimit);
@@ -423,7 +424,7 @@ bool SheetReader::parseXlsAnswer(QByteArrayView answer, QString *why)
 {
     m_cells.clear();
     m_rows = 0;
-    AnswerCursor in{answer};
+    AnswerCursor in{ answer };
     if (!in.expectMagic()) {
         *why = QStringLiteral("no reader answer");
         return false;

@@ -18,7 +18,7 @@
 
 namespace xlsstream {
 
-inline constexpr char Magic[4] = {'K', 'X', 'L', '1'};
+inline constexpr char Magic[4] = { 'K', 'X', 'L', '1' };
 
 enum Tag : char {
     TagDimensions = 'D',

@@ -91,7 +91,10 @@ struct Answer
     }
     Answer &magic() { return raw(QByteArrayView(xlsstream::Magic, 4)); }
     Answer &dims(quint32 rows, quint32 cols) { return tag('D').u32(rows).u32(cols); }
-    Answer &integer(quint32 r, quint32 c, qint64 v) { return tag('I').u32(r).u32(c).u64(quint64(v)); }
+    Answer &integer(quint32 r, quint32 c, qint64 v)
+    {
+        return tag('I').u32(r).u32(c).u64(quint64(v));
+    }
     Answer &number(quint32 r, quint32 c, double v)
     {
         quint64 bits = 0;
@@ -208,15 +211,14 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("crash") << QByteArray("printf KXL1; kill -SEGV $$") << 0 << qint64(0)
                                << "(the file made the reader fail)";
-        QTest::newRow("unknown exit code") << QByteArray("exit 1") << 0 << qint64(0)
-                                           << "(the file made the reader fail)";
-        QTest::newRow("damaged sheet") << QByteArray("exit 66") << 0 << qint64(0)
-                                       << "damaged workbook: ";
-        QTest::newRow("time limit") << QByteArray("printf KXL1; exec sleep 30") << 300
-                                    << qint64(0) << "(reading took longer than 0.3 s)";
-        QTest::newRow("endless answer")
-                << QByteArray("exec cat /dev/zero") << 0 << (qint64(1) << 20)
-                << "(the sheet holds more than 1 MiB)";
+        QTest::newRow("unknown exit code")
+                << QByteArray("exit 1") << 0 << qint64(0) << "(the file made the reader fail)";
+        QTest::newRow("damaged sheet")
+                << QByteArray("exit 66") << 0 << qint64(0) << "damaged workbook: ";
+        QTest::newRow("time limit") << QByteArray("printf KXL1; exec sleep 30") << 300 << qint64(0)
+                                    << "(reading took longer than 0.3 s)";
+        QTest::newRow("endless answer") << QByteArray("exec cat /dev/zero") << 0
+                                        << (qint64(1) << 20) << "(the sheet holds more than 1 MiB)";
         QTest::newRow("garbage") << QByteArray("echo \"$1\"") << 0 << qint64(0)
                                  << "(bad answer from the reader: no reader answer)";
         QTest::newRow("answer cut short") << QByteArray("printf KXL1D") << 0 << qint64(0)
