@@ -5,6 +5,7 @@
 #include "core/ui/DbError.h"
 #include "core/ui/GridPrint.h"
 #include "core/ui/ListScreen.h"
+#include "products/ui/EntryDialog.h"
 #include "products/ui/Unit_frmpludeptinput.h"
 
 #include <QHBoxLayout>
@@ -23,15 +24,10 @@ const QString SelectSql =
 TFrmPluDept::TFrmPluDept(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmPluDept"));
-    auto button = [this](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    btnAppend = button("btnAppend", QStringLiteral("添加"));
-    btnModify = button("btnModify", QStringLiteral("修改"));
-    btnDelete = button("btnDelete", QStringLiteral("删除"));
-    btnPrint = button("btnPrint", QStringLiteral("打印"));
+    btnAppend = products::makeButton(this, "btnAppend", QStringLiteral("添加"));
+    btnModify = products::makeButton(this, "btnModify", QStringLiteral("修改"));
+    btnDelete = products::makeButton(this, "btnDelete", QStringLiteral("删除"));
+    btnPrint = products::makeButton(this, "btnPrint", QStringLiteral("打印"));
     grid = new QTableView(this);
     grid->setObjectName(QStringLiteral("grid"));
     lblFooter = new QLabel(this);

@@ -3,10 +3,9 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
-#include "products/ui/ListGrid.h"
+#include "products/ui/EntryDialog.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -29,24 +28,15 @@ TFrmPluDeptInput::TFrmPluDeptInput(QWidget *parent) : QDialog(parent)
     edtDeptName = new QLineEdit(this);
     edtDeptName->setObjectName(QStringLiteral("edtDeptName"));
     edtDeptName->setMaxLength(32);
-    btnSave = new QPushButton(QStringLiteral("保存"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnCancel = new QPushButton(QStringLiteral("返回"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("部门编号"), edtDeptNo);
     form->addRow(QStringLiteral("部门名称"), edtDeptName);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    const products::EntryButtons buttons = products::layOutEntryDialog(this, form);
+    btnSave = buttons.save;
+    btnCancel = buttons.cancel;
 
     connect(btnSave, &QPushButton::clicked, this, &TFrmPluDeptInput::btnSaveClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TFrmPluDeptInput::btnCancelClick);
 }
 
 void TFrmPluDeptInput::btnSaveClick()
@@ -63,29 +53,26 @@ void TFrmPluDeptInput::btnSaveClick()
         msg::show(QStringLiteral("部门名称不能为空,请重新输入!"), caption, InfoBox);
         return;
     }
-    QSqlQuery q(DM->conn);
-    q.prepare(QStringLiteral("select 1 from departmentinfo where id <> ? and departmentno = ?"));
-    q.addBindValue(EditId);
-    q.addBindValue(no);
-    if (!q.exec())
-        return ShowDbError(q.lastError());
-    if (q.next()) {
+    const std::optional<bool> noTaken =
+            products::otherRowHolds("departmentinfo", "departmentno", no, EditId);
+    if (!noTaken)
+        return;
+    if (*noTaken) {
         edtDeptNo->setFocus();
         msg::show(QStringLiteral("此部门号已经存在,请在检查后重试!"), caption, InfoBox);
         return;
     }
     name.replace(u'\'', QChar(0x2019));
-    q.prepare(QStringLiteral("select 1 from departmentinfo where id <> ? and departmentname = ?"));
-    q.addBindValue(EditId);
-    q.addBindValue(name);
-    if (!q.exec())
-        return ShowDbError(q.lastError());
-    if (q.next()) {
+    const std::optional<bool> nameTaken =
+            products::otherRowHolds("departmentinfo", "departmentname", name, EditId);
+    if (!nameTaken)
+        return;
+    if (*nameTaken) {
         edtDeptName->setFocus();
         msg::show(QStringLiteral("此部门名称已经存在,请在检查后重试!"), caption, InfoBox);
         return;
     }
-
+    QSqlQuery q(DM->conn);
     if (EditMode == 1) {
         q.prepare(QStringLiteral("insert into departmentinfo (departmentno, departmentname) "
                                  "values (?, ?) returning id"));

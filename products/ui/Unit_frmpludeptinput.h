@@ -27,5 +27,4 @@ signals:
 
 private:
     void btnSaveClick();
-    void btnCancelClick() { reject(); }
 };

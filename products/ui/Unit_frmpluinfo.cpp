@@ -6,6 +6,7 @@
 #include "core/ui/GridPrint.h"
 #include "core/ui/Unit_frmcolumnselect.h"
 #include "products/data/PluRecord.h"
+#include "products/ui/EntryDialog.h"
 #include "products/ui/ListGrid.h"
 #include "products/ui/ProductLinks.h"
 #include "products/ui/Unit_frmpluinfobatchmodify.h"
@@ -152,16 +153,10 @@ TFrmPluInfo::TFrmPluInfo(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmPluInfo"));
     setWindowTitle(QStringLiteral("商品信息"));
-    auto button = [this](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    btnAppend = button("btnAppend", QStringLiteral("添加"));
-    btnModify = button("btnModify", QStringLiteral("修改"));
-    btnBatchModify = button("btnBatchModify", QStringLiteral("批量修改"));
-    btnDelete = button("btnDelete", QStringLiteral("删除"));
+    btnAppend = products::makeButton(this, "btnAppend", QStringLiteral("添加"));
+    btnModify = products::makeButton(this, "btnModify", QStringLiteral("修改"));
+    btnBatchModify = products::makeButton(this, "btnBatchModify", QStringLiteral("批量修改"));
+    btnDelete = products::makeButton(this, "btnDelete", QStringLiteral("删除"));
     rb01 = new QRadioButton(QStringLiteral("PLU号"), this);
     rb01->setObjectName(QStringLiteral("rb01"));
     rb02 = new QRadioButton(QStringLiteral("品名"), this);
@@ -176,13 +171,17 @@ TFrmPluInfo::TFrmPluInfo(QWidget *parent) : QDialog(parent)
     edtPluName = new QLineEdit(this);
     edtPluName->setObjectName(QStringLiteral("edtPluName"));
     edtPluName->setMaxLength(28);
-    btnFilter = button("btnFilter", QStringLiteral("筛选"));
-    btnCancel = button("btnCancel", QStringLiteral("取消筛选"));
-    btnSelColumn = button("btnSelColumn", QStringLiteral("列选"));
-    btnDown = button("btnDown", QStringLiteral("下发"));
-    btnPrint = button("btnPrint", QStringLiteral("打印"));
-    btnSearch = button("btnSearch", QStringLiteral("查找"));
+    btnFilter = products::makeButton(this, "btnFilter", QStringLiteral("筛选"));
+    btnCancel = products::makeButton(this, "btnCancel", QStringLiteral("取消筛选"));
+    btnSelColumn = products::makeButton(this, "btnSelColumn", QStringLiteral("列选"));
+    btnDown = products::makeButton(this, "btnDown", QStringLiteral("下发"));
+    btnPrint = products::makeButton(this, "btnPrint", QStringLiteral("打印"));
+    btnSearch = products::makeButton(this, "btnSearch", QStringLiteral("查找"));
     btnSearch->hide();
+    // Enter in the filter fields filters; it presses no button of the window.
+    for (QPushButton *b : { btnAppend, btnModify, btnBatchModify, btnDelete, btnFilter, btnCancel,
+                            btnSelColumn, btnDown, btnPrint, btnSearch })
+        b->setAutoDefault(false);
     auto *hint1 = new QLabel(QStringLiteral("点击表格标题栏，可进行排序！"), this);
     auto *hint2 = new QLabel(QStringLiteral("点选表格，按Ctrl+F可打开查找对话框"), this);
     for (QLabel *hint : { hint1, hint2 })

@@ -5,7 +5,7 @@
 #include "core/ui/DbError.h"
 #include "core/ui/InputChecks.h"
 #include "products/data/PluRecord.h"
-#include "products/ui/ListGrid.h"
+#include "products/ui/EntryDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,20 +146,11 @@ TFrmPluInfoInput::TFrmPluInfoInput(QWidget *parent) : QDialog(parent)
         price->installEventFilter(this);
     }
 
-    btnSave = new QPushButton(QStringLiteral("保存"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnCancel = new QPushButton(QStringLiteral("返回"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    const products::EntryButtons buttons = products::layOutEntryDialog(this, grid);
+    btnSave = buttons.save;
+    btnCancel = buttons.cancel;
 
     connect(btnSave, &QPushButton::clicked, this, &TFrmPluInfoInput::btnSaveClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cboPluType, &QComboBox::currentTextChanged, this, &TFrmPluInfoInput::cboPluTypeChange);
 }
 

@@ -9,6 +9,7 @@
 #include "products/convert/ConvertByScheme.h"
 #include "products/convert/ForeignFiles.h"
 #include "products/data/PluTextFile.h"
+#include "products/ui/EntryDialog.h"
 #include "products/ui/ListGrid.h"
 #include "products/ui/ProductLinks.h"
 #include "products/ui/Unit_frmpluinfo.h"
@@ -71,19 +72,14 @@ private:
 TFrmPluList::TFrmPluList(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmPluList"));
-    auto button = [this](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    btnAppend = button("btnAppend", QStringLiteral("添加"));
-    btnModify = button("btnModify", QStringLiteral("修改"));
-    btnDelete = button("btnDelete", QStringLiteral("删除"));
-    btnEditPlu = button("btnEditPlu", QStringLiteral("编辑商品"));
-    btnRecv = button("btnRecv", QStringLiteral("回收"));
-    btnImport = button("btnImport", QStringLiteral("导入&& 导出"));
-    btnPrint = button("btnPrint", QStringLiteral("打印"));
-    btnTrans = button("btnTrans", QStringLiteral("下发"));
+    btnAppend = products::makeButton(this, "btnAppend", QStringLiteral("添加"));
+    btnModify = products::makeButton(this, "btnModify", QStringLiteral("修改"));
+    btnDelete = products::makeButton(this, "btnDelete", QStringLiteral("删除"));
+    btnEditPlu = products::makeButton(this, "btnEditPlu", QStringLiteral("编辑商品"));
+    btnRecv = products::makeButton(this, "btnRecv", QStringLiteral("回收"));
+    btnImport = products::makeButton(this, "btnImport", QStringLiteral("导入&& 导出"));
+    btnPrint = products::makeButton(this, "btnPrint", QStringLiteral("打印"));
+    btnTrans = products::makeButton(this, "btnTrans", QStringLiteral("下发"));
     btnTrans->hide();
 
     grid = new QTableView(this);

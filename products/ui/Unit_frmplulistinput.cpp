@@ -3,12 +3,11 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
-#include "products/ui/ListGrid.h"
+#include "products/ui/EntryDialog.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
@@ -32,25 +31,16 @@ TFrmPluListInput::TFrmPluListInput(QWidget *parent) : QDialog(parent)
     edtDesc = new QLineEdit(this);
     edtDesc->setObjectName(QStringLiteral("edtDesc"));
     edtDesc->setMaxLength(32);
-    btnSave = new QPushButton(QStringLiteral("保存"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnCancel = new QPushButton(QStringLiteral("返回"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("文件编号"), edtNo);
     form->addRow(QStringLiteral("数据来源"), cboDataSource);
     form->addRow(QStringLiteral("数据描述"), edtDesc);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    const products::EntryButtons buttons = products::layOutEntryDialog(this, form);
+    btnSave = buttons.save;
+    btnCancel = buttons.cancel;
 
     connect(btnSave, &QPushButton::clicked, this, &TFrmPluListInput::btnSaveClick);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QString TFrmPluListInput::NewFileNr(const QDateTime &now)
@@ -88,18 +78,16 @@ void TFrmPluListInput::btnSaveClick()
     }
     const QString desc = edtDesc->text().trimmed().replace(u'\'', QChar(0x2019));
 
-    QSqlQuery q(DM->conn);
-    q.prepare(QStringLiteral("select 1 from plulist where id <> ? and filenr = ?"));
-    q.addBindValue(EditId);
-    q.addBindValue(fileNr);
-    if (!q.exec())
-        return ShowDbError(q.lastError());
-    if (q.next()) {
+    const std::optional<bool> taken = products::otherRowHolds("plulist", "filenr", fileNr, EditId);
+    if (!taken)
+        return;
+    if (*taken) {
         edtNo->setFocus();
         msg::show(QStringLiteral("文件编号已经存在,请在检查后重试!"), caption, InfoBox);
         return;
     }
 
+    QSqlQuery q(DM->conn);
     if (EditMode == 1) {
         q.prepare(QStringLiteral("insert into plulist (filenr, filedesc, datasource) "
                                  "values (?, ?, ?) returning id"));

@@ -1,7 +1,7 @@
 #include "transfer/ui/Unit_frmdeptscale.h"
 
-#include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/DbError.h"
 #include "core/ui/GridPrint.h"
 #include "transfer/ui/SortableQueryModel.h"
 #include "transfer/ui/Unit_frmselectscale.h"
@@ -92,7 +92,7 @@ void TFrmDeptScale::btnSelectClick()
                 chooser.SelScaleNos.isEmpty() ? QStringLiteral("") : chooser.SelScaleNos);
     q.bindValue(QStringLiteral(":no"), m_model->rawValue(row, QStringLiteral("departmentno")));
     if (!q.exec())
-        msg::show(q.lastError().text(), QStringLiteral("提示"), msg::MB_ICONERROR);
+        ShowDbError(q.lastError());
     reloadRow(row);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/DbError.h"
 #include "core/ui/GridPrint.h"
 #include "core/ui/ScreenRegistry.h"
 #include "transfer/ui/ScaleAddressFile.h"
@@ -175,9 +176,9 @@ void TFrmIpAddress::btnDeleteClick()
         if (ok) {
             db.commit();
         } else {
-            const QString error = q.lastError().text();
+            const QSqlError error = q.lastError();
             db.rollback();
-            msg::show(error, Caption, msg::MB_ICONERROR);
+            ShowDbError(error);
         }
         reloadList(currentId);
     }

@@ -2,6 +2,7 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/DbError.h"
 #include "core/ui/InputChecks.h"
 #include "transfer/link/ScaleRecord.h"
 
@@ -32,6 +33,18 @@ QLineEdit *makeEdit(QWidget *parent, const char *name, int maxLength, const char
         e->setValidator(
                 new QRegularExpressionValidator(QRegularExpression(QLatin1String(allowed)), e));
     return e;
+}
+
+// The values of one scale row, as the insert and the update name them.
+void bindScale(QSqlQuery &q, int scaleNo, const QString &ip, int type, int port,
+               const QString &notes)
+{
+    q.bindValue(QStringLiteral(":no"), scaleNo);
+    q.bindValue(QStringLiteral(":ip"), ip);
+    q.bindValue(QStringLiteral(":type"), type);
+    q.bindValue(QStringLiteral(":port"), port);
+    // Never NULL: the column takes an empty text.
+    q.bindValue(QStringLiteral(":notes"), notes.isEmpty() ? QStringLiteral("") : notes);
 }
 
 } // namespace
@@ -217,13 +230,9 @@ int TFrmIpAddressInput::appendScale(int scaleNo, const QString &ip, int type, in
     QSqlQuery q(DM->conn);
     q.prepare(QStringLiteral("insert into scaleinfo (scaleno, scaleip, scaletypeno, port, notes, "
                              "selflag) values (:no, :ip, :type, :port, :notes, 0) returning id"));
-    q.bindValue(QStringLiteral(":no"), scaleNo);
-    q.bindValue(QStringLiteral(":ip"), ip);
-    q.bindValue(QStringLiteral(":type"), type);
-    q.bindValue(QStringLiteral(":port"), port);
-    q.bindValue(QStringLiteral(":notes"), notes.isEmpty() ? QStringLiteral("") : notes);
+    bindScale(q, scaleNo, ip, type, port, notes);
     if (!q.exec() || !q.next()) {
-        msg::show(q.lastError().text(), Caption, msg::MB_ICONERROR);
+        ShowDbError(q.lastError());
         return 0;
     }
     const int id = q.value(0).toInt();
@@ -302,14 +311,10 @@ void TFrmIpAddressInput::saveSingle()
     QSqlQuery q(DM->conn);
     q.prepare(QStringLiteral("update scaleinfo set scaleno = :no, scaleip = :ip, "
                              "scaletypeno = :type, port = :port, notes = :notes where id = :id"));
-    q.bindValue(QStringLiteral(":no"), scaleNo);
-    q.bindValue(QStringLiteral(":ip"), ip);
-    q.bindValue(QStringLiteral(":type"), type);
-    q.bindValue(QStringLiteral(":port"), port);
-    q.bindValue(QStringLiteral(":notes"), notes.isEmpty() ? QStringLiteral("") : notes);
+    bindScale(q, scaleNo, ip, type, port, notes);
     q.bindValue(QStringLiteral(":id"), EditId);
     if (!q.exec()) {
-        msg::show(q.lastError().text(), Caption, msg::MB_ICONERROR);
+        ShowDbError(q.lastError());
         return;
     }
     if (ListChanged)

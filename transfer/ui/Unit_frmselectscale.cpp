@@ -2,6 +2,7 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/DbError.h"
 #include "transfer/ui/ScaleAddressFile.h"
 #include "transfer/ui/ScaleListModel.h"
 
@@ -70,7 +71,7 @@ bool TFrmSelectScale::execSql(QSqlQuery &q)
 {
     if (q.exec())
         return true;
-    msg::show(q.lastError().text(), Caption, msg::MB_ICONERROR);
+    ShowDbError(q.lastError());
     return false;
 }
 
