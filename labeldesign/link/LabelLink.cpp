@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 
 namespace labellink {
 
@@ -125,7 +126,7 @@ void LabelDownload::setStatus(int row, const QString &text)
 void LabelDownload::run(int row, TScaleInfo scale)
 {
     setStatus(row, status::Preparing);
-    TMyTcpSocket socket(m_times);
+    TMyTcpSocket socket;
     const QByteArray address = scale.Address.toLatin1();
     if (socket.ConnectTo(address.constData(), scale.Port, m_times.connectMs) != 0) {
         setStatus(row, status::ConnectFailed);
@@ -140,8 +141,8 @@ void LabelDownload::run(int row, TScaleInfo scale)
             setStatus(row, status::sending(i + 1, count));
             const std::vector<std::uint8_t> frame = packetFrame(m_packets[static_cast<std::size_t>(i)]);
             std::memset(reply, 0, sizeof reply);
-            const int r = socket.SendAndReceive(frame.data(), static_cast<int>(frame.size()),
-                                                m_times.packetMs, sizeof reply, reply);
+            const int r = SendAndReceive(socket, frame.data(), static_cast<int>(frame.size()),
+                                         m_times.packetMs, sizeof reply, reply, m_times);
             if (r < 18 || reply[0] != ScaleReplyPrefix) {
                 ok = false;
                 continue;
@@ -173,7 +174,7 @@ RetrieveResult retrieveLabels(const QString &address, int port, const LinkTimes 
                               int maxRepeats)
 {
     RetrieveResult res;
-    TMyTcpSocket socket(times);
+    TMyTcpSocket socket;
     const QByteArray addr = address.toLatin1();
     if (socket.ConnectTo(addr.constData(), port, times.connectMs) != 0) {
         res.message = QStringLiteral("无法连接到所选秤！");
@@ -187,8 +188,8 @@ RetrieveResult retrieveLabels(const QString &address, int port, const LinkTimes 
     for (;;) {
         const std::vector<std::uint8_t> request = readRequestFrame(key);
         std::memset(reply, 0, sizeof reply);
-        const int r = socket.SendAndReceive(request.data(), static_cast<int>(request.size()),
-                                            times.retrieveMs, sizeof reply, reply);
+        const int r = SendAndReceive(socket, request.data(), static_cast<int>(request.size()),
+                                     times.retrieveMs, sizeof reply, reply, times);
         LabelPacket p;
         std::string why;
         const auto step = labelpack::classifyRetrieveReply(reply, r, p, &why);

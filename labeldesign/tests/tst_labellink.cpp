@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -63,7 +64,8 @@ QByteArray packetBytes(const LabelPacket &p)
             + QByteArray(reinterpret_cast<const char *>(p.data.data()), p.dataLength);
 }
 
-// A peer that answers the first request with the given pieces, pausing between them.
+// A peer that answers the first request with the given pieces, pausing between them, and then
+// counts what else the client sends before it closes.
 class ScriptedPeer
 {
 public:
@@ -87,16 +89,28 @@ public:
                 const std::string data(static_cast<std::size_t>(bytes), 'x');
                 ::send(c, data.data(), data.size(), 0);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            timeval tv{0, 400 * 1000};
+            setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            ssize_t n = 0;
+            while ((n = ::recv(c, buf, sizeof buf, 0)) > 0)
+                extraBytes += static_cast<int>(n);
             ::close(c);
         });
     }
     ~ScriptedPeer()
     {
-        m_thread.join();
+        finish();
         ::close(m_fd);
     }
+    // Waits until the peer has closed; returns the bytes the client sent after its request.
+    int finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return extraBytes.load();
+    }
     int port = 0;
+    std::atomic<int> extraBytes{0};
 
 private:
     std::vector<std::pair<int, int>> m_pieces;
@@ -186,6 +200,7 @@ void tst_LabelLink::sendAndReceive_data()
     QTest::newRow("small answer at once") << 300 << 0 << 300;
     QTest::newRow("piece then the rest") << 600 << 700 << 1300;
     QTest::newRow("piece then nothing") << 600 << 0 << -1;
+    QTest::newRow("silence") << 0 << 0 << -1;
 }
 
 void tst_LabelLink::sendAndReceive()
@@ -196,12 +211,17 @@ void tst_LabelLink::sendAndReceive()
     if (second)
         pieces.push_back({second, 60});
     ScriptedPeer peer(pieces);
-    LinkTimes t = fastTimes();
-    TMyTcpSocket s(t);
+    TMyTcpSocket s;
     QCOMPARE(s.ConnectTo("127.0.0.1", peer.port, 500), 0);
     std::uint8_t reply[1601];
     const std::uint8_t request[4] = {1, 2, 3, 4};
-    QTEST(s.SendAndReceive(request, 4, 300, sizeof reply, reply), "expected");
+    QElapsedTimer timer;
+    timer.start();
+    QTEST(SendAndReceive(s, request, 4, 300, sizeof reply, reply, fastTimes()), "expected");
+    QVERIFY(timer.elapsed() < 300 + 200); // the wait holds, also without an answer
+    // The request goes out once: a label packet asked again would be stored twice.
+    s.Close();
+    QCOMPARE(peer.finish(), 0);
 }
 
 void tst_LabelLink::downloadToTenScales()

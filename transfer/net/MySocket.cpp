@@ -177,6 +177,29 @@ int TMyTcpSocket::SendAndReceive(const void *request, int requestLength, void *r
     }
 }
 
+int TMyTcpSocket::Send(const void *data, int length)
+{
+    if (m_fd < 0 || length < 0 || (length > 0 && data == nullptr))
+        return -1;
+    const ssize_t sent = ::send(m_fd, data, static_cast<size_t>(length), MSG_NOSIGNAL);
+    return sent < 0 ? -1 : static_cast<int>(sent);
+}
+
+bool TMyTcpSocket::WaitForData(int timeLimitMs)
+{
+    return m_fd >= 0 && pollReady(m_fd, POLLIN, timeLimitMs);
+}
+
+int TMyTcpSocket::Receive(void *buffer, int size)
+{
+    if (m_fd < 0 || size <= 0 || buffer == nullptr)
+        return SOCK_RECV_FAILED;
+    const ssize_t got = ::recv(m_fd, buffer, static_cast<size_t>(size), 0);
+    if (got >= 0)
+        return static_cast<int>(got);
+    return isTimeoutError(errno) ? SOCK_RECV_NOTHING : SOCK_RECV_FAILED;
+}
+
 void TMyTcpSocket::Close()
 {
     if (m_fd >= 0)

@@ -26,6 +26,12 @@ enum SocketResult : int {
     SOCK_NONBLOCKING_NOT_SET = -8, // TCP: the socket could not be made non-blocking
 };
 
+// Results of TMyTcpSocket::Receive besides a byte count.
+enum ReceiveResult : int {
+    SOCK_RECV_NOTHING = -1,
+    SOCK_RECV_FAILED = -2,
+};
+
 namespace transfer {
 constexpr int kSendTimeoutMs = 1000;
 constexpr int kReceiveTimeoutMs = 1500;
@@ -52,6 +58,18 @@ public:
     void Close();
 
     bool IsOpen() const { return m_fd >= 0; }
+
+    // Single steps on the connected socket, for exchanges whose answer may come in pieces and
+    // is collected rather than asked for again (SendAndReceive resends on every empty pass).
+    // One send call of the whole request: the bytes that went out, -1 on failure.
+    int Send(const void *data, int length);
+    // True when bytes (or the peer's close) can be read within the limit. Unlike WaitReadable,
+    // a writable socket does not count.
+    bool WaitForData(int timeLimitMs);
+    // One receive of at most size bytes: the bytes read (> 0), 0 when the peer closed the
+    // connection, SOCK_RECV_NOTHING when nothing came within the receive time-out (or a signal
+    // cut the wait short), SOCK_RECV_FAILED on any other failure (reset, no socket).
+    int Receive(void *buffer, int size);
 
 private:
     int m_fd = -1;

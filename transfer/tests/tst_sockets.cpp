@@ -85,6 +85,8 @@ private slots:
     void tcpBufferSizeZeroOnlySends();
     void tcpResendsUntilAnswered();
     void tcpLateAnswerBeyondLimit();
+    void tcpSingleSteps_data();
+    void tcpSingleSteps();
     void udpOpenRefusesBadInput_data();
     void udpOpenRefusesBadInput();
     void udpNoAnswerSendsTwice();
@@ -120,6 +122,9 @@ void tst_Sockets::connectRefusesBadInput()
     QVERIFY(!s.IsOpen());
     char buf[4];
     QCOMPARE(s.SendAndReceive("x", 1, buf, 4, 100), -1);
+    QCOMPARE(s.Send("x", 1), -1);
+    QVERIFY(!s.WaitForData(10));
+    QCOMPARE(s.Receive(buf, 4), int(SOCK_RECV_FAILED));
 }
 
 void tst_Sockets::connectWaitsOutTheLimit_data()
@@ -236,6 +241,53 @@ void tst_Sockets::tcpLateAnswerBeyondLimit()
     const qint64 ms = elapsedOf([&] { rc = s.SendAndReceive("q", 1, reply, 16, 300); });
     QCOMPARE(rc, 4);
     QVERIFY2(ms >= 950 && ms < 1450, qPrintable(QString::number(ms)));
+    s.Close();
+}
+
+void tst_Sockets::tcpSingleSteps_data()
+{
+    // How the peer ends after its answer, and what the next receive reports.
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("peer closes") << "close" << 0;
+    QTest::newRow("peer resets") << "reset" << int(SOCK_RECV_FAILED);
+    QTest::newRow("peer stays silent") << "silent" << int(SOCK_RECV_NOTHING);
+}
+
+void tst_Sockets::tcpSingleSteps()
+{
+    QFETCH(QString, ending);
+    QFETCH(int, expected);
+    TcpPeer peer([ending](int c) {
+        char buf[16];
+        if (recv(c, buf, 4, MSG_WAITALL) != 4)
+            return;
+        send(c, "abc", 3, 0);
+        if (recv(c, buf, 1, 0) != 1) // the client has read the answer
+            return;
+        if (ending == QLatin1String("reset")) {
+            linger l { 1, 0 };
+            setsockopt(c, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        } else if (ending == QLatin1String("silent")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        }
+    });
+    TMyTcpSocket s;
+    QCOMPARE(s.ConnectTo("127.0.0.1", peer.port(), 800), int(SOCK_OK));
+    QVERIFY(s.WaitReadable(50)); // writable counts there ...
+    QVERIFY(!s.WaitForData(50)); // ... but not here: nothing has come
+    QCOMPARE(s.Send("req!", 4), 4);
+    QVERIFY(s.WaitForData(1000));
+    char reply[16];
+    std::memset(reply, 0, sizeof reply);
+    QCOMPARE(s.Receive(reply, sizeof reply), 3); // what is there, without filling the buffer
+    QCOMPARE(QByteArray(reply), QByteArray("abc"));
+    QCOMPARE(s.Send("k", 1), 1);
+    int rc = 1;
+    const qint64 ms = elapsedOf([&] { rc = s.Receive(reply, sizeof reply); });
+    QCOMPARE(rc, expected);
+    if (expected == SOCK_RECV_NOTHING) // bounded by the receive time-out
+        QVERIFY2(ms >= 1400 && ms < 1900, qPrintable(QString::number(ms)));
     s.Close();
 }
 
