@@ -27,7 +27,8 @@ public:
         m_done = true;
         if (m_bytes.size() > capacity)
             return -2;
-        std::memcpy(buffer, m_bytes.data(), m_bytes.size());
+        if (!m_bytes.empty())
+            std::memcpy(buffer, m_bytes.data(), m_bytes.size());
         from.s_addr = htonl(INADDR_LOOPBACK);
         return static_cast<int>(m_bytes.size());
     }
