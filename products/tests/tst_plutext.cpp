@@ -167,7 +167,7 @@ void tst_PluText::newRecordDefaults()
     QCOMPARE(r.SpecialPriceFlag, 0);
     QCOMPARE(r.TraceablityPrintFlag, 0);
     QVERIFY(!r.ChangeUnitPriceType.has_value());
-    // The values the Part's value table writes into a NULL column read back as none.
+    // The values the standard text writes into a NULL column read back as none.
     QVERIFY(!r.columnValue(ColChangeUnitPriceType).isValid()
             || r.columnValue(ColChangeUnitPriceType).isNull());
 }
