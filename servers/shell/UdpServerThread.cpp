@@ -2,8 +2,8 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <vector>
@@ -48,6 +48,12 @@ void UdpServerThread::run()
     // Many scales may send at once while one line waits for the database.
     const int rcvbuf = 1 << 20;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+    // A blocking receive that gives up after ReceiveWaitMs: one system call per datagram, and
+    // the stop flag is still looked at within that wait.
+    timeval wait {};
+    wait.tv_sec = ReceiveWaitMs / 1000;
+    wait.tv_usec = (ReceiveWaitMs % 1000) * 1000;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     sockaddr_in local {};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -67,10 +73,6 @@ void UdpServerThread::run()
 
     std::vector<uint8_t> buffer(m_bufferSize, 0);
     while (!m_stop.load()) {
-        pollfd p { fd, POLLIN, 0 };
-        const int ready = ::poll(&p, 1, ReceiveWaitMs);
-        if (ready <= 0)
-            continue;
         sockaddr_in from {};
         socklen_t fromLen = sizeof from;
         // MSG_TRUNC gives the datagram's real length: a longer one than the buffer is a
@@ -78,6 +80,7 @@ void UdpServerThread::run()
         const ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC,
                                      reinterpret_cast<sockaddr *>(&from), &fromLen);
         if (n < 0) {
+            // EAGAIN: the wait ran out without a datagram.
             if (errno != EINTR && errno != EAGAIN)
                 emit logLine(m_texts.receiveFailed + QString::number(errno));
             continue;

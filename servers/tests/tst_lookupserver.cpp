@@ -2,6 +2,7 @@
 // scale type, the log lines, failed look-ups, a lost connection, and the view of UserDBType 4.
 #include "servers/lookup/LookupServer.h"
 #include "servers/lookup/PluProtocol.h"
+#include "servers/shell/UdpServerThread.h"
 
 #include "tests/support/TestDb.h"
 
@@ -401,13 +402,19 @@ private slots:
     {
         LookupServer s;
         s.setDbSettings(m_server->dbSettings());
+        QStringList lines;
+        connect(&s, &LookupServer::logLine, this, [&](const QString &l) { lines << l; },
+                Qt::DirectConnection);
         QSignalSpy listening(&s, &LookupServer::listening);
         s.start(0);
         QVERIFY(listening.wait(5000));
+        // Receive waits that run out on a silent network are no receive errors.
+        QTest::qWait(3 * UdpServerThread::ReceiveWaitMs);
         QElapsedTimer t;
         t.start();
         s.stop();
         QVERIFY(t.elapsed() < 1000);
+        QCOMPARE(lines, QStringList());
     }
 
     void bindFailure()
