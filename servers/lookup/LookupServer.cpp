@@ -6,6 +6,7 @@
 
 #include <QAtomicInt>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <sys/socket.h>
 
@@ -33,6 +34,11 @@ public:
             m_server->refreshSettings(m_settingsVersion, m_settings);
             return m_lookup->LookupUserPlu(nr, mode, item, m_settings);
         };
+        m_hooks.send = [this](std::span<const uint8_t> answer) {
+            const ssize_t n = ::sendto(m_fd, answer.data(), answer.size(), 0,
+                                       reinterpret_cast<const sockaddr *>(m_from), sizeof *m_from);
+            return n == static_cast<ssize_t>(answer.size()) ? 0 : (n < 0 ? errno : EMSGSIZE);
+        };
     }
     ~PluRequestHandler() override
     {
@@ -43,12 +49,13 @@ public:
 
     void handle(std::span<const uint8_t> datagram, const sockaddr_in &from, int fd) override
     {
-        m_hooks.send = [&](std::span<const uint8_t> answer) {
-            const ssize_t n = ::sendto(fd, answer.data(), answer.size(), 0,
-                                       reinterpret_cast<const sockaddr *>(&from), sizeof from);
-            return n == static_cast<ssize_t>(answer.size()) ? 0 : (n < 0 ? errno : EMSGSIZE);
-        };
-        const std::string ip = AddressText(from).toStdString();
+        m_fd = fd;
+        m_from = &from;
+        // The sender's address is only written into log lines.
+        m_hooks.logging = m_server->logEnabled();
+        char ip[INET_ADDRSTRLEN] = {};
+        if (m_hooks.logging)
+            inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
         HandlePluRequest(datagram, ip, ntohs(from.sin_port), m_answer, m_hooks);
     }
 
@@ -60,6 +67,9 @@ private:
     PluAnswer m_answer{};
     LookupSettings m_settings;
     quint64 m_settingsVersion = 0;
+    // The request being answered, for the send hook.
+    int m_fd = -1;
+    const sockaddr_in *m_from = nullptr;
 };
 
 } // namespace

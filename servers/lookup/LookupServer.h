@@ -48,6 +48,7 @@ public:
 
     // Tests and the benchmark may silence the per-request lines.
     void setLogEnabled(bool on) { m_logEnabled = on; }
+    bool logEnabled() const { return m_logEnabled.load(std::memory_order_relaxed); }
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
 signals:

@@ -169,16 +169,20 @@ std::size_t HandlePluRequest(std::span<const uint8_t> datagram, std::string_view
     case PluRequestCheck::Ignored:
         return 0;
     case PluRequestCheck::BadCrc:
-        hooks.log("Crc error, skip!");
+        if (hooks.logging)
+            hooks.log("Crc error, skip!");
         return 0;
     case PluRequestCheck::Ok:
         break;
     }
 
-    std::string line = "ScaleType=" + std::to_string(req.scaleType);
-    line += req.command % 1000 == 207 ? "; PluNo=" : "; ETNo=";
-    line += std::to_string(req.number);
-    hooks.log(line);
+    const bool logging = hooks.logging;
+    if (logging) {
+        std::string line = "ScaleType=" + std::to_string(req.scaleType);
+        line += req.command % 1000 == 207 ? "; PluNo=" : "; ETNo=";
+        line += std::to_string(req.number);
+        hooks.log(line);
+    }
 
     std::size_t length = 0;
     int result = LookupFailed;
@@ -191,26 +195,31 @@ std::size_t HandlePluRequest(std::span<const uint8_t> datagram, std::string_view
                 length = req.scaleType == 120 || req.scaleType == 130
                         ? BuildOnlinePluReplyWide(answer, req.scaleType, item)
                         : BuildOnlinePluReply(answer, req.scaleType, item);
-            } else {
+            } else if (logging) {
                 hooks.log("Wait for next version!");
             }
-        } else {
+        } else if (logging) {
             hooks.log("Get Plu failed!");
         }
     }
 
     if (length < 1 || length > PluDatagramSize) {
-        hooks.log("No data,skip send...");
+        if (logging)
+            hooks.log("No data,skip send...");
         return 0;
     }
-    const std::string ip(senderIp);
-    hooks.log("Try send Response to IP:" + ip + " port=" + std::to_string(senderPort)
-              + " len=" + std::to_string(length));
+    const std::string ip = logging ? std::string(senderIp) : std::string();
+    if (logging)
+        hooks.log("Try send Response to IP:" + ip + " port=" + std::to_string(senderPort)
+                  + " len=" + std::to_string(length));
     const int err = hooks.send(std::span<const uint8_t>(answer.data(), length));
     if (err != 0) {
-        hooks.log("Send Data Failed, Err:" + std::to_string(err));
+        if (logging)
+            hooks.log("Send Data Failed, Err:" + std::to_string(err));
         return 0;
     }
+    if (!logging)
+        return length;
     if (result == LookupFound)
         hooks.log("Found! Send Response to IP:" + ip + " len=" + std::to_string(length));
     else

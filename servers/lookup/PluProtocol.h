@@ -98,6 +98,8 @@ struct PluRequestHooks
     std::function<int(uint32_t number, uint8_t mode, PluItem &item)> lookup;
     // One log line (ASCII).
     std::function<void(const std::string &line)> log;
+    // False while the server's log is switched off: no line is made at all.
+    bool logging = true;
     // Sends the answer to the sender; returns 0 when all of it went out, else the error number.
     std::function<int(std::span<const uint8_t> answer)> send;
 };

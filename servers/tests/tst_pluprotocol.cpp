@@ -201,6 +201,70 @@ private slots:
             QCOMPARE(r.number, 0xFFFFFFFFu);
         }
     }
+
+    // The log switched off changes nothing on the wire: the same answer, or none, goes out, and
+    // no line is made.
+    void handleWithoutLog_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("scaleType");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("badCrc");
+        QTest::addColumn<int>("sendError");
+        QTest::newRow("found") << 207 << 100 << int(LookupFound) << false << 0;
+        QTest::newRow("found, wide") << 207 << 120 << int(LookupFound) << false << 0;
+        QTest::newRow("not found") << 207 << 100 << int(LookupNotFound) << false << 0;
+        QTest::newRow("failed") << 207 << 100 << int(LookupFailed) << false << 0;
+        QTest::newRow("later version") << 1207 << 100 << int(LookupFound) << false << 0;
+        QTest::newRow("extra text") << 209 << 100 << int(LookupFound) << false << 0;
+        QTest::newRow("bad CRC") << 207 << 100 << int(LookupFound) << true << 0;
+        QTest::newRow("send fails") << 207 << 100 << int(LookupFound) << false << 111;
+    }
+    void handleWithoutLog()
+    {
+        QFETCH(int, command);
+        QFETCH(int, scaleType);
+        QFETCH(int, result);
+        QFETCH(bool, badCrc);
+        QFETCH(int, sendError);
+        QByteArray d(19, 0);
+        d[0] = 0x02;
+        putLe(d, 8, uint32_t(command), 2);
+        putLe(d, 10, uint32_t(scaleType * 16 + 2), 2);
+        putLe(d, 15, 120, 4);
+        d = withCrc(d);
+        if (badCrc)
+            d[20] = char(d[20] ^ 0x01);
+        const auto span = std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(d.constData()),
+                                                   size_t(d.size()));
+
+        QStringList lines;
+        QList<QByteArray> sent;
+        PluRequestHooks hooks;
+        hooks.log = [&](const std::string &l) { lines << QString::fromStdString(l); };
+        hooks.lookup = [&](uint32_t, uint8_t, PluItem &item) {
+            if (result == LookupFound)
+                item = sampleItem();
+            return result;
+        };
+        hooks.send = [&](std::span<const uint8_t> a) {
+            sent << QByteArray(reinterpret_cast<const char *>(a.data()), qsizetype(a.size()));
+            return sendError;
+        };
+        PluAnswer logged;
+        const std::size_t n = HandlePluRequest(span, "10.0.0.7", 5002, logged, hooks);
+        const QList<QByteArray> sentLogged = sent;
+        QVERIFY(!lines.isEmpty());
+
+        lines.clear();
+        sent.clear();
+        hooks.logging = false;
+        PluAnswer quiet;
+        QCOMPARE(HandlePluRequest(span, "10.0.0.7", 5002, quiet, hooks), n);
+        QCOMPARE(lines, QStringList());
+        QCOMPARE(sent, sentLogged);
+        QCOMPARE(answerBytes(quiet, quiet.size()), answerBytes(logged, logged.size()));
+    }
 };
 
 QTEST_APPLESS_MAIN(tst_PluProtocol)
