@@ -7,6 +7,7 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cstdlib>
 
 #include <optional>
@@ -235,7 +236,17 @@ std::u16string pgText(const PGresult *r, int col)
 {
     if (PQgetisnull(r, 0, col))
         return {};
-    return QString::fromUtf8(PQgetvalue(r, 0, col), PQgetlength(r, 0, col)).toStdU16String();
+    const char *v = PQgetvalue(r, 0, col);
+    const int n = PQgetlength(r, 0, col);
+    // Numbers, codes and most names are plain ASCII: widened in place, without a detour.
+    std::u16string out(std::size_t(n), u'\0');
+    for (int i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(v[i]);
+        if (c >= 0x80)
+            return QString::fromUtf8(v, n).toStdU16String();
+        out[std::size_t(i)] = char16_t(c);
+    }
+    return out;
 }
 
 template <class T>
@@ -518,7 +529,9 @@ int UserPluLookup::lookupOwnPg(PGconn *conn, int key, uint32_t number, PluItem &
         m_pgPrepared = {};
     }
     const std::size_t slot = std::size_t(key - OwnFirst);
-    const std::string name = "fetchpost_own_" + std::to_string(key);
+    std::string &name = m_pgNames[slot];
+    if (name.empty())
+        name = "fetchpost_own_" + std::to_string(key);
     QString error;
     if (!m_pgPrepared[slot]) {
         QString sql = statementText(key);
@@ -533,9 +546,13 @@ int UserPluLookup::lookupOwnPg(PGconn *conn, int key, uint32_t number, PluItem &
             error = QString::fromUtf8(PQresultErrorMessage(prep.r)).trimmed();
     }
     if (error.isEmpty()) {
-        const QByteArray file = s.DataFileNr.toUtf8();
-        const std::string nr = std::to_string(number);
-        const char *values[2]{ file.constData(), nr.c_str() };
+        if (m_pgFileNr != s.DataFileNr || m_pgFileNrUtf8.isNull()) {
+            m_pgFileNr = s.DataFileNr;
+            m_pgFileNrUtf8 = s.DataFileNr.toUtf8();
+        }
+        char nr[16];
+        *std::to_chars(nr, nr + sizeof nr - 1, number).ptr = '\0';
+        const char *values[2]{ m_pgFileNrUtf8.constData(), nr };
         PgResult res{ PQexecPrepared(conn, name.c_str(), 2, values, nullptr, nullptr, 0) };
         if (PQresultStatus(res.r) == PGRES_TUPLES_OK) {
             if (PQntuples(res.r) == 0)

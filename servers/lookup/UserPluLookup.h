@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 struct pg_conn;
 
@@ -95,6 +96,9 @@ private:
     // The own product table's statements straight on libpq: the session they were prepared in.
     pg_conn *m_pgConn = nullptr;
     std::array<bool, ViewFirst - OwnFirst> m_pgPrepared{};
+    std::array<std::string, ViewFirst - OwnFirst> m_pgNames; // statement names, made once
+    QString m_pgFileNr; // the data file number last bound, and its UTF-8 form
+    QByteArray m_pgFileNrUtf8;
 };
 
 // WHERE condition and ORDER BY of a look-up mode on the column `column`; the number is bound
