@@ -774,22 +774,30 @@ transfer::FtpTarget ftpTarget(const QString &host, int port, const QString &user
 
 } // namespace
 
+// The FTP loops call back between files: report progress, keep the window alive and pass on the
+// stop button of the calling screen (CancelFlag).
+transfer::FtpControl TDM::ftpControl(std::atomic_bool &cancel, const FtpProgress &progress)
+{
+    CancelFlag = false;
+    m_ftpError.clear();
+    transfer::FtpControl control;
+    control.cancelFlag = &cancel;
+    control.progress = [this, &cancel, progress](int done, int total) {
+        if (progress)
+            progress(done, total);
+        ProcessMessages();
+        cancel = CancelFlag;
+    };
+    return control;
+}
+
 int TDM::FtpPutFiles(const QString &host, int port, const QString &user, const QString &password,
                      const QString &remoteFolder, const QStringList &names,
                      const QString &localFolder, const FtpProgress &progress)
 {
     KeepAliveHold hold(*this);
-    CancelFlag = false;
     std::atomic_bool cancel{ false };
-    transfer::FtpControl control;
-    control.cancelFlag = &cancel;
-    control.progress = [&](int done, int total) {
-        if (progress)
-            progress(done, total);
-        ProcessMessages();
-        cancel = CancelFlag; // the stop button of the calling screen
-    };
-    m_ftpError.clear();
+    const transfer::FtpControl control = ftpControl(cancel, progress);
     return transfer::FtpPutFiles(ftpTarget(host, port, user, password, remoteFolder), names,
                                  localFolder, control, &m_ftpError);
 }
@@ -799,17 +807,8 @@ bool TDM::FtpGetFiles(const QString &host, int port, const QString &user, const 
                       const QString &localFolder, const FtpProgress &progress)
 {
     KeepAliveHold hold(*this);
-    CancelFlag = false;
     std::atomic_bool cancel{ false };
-    transfer::FtpControl control;
-    control.cancelFlag = &cancel;
-    control.progress = [&](int done, int total) {
-        if (progress)
-            progress(done, total);
-        ProcessMessages();
-        cancel = CancelFlag;
-    };
-    m_ftpError.clear();
+    const transfer::FtpControl control = ftpControl(cancel, progress);
     return transfer::FtpGetFiles(ftpTarget(host, port, user, password, remoteFolder), names,
                                  localFolder, control, &m_ftpError);
 }
@@ -819,17 +818,8 @@ bool TDM::FtpDeleteFiles(const QString &host, int port, const QString &user,
                          const QStringList &names, const FtpProgress &progress)
 {
     KeepAliveHold hold(*this);
-    CancelFlag = false;
     std::atomic_bool cancel{ false };
-    transfer::FtpControl control;
-    control.cancelFlag = &cancel;
-    control.progress = [&](int done, int total) {
-        if (progress)
-            progress(done, total);
-        ProcessMessages();
-        cancel = CancelFlag;
-    };
-    m_ftpError.clear();
+    const transfer::FtpControl control = ftpControl(cancel, progress);
     return transfer::FtpDeleteFiles(ftpTarget(host, port, user, password, remoteFolder), names,
                                     control, &m_ftpError);
 }

@@ -19,6 +19,9 @@
 #include <functional>
 
 class QTimer;
+namespace transfer {
+struct FtpControl;
+}
 
 class TDM : public QObject
 {
@@ -194,6 +197,7 @@ private:
     void WriteStartScript();
     void ReadFtpAccount();
     int WriterDone(int result);
+    transfer::FtpControl ftpControl(std::atomic_bool &cancel, const FtpProgress &progress);
     QString IniPath() const { return AppPath + QStringLiteral("config.ini"); }
 
     QString m_password;
