@@ -64,7 +64,12 @@ FtpTarget tst_Ftp::target(const QString &user) const
     t.remoteFolder = QStringLiteral("PLUPics");
     // Only the silent account needs the short wait; the others get room for a loaded machine,
     // where a one-second answer time would turn healthy transfers into time-outs and retries.
-    t.responseTimeoutMs = user == QLatin1String("mute") ? 1000 : 10000;
+    // curl counts the server's greeting and the login into the connect phase, so the connect
+    // limit gets the same room.
+    const bool silent = user == QLatin1String("mute");
+    t.responseTimeoutMs = silent ? 1000 : 10000;
+    if (!silent)
+        t.connectTimeoutMs = 5000;
     return t;
 }
 
