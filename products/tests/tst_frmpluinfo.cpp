@@ -211,6 +211,32 @@ private slots:
                  QString("2,4"));
     }
 
+    // A delete the database refuses only at commit (a deferred check) is reported, and every
+    // row stays.
+    void deleteRefusedAtCommitIsReported()
+    {
+        insertPlus(3, "菜");
+        testdb::exec(m_fx.db,
+                     "create or replace function tst_keep_plu() returns trigger language plpgsql "
+                     "as $$ begin raise exception 'PLU % is still in use', old.plunr; end $$");
+        testdb::exec(m_fx.db,
+                     "create constraint trigger tst_keep_plu after delete on pluinfo "
+                     "deferrable initially deferred for each row execute function tst_keep_plu()");
+        TFrmPluInfo w;
+        w.FileNrText = QString::number(File);
+        w.show();
+        w.grid->selectionModel()->select(w.RS->index(1, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        MsgRecorder rec;
+        w.btnDelete->click();
+        testdb::exec(m_fx.db, "drop trigger tst_keep_plu on pluinfo");
+        QCOMPARE(rec.texts.size(), 2);
+        QVERIFY2(rec.texts.at(1).contains("数据库操作失败") && rec.texts.at(1).contains("still in use"),
+                 qPrintable(rec.texts.at(1)));
+        QCOMPARE(scalar(m_fx.db, "select count(*) from pluinfo").toInt(), 3);
+        QCOMPARE(w.RS->rowCount(), 3);
+    }
+
     // "列选" stores the choice under PluGrid in ConfigColumnSelect.ini beside the program and
     // hides the columns at once; the next showing reads it back. Print covers every row.
     void columnChooserAndPrint()

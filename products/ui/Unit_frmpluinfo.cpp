@@ -444,7 +444,8 @@ void TFrmPluInfo::btnDeleteClick()
     // By key, in one transaction: all of them go or none.
     QSqlDatabase db = DM->conn;
     TDM::KeepAliveHold hold(*DM);
-    db.transaction();
+    if (!db.transaction())
+        return ShowDbError(db.lastError());
     QSqlQuery q(db);
     q.prepare(QStringLiteral("delete from pluinfo where id = ?"));
     for (const QVariant &id : std::as_const(ids)) {
@@ -455,7 +456,13 @@ void TFrmPluInfo::btnDeleteClick()
             return ShowDbError(error);
         }
     }
-    db.commit();
+    if (!db.commit()) {
+        // Refused at the end (a deferred check, a lost connection): nothing was deleted.
+        const QSqlError error = db.lastError();
+        db.rollback();
+        OpenRecords(true, keep);
+        return ShowDbError(error);
+    }
     OpenRecords(true, ids.contains(keep) ? QVariant() : keep);
 }
 
