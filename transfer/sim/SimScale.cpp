@@ -475,23 +475,40 @@ void SimScale::stop()
         ::close(m_listen);
         m_listen = -1;
     }
-    std::vector<std::thread> workers;
+    std::list<Worker> workers;
     {
         std::lock_guard lock(m_connMutex);
         for (int fd : m_clients)
             ::shutdown(fd, SHUT_RDWR);
         workers.swap(m_workers);
     }
-    for (std::thread &t : workers)
-        if (t.joinable())
-            t.join();
+    for (Worker &w : workers)
+        if (w.thread.joinable())
+            w.thread.join();
     std::lock_guard lock(m_connMutex);
     m_clients.clear();
+}
+
+void SimScale::reapWorkers()
+{
+    std::list<Worker> ended;
+    {
+        std::lock_guard lock(m_connMutex);
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            const auto next = std::next(it);
+            if (it->done)
+                ended.splice(ended.end(), m_workers, it);
+            it = next;
+        }
+    }
+    for (Worker &w : ended)
+        w.thread.join();
 }
 
 void SimScale::acceptLoop()
 {
     while (!m_stop) {
+        reapWorkers();
         pollfd p { m_listen, POLLIN, 0 };
         if (::poll(&p, 1, 50) <= 0)
             continue;
@@ -505,7 +522,11 @@ void SimScale::acceptLoop()
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof wake);
         std::lock_guard lock(m_connMutex);
         m_clients.push_back(fd);
-        m_workers.emplace_back([this, fd] { serve(fd); });
+        Worker &w = m_workers.emplace_back();
+        w.thread = std::thread([this, fd, &w] {
+            serve(fd);
+            w.done = true;
+        });
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -156,8 +157,17 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop { false };
     std::thread m_acceptor;
+    // A connection's thread; done once it has closed its connection.
+    struct Worker
+    {
+        std::thread thread;
+        std::atomic<bool> done { false };
+    };
+    // Joins the threads of ended connections.
+    void reapWorkers();
+
     std::mutex m_connMutex;
-    std::vector<std::thread> m_workers;
+    std::list<Worker> m_workers;
     std::vector<int> m_clients;
 };
 

@@ -4,6 +4,7 @@
 #include "transfer/frame/ScaleFrame.h"
 #include "transfer/sim/SimScale.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <arpa/inet.h>
@@ -228,6 +229,37 @@ private slots:
         SimScale::Session session;
         QCOMPARE(ask(s, session, frame(1990, FrameControlWord::ReadRequest, 4, u32(0))).status(), 1);
         QCOMPARE(ask(s, session, frame(1990, FrameControlWord::Data, 1, Bytes { 0 })).status(), 1);
+    }
+
+    // Each connection has a thread of its own. A thread whose client has gone is joined while
+    // the scale keeps running: a scale that serves transfer after transfer must not keep the
+    // stacks of all the connections it ever had.
+    void endedConnectionsAreReleased()
+    {
+        SimScale s;
+        QVERIFY(s.start("127.0.0.1", 0));
+        const auto connectAndLeave = [&] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in sa {};
+            sa.sin_family = AF_INET;
+            sa.sin_port = htons(uint16_t(s.port()));
+            ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+            const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0;
+            ::close(fd);
+            return ok;
+        };
+        const auto mappings = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) ? maps.readAll().count('\n') : qsizetype(-1);
+        };
+        QVERIFY(connectAndLeave());
+        QTest::qWait(300);
+        const qsizetype before = mappings();
+        QVERIFY(before > 0);
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(connectAndLeave());
+        // Unjoined, each of the 100 threads would keep its stack and guard page mapped.
+        QTRY_VERIFY_WITH_TIMEOUT(mappings() - before < 40, 5000);
     }
 
     void labelPacketsGoToTheLabelStore()
