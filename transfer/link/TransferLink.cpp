@@ -407,7 +407,7 @@ int receiveFrames(const Target &target, uint16_t code, uint16_t recordSize,
     int attemptsLeft = s.retries;
     frames.clear();
     for (uint32_t k = 0;;) {
-        if (frames.size() >= MaxReceiveFrames)
+        if (k >= MaxReceiveFrames)
             return TransferBadAnswer;
         Step step = Step::Ok;
         if (!connected) {
@@ -434,7 +434,10 @@ int receiveFrames(const Target &target, uint16_t code, uint16_t recordSize,
             }
         }
         if (step == Step::Ok) {
-            frames.push_back(std::move(answer));
+            // A frame without records adds nothing; the end answer of an empty table may even
+            // carry record size 0, which the decoding of the records would take for a bad frame.
+            if (answer.recordCount > 0)
+                frames.push_back(std::move(answer));
             attemptsLeft = s.retries;
             ++k;
             if (k % ProgressEvery == 0 || last)

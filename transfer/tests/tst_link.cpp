@@ -21,6 +21,13 @@
 #include <QTest>
 
 #include <memory>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace transfer;
 using simscale::Fault;
@@ -644,6 +651,56 @@ private slots:
         QCOMPARE(scale(1).framesAccepted() + scale(1).framesRejected(), framesBefore);
         if (expected == 3)
             QCOMPARE(resultOf(1), 3);
+    }
+
+    // The end answer of an empty table may carry no records and record size 0: the receive
+    // takes it, so the table arrives whole and empty, not as a bad answer.
+    void bareEndFrameOfAnEmptyTable()
+    {
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa {};
+        sa.sin_family = AF_INET;
+        ::inet_pton(AF_INET, "127.0.0.5", &sa.sin_addr);
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
+        QCOMPARE(::listen(listener, 1), 0);
+        socklen_t len = sizeof sa;
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&sa), &len);
+        // One connection, one read request (21 bytes), one answer: status 4, size 0, no records.
+        std::thread peer([listener] {
+            pollfd p { listener, POLLIN, 0 };
+            if (::poll(&p, 1, 5000) != 1)
+                return;
+            const int fd = ::accept(listener, nullptr, nullptr);
+            uint8_t request[21];
+            std::size_t got = 0;
+            while (got < sizeof request) {
+                const ssize_t n = ::recv(fd, request + got, sizeof request - got, 0);
+                if (n <= 0)
+                    break;
+                got += std::size_t(n);
+            }
+            const FrameControlWord cw { uint8_t(FrameOperation::ReadRequest), FrameControlWord::SuiteType,
+                                        uint8_t(FrameStatus::EndOfData) };
+            std::vector<uint8_t> answer { ScaleReplyPrefix };
+            const std::vector<uint8_t> frame = ScaleFrame::make(1204, cw.value(), 0, {}).encode();
+            answer.insert(answer.end(), frame.begin(), frame.end());
+            if (got == sizeof request)
+                (void)::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+            ::close(fd);
+        });
+        {
+            ProfileIni ini(path("ScaleAddress.ini"));
+            ini.writeString("5", "IP", "127.0.0.5");
+            ini.writeInteger("5", "Port", ntohs(sa.sin_port));
+            QVERIFY(ini.save());
+        }
+        const QString file = path("Recv.empty");
+        const int result = RecvDataFromScale(5, 1204, 0, 0, QFile::encodeName(file).constData());
+        peer.join();
+        ::close(listener);
+        QCOMPARE(result, int(TransferOk));
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(readAll(file), QByteArray());
     }
 
     void noScaleSection()
