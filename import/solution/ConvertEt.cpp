@@ -127,12 +127,7 @@ ConvertResult textPass(const ImportSolutionFile &s, const QString &source, const
             break;
     }
     in.close();
-    if (pass.result.etLines == 0)
-        out.remove();
-    else
-        out.close();
-    pass.result.ran = true;
-    pass.result.etWritten = pass.result.etLines > 0;
+    finishPass(pass.result, nullptr, &out, log);
     return pass.result;
 }
 
@@ -168,13 +163,8 @@ ConvertResult sheetPass(const ImportSolutionFile &s, const QString &source, cons
         if (!pass.row(number, texts, out))
             break;
     }
-    if (pass.result.etLines == 0)
-        out.remove();
-    else
-        out.close();
     sheet.close();
-    pass.result.ran = true;
-    pass.result.etWritten = pass.result.etLines > 0;
+    finishPass(pass.result, nullptr, &out, log);
     return pass.result;
 }
 

@@ -93,16 +93,39 @@ NumberCheck checkNumber(std::string_view n)
 
 void OutFile::flush()
 {
-    if (!m_buf.empty() && m_file.isOpen())
-        m_file.write(m_buf.data(), static_cast<qint64>(m_buf.size()));
+    if (!m_buf.empty() && m_file.isOpen()
+        && m_file.write(m_buf.data(), static_cast<qint64>(m_buf.size()))
+                != static_cast<qint64>(m_buf.size()))
+        m_failed = true;
     m_buf.clear();
 }
 
-void OutFile::close()
+bool OutFile::close()
 {
     if (m_file.isOpen()) {
         flush();
+        if (!m_file.flush())
+            m_failed = true;
         m_file.close();
+    }
+    return !m_failed;
+}
+
+void finishPass(ConvertResult &result, OutFile *plu, OutFile *et, const LogSink &log)
+{
+    bool written = plu ? plu->close() : true;
+    if (et) {
+        if (result.etLines == 0)
+            et->remove();
+        else
+            written = et->close() && written;
+    }
+    result.ran = written;
+    result.etWritten = written && result.etLines > 0;
+    if (!written) {
+        result.error = msgs::workFileFailed();
+        if (log)
+            log(result.error);
     }
 }
 

@@ -130,14 +130,22 @@ public:
             flush();
     }
     void flush();
-    void close();
+    // False when any write failed (a full disk, say): the file on disk is then incomplete.
+    bool close();
     bool remove();
     bool isOpen() const { return m_file.isOpen(); }
 
 private:
     QFile m_file;
     std::string m_buf;
+    bool m_failed = false;
 };
+
+// Ends a pass that wrote plu (and et when given): closes the work files, removes an extra-text
+// file that got no line, and marks the pass as run only when every byte reached the file; a
+// failed write is logged and reported like a work file that could not be opened, so nothing
+// imports a cut-short file.
+void finishPass(ConvertResult &result, OutFile *plu, OutFile *et, const LogSink &log);
 
 // GBK conversions of Qt texts.
 std::string toGbk(const QString &s);

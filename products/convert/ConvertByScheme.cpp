@@ -174,15 +174,9 @@ struct Pass
         ++result.pluLines;
     }
 
-    ConvertResult finish()
+    ConvertResult finish(const LogSink &log)
     {
-        plu.close();
-        if (result.etLines == 0)
-            et.remove();
-        else
-            et.close();
-        result.ran = true;
-        result.etWritten = result.etLines > 0;
+        finishPass(result, &plu, &et, log);
         return result;
     }
 };
@@ -270,7 +264,7 @@ ConvertResult textPass(const ImportSolutionFile &s, const QString &source, const
             break;
     }
     in.close();
-    return pass.finish();
+    return pass.finish(log);
 }
 
 ConvertResult sheetPass(const ImportSolutionFile &s, const QString &source, const QString &pluPath,
@@ -309,7 +303,7 @@ ConvertResult sheetPass(const ImportSolutionFile &s, const QString &source, cons
         if (!pass.row(row))
             break;
     }
-    ConvertResult result = pass.finish();
+    ConvertResult result = pass.finish(log);
     sheet.close();
     return result;
 }

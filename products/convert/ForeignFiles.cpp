@@ -182,15 +182,7 @@ ConvertResult runPass(const QString &source, const QString &pluPath, const QStri
         if (et)
             et->flushIfFull();
     }
-    plu.close();
-    if (et) {
-        if (result.etLines == 0)
-            et->remove();
-        else
-            et->close();
-    }
-    result.ran = true;
-    result.etWritten = result.etLines > 0;
+    finishPass(result, &plu, et ? &*et : nullptr, log);
     return result;
 }
 

@@ -154,6 +154,26 @@ class tst_Convert : public QObject
     Q_OBJECT
 
 private slots:
+    // A full disk while the work file is written: the pass must not count as run, or the
+    // import would load a cut-short file and announce success.
+    void fullDiskFailsThePass()
+    {
+        if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
+            QSKIP("no /dev/full on this system");
+        const QString src = m_dir->filePath("src.plu");
+        QByteArray lines;
+        for (int i = 1; i <= 5000; ++i) // more than one buffer of output
+            lines += QByteArray::number(i) + gbk(",苹果,690,150,12.34,1200,20000,70000,5,1200,pe,x,0,77\r\n");
+        writeFile(src, lines);
+        m_log.clear();
+        const ConvertResult r = ConvertSpct14File(src, QStringLiteral("/dev/full"), options(), log());
+        QVERIFY(!r.ran);
+        QCOMPARE(r.error, importsln::msgs::workFileFailed());
+        QVERIFY(m_log.contains(importsln::msgs::workFileFailed()));
+        // The same lines to a real file convert.
+        QVERIFY(ConvertSpct14File(src, m_plu, options(), log()).ran);
+    }
+
     void init()
     {
         m_dir.reset(new QTemporaryDir);
