@@ -14,6 +14,7 @@
 #include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableView>
 
@@ -33,6 +34,7 @@ private slots:
     void batchEntry();
     void modelNamesAndModify();
     void commandsKeepAddressFile();
+    void unreadableListKeepsAddressFile();
     void printShowsTheListWithoutSelection();
 
 private:
@@ -353,6 +355,26 @@ void tst_ScaleRegistry::commandsKeepAddressFile()
     QVERIFY(rec.texts.isEmpty());
     QVERIFY(!QFile::exists(m_folder.path("Tagsmith/ScaleAddress.ini")));
     QVERIFY(QDir(appPath()).mkpath("Tagsmith"));
+}
+
+// A list that cannot be read is no empty registry: the address file keeps its scales, or every
+// transfer would find no scale until the list is read again.
+void tst_ScaleRegistry::unreadableListKeepsAddressFile()
+{
+    addScale(1, "10.0.0.1", 1);
+    addScale(2, "10.0.0.2", 1);
+    TFrmIpAddress frame;
+    frame.show();
+    QCOMPARE(iniMismatch(appPath(), "1,2"), QString());
+
+    MsgRecorder rec;
+    sql("alter table scaleinfo rename to scaleinfo_away");
+    auto back = qScopeGuard([] { sql("alter table scaleinfo_away rename to scaleinfo"); });
+    frame.btnFind->click();
+    QVERIFY(!frame.listModel()->lastErrorText().isEmpty());
+    back.dismiss();
+    sql("alter table scaleinfo_away rename to scaleinfo");
+    QCOMPARE(iniMismatch(appPath(), "1,2"), QString());
 }
 
 // The registry prints through the shared grid preview: the scales as listed, with row selection

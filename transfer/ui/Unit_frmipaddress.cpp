@@ -80,6 +80,9 @@ void TFrmIpAddress::RefreshList()
 
 void TFrmIpAddress::WriteScaleAddressIni()
 {
+    // A list that could not be read is no empty registry: the file keeps the scales it has.
+    if (!m_model->lastErrorText().isEmpty())
+        return;
     transfer::writeScaleAddressIni(DM->AppPath, scalelist::rows(*m_model));
 }
 

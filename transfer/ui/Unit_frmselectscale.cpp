@@ -166,5 +166,8 @@ void TFrmSelectScale::btnCancelClick()
 
 void TFrmSelectScale::WriteScaleAddressIni()
 {
+    // A list that could not be read is no empty registry: the file keeps the scales it has.
+    if (!m_model->lastErrorText().isEmpty())
+        return;
     transfer::writeScaleAddressIni(DM->AppPath, scalelist::rows(*m_model));
 }
