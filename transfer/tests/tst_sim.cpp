@@ -256,10 +256,14 @@ private slots:
         QTest::qWait(300);
         const qsizetype before = mappings();
         QVERIFY(before > 0);
-        for (int i = 0; i < 100; ++i)
+        constexpr int Connections = 300;
+        for (int i = 0; i < Connections; ++i)
             QVERIFY(connectAndLeave());
-        // Unjoined, each of the 100 threads would keep its stack and guard page mapped.
-        QTRY_VERIFY_WITH_TIMEOUT(mappings() - before < 40, 5000);
+        // Unjoined, each thread would keep its stack and guard page mapped: two mappings per
+        // connection. Joined, what stays is the C library's own (its stack cache and the malloc
+        // arenas of threads that ran at the same time), bounded however many connections came.
+        QTRY_VERIFY2_WITH_TIMEOUT(mappings() - before < Connections / 2,
+                                  qPrintable(QString::number(mappings() - before)), 10000);
     }
 
     void labelPacketsGoToTheLabelStore()
