@@ -2,7 +2,8 @@
 // with 10 000 PLUs, one scale asking one request after the other, against pgbench running the
 // same prepared select with one client on the same server. The two run in alternating slices,
 // so a change in the machine's load hits both; the median slice of each is compared. A bare
-// UDP echo on loopback shows what the scale's hop alone costs.
+// UDP echo on loopback shows what the scale's hop alone costs: pgbench plus that hop is what a
+// server that sleeps between the hops could reach.
 #include "bench/lookup/BenchCluster.h"
 #include "servers/lookup/LookupServer.h"
 
@@ -200,7 +201,7 @@ int main(int argc, char **argv)
     std::printf("  ratio              : %8.2f (goal >= 0.70)\n",
                 refRate > 0 ? oursRate / refRate : 0.0);
     std::printf(
-            "  UDP echo alone     : %8.0f round trips/s; pgbench plus this hop would make %.0f/s\n",
+            "  UDP echo alone     : %8.0f round trips/s; pgbench plus this hop, sleeping between: %.0f/s\n",
             echoRate, refRate > 0 && echoRate > 0 ? 1.0 / (1.0 / refRate + 1.0 / echoRate) : 0.0);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Sale lines stored and acknowledged per second by Tallypost (UDP line -> insert with
 // synchronous commit -> acknowledgement), one scale sending one line after the other, against
-// pgbench doing the same single-row inserts with one client on the same server.
+// pgbench doing the same single-row inserts with one client on the same server. The two run in
+// alternating slices and their medians are compared.
 #include "bench/lookup/BenchCluster.h"
 #include "servers/receiver/TallyServer.h"
 
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -66,12 +68,19 @@ std::vector<uint8_t> line(uint32_t id)
     return d;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    constexpr int Seconds = 10;
+    constexpr int Rounds = 7;
+    constexpr int SliceSeconds = 2;
     BenchCluster pg;
     applySchema(pg);
 
@@ -93,38 +102,51 @@ int main(int argc, char **argv)
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(server.boundPort());
-    uint8_t reply[64];
-    QElapsedTimer total;
-    total.start();
-    int acked = 0;
     uint32_t id = 1;
-    while (total.elapsed() < Seconds * 1000) {
-        const std::vector<uint8_t> d = line(id);
-        ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-        pollfd p { fd, POLLIN, 0 };
-        if (::poll(&p, 1, 200) > 0 && ::recv(fd, reply, sizeof reply, 0) == 22) {
-            ++acked;
-            ++id; // an unacknowledged line is sent again, as a scale does
+    // One scale sending line after line for `ms` milliseconds; lines acknowledged per second.
+    auto sendFor = [&](int ms) {
+        uint8_t reply[64];
+        QElapsedTimer total;
+        total.start();
+        int acked = 0;
+        while (total.elapsed() < ms) {
+            const std::vector<uint8_t> d = line(id);
+            ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+            pollfd p { fd, POLLIN, 0 };
+            if (::poll(&p, 1, 200) > 0 && ::recv(fd, reply, sizeof reply, 0) == 22) {
+                ++acked;
+                ++id; // an unacknowledged line is sent again, as a scale does
+            }
         }
-    }
-    const double ours = acked / (double(total.elapsed()) / 1000.0);
-    ::close(fd);
-    server.stop();
+        return acked / (double(total.elapsed()) / 1000.0);
+    };
 
     pg.psql(pg.database(), QStringLiteral("create sequence bench_seq"));
-    const double ref = pg.pgbench(
-            QStringLiteral(
-                    "insert into scaleflowinfo (flownr, plunr, ean_nr, pluname, oldprice, "
-                    "currentprice, weight, count, totalprice, byweight, pricetype, pricetypedesc, "
-                    "operatorno, scalenr, tradetype, tradetypedesc, weightorcounttype, "
-                    "weightorcounttypedesc, papertype, delflag, tradetime, inserttime) values "
-                    "('ref_' || nextval('bench_seq'), 1234, '0123456789012', 'A', 0, 12.5, 1.2345, "
-                    "0, 15.43, 0, 0, '秤内价格', 0, 1, 0, '正常交易', 0, '计重', 1, 0, "
-                    "'2021-08-06 10:00:00', localtimestamp(0)) on conflict (flownr) do nothing;\n"),
-            Seconds);
-    std::printf("sale lines stored and acknowledged, one scale, synchronous commit, %d s\n", Seconds);
-    std::printf("  Tallypost over UDP : %8.0f lines/s\n", ours);
-    std::printf("  pgbench inserts    : %8.0f rows/s\n", ref);
-    std::printf("  ratio              : %8.2f (goal >= 0.70)\n", ref > 0 ? ours / ref : 0.0);
+    const QString script = QStringLiteral(
+            "insert into scaleflowinfo (flownr, plunr, ean_nr, pluname, oldprice, "
+            "currentprice, weight, count, totalprice, byweight, pricetype, pricetypedesc, "
+            "operatorno, scalenr, tradetype, tradetypedesc, weightorcounttype, "
+            "weightorcounttypedesc, papertype, delflag, tradetime, inserttime) values "
+            "('ref_' || nextval('bench_seq'), 1234, '0123456789012', 'A', 0, 12.5, 1.2345, "
+            "0, 15.43, 0, 0, '秤内价格', 0, 1, 0, '正常交易', 0, '计重', 1, 0, "
+            "'2021-08-06 10:00:00', localtimestamp(0)) on conflict (flownr) do nothing;\n");
+    // Alternating slices, so a change in the machine's load hits both sides; medians compared.
+    std::vector<double> ours, refs;
+    sendFor(500); // warm up the statement
+    for (int round = 0; round < Rounds; ++round) {
+        ours.push_back(sendFor(SliceSeconds * 1000));
+        refs.push_back(pg.pgbench(script, SliceSeconds));
+    }
+    ::close(fd);
+    server.stop();
+    const double oursRate = median(ours);
+    const double refRate = median(refs);
+    std::printf("sale lines stored and acknowledged, one scale, synchronous commit, "
+                "%d alternating slices of %d s, medians\n",
+                Rounds, SliceSeconds);
+    std::printf("  Tallypost over UDP : %8.0f lines/s\n", oursRate);
+    std::printf("  pgbench inserts    : %8.0f rows/s\n", refRate);
+    std::printf("  ratio              : %8.2f (goal >= 0.70)\n",
+                refRate > 0 ? oursRate / refRate : 0.0);
     return 0;
 }

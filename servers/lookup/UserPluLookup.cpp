@@ -553,7 +553,7 @@ int UserPluLookup::lookupOwnPg(PGconn *conn, int key, uint32_t number, PluItem &
         char nr[16];
         *std::to_chars(nr, nr + sizeof nr - 1, number).ptr = '\0';
         const char *values[2]{ m_pgFileNrUtf8.constData(), nr };
-        PgResult res{ PQexecPrepared(conn, name.c_str(), 2, values, nullptr, nullptr, 0) };
+        PgResult res{ ExecPreparedPolling(conn, name.c_str(), 2, values) };
         if (PQresultStatus(res.r) == PGRES_TUPLES_OK) {
             if (PQntuples(res.r) == 0)
                 return LookupNotFound;

@@ -183,7 +183,7 @@ int PgFlowStore::saveOnLibpq(pg_conn *conn, const FlowRow &row, const QDateTime 
         numbers[11].c_str(), texts[5].constData(), numbers[12].c_str(), texts[6].constData(),
         texts[7].constData(),
     };
-    PgResultHolder res { PQexecPrepared(conn, name, 21, values, nullptr, nullptr, 0) };
+    PgResultHolder res { ExecPreparedPolling(conn, name, 21, values, 400) };
     if (PQresultStatus(res.r) == PGRES_COMMAND_OK)
         return 0;
     LastErrorText = QString::fromUtf8(PQresultErrorMessage(res.r)).trimmed();

@@ -12,6 +12,7 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <string>
 
 namespace servers {
@@ -135,6 +136,35 @@ pg_conn *NativePgConnection(const QSqlDatabase &db)
         || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn *const *>(h.constData());
+}
+
+pg_result *ExecPreparedPolling(pg_conn *conn, const char *name, int nParams,
+                               const char *const *values, int spinMicros)
+{
+    // As PQexec: results the connection still holds from an earlier statement (the SQL
+    // driver reads some row by row) are read and dropped first, or the send would be refused.
+    while (PGresult *old = PQgetResult(conn))
+        PQclear(old);
+    // In libpq's blocking mode the send also flushes the whole message.
+    if (!PQsendQueryPrepared(conn, name, nParams, values, nullptr, nullptr, 0))
+        return nullptr;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinMicros);
+    while (PQisBusy(conn) && std::chrono::steady_clock::now() < until) {
+        // One non-blocking read; false when the connection broke (PQgetResult then reports it).
+        if (!PQconsumeInput(conn))
+            break;
+    }
+    // As PQexec: the last result, except that an error wins over what follows it.
+    PGresult *kept = nullptr;
+    while (PGresult *r = PQgetResult(conn)) {
+        if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
+            PQclear(r);
+            continue;
+        }
+        PQclear(kept);
+        kept = r;
+    }
+    return kept;
 }
 
 bool IsConnectionLost(QSqlDatabase &db)

@@ -7,6 +7,7 @@
 #include <QString>
 
 struct pg_conn;
+struct pg_result;
 
 namespace servers {
 
@@ -36,6 +37,14 @@ QSqlDatabase OpenServerConnection(const QString &connectionName, const DbSetting
 // libpq's connection under an open QPSQL connection, for the few statements whose speed
 // matters (a scale waits for them); nullptr for another driver or a closed connection.
 pg_conn *NativePgConnection(const QSqlDatabase &db);
+
+// PQexecPrepared, except that the answer is first waited for by polling the connection for
+// up to spinMicros before the thread goes to sleep on it. A look-up's answer comes back within
+// a few tens of microseconds, and waking a sleeping thread costs about as much again; a slow
+// statement only costs that much processor time more. The result is as PQexecPrepared's
+// (nullptr when the statement could not be sent; PQerrorMessage tells why).
+pg_result *ExecPreparedPolling(pg_conn *conn, const char *name, int nParams,
+                               const char *const *values, int spinMicros = 250);
 
 // True when an error of a query means the connection itself is gone (server stopped, network
 // lost): the caller should reopen it.

@@ -2,6 +2,7 @@
 // scale type, the log lines, failed look-ups, a lost connection, and the view of UserDBType 4.
 #include "servers/lookup/LookupServer.h"
 #include "servers/lookup/PluProtocol.h"
+#include "servers/shell/ServerDb.h"
 #include "servers/shell/UdpServerThread.h"
 
 #include "tests/support/TestDb.h"
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <libpq-fe.h>
 
 using namespace servers;
 
@@ -136,7 +139,11 @@ private slots:
     void init()
     {
         setSettings(0, 4, QStringLiteral("1"));
-        takeLog();
+        // The last line of a request is written after its answer went out: the previous test's
+        // may still come in.
+        do
+            QTest::qWait(10);
+        while (!takeLog().isEmpty());
     }
 
     void logLineFormat()
@@ -415,6 +422,62 @@ private slots:
         s.stop();
         QVERIFY(t.elapsed() < 1000);
         QCOMPARE(lines, QStringList());
+    }
+
+    // The look-up's polled wait for the database gives what a plain execution gives, whether
+    // the answer comes within the polling time or long after it, and leaves nothing behind for
+    // the next statement.
+    void execPreparedPolling_data()
+    {
+        QTest::addColumn<QByteArray>("sleep");
+        QTest::addColumn<QByteArray>("divisor");
+        QTest::addColumn<QByteArray>("statement");
+        QTest::addColumn<QByteArray>("expected"); // the value, or a part of the error
+        QTest::newRow("answer at once") << QByteArray("0") << QByteArray("2") << QByteArray("t")
+                                        << QByteArray("5");
+        QTest::newRow("answer after the polling")
+                << QByteArray("0.05") << QByteArray("2") << QByteArray("t") << QByteArray("5");
+        QTest::newRow("error at once") << QByteArray("0") << QByteArray("0") << QByteArray("t")
+                                       << QByteArray("division by zero");
+        QTest::newRow("error after the polling") << QByteArray("0.05") << QByteArray("0")
+                                                 << QByteArray("t") << QByteArray("division by zero");
+        QTest::newRow("unknown statement") << QByteArray("0") << QByteArray("2")
+                                           << QByteArray("missing") << QByteArray("missing");
+    }
+    void execPreparedPolling()
+    {
+        QFETCH(QByteArray, sleep);
+        QFETCH(QByteArray, divisor);
+        QFETCH(QByteArray, statement);
+        QFETCH(QByteArray, expected);
+        const QString name = QStringLiteral("polling");
+        {
+            QSqlDatabase db = OpenServerConnection(name, m_server->dbSettings());
+            PGconn *conn = NativePgConnection(db);
+            QVERIFY(conn);
+            PGresult *prep = PQprepare(conn, "t",
+                                       "select 10 / $2::int from pg_sleep($1::float8)", 2, nullptr);
+            QCOMPARE(PQresultStatus(prep), PGRES_COMMAND_OK);
+            PQclear(prep);
+            const char *values[]{ sleep.constData(), divisor.constData() };
+            PGresult *r = ExecPreparedPolling(conn, statement.constData(), 2, values, 1000);
+            if (expected.at(0) >= '0' && expected.at(0) <= '9') {
+                QCOMPARE(PQresultStatus(r), PGRES_TUPLES_OK);
+                QCOMPARE(QByteArray(PQgetvalue(r, 0, 0)), expected);
+            } else {
+                QCOMPARE(PQresultStatus(r), PGRES_FATAL_ERROR);
+                QVERIFY2(QByteArray(PQresultErrorMessage(r)).contains(expected),
+                         PQresultErrorMessage(r));
+            }
+            PQclear(r);
+            const char *again[]{ "0", "5" };
+            r = ExecPreparedPolling(conn, "t", 2, again);
+            QCOMPARE(PQresultStatus(r), PGRES_TUPLES_OK);
+            QCOMPARE(QByteArray(PQgetvalue(r, 0, 0)), QByteArray("2"));
+            PQclear(r);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
     }
 
     void bindFailure()
