@@ -122,6 +122,29 @@ private slots:
         QCOMPARE(frame.RS->fieldValue(frame.grid->currentIndex().row(), "departmentno").toInt(), 9);
     }
 
+    // The row deleted meanwhile (by another program): said, the dialog and its input stay, and
+    // nothing is written.
+    void modifyOfADeletedRow()
+    {
+        testdb::exec(m_fx.db,
+                     "insert into departmentinfo (departmentno, departmentname) values (1, '水果')");
+        TFrmPluDept frame;
+        frame.grid->selectRow(0);
+        MsgRecorder rec;
+        bool open = false;
+        onModal([&](QDialog *d) {
+            testdb::exec(m_fx.db, "delete from departmentinfo");
+            d->findChild<QLineEdit *>("edtDeptName")->setText("鲜果");
+            d->findChild<QPushButton *>("btnSave")->click();
+            open = d->isVisible() && d->findChild<QLineEdit *>("edtDeptName")->text() == "鲜果";
+            d->reject();
+        });
+        frame.btnModify->click();
+        QVERIFY(open);
+        QCOMPARE(rec.texts, QStringList({ "提示|当前部门信息已丢失，请在检查后重试！|64" }));
+        QCOMPARE(scalar(m_fx.db, "select count(*) from departmentinfo").toInt(), 0);
+    }
+
     void deleteLeavesProducts()
     {
         testdb::exec(m_fx.db,

@@ -393,6 +393,31 @@ private slots:
                  QString("99999999|3"));
     }
 
+    // The record deleted meanwhile (by another program): said, the dialog and its input stay,
+    // and nothing is written.
+    void modifyOfADeletedRecord()
+    {
+        insertPlus(1, "甲");
+        TFrmPluInfo w;
+        w.FileNrText = QString::number(File);
+        w.show();
+        w.grid->selectRow(0);
+        MsgRecorder rec;
+        bool open = false;
+        onModal([&](QDialog *dialog) {
+            auto *d = static_cast<TFrmPluInfoInput *>(dialog);
+            testdb::exec(m_fx.db, "delete from pluinfo");
+            d->edtName1->setText("乙");
+            d->btnSave->click();
+            open = d->isVisible() && d->edtName1->text() == "乙";
+            d->reject();
+        });
+        w.btnModify->click();
+        QVERIFY(open);
+        QCOMPARE(rec.texts, QStringList({ "提示|当前商品信息已丢失，请在检查后重试！|64" }));
+        QCOMPARE(scalar(m_fx.db, "select count(*) from pluinfo").toInt(), 0);
+    }
+
     void batchModification()
     {
         testdb::exec(m_fx.db,

@@ -132,6 +132,26 @@ private slots:
         QVERIFY(d.edtDesc->text().isEmpty() && d.isVisible());
     }
 
+    // The file deleted meanwhile (by another program): said, the dialog and its input stay, and
+    // nothing is written.
+    void modifyOfADeletedFile()
+    {
+        TFrmPluListInput d;
+        d.EditMode = 2;
+        d.EditId = scalar(m_fx.db, "select id from plulist where filenr = 20240101000000").toInt();
+        d.edtNo->setText("20240101000000");
+        d.edtDesc->setText("改名");
+        d.cboDataSource->setCurrentIndex(1);
+        d.show();
+        testdb::exec(m_fx.db, "delete from plulist where filenr = 20240101000000");
+        MsgRecorder rec;
+        d.btnSave->click();
+        QCOMPARE(rec.texts, QStringList({ "提示|数据文件已不存在,请在检查后重试!|64" }));
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.edtDesc->text(), QString("改名"));
+        QCOMPARE(scalar(m_fx.db, "select count(*) from plulist").toInt(), 1);
+    }
+
     void importOneBadLineOfTen()
     {
         QByteArray text;

@@ -94,6 +94,11 @@ void TFrmPluDeptInput::btnSaveClick()
     q.addBindValue(EditId);
     if (!q.exec())
         return ShowDbError(q.lastError());
+    if (q.numRowsAffected() == 0) {
+        // Deleted meanwhile (by another program): nothing was saved, and the input stays.
+        msg::show(QStringLiteral("当前部门信息已丢失，请在检查后重试！"), caption, InfoBox);
+        return;
+    }
     emit saved(EditId);
     accept();
 }

@@ -115,6 +115,11 @@ void TFrmPluListInput::btnSaveClick()
     q.addBindValue(EditId);
     if (!q.exec())
         return ShowDbError(q.lastError());
+    if (q.numRowsAffected() == 0) {
+        // Deleted meanwhile (by another program): nothing was saved, and the input stays.
+        msg::show(QStringLiteral("数据文件已不存在,请在检查后重试!"), caption, InfoBox);
+        return;
+    }
     emit saved(EditId);
     accept();
 }
