@@ -452,7 +452,9 @@ PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 
     // Reading: every line decoded and checked before the database is touched.
     const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
     std::vector<Entry> entries;
-    entries.reserve(std::size_t(bytes.count('\n') + 1));
+    // A record line holds at least its 40 separators: a file of mostly empty lines reserves
+    // no more than its records could need.
+    entries.reserve(std::size_t(std::min(bytes.count('\n') + 1, bytes.size() / 41 + 1)));
     int lineNo = 0;
     qsizetype at = 0;
     while (at < bytes.size()) {
