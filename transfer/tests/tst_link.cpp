@@ -522,6 +522,51 @@ private slots:
         }
     }
 
+    // A fault in the middle of a receive: it goes on from the first frame not yet taken, on a
+    // new connection, and the file holds every record once and in order; a refusal is final and
+    // leaves the old file. (Reads go one request at a time: their answers carry no frame number,
+    // so a scale that skipped one answer among several requests in flight would shift every
+    // later frame unnoticed.)
+    void faultInTheMiddleOfAReceive_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("dropped") << int(Fault::Drop) << 0;
+        QTest::newRow("garbage") << int(Fault::Garbage) << 0;
+        QTest::newRow("bad CRC") << int(Fault::BadCrc) << 0;
+        QTest::newRow("silent") << int(Fault::Silent) << 0;
+        QTest::newRow("status 1") << int(Fault::Status1) << int(TransferRefused);
+    }
+    void faultInTheMiddleOfAReceive()
+    {
+        QFETCH(int, fault);
+        QFETCH(int, expected);
+        for (int n = 1; n <= 101; ++n) {
+            PluDownloadRecord r;
+            r.pluNr = n;
+            scale(1).putRecord(1207, encoded(r));
+        }
+        const QString recv = path("Recv.plu");
+        writeFile(recv, "old");
+        scale(1).setFault(Fault(fault), 20, 1); // request 21 of 51 meets the fault, once
+        const int r = RecvDataFromScale(1, 1207, 0, 0, QFile::encodeName(recv).constData());
+        QCOMPARE(r, expected);
+        if (expected != 0) {
+            QCOMPARE(readAll(recv), QByteArray("old"));
+            return;
+        }
+        std::vector<uint8_t> blocks;
+        QString error;
+        QCOMPARE(TextFileToBlocks(1207, recv, 2, blocks, &error), 0);
+        std::vector<ScaleFrame> frames;
+        QCOMPARE(ReadDataBlockFile(blocks, frames), BlockFileError::None);
+        std::vector<PluDownloadRecord> back;
+        QVERIFY(DecodeRecords(frames, back));
+        QCOMPARE(back.size(), std::size_t(101));
+        for (int n = 1; n <= 101; ++n)
+            QCOMPARE(back[std::size_t(n - 1)].pluNr, n);
+    }
+
     void slowWithinTheWait()
     {
         scale(1).setSlowMs(50);
