@@ -460,6 +460,19 @@ int UserPluLookup::failed(const QString &prefix, QSqlQuery *q, std::span<const i
     return LookupFailed;
 }
 
+QSqlQuery *UserPluLookup::executed(int key, const QString &prefix, std::span<const int> logKeys,
+                                   const std::function<void(QSqlQuery &)> &bind)
+{
+    QSqlQuery *q = statement(key);
+    if (q) {
+        bind(*q);
+        if (q->exec())
+            return q;
+    }
+    failed(prefix, q, logKeys);
+    return nullptr;
+}
+
 UserPluLookup::Window UserPluLookup::serverWindow(const QVariant &serverNow) const
 {
     QDateTime t = m_serverClock ? m_serverClock() : serverNow.toDateTime().toLocalTime();
@@ -503,13 +516,12 @@ int UserPluLookup::lookupOwn(uint32_t number, uint8_t mode, PluItem &item, const
     if (PGconn *conn = NativePgConnection(m_db))
         return lookupOwnPg(conn, key, number, item, s);
     const int keys[]{ key };
-    QSqlQuery *q = statement(key);
+    QSqlQuery *q = executed(key, QStringLiteral("Get KV_Plu failed,e="), keys, [&](QSqlQuery &st) {
+        st.bindValue(0, s.DataFileNr);
+        st.bindValue(1, qint64(number));
+    });
     if (!q)
-        return failed(QStringLiteral("Get KV_Plu failed,e="), q, keys);
-    q->bindValue(0, s.DataFileNr);
-    q->bindValue(1, qint64(number));
-    if (!q->exec())
-        return failed(QStringLiteral("Get KV_Plu failed,e="), q, keys);
+        return LookupFailed;
     int result = LookupNotFound;
     if (q->next()) {
         fillFromRow(*q, item, false);
@@ -575,12 +587,10 @@ int UserPluLookup::lookupView(uint32_t number, uint8_t mode, PluItem &item)
 {
     const int key = ViewFirst + modeShape(mode);
     const int keys[]{ key };
-    QSqlQuery *q = statement(key);
+    QSqlQuery *q = executed(key, QStringLiteral("Get Plu failed,e="), keys,
+                            [&](QSqlQuery &st) { st.bindValue(0, qint64(number)); });
     if (!q)
-        return failed(QStringLiteral("Get Plu failed,e="), q, keys);
-    q->bindValue(0, qint64(number));
-    if (!q->exec())
-        return failed(QStringLiteral("Get Plu failed,e="), q, keys);
+        return LookupFailed;
     int result = LookupNotFound;
     if (q->next()) {
         fillFromRow(*q, item, true);
@@ -605,12 +615,10 @@ int UserPluLookup::lookupSiXun(int type, uint32_t number, PluItem &item, const L
     const std::optional<qint64> sub = storeNumber(s.SubStoreNo);
 
     // The product: the last row of the item-number order whose text is that number.
-    QSqlQuery *q = statement(itemKey);
+    QSqlQuery *q = executed(itemKey, QStringLiteral("Get Plu failed,e="), logKeys,
+                            [&](QSqlQuery &st) { bindForms(st, number, SiXunItemWidth); });
     if (!q)
-        return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
-    bindForms(*q, number, SiXunItemWidth);
-    if (!q->exec())
-        return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
+        return LookupFailed;
     // 0 server_now, 1 item_no, 2 item_name, 3 unit_no, 4 num3 / measure_flag, 5 num2 / valid_days,
     // 6 branch_price, 7 change_price, 8 en_dis, 9 sale_price (type 1)
     std::array<QVariant, 10> product;
@@ -631,12 +639,10 @@ int UserPluLookup::lookupSiXun(int type, uint32_t number, PluItem &item, const L
     // last in branch order.
     QVariant salePrice = product[9];
     if (type == 2) {
-        q = statement(SxBranchPrice2);
+        q = executed(SxBranchPrice2, QStringLiteral("Get Plu failed,e="), logKeys,
+                     [&](QSqlQuery &st) { bindForms(st, number, SiXunItemWidth); });
         if (!q)
-            return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
-        bindForms(*q, number, SiXunItemWidth);
-        if (!q->exec())
-            return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
+            return LookupFailed;
         int best = -1;
         while (q->next()) {
             if (itemNumber(q->value(0), SiXunItemWidth) != qint64(number))
@@ -655,12 +661,10 @@ int UserPluLookup::lookupSiXun(int type, uint32_t number, PluItem &item, const L
     // A special price running now: of type 1 the branch's or the head store's, of type 2 an
     // approved promotion plan for all branches or this one. The branch's own row wins over the
     // head store's, then the last flow or plan number.
-    q = statement(specialKey);
+    q = executed(specialKey, QStringLiteral("Get Plu failed,e="), logKeys,
+                 [&](QSqlQuery &st) { bindForms(st, number, SiXunItemWidth); });
     if (!q)
-        return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
-    bindForms(*q, number, SiXunItemWidth);
-    if (!q->exec())
-        return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
+        return LookupFailed;
     QVariant special;
     int best = -1;
     const QString branchMark = u'|' + s.SubStoreNo + u'|';
@@ -729,12 +733,10 @@ int UserPluLookup::lookupSiXun(int type, uint32_t number, PluItem &item, const L
 int UserPluLookup::lookupFangXiang(uint32_t number, PluItem &item)
 {
     static constexpr int logKeys[]{ FxProduct, FxDiscount };
-    QSqlQuery *q = statement(FxProduct);
+    QSqlQuery *q = executed(FxProduct, QStringLiteral("Get Plu failed,e="), logKeys,
+                            [&](QSqlQuery &st) { bindForms(st, number, FangXiangCodeWidth); });
     if (!q)
-        return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
-    bindForms(*q, number, FangXiangCodeWidth);
-    if (!q->exec())
-        return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
+        return LookupFailed;
     // 0 server_now, 1 ProdCode, 2 ProdName, 3 Price, 4 ValidDays, 5 BarCode
     std::array<QVariant, 5> product;
     bool found = false;
@@ -753,12 +755,10 @@ int UserPluLookup::lookupFangXiang(uint32_t number, PluItem &item)
     const Window w = serverWindow(product[0]);
 
     // The discount price of the first current discount row, newest form first.
-    q = statement(FxDiscount);
+    q = executed(FxDiscount, QStringLiteral("Get Plu failed,e="), logKeys,
+                 [&](QSqlQuery &st) { st.bindValue(0, product[1]); });
     if (!q)
-        return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
-    q->bindValue(0, product[1]);
-    if (!q->exec())
-        return failed(QStringLiteral("Get Plu failed,e="), q, logKeys);
+        return LookupFailed;
     QVariant price = product[3];
     while (q->next()) {
         const QString fromDate = dateText(q->value(1));

@@ -85,6 +85,10 @@ private:
     // Logs the failure (first line, then the statements' texts), closes the statements and
     // reopens a lost connection.
     int failed(const QString &prefix, QSqlQuery *q, std::span<const int> keys);
+    // The statement of key, bound by `bind` and executed; nullptr when it could not be prepared
+    // or executed, which is then logged as `failed` does with the texts of logKeys.
+    QSqlQuery *executed(int key, const QString &prefix, std::span<const int> logKeys,
+                        const std::function<void(QSqlQuery &)> &bind);
     Window serverWindow(const QVariant &serverNow) const;
     void reconnectIfLost();
 
