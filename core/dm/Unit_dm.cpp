@@ -6,6 +6,7 @@
 #include "core/base/SecretStore.h"
 #include "core/base/ShowMsg.h"
 #include "core/base/Tokens.h"
+#include "core/dm/PgHandle.h"
 #include "core/text/Gbk.h"
 #include "transfer/data/DataFileWriters.h"
 #include "transfer/ftp/SmartScaleFtp.h"
@@ -426,18 +427,10 @@ bool TDM::KeepAliveHeld() const
 {
     if (m_holds.load() > 0)
         return true;
-    if (!conn.isOpen() || !conn.driver())
-        return false;
     // A transaction open on the connection (also a failed one): a reopen would lose it.
-    const QVariant h = conn.driver()->handle();
-    // The driver reports the handle as "pg_conn*" (the struct tag behind PGconn).
-    if (h.isValid()
-        && (qstrcmp(h.typeName(), "PGconn*") == 0 || qstrcmp(h.typeName(), "pg_conn*") == 0)) {
-        PGconn *pg = *static_cast<PGconn *const *>(h.constData());
-        if (pg) {
-            const PGTransactionStatusType st = PQtransactionStatus(pg);
-            return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
-        }
+    if (PGconn *pg = PgHandle(conn)) {
+        const PGTransactionStatusType st = PQtransactionStatus(pg);
+        return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
     }
     return false;
 }

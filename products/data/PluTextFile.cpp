@@ -1,5 +1,6 @@
 #include "products/data/PluTextFile.h"
 
+#include "core/dm/PgHandle.h"
 #include "core/text/Gbk.h"
 
 #include <QFile>
@@ -43,18 +44,6 @@ QString sqlError(const QSqlQuery &q)
 {
     const QSqlError e = q.lastError();
     return e.databaseText().isEmpty() ? e.text() : e.databaseText().trimmed();
-}
-
-PGconn *pgHandle(const QSqlDatabase &db)
-{
-    if (!db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    // QPSQL reports the handle as "PGconn*" or by its struct tag "pg_conn*".
-    if (!h.isValid()
-        || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(h.constData());
 }
 
 // ---- COPY text format of PostgreSQL ----
@@ -186,7 +175,7 @@ public:
 
     Storer(QSqlDatabase db, qint64 fileNr, PluImportResult &result,
            const PluImportOptions &options)
-        : m_db(db), m_fileNr(fileNr), m_result(result), m_options(options), m_pg(pgHandle(db)),
+        : m_db(db), m_fileNr(fileNr), m_result(result), m_options(options), m_pg(PgHandle(db)),
           m_insert(db), m_update(db), m_sp(db)
     {
     }

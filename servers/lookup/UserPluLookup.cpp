@@ -513,7 +513,7 @@ int UserPluLookup::lookupOwn(uint32_t number, uint8_t mode, PluItem &item, const
         plain = ok && QString::number(v) == s.DataFileNr;
     }
     const int key = OwnFirst + (plain ? 6 : 0) + modeShape(mode);
-    if (PGconn *conn = NativePgConnection(m_db))
+    if (PGconn *conn = PgHandle(m_db))
         return lookupOwnPg(conn, key, number, item, s);
     const int keys[]{ key };
     QSqlQuery *q = executed(key, QStringLiteral("Get KV_Plu failed,e="), keys, [&](QSqlQuery &st) {

@@ -235,7 +235,7 @@ int PgFlowStore::SaveFlowRecord(const FlowRow &row, const QDateTime &insertTime)
     if (!m_db.isOpen())
         return -2;
     LastErrorText.clear();
-    if (pg_conn *conn = NativePgConnection(m_db))
+    if (pg_conn *conn = PgHandle(m_db))
         return saveOnLibpq(conn, row, insertTime);
     const bool subtotal = row.TradeType == 5;
     std::unique_ptr<QSqlQuery> &q = subtotal ? m_insert2 : m_insert;

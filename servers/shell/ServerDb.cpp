@@ -126,18 +126,6 @@ QSqlDatabase OpenServerConnection(const QString &connectionName, const DbSetting
     return db;
 }
 
-pg_conn *NativePgConnection(const QSqlDatabase &db)
-{
-    if (!db.driver() || !db.isOpen())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    // QPSQL reports the handle as "PGconn*" or by its struct tag "pg_conn*".
-    if (!h.isValid()
-        || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(h.constData());
-}
-
 pg_result *ExecPreparedPolling(pg_conn *conn, const char *name, int nParams,
                                const char *const *values, int spinMicros)
 {

@@ -3,6 +3,8 @@
 // back), or a data-link file beside the program that names another PostgreSQL server.
 // Each thread that queries opens its own connection from these settings.
 
+#include "core/dm/PgHandle.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -34,9 +36,6 @@ bool ReadDataLinkFile(const QString &path, DbSettings &out, QString *error = nul
 // Adds a QPSQL connection of this name (replacing an old one) and tries to open it once.
 QSqlDatabase OpenServerConnection(const QString &connectionName, const DbSettings &settings);
 
-// libpq's connection under an open QPSQL connection, for the few statements whose speed
-// matters (a scale waits for them); nullptr for another driver or a closed connection.
-pg_conn *NativePgConnection(const QSqlDatabase &db);
 
 // PQexecPrepared, except that the answer is first waited for by polling the connection for
 // up to spinMicros before the thread goes to sleep on it. A look-up's answer comes back within

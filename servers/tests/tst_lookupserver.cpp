@@ -453,7 +453,7 @@ private slots:
         const QString name = QStringLiteral("polling");
         {
             QSqlDatabase db = OpenServerConnection(name, m_server->dbSettings());
-            PGconn *conn = NativePgConnection(db);
+            PGconn *conn = PgHandle(db);
             QVERIFY(conn);
             PGresult *prep = PQprepare(conn, "t",
                                        "select 10 / $2::int from pg_sleep($1::float8)", 2, nullptr);
