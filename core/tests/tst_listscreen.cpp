@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QLabel>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -71,6 +72,91 @@ private slots:
         QCOMPARE(column(0), QStringList({ "pear", "kiwi", "fig", "apple" }));
         QCOMPARE(m_list->sortColumn(), 0);
         QCOMPARE(m_list->sortOrder(), Qt::DescendingOrder);
+    }
+
+    void markersStayPerColumn()
+    {
+        QVERIFY(m_list->reload());
+        QHeaderView *h = m_view->horizontalHeader();
+        emit h->sectionClicked(1); // price descending
+        emit h->sectionClicked(1); // price ascending
+        emit h->sectionClicked(0); // name: a column not sorted yet starts descending
+        QCOMPARE(m_list->sortOrder(), Qt::DescendingOrder);
+        emit h->sectionClicked(1); // price turns from its own marker, not from name's
+        QCOMPARE(m_list->sortOrder(), Qt::DescendingOrder);
+        QCOMPARE(column(0), QStringList({ "apple", "fig", "kiwi", "pear" }));
+        // Ties follow the tie order when it differs from the default order.
+        m_list->setTieOrder("id desc");
+        QVERIFY(m_list->reload());
+        QCOMPARE(column(0), QStringList({ "apple", "kiwi", "fig", "pear" }));
+        // Back to the default order, the markers kept.
+        m_list->resetOrder();
+        QVERIFY(m_list->reload());
+        QCOMPARE(column(0), QStringList({ "apple", "pear", "fig", "kiwi" }));
+        emit h->sectionClicked(1);
+        QCOMPARE(m_list->sortOrder(), Qt::AscendingOrder);
+    }
+
+    void hiddenColumnAndTexts()
+    {
+        m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_list->setColumns({ { "id", "ID", true, 0, {}, true },
+                             { "name", "品名|名称", true },
+                             { "price", "单价", true, 0, [](const QVariant &v) {
+                                  return QString("%1元").arg(v.toInt());
+                              } } });
+        m_list->model()->setTextAlignment(Qt::AlignCenter);
+        QVERIFY(m_list->reload());
+        auto *m = m_list->model();
+        QVERIFY(m_view->isColumnHidden(0));
+        QCOMPARE(m->headerData(0, Qt::Horizontal, grid::TagRole).toInt(), 1);
+        QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QString("品名\n名称"));
+        QCOMPARE(m->index(0, 2).data().toString(), QString("30元"));
+        QCOMPARE(m->index(0, 2).data(Qt::EditRole).toInt(), 30);
+        QCOMPARE(m->index(0, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+        QCOMPARE(m->columnOf("PRICE"), 2);
+        // The current row sits on the first column shown; the hidden one stays hidden after
+        // every read.
+        QCOMPARE(m_view->currentIndex().column(), 1);
+        QVERIFY(m_list->reloadToRow(7));
+        QCOMPARE(m_list->currentValue("name").toString(), QString("kiwi"));
+        QVERIFY(m_view->isColumnHidden(0));
+    }
+
+    void largeListFetchesAsItGoes()
+    {
+        testdb::exec(m_db, "create table many (id integer primary key, label text)");
+        testdb::exec(m_db,
+                     "insert into many select n, 'row ' || n from generate_series(1, 3000) n");
+        m_list->setColumns({ { "label", "名称", true } });
+        m_list->setQuery("select id, label from many", {}, "id");
+        QVERIFY(m_list->open());
+        QCOMPARE(m_list->rowCount(), 3000);
+        QCOMPARE(m_list->currentRow(), -1); // open selects nothing unless told
+        QCOMPARE(m_list->model()->fieldValue(2999, "label").toString(), QString("row 3000"));
+
+        QVERIFY(m_list->selectKey(2500));
+        QCOMPARE(m_list->currentRow(), 2499);
+        QVERIFY(m_list->reload()); // the key is found again beyond the first rows read
+        QCOMPARE(m_list->currentKey().toInt(), 2500);
+        QVERIFY(m_list->open(2800));
+        QCOMPARE(m_list->currentRow(), 2799);
+        QVERIFY(m_list->open(99999)); // no such key: no row is current
+        QCOMPARE(m_list->currentRow(), -1);
+        QVERIFY(m_list->reloadToLast());
+        QCOMPARE(m_list->currentKey().toInt(), 3000);
+        QVERIFY(m_list->reloadToRow(-5));
+        QCOMPARE(m_list->currentKey().toInt(), 1);
+
+        // The count label follows every read, a failed one included.
+        QLabel count;
+        m_list->setCountLabel(&count);
+        QVERIFY(m_list->reload());
+        QCOMPARE(count.text(), QString("3000"));
+        testdb::exec(m_db, "drop table many");
+        QVERIFY(!m_list->reload());
+        QCOMPARE(count.text(), QString("0"));
+        QVERIFY(m_list->model()->lastError().isValid());
     }
 
     void reloadKeepsKey()

@@ -9,19 +9,26 @@
 //   list.reload();                       // keeps the current row's key (column "id")
 //
 // A title click sorts by that column when the column is marked sortable: descending first,
-// then alternating; the ORDER BY comes from the column table, never from header text. After
-// add, modify, delete and sort the row with the same key is selected again.
+// then alternating; each column keeps its own marker. The ORDER BY comes from the column
+// table, never from header text. Rows are fetched as the grid scrolls (a list may hold
+// 100 000 rows); rowCount() is the whole read.
 
+#include <QAbstractItemView>
 #include <QHash>
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQueryModel>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
+class QBoxLayout;
+class QLabel;
 class QTableView;
+class QWidget;
 
 namespace grid {
 
@@ -32,14 +39,19 @@ constexpr int TagRole = Qt::UserRole + 2;
 
 struct Column
 {
-    QString field; // the result column shown, also the key in the column file
-    QString caption; // title of the grid column
+    QString field; // the result column shown, also the key in the column file and the sort key
+    QString caption; // title of the grid column; "upper|lower" shows in two title rows
     bool sortable = false; // title click sorts by it
     int tag = 0;
+    // Display text of a coded or formatted value (the raw value stays under Qt::EditRole);
+    // empty: the value as it is, dates as "yyyy-MM-dd hh:mm:ss".
+    std::function<QString(const QVariant &)> text = {};
+    bool hidden = false; // in the model but never shown (tag 1)
 };
 
-// The query model of a list: shows only the columns of its table (the key and any other
-// selected columns stay readable through record()).
+// The query model of a list: shows the columns of its table in their order (any other
+// selected column stays readable through fieldValue()). record(row) reads through the grid
+// columns: it holds the query's values only when the columns list the select's fields in order.
 class ListModel : public QSqlQueryModel
 {
     Q_OBJECT
@@ -49,6 +61,10 @@ public:
 
     void setColumns(std::vector<Column> columns);
     const std::vector<Column> &columns() const { return m_columns; }
+    // The grid column of a field (-1 when the table lacks it).
+    int columnOf(const QString &field) const;
+    // Alignment of every cell's text; none: the view's default.
+    void setTextAlignment(Qt::Alignment alignment) { m_alignment = alignment; }
 
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -57,41 +73,64 @@ public:
 
     // The query's column behind a grid column (-1 when the query lacks it).
     int sourceColumn(int column) const;
-    // A value of a row by the query's field name, shown or not (record(row) would read
-    // through the grid columns).
+    // A value of a row by the query's field name, shown or not; rows not fetched yet are read.
     QVariant fieldValue(int row, const QString &field) const;
+    // The first row whose field holds value (-1 when there is none).
+    int rowOf(const QString &field, const QVariant &value) const;
+    // Rows of the read, fetched or not (0 when no read is open).
+    int totalRows() const;
+    void fetchAll();
+
+    using QSqlQueryModel::setLastError;
 
 private:
     void queryChange() override;
 
     std::vector<Column> m_columns;
     std::vector<int> m_source;
+    Qt::Alignment m_alignment;
 };
+
+// Adds the footer "小计" with the row count label (lblCount) to layout; returns the label.
+QLabel *addCountFooter(QBoxLayout *layout, QWidget *parent);
 
 class ListScreen : public QObject
 {
     Q_OBJECT
 
 public:
+    // Makes the view a read-only grid over the model that selects whole rows.
     ListScreen(QTableView *view, QSqlDatabase db, QObject *parent = nullptr);
 
     void setColumns(std::vector<Column> columns);
     // select without ORDER BY; values bound by name; the default order is an ORDER BY list
-    // written by the screen (never user text).
+    // written by the screen (never user text). A title sort orders by its column, then by the
+    // tie order (by default the default order).
     void setQuery(const QString &select, const QVariantHash &values, const QString &defaultOrder,
                   const QString &keyField = QStringLiteral("id"));
+    void setTieOrder(const QString &order) { m_tieOrder = order; }
     void setDatabase(QSqlDatabase db) { m_db = db; }
+    // Title clicks sort (the default); off, the screen sorts through sortByColumn().
+    void setTitleSort(bool on) { m_titleSort = on; }
+    // A label that shows the row count after every read.
+    void setCountLabel(QLabel *label) { m_countLabel = label; }
 
-    // Re-runs the query and selects the row whose key was current. False with lastError()
-    // when the query failed (the grid is then empty).
+    // Re-runs the query and selects the row whose key was current (the first row when it is
+    // gone). False with lastError() when the query failed (the grid is then empty).
     bool reload();
+    // The same, selecting the row with this key (the first row when there is none).
+    bool reload(const QVariant &key);
+    // Re-runs the query and selects the row with this key; no row is current when there is none.
+    bool open(const QVariant &key = QVariant());
     // Re-runs the query and selects the last row (after an append).
     bool reloadToLast();
+    // Re-runs the query and selects this row, the last one when it is past the end.
+    bool reloadToRow(int row);
     // Empties the grid (a closed dataset).
     void close();
 
     bool isOpen() const { return m_open; }
-    int rowCount() const { return m_model->rowCount(); }
+    int rowCount() const { return m_model->totalRows(); }
     int currentRow() const;
     QVariant currentKey() const;
     // A value of the current row by field name (also fields not shown).
@@ -99,11 +138,14 @@ public:
     // Selects the row with this key; false when there is none.
     bool selectKey(const QVariant &key);
     void selectRow(int row);
-    // Keys of the selected rows, in row order.
+    // The selected rows and their keys, in row order.
+    QList<int> selectedRows() const;
     QVariantList selectedKeys() const;
 
     // Sorts by a grid column as a title click does (ignored for unsortable columns).
     void sortByColumn(int column);
+    // The next read is in the default order again; the markers stay.
+    void resetOrder() { m_sortColumn = -1; }
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
@@ -112,7 +154,9 @@ public:
     QTableView *view() const { return m_view; }
 
 private:
-    bool run(const QVariant &keyToSelect, bool toLast);
+    enum class Select { Key, KeyOrFirst, Last };
+    bool run(Select how, const QVariant &key);
+    void hideColumns();
 
     QTableView *m_view;
     ListModel *m_model;
@@ -120,10 +164,14 @@ private:
     QString m_select;
     QVariantHash m_values;
     QString m_defaultOrder;
+    QString m_tieOrder;
     QString m_keyField;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
+    QHash<int, Qt::SortOrder> m_markers;
+    bool m_titleSort = true;
     bool m_open = false;
+    QLabel *m_countLabel = nullptr;
     QSqlError m_error;
 };
 

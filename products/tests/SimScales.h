@@ -5,9 +5,9 @@
 
 #include "UiTestSupport.h"
 
+#include "core/ui/ListScreen.h"
 #include "transfer/link/TransferLink.h"
 #include "transfer/sim/SimScale.h"
-#include "transfer/ui/SortableQueryModel.h"
 #include "transfer/ui/Unit_frmselectscale.h"
 
 #include <QApplication>
@@ -82,10 +82,10 @@ inline std::shared_ptr<ChooserSeen> answerChooser(QList<int> nos, bool confirm =
         seen->singleMode = d->SingleMode;
         seen->selAllShown = d->chkSelAll->isVisibleTo(d);
         seen->onlyOneShown = d->lblOnlySelOne->isVisibleTo(d);
-        SortableQueryModel *m = d->listModel();
+        grid::ListModel *m = d->listModel();
         for (int no : nos) {
             for (int r = 0; r < m->rowCount(); ++r) {
-                if (m->rawValue(r, "scaleno").toInt() == no)
+                if (m->fieldValue(r, "scaleno").toInt() == no)
                     emit d->grid1->clicked(m->index(r, 2));
             }
         }

@@ -403,9 +403,9 @@ private slots:
         answerChooser({ 1, 2 }, true, [&](TFrmSelectScale *d) {
             refusedAndOpen = d->isVisible()
                     && rec.texts == QStringList({ "提示|目前仅支持选择单台秤！|64" });
-            SortableQueryModel *m = d->listModel();
+            grid::ListModel *m = d->listModel();
             for (int row = 0; row < m->rowCount(); ++row) {
-                if (m->rawValue(row, "scaleno").toInt() == 2)
+                if (m->fieldValue(row, "scaleno").toInt() == 2)
                     emit d->grid1->clicked(m->index(row, 2)); // unmark scale 2
             }
             d->btnConfirm->click();

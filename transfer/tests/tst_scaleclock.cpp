@@ -1,8 +1,8 @@
 #include "UiTestSupport.h"
 
+#include "core/ui/ListScreen.h"
 #include "transfer/sim/SimScale.h"
 #include "transfer/ui/ScaleClock.h"
-#include "transfer/ui/SortableQueryModel.h"
 #include "transfer/ui/Unit_frmqram.h"
 #include "transfer/ui/Unit_frmselectscale.h"
 
@@ -15,10 +15,10 @@ namespace {
 void chooseScales(const QList<int> &nos)
 {
     onModal<TFrmSelectScale>([nos](TFrmSelectScale *d) {
-        SortableQueryModel *m = d->listModel();
+        grid::ListModel *m = d->listModel();
         for (int no : nos) {
             for (int r = 0; r < m->rowCount(); ++r) {
-                if (m->rawValue(r, "scaleno").toInt() == no)
+                if (m->fieldValue(r, "scaleno").toInt() == no)
                     emit d->grid1->clicked(m->index(r, 2));
             }
         }

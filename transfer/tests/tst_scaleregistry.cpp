@@ -1,7 +1,7 @@
 #include "UiTestSupport.h"
 
 #include "core/ui/GridPrint.h"
-#include "transfer/ui/SortableQueryModel.h"
+#include "core/ui/ListScreen.h"
 #include "transfer/ui/Unit_frmipaddress.h"
 #include "transfer/ui/Unit_frmipaddressinput.h"
 
@@ -273,7 +273,7 @@ void tst_ScaleRegistry::modelNamesAndModify()
              QStringList({ "秤IP地址录入", "0", "", "10.0.0.2",
                            "提示|秤类型选择有误,请重新选择!|64" }));
     QCOMPARE(scaleRows(), QStringList({ "1@10.0.0.1", "7@10.0.0.20" }));
-    QCOMPARE(model->rawValue(frame.grid1->currentIndex().row(), "scaleno").toInt(), 7);
+    QCOMPARE(model->fieldValue(frame.grid1->currentIndex().row(), "scaleno").toInt(), 7);
     QCOMPARE(iniMismatch(appPath(), "1,7"), QString());
 }
 
@@ -296,11 +296,11 @@ void tst_ScaleRegistry::commandsKeepAddressFile()
     // Title click: descending first; the file lists the scales in the grid's order.
     const int noCol = frame.listModel()->columnOf("scaleno");
     emit frame.grid1->horizontalHeader()->sectionClicked(noCol);
-    QCOMPARE(frame.listModel()->rawValue(0, "scaleno").toInt(), 3);
+    QCOMPARE(frame.listModel()->fieldValue(0, "scaleno").toInt(), 3);
     frame.WriteScaleAddressIni();
     QCOMPARE(iniMismatch(appPath(), "3,2,1"), QString());
     emit frame.grid1->horizontalHeader()->sectionClicked(noCol);
-    QCOMPARE(frame.listModel()->rawValue(0, "scaleno").toInt(), 1);
+    QCOMPARE(frame.listModel()->fieldValue(0, "scaleno").toInt(), 1);
 
     // Add through the dialog, then leave it.
     onModal<TFrmIpAddressInput>([](TFrmIpAddressInput *d) {
@@ -311,7 +311,8 @@ void tst_ScaleRegistry::commandsKeepAddressFile()
     });
     frame.btnAppend->click();
     QCOMPARE(registryNos(), QString("1,2,3,4"));
-    QCOMPARE(frame.listModel()->rawValue(frame.grid1->currentIndex().row(), "scaleno").toInt(), 4);
+    QCOMPARE(frame.listModel()->fieldValue(frame.grid1->currentIndex().row(), "scaleno").toInt(),
+             4);
     QCOMPARE(iniMismatch(appPath(), "1,2,3,4"), QString());
 
     // Delete the selected rows (answered Yes).
@@ -326,7 +327,8 @@ void tst_ScaleRegistry::commandsKeepAddressFile()
     frame.btnDelete->click();
     QCOMPARE(rec.texts, QStringList{ "提示|确认要删除选中的记录吗？|36" });
     QCOMPARE(registryNos(), QString("1,3"));
-    QCOMPARE(frame.listModel()->rawValue(frame.grid1->currentIndex().row(), "scaleno").toInt(), 1);
+    QCOMPARE(frame.listModel()->fieldValue(frame.grid1->currentIndex().row(), "scaleno").toInt(),
+             1);
     QCOMPARE(iniMismatch(appPath(), "1,3"), QString());
 
     // Without a selection the current row goes; No keeps it, and the file is rewritten anyway.
@@ -371,7 +373,7 @@ void tst_ScaleRegistry::unreadableListKeepsAddressFile()
     sql("alter table scaleinfo rename to scaleinfo_away");
     auto back = qScopeGuard([] { sql("alter table scaleinfo_away rename to scaleinfo"); });
     frame.btnFind->click();
-    QVERIFY(!frame.listModel()->lastErrorText().isEmpty());
+    QVERIFY(frame.listModel()->lastError().isValid());
     back.dismiss();
     sql("alter table scaleinfo_away rename to scaleinfo");
     QCOMPARE(iniMismatch(appPath(), "1,2"), QString());
@@ -405,4 +407,3 @@ void tst_ScaleRegistry::printShowsTheListWithoutSelection()
 
 QTEST_MAIN(tst_ScaleRegistry)
 #include "tst_scaleregistry.moc"
-

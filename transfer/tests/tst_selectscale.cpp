@@ -1,6 +1,6 @@
 #include "UiTestSupport.h"
 
-#include "transfer/ui/SortableQueryModel.h"
+#include "core/ui/ListScreen.h"
 #include "transfer/ui/Unit_frmdeptscale.h"
 #include "transfer/ui/Unit_frmselectscale.h"
 
@@ -14,9 +14,9 @@ namespace {
 // Clicks the row of a scale number in the chooser's grid.
 void clickScale(TFrmSelectScale *d, int scaleNo)
 {
-    SortableQueryModel *m = d->listModel();
+    grid::ListModel *m = d->listModel();
     for (int r = 0; r < m->rowCount(); ++r) {
-        if (m->rawValue(r, "scaleno").toInt() == scaleNo) {
+        if (m->fieldValue(r, "scaleno").toInt() == scaleNo) {
             emit d->grid1->clicked(m->index(r, 2));
             return;
         }
@@ -27,7 +27,7 @@ void clickScale(TFrmSelectScale *d, int scaleNo)
 // The scale numbers the chooser shows marked, and what the mark column displays for them.
 QString markedScales(TFrmSelectScale *d)
 {
-    SortableQueryModel *m = d->listModel();
+    grid::ListModel *m = d->listModel();
     const int markCol = m->columnOf("selflag");
     QStringList out;
     for (int r = 0; r < m->rowCount(); ++r) {
@@ -35,7 +35,7 @@ QString markedScales(TFrmSelectScale *d)
         if (!shown.isEmpty()) {
             if (shown != QString(QChar(0x2714)))
                 return "bad mark " + shown;
-            out << m->rawValue(r, "scaleno").toString();
+            out << m->fieldValue(r, "scaleno").toString();
         }
     }
     return out.join(',');
@@ -224,7 +224,7 @@ void tst_SelectScale::departments()
 
     TFrmDeptScale frame;
     frame.show();
-    SortableQueryModel *m = frame.listModel();
+    grid::ListModel *m = frame.listModel();
     QCOMPARE(m->rowCount(), 2);
     QCOMPARE(m->headerData(3, Qt::Horizontal).toString(), QString("秤号列表"));
     frame.grid->setCurrentIndex(m->index(1, 1));
@@ -243,7 +243,7 @@ void tst_SelectScale::departments()
     QCOMPARE(q.value(0).toString(), QString("1"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), result);
-    QCOMPARE(m->rawValue(frame.grid->currentIndex().row(), "scalenolist").toString(), result);
+    QCOMPARE(m->fieldValue(frame.grid->currentIndex().row(), "scalenolist").toString(), result);
     if (confirm)
         QCOMPARE(iniMismatch(m_folder.dir.path(), "1,2,3,5"), QString());
 }

@@ -1,47 +1,52 @@
 #include "transfer/ui/ScaleListModel.h"
 
+#include "core/ui/ListScreen.h"
+
 namespace scalelist {
 
-SortableQueryModel *makeModel(QSqlDatabase db, bool withMark, QObject *parent)
+void setup(grid::ListScreen &list, bool withMark)
 {
-    QList<SortableQueryModel::Column> cols = { { QStringLiteral("id"), QStringLiteral("ID") } };
+    std::vector<grid::Column> cols = {
+        { QStringLiteral("id"), QStringLiteral("ID"), true, 0, {}, true }
+    };
     if (withMark)
-        cols.append({ QStringLiteral("selflag"), QStringLiteral("选择") });
-    cols.append({ { QStringLiteral("scaleno"), QStringLiteral("秤号") },
-                  { QStringLiteral("scaleip"), QStringLiteral("秤IP") },
-                  { QStringLiteral("scaletypeno"), QStringLiteral("秤类型") },
-                  { QStringLiteral("port"), QStringLiteral("通讯端口") },
-                  { QStringLiteral("notes"), QStringLiteral("备注") } });
+        cols.push_back({ QStringLiteral("selflag"), QStringLiteral("选择"), true, 0,
+                         [](const QVariant &v) {
+                             return v.toInt() > 0 ? QString(QChar(0x2714)) : QString();
+                         } });
+    cols.insert(cols.end(),
+                { { QStringLiteral("scaleno"), QStringLiteral("秤号"), true },
+                  { QStringLiteral("scaleip"), QStringLiteral("秤IP"), true },
+                  { QStringLiteral("scaletypeno"), QStringLiteral("秤类型"), true, 0,
+                    [](const QVariant &v) { return scalemodel::gridText(v.toInt()); } },
+                  { QStringLiteral("port"), QStringLiteral("通讯端口"), true },
+                  { QStringLiteral("notes"), QStringLiteral("备注"), true } });
     QStringList names;
-    for (const auto &c : cols)
-        names << c.name;
-    auto *model = new SortableQueryModel(
-            db, QStringLiteral("select ") + names.join(u',') + QStringLiteral(" from scaleinfo"),
-            cols, QStringLiteral("scaleno"), parent);
-    const int markCol = model->columnOf(QStringLiteral("selflag"));
-    const int typeCol = model->columnOf(QStringLiteral("scaletypeno"));
-    model->setDisplay([markCol, typeCol](int column, const QVariant &v) -> QVariant {
-        if (column == markCol)
-            return v.toInt() > 0 ? QString(QChar(0x2714)) : QString();
-        if (column == typeCol)
-            return scalemodel::gridText(v.toInt());
-        return v;
-    });
-    return model;
+    for (const grid::Column &c : cols)
+        names << c.field;
+    list.setColumns(std::move(cols));
+    list.setQuery(QStringLiteral("select ") + names.join(u',') + QStringLiteral(" from scaleinfo"),
+                  {}, QStringLiteral("scaleno, id"));
+    list.setTieOrder(QStringLiteral("id"));
+    list.model()->setTextAlignment(Qt::AlignCenter);
 }
 
-QList<ScaleInfo> rows(const SortableQueryModel &model)
+QList<ScaleInfo> rows(grid::ListModel &model)
 {
+    model.fetchAll();
     QList<ScaleInfo> out;
     for (int r = 0; r < model.rowCount(); ++r) {
+        const auto value = [&](const char *field) {
+            return model.fieldValue(r, QLatin1String(field));
+        };
         ScaleInfo s;
-        s.ID = model.idAt(r);
-        s.ScaleNo = model.rawValue(r, QStringLiteral("scaleno")).toInt();
-        s.ScaleIP = model.rawValue(r, QStringLiteral("scaleip")).toString();
-        s.ScaleTypeNo = model.rawValue(r, QStringLiteral("scaletypeno")).toInt();
-        s.Port = model.rawValue(r, QStringLiteral("port")).toInt();
-        s.Notes = model.rawValue(r, QStringLiteral("notes")).toString();
-        const QVariant mark = model.rawValue(r, QStringLiteral("selflag"));
+        s.ID = value("id").toInt();
+        s.ScaleNo = value("scaleno").toInt();
+        s.ScaleIP = value("scaleip").toString();
+        s.ScaleTypeNo = value("scaletypeno").toInt();
+        s.Port = value("port").toInt();
+        s.Notes = value("notes").toString();
+        const QVariant mark = value("selflag");
         s.SelFlag = mark.isValid() ? mark.toInt() : 0;
         out << s;
     }

@@ -3,7 +3,7 @@
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
 #include "core/ui/GridPrint.h"
-#include "transfer/ui/SortableQueryModel.h"
+#include "core/ui/ListScreen.h"
 #include "transfer/ui/Unit_frmselectscale.h"
 
 #include <QHBoxLayout>
@@ -27,23 +27,25 @@ TFrmDeptScale::TFrmDeptScale(QWidget *parent) : QWidget(parent)
     bar->addWidget(btnPrint);
     bar->addStretch();
 
-    m_model = new SortableQueryModel(
-            DM->conn,
-            QStringLiteral("select id, departmentno, departmentname, scalenolist "
-                           "from departmentinfo"),
-            { { QStringLiteral("id"), QStringLiteral("ID") },
-              { QStringLiteral("departmentno"), QStringLiteral("部门编号") },
-              { QStringLiteral("departmentname"), QStringLiteral("部门名称") },
-              { QStringLiteral("scalenolist"), QStringLiteral("秤号列表") } },
-            QStringLiteral("departmentno"), this);
     grid = new QTableView(this);
     grid->setObjectName(QStringLiteral("grid"));
-    listgrid::setupGrid(grid, m_model, QAbstractItemView::SingleSelection);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list = new grid::ListScreen(grid, DM->conn, this);
+    m_list->setColumns({ { QStringLiteral("id"), QStringLiteral("ID"), true, 0, {}, true },
+                         { QStringLiteral("departmentno"), QStringLiteral("部门编号"), true },
+                         { QStringLiteral("departmentname"), QStringLiteral("部门名称"), true },
+                         { QStringLiteral("scalenolist"), QStringLiteral("秤号列表"), true } });
+    m_list->setQuery(QStringLiteral("select id, departmentno, departmentname, scalenolist "
+                                    "from departmentinfo"),
+                     {}, QStringLiteral("departmentno, id"));
+    m_list->setTieOrder(QStringLiteral("id"));
+    m_list->setTitleSort(false);
+    m_list->model()->setTextAlignment(Qt::AlignCenter);
 
     auto *main = new QVBoxLayout(this);
     main->addLayout(bar);
     main->addWidget(grid);
-    m_footerCount = listgrid::addCountFooter(main, this);
+    m_list->setCountLabel(grid::addCountFooter(main, this));
 
     connect(btnSelect, &QPushButton::clicked, this, &TFrmDeptScale::btnSelectClick);
     connect(grid, &QTableView::doubleClicked, this, &TFrmDeptScale::btnSelectClick);
@@ -54,6 +56,11 @@ TFrmDeptScale::TFrmDeptScale(QWidget *parent) : QWidget(parent)
     reloadRow(0); // an error while opening leaves the list empty
 }
 
+grid::ListModel *TFrmDeptScale::listModel() const
+{
+    return m_list->model();
+}
+
 void TFrmDeptScale::RefreshList()
 {
     const QModelIndex cur = grid->currentIndex();
@@ -62,26 +69,27 @@ void TFrmDeptScale::RefreshList()
 
 void TFrmDeptScale::reloadRow(int row)
 {
-    m_model->reload();
-    listgrid::showRow(grid, m_model, row, m_footerCount);
+    m_list->reloadToRow(row);
 }
 
 void TFrmDeptScale::gridTitleBtnClick(int column)
 {
-    if (m_model->rowCount() == 0)
+    // An empty list keeps its order; a sorted list starts at its first row.
+    if (m_list->rowCount() == 0)
         return;
-    listgrid::sortByTitle(grid, m_model, m_markers, column);
-    reloadRow(0);
+    m_list->sortByColumn(column);
+    m_list->selectRow(0);
 }
 
 void TFrmDeptScale::btnSelectClick()
 {
     const QModelIndex cur = grid->currentIndex();
-    if (m_model->rowCount() == 0 || !cur.isValid())
+    if (m_list->rowCount() == 0 || !cur.isValid())
         return;
     const int row = cur.row();
     TFrmSelectScale chooser(this);
-    chooser.SelScaleNos = m_model->rawValue(row, QStringLiteral("scalenolist")).toString();
+    chooser.SelScaleNos =
+            m_list->model()->fieldValue(row, QStringLiteral("scalenolist")).toString();
     if (chooser.exec() != QDialog::Accepted)
         return;
     QSqlQuery q(DM->conn);
@@ -90,7 +98,8 @@ void TFrmDeptScale::btnSelectClick()
     // An empty list is stored as an empty text, never as no value.
     q.bindValue(QStringLiteral(":list"),
                 chooser.SelScaleNos.isEmpty() ? QStringLiteral("") : chooser.SelScaleNos);
-    q.bindValue(QStringLiteral(":no"), m_model->rawValue(row, QStringLiteral("departmentno")));
+    q.bindValue(QStringLiteral(":no"),
+                m_list->model()->fieldValue(row, QStringLiteral("departmentno")));
     if (!q.exec())
         ShowDbError(q.lastError());
     reloadRow(row);
@@ -98,7 +107,7 @@ void TFrmDeptScale::btnSelectClick()
 
 void TFrmDeptScale::btnPrintClick()
 {
-    if (m_model->rowCount() == 0)
+    if (m_list->rowCount() == 0)
         return;
     // The preview switches row selection off while it is shown.
     grid::PrintSettings settings;

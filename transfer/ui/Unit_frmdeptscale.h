@@ -2,13 +2,14 @@
 // Departments of scales: the departments with the scales that belong to each, chosen with the
 // target scale chooser and stored in departmentinfo.scalenolist.
 
-#include <QHash>
 #include <QWidget>
 
-class QLabel;
 class QPushButton;
 class QTableView;
-class SortableQueryModel;
+namespace grid {
+class ListModel;
+class ListScreen;
+} // namespace grid
 
 class TFrmDeptScale : public QWidget
 {
@@ -18,7 +19,7 @@ public:
     explicit TFrmDeptScale(QWidget *parent = nullptr);
 
     Q_INVOKABLE void RefreshList();
-    SortableQueryModel *listModel() const { return m_model; }
+    grid::ListModel *listModel() const;
 
     QPushButton *btnSelect = nullptr;
     QPushButton *btnPrint = nullptr;
@@ -30,7 +31,5 @@ private:
     void btnPrintClick();
     void reloadRow(int row);
 
-    SortableQueryModel *m_model = nullptr;
-    QLabel *m_footerCount = nullptr;
-    QHash<int, Qt::SortOrder> m_markers;
+    grid::ListScreen *m_list = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
 #include "core/ui/GridPrint.h"
+#include "core/ui/ListScreen.h"
 #include "core/ui/ScreenRegistry.h"
 #include "transfer/ui/ScaleAddressFile.h"
 #include "transfer/ui/ScaleListModel.h"
@@ -11,16 +12,12 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -48,16 +45,17 @@ TFrmIpAddress::TFrmIpAddress(QWidget *parent) : QWidget(parent)
         bar->addWidget(b);
     bar->addStretch();
 
-    m_model = scalelist::makeModel(DM->conn, false, this);
     grid1 = new QTableView(this);
     grid1->setObjectName(QStringLiteral("grid1"));
-    listgrid::setupGrid(grid1, m_model, QAbstractItemView::ExtendedSelection);
-    grid1->horizontalHeader()->setSectionsClickable(true);
+    grid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A title click sorts: the first click on a column descending, the next ascending, and so on.
+    m_list = new grid::ListScreen(grid1, DM->conn, this);
+    scalelist::setup(*m_list, false);
 
     auto *main = new QVBoxLayout(this);
     main->addLayout(bar);
     main->addWidget(grid1);
-    m_footerCount = listgrid::addCountFooter(main, this);
+    m_list->setCountLabel(grid::addCountFooter(main, this));
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmIpAddress::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmIpAddress::btnModifyClick);
@@ -65,47 +63,43 @@ TFrmIpAddress::TFrmIpAddress(QWidget *parent) : QWidget(parent)
     connect(btnDelete, &QPushButton::clicked, this, &TFrmIpAddress::btnDeleteClick);
     connect(btnPrint, &QPushButton::clicked, this, &TFrmIpAddress::btnPrintClick);
     connect(btnFind, &QPushButton::clicked, this, &TFrmIpAddress::btnFindClick);
-    connect(grid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            &TFrmIpAddress::grid1TitleBtnClick);
 
     // An error while opening leaves the list empty; the file is written from what is there.
     reloadList(0);
     WriteScaleAddressIni();
 }
 
+grid::ListModel *TFrmIpAddress::listModel() const
+{
+    return m_list->model();
+}
+
 void TFrmIpAddress::RefreshList()
 {
-    reloadList(m_model->idAt(currentRow()));
+    m_list->reload();
 }
 
 void TFrmIpAddress::WriteScaleAddressIni()
 {
     // A list that could not be read is no empty registry: the file keeps the scales it has.
-    if (!m_model->lastErrorText().isEmpty())
+    if (m_list->lastError().isValid())
         return;
-    transfer::writeScaleAddressIni(DM->AppPath, scalelist::rows(*m_model));
+    transfer::writeScaleAddressIni(DM->AppPath, scalelist::rows(*m_list->model()));
 }
 
 int TFrmIpAddress::currentRow() const
 {
     const QModelIndex cur = grid1->currentIndex();
-    return cur.isValid() ? cur.row() : (m_model->rowCount() > 0 ? 0 : -1);
+    return cur.isValid() ? cur.row() : (m_list->rowCount() > 0 ? 0 : -1);
 }
 
 void TFrmIpAddress::reloadList(int id, bool toLastRow)
 {
-    m_model->reload();
     // An id no longer listed falls back to the first row.
-    listgrid::showRow(grid1, m_model, toLastRow ? m_model->rowCount() - 1 : m_model->rowOfId(id),
-                      m_footerCount);
-}
-
-void TFrmIpAddress::grid1TitleBtnClick(int column)
-{
-    // The first click on a column sorts descending, the next one ascending, and so on.
-    const int id = m_model->idAt(currentRow());
-    listgrid::sortByTitle(grid1, m_model, m_markers, column);
-    reloadList(id);
+    if (toLastRow)
+        m_list->reloadToLast();
+    else
+        m_list->reload(id);
 }
 
 void TFrmIpAddress::btnAppendClick()
@@ -126,12 +120,13 @@ void TFrmIpAddress::btnModifyClick()
     TFrmIpAddressInput dlg(this);
     dlg.EditMode = 2;
     dlg.setWindowTitle(QStringLiteral("秤IP地址录入"));
-    dlg.EditId = m_model->idAt(row);
-    dlg.edtScaleNo->setText(m_model->rawValue(row, QStringLiteral("scaleno")).toString());
-    dlg.edtScaleIP->setText(m_model->rawValue(row, QStringLiteral("scaleip")).toString());
-    dlg.edtPort->setText(m_model->rawValue(row, QStringLiteral("port")).toString());
-    dlg.edtNotes->setText(m_model->rawValue(row, QStringLiteral("notes")).toString());
-    const int type = m_model->rawValue(row, QStringLiteral("scaletypeno")).toInt();
+    const grid::ListModel *m = m_list->model();
+    dlg.EditId = m->fieldValue(row, QStringLiteral("id")).toInt();
+    dlg.edtScaleNo->setText(m->fieldValue(row, QStringLiteral("scaleno")).toString());
+    dlg.edtScaleIP->setText(m->fieldValue(row, QStringLiteral("scaleip")).toString());
+    dlg.edtPort->setText(m->fieldValue(row, QStringLiteral("port")).toString());
+    dlg.edtNotes->setText(m->fieldValue(row, QStringLiteral("notes")).toString());
+    const int type = m->fieldValue(row, QStringLiteral("scaletypeno")).toInt();
     // A model outside the list leaves the box empty: saving then asks for a model.
     dlg.cboScaleTypeNo->setCurrentIndex(scalemodel::isKnown(type) ? type : -1);
     dlg.ListChanged = [this](int id, bool toLast) { reloadList(id, toLast); };
@@ -144,9 +139,9 @@ void TFrmIpAddress::btnDeleteClick()
     const int row = currentRow();
     if (row < 0)
         return;
-    QModelIndexList selected = grid1->selectionModel()->selectedRows();
-    const int currentId = m_model->idAt(row);
-    QList<int> ids;
+    const QVariantList selected = m_list->selectedKeys();
+    const QVariant currentId = m_list->model()->fieldValue(row, QStringLiteral("id"));
+    QVariantList ids;
     if (selected.isEmpty()) {
         if (msg::show(QStringLiteral("确认要删除当前的记录行吗？"), Caption,
                       msg::MB_YESNO | msg::MB_ICONQUESTION)
@@ -155,10 +150,7 @@ void TFrmIpAddress::btnDeleteClick()
     } else if (msg::show(QStringLiteral("确认要删除选中的记录吗？"), Caption,
                          msg::MB_YESNO | msg::MB_ICONQUESTION)
                == msg::IDYES) {
-        std::sort(selected.begin(), selected.end(),
-                  [](const QModelIndex &a, const QModelIndex &b) { return a.row() > b.row(); });
-        for (const QModelIndex &i : selected)
-            ids << m_model->idAt(i.row());
+        ids = selected;
     }
 
     if (!ids.isEmpty()) {
@@ -169,7 +161,7 @@ void TFrmIpAddress::btnDeleteClick()
         QSqlQuery q(db);
         q.prepare(QStringLiteral("delete from scaleinfo where id = :id"));
         bool ok = true;
-        for (int id : ids) {
+        for (const QVariant &id : std::as_const(ids)) {
             q.bindValue(QStringLiteral(":id"), id);
             if (!q.exec()) {
                 ok = false;
@@ -183,14 +175,14 @@ void TFrmIpAddress::btnDeleteClick()
             db.rollback();
             ShowDbError(error);
         }
-        reloadList(currentId);
+        m_list->reload(currentId);
     }
     WriteScaleAddressIni();
 }
 
 void TFrmIpAddress::btnPrintClick()
 {
-    if (m_model->rowCount() == 0)
+    if (m_list->rowCount() == 0)
         return;
     // The preview switches row selection off while it is shown.
     grid::PrintSettings settings;
@@ -204,7 +196,8 @@ void TFrmIpAddress::btnFindClick()
     // the list (ScaleListDataSet) and may add or change registered scales.
     if (const screens::DialogHook finder = screens::dialogHook(QStringLiteral("TFrmNetscout"))) {
         QVariantHash fields;
-        fields.insert(QStringLiteral("ScaleListDataSet"), QVariant::fromValue<QObject *>(m_model));
+        fields.insert(QStringLiteral("ScaleListDataSet"),
+                      QVariant::fromValue<QObject *>(m_list->model()));
         finder(this, fields, QString());
     }
     // The finder may have added or changed rows behind the list: re-read it before writing.

@@ -2,13 +2,14 @@
 // The scale registry: the list of registered scales (table scaleinfo) with add, modify, delete,
 // print and the scale finder. Every command that can change the list rewrites ScaleAddress.ini.
 
-#include <QHash>
 #include <QWidget>
 
-class QLabel;
 class QPushButton;
 class QTableView;
-class SortableQueryModel;
+namespace grid {
+class ListModel;
+class ListScreen;
+} // namespace grid
 
 class TFrmIpAddress : public QWidget
 {
@@ -21,7 +22,7 @@ public:
     // Rewrites ScaleAddress.ini (and its copy for the label editor) from the list.
     void WriteScaleAddressIni();
 
-    SortableQueryModel *listModel() const { return m_model; }
+    grid::ListModel *listModel() const;
 
     QPushButton *btnAppend = nullptr;
     QPushButton *btnModify = nullptr;
@@ -31,7 +32,6 @@ public:
     QTableView *grid1 = nullptr;
 
 private:
-    void grid1TitleBtnClick(int column);
     void btnAppendClick();
     void btnModifyClick();
     void btnDeleteClick();
@@ -42,7 +42,5 @@ private:
     void reloadList(int id, bool toLastRow = false);
     int currentRow() const;
 
-    SortableQueryModel *m_model = nullptr;
-    QLabel *m_footerCount = nullptr;
-    QHash<int, Qt::SortOrder> m_markers; // sort marker of each column once clicked
+    grid::ListScreen *m_list = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/ListScreen.h"
 #include "transfer/ui/ScaleAddressFile.h"
 #include "transfer/ui/ScaleListModel.h"
 
@@ -26,10 +27,13 @@ TFrmSelectScale::TFrmSelectScale(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("FrmSelectScale"));
     setWindowTitle(QStringLiteral("秤选择"));
 
-    m_model = scalelist::makeModel(DM->conn, true, this);
     grid1 = new QTableView(this);
     grid1->setObjectName(QStringLiteral("grid1"));
-    listgrid::setupGrid(grid1, m_model, QAbstractItemView::SingleSelection);
+    grid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A click marks or unmarks a scale; titles do not sort.
+    m_list = new grid::ListScreen(grid1, DM->conn, this);
+    scalelist::setup(*m_list, true);
+    m_list->setTitleSort(false);
 
     chkSelAll = new QCheckBox(QStringLiteral("全选"), this);
     chkSelAll->setObjectName(QStringLiteral("chkSelAll"));
@@ -50,7 +54,7 @@ TFrmSelectScale::TFrmSelectScale(QWidget *parent) : QDialog(parent)
     bottom->addWidget(btnCancel);
     auto *main = new QVBoxLayout(this);
     main->addWidget(grid1);
-    m_footerCount = listgrid::addCountFooter(main, this);
+    m_list->setCountLabel(grid::addCountFooter(main, this));
     main->addLayout(bottom);
     resize(640, 420);
 
@@ -58,6 +62,11 @@ TFrmSelectScale::TFrmSelectScale(QWidget *parent) : QDialog(parent)
     connect(chkSelAll, &QCheckBox::clicked, this, &TFrmSelectScale::chkSelAllClick);
     connect(btnConfirm, &QPushButton::clicked, this, &TFrmSelectScale::btnConfirmClick);
     connect(btnCancel, &QPushButton::clicked, this, &TFrmSelectScale::btnCancelClick);
+}
+
+grid::ListModel *TFrmSelectScale::listModel() const
+{
+    return m_list->model();
 }
 
 void TFrmSelectScale::showEvent(QShowEvent *event)
@@ -97,8 +106,7 @@ void TFrmSelectScale::FormShow()
 
 void TFrmSelectScale::reloadList(int row)
 {
-    m_model->reload();
-    listgrid::showRow(grid1, m_model, row, m_footerCount);
+    m_list->reloadToRow(row);
 }
 
 void TFrmSelectScale::grid1CellClick(const QModelIndex &index)
@@ -108,7 +116,8 @@ void TFrmSelectScale::grid1CellClick(const QModelIndex &index)
     QSqlQuery q(DM->conn);
     q.prepare(QStringLiteral("update scaleinfo set selflag = case when selflag > 0 then 0 else 1 "
                              "end where id = :id"));
-    q.bindValue(QStringLiteral(":id"), m_model->idAt(index.row()));
+    q.bindValue(QStringLiteral(":id"),
+                m_list->model()->fieldValue(index.row(), QStringLiteral("id")));
     execSql(q);
     reloadList(index.row());
 }
@@ -134,7 +143,7 @@ void TFrmSelectScale::btnConfirmClick()
 
     int marked = 0;
     QStringList nos;
-    for (const ScaleInfo &s : scalelist::rows(*m_model)) {
+    for (const ScaleInfo &s : scalelist::rows(*m_list->model())) {
         if (s.SelFlag <= 0)
             continue;
         nos << QString::number(s.ScaleNo);
@@ -167,7 +176,7 @@ void TFrmSelectScale::btnCancelClick()
 void TFrmSelectScale::WriteScaleAddressIni()
 {
     // A list that could not be read is no empty registry: the file keeps the scales it has.
-    if (!m_model->lastErrorText().isEmpty())
+    if (m_list->lastError().isValid())
         return;
-    transfer::writeScaleAddressIni(DM->AppPath, scalelist::rows(*m_model));
+    transfer::writeScaleAddressIni(DM->AppPath, scalelist::rows(*m_list->model()));
 }

@@ -12,7 +12,10 @@ class QSqlQuery;
 class QLabel;
 class QPushButton;
 class QTableView;
-class SortableQueryModel;
+namespace grid {
+class ListModel;
+class ListScreen;
+} // namespace grid
 
 class TFrmSelectScale : public QDialog
 {
@@ -33,7 +36,7 @@ public:
     QString SelScaleIp;
 
     void WriteScaleAddressIni();
-    SortableQueryModel *listModel() const { return m_model; }
+    grid::ListModel *listModel() const;
 
     QTableView *grid1 = nullptr;
     QCheckBox *chkSelAll = nullptr;
@@ -54,6 +57,5 @@ private:
     void reloadList(int row);
     bool execSql(QSqlQuery &q);
 
-    SortableQueryModel *m_model = nullptr;
-    QLabel *m_footerCount = nullptr;
+    grid::ListScreen *m_list = nullptr;
 };
