@@ -7,7 +7,7 @@
 #include "core/tests/DmTestSupport.h"
 
 #include "core/dm/Unit_dm.h"
-#include "products/ui/ListGrid.h"
+#include "core/ui/ListScreen.h"
 #include "products/ui/Unit_frmpluinfo.h"
 #include "products/ui/Unit_frmplulist.h"
 

@@ -123,7 +123,7 @@ private slots:
         QVERIFY(m_view->isColumnHidden(0));
     }
 
-    void largeListFetchesAsItGoes()
+    void largeListFindsKeysAndCounts()
     {
         testdb::exec(m_db, "create table many (id integer primary key, label text)");
         testdb::exec(m_db,

@@ -115,6 +115,11 @@ int printGrid(const QTableView *view, const PrintSettings &settings, QPrinter *p
 
 void previewGrid(QTableView *view, const PrintSettings &settings, QWidget *parent)
 {
+    // Every row is printed: a list reads its rows as the grid scrolls.
+    if (QAbstractItemModel *model = view->model()) {
+        while (model->canFetchMore({}))
+            model->fetchMore({});
+    }
     const NoRowSelection guard(view);
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, parent);

@@ -32,7 +32,8 @@ QString gridToHtml(const QTableView *view);
 // 0 when the painter could not start.
 int printGrid(const QTableView *view, const PrintSettings &settings, QPrinter *printer);
 
-// Shows the modal print preview of the grid.
+// Shows the modal print preview of the grid, with every row of its model (rows not read yet
+// are read first).
 void previewGrid(QTableView *view, const PrintSettings &settings, QWidget *parent);
 
 } // namespace grid

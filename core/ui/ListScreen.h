@@ -10,7 +10,7 @@
 //
 // A title click sorts by that column when the column is marked sortable: descending first,
 // then alternating; each column keeps its own marker. The ORDER BY comes from the column
-// table, never from header text. Rows are fetched as the grid scrolls (a list may hold
+// table, never from header text. Rows are read as the grid needs them (a list may hold
 // 100 000 rows); rowCount() is the whole read.
 
 #include <QAbstractItemView>

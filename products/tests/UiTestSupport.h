@@ -6,7 +6,7 @@
 
 #include "core/dm/Unit_dm.h"
 #include "core/ui/GridPrint.h"
-#include "products/ui/ListGrid.h"
+#include "core/ui/ListScreen.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -88,7 +88,7 @@ private slots:
         w.btnFilter->click();
         QCOMPARE(w.RS->totalRows(), 2); // "_" matches only itself
         w.grid->horizontalHeader()->sectionClicked(5); // unit price, descending
-        QCOMPARE(w.RS->value(0, "plunr").toInt(), 30);
+        QCOMPARE(w.RS->fieldValue(0, "plunr").toInt(), 30);
         const auto chooser = answerChooser({ 1 });
         w.N2->trigger(); // send all
         QVERIFY(chooser->shown && !chooser->singleMode && chooser->selAllShown);
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(w.RS->totalRows(), 1);
         w.btnCancel->click();
         QCOMPARE(w.RS->totalRows(), 4);
-        QCOMPARE(w.RS->value(0, "plunr").toInt(), 10); // PLU order again
+        QCOMPARE(w.RS->fieldValue(0, "plunr").toInt(), 10); // PLU order again
     }
 
     void clearAndDeleteInTheScale()

@@ -107,9 +107,9 @@ private slots:
         TFrmPluList frame;
         QCOMPARE(frame.RS->index(0, 1).data().toString(), QString("导入"));
         frame.grid->horizontalHeader()->sectionClicked(0); // newest first
-        QCOMPARE(frame.RS->value(0, "filenr").toLongLong(), File);
+        QCOMPARE(frame.RS->fieldValue(0, "filenr").toLongLong(), File);
         frame.grid->horizontalHeader()->sectionClicked(0);
-        QCOMPARE(frame.RS->value(0, "filenr").toLongLong(), 20240101000000);
+        QCOMPARE(frame.RS->fieldValue(0, "filenr").toLongLong(), 20240101000000);
 
         MsgRecorder rec;
         TFrmPluListInput d;

@@ -4,10 +4,10 @@
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
 #include "core/ui/GridPrint.h"
+#include "core/ui/ListScreen.h"
 #include "core/ui/Unit_frmcolumnselect.h"
 #include "products/data/PluRecord.h"
 #include "products/ui/EntryDialog.h"
-#include "products/ui/ListGrid.h"
 #include "products/ui/ProductLinks.h"
 #include "products/ui/Unit_frmpluinfobatchmodify.h"
 #include "products/ui/Unit_frmpluinfoinput.h"
@@ -32,9 +32,6 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableView>
-
-using products::GridColumn;
-using products::ListQueryModel;
 
 namespace {
 
@@ -124,17 +121,19 @@ const QList<PluGridColumn> &pluGridColumns()
     return columns;
 }
 
-QList<GridColumn> modelColumns()
+// The grid's columns in the select's order (the field names as the column file keys them),
+// then the keys, never shown.
+std::vector<grid::Column> modelColumns()
 {
-    QList<GridColumn> list;
+    std::vector<grid::Column> list;
     for (const PluGridColumn &c : pluGridColumns()) {
-        const QString field = QString::fromLatin1(c.key).toLower();
-        GridColumn column(field, QString::fromUtf8(c.title),
-                          field != QLatin1String("changeunitpricetype"), c.text);
-        column.key = QString::fromLatin1(c.key);
-        column.tag = c.alwaysShown ? 1 : 0;
-        list.append(std::move(column));
+        const QString field = QString::fromLatin1(c.key);
+        list.push_back({ field, QString::fromUtf8(c.title),
+                         field != QLatin1String("ChangeUnitPriceType"), c.alwaysShown ? 1 : 0,
+                         c.text });
     }
+    list.push_back({ QStringLiteral("filenr"), QString(), false, 0, {}, true });
+    list.push_back({ QStringLiteral("id"), QString(), false, 0, {}, true });
     return list;
 }
 
@@ -189,8 +188,11 @@ TFrmPluInfo::TFrmPluInfo(QWidget *parent) : QDialog(parent)
 
     grid = new QTableView(this);
     grid->setObjectName(QStringLiteral("grid"));
-    RS = new ListQueryModel(DM->conn, modelColumns(), this);
-    products::setupGrid(grid, RS, true);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    List = new grid::ListScreen(grid, DM->conn, this);
+    List->setColumns(modelColumns());
+    RS = List->model();
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -303,40 +305,41 @@ void TFrmPluInfo::centreWait()
     pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
 }
 
-QString TFrmPluInfo::whereClause(QVariantList &binds) const
+QString TFrmPluInfo::whereClause(QVariantHash &binds) const
 {
-    binds = { FileNrText.toLongLong() };
+    binds = { { QStringLiteral(":filenr"), FileNrText.toLongLong() } };
     switch (CurrentFilter.kind) {
     case Filter::PluNr:
-        binds << CurrentFilter.value.toInt();
-        return QStringLiteral("filenr = ? and plunr = ?");
+        binds.insert(QStringLiteral(":plunr"), CurrentFilter.value.toInt());
+        return QStringLiteral("filenr = :filenr and plunr = :plunr");
     case Filter::Name1:
         // A plain substring test: "%" and "_" typed by the user match only themselves.
-        binds << CurrentFilter.value;
-        return QStringLiteral("filenr = ? and strpos(name1, ?) > 0");
+        binds.insert(QStringLiteral(":name1"), CurrentFilter.value);
+        return QStringLiteral("filenr = :filenr and strpos(name1, :name1) > 0");
     case Filter::None:
         break;
     }
-    return QStringLiteral("filenr = ?");
+    return QStringLiteral("filenr = :filenr");
 }
 
 void TFrmPluInfo::OpenRecords(bool keepOrder, const QVariant &selectId)
 {
-    QVariantList binds;
+    QVariantHash binds;
     const QString where = whereClause(binds);
-    RS->open(selectSql(), QStringLiteral("plunr"), where, binds, !keepOrder);
-    if (selectId.isValid())
-        products::selectValue(grid, QStringLiteral("id"), selectId);
+    List->setQuery(selectSql() + QStringLiteral(" where ") + where, binds, QStringLiteral("plunr"));
+    if (!keepOrder)
+        List->resetOrder();
+    List->open(selectId);
 }
 
 QList<int> TFrmPluInfo::SelectedRows() const
 {
-    return products::selectedRowList(grid);
+    return List->selectedRows();
 }
 
 void TFrmPluInfo::WriteStatus()
 {
-    if (!RS->isOpen()) {
+    if (!List->isOpen()) {
         StatusPanel->setText(QStringLiteral("选中0/0"));
         return;
     }
@@ -390,9 +393,9 @@ void TFrmPluInfo::btnAppendClick()
 void TFrmPluInfo::btnModifyClick()
 {
     const QModelIndex current = grid->currentIndex();
-    if (!RS->isOpen() || !current.isValid())
+    if (!List->isOpen() || !current.isValid())
         return;
-    const QVariant id = RS->value(current.row(), QStringLiteral("id"));
+    const QVariant id = RS->fieldValue(current.row(), QStringLiteral("id"));
     QSqlQuery q(DM->conn);
     q.prepare(QStringLiteral("select * from pluinfo where id = ?"));
     q.addBindValue(id);
@@ -420,7 +423,7 @@ void TFrmPluInfo::btnBatchModifyClick()
 
 void TFrmPluInfo::btnDeleteClick()
 {
-    if (!RS->isOpen() || RS->rowCount() == 0)
+    if (!List->isOpen() || RS->rowCount() == 0)
         return;
     const QList<int> rows = SelectedRows();
     const QModelIndex current = grid->currentIndex();
@@ -430,17 +433,17 @@ void TFrmPluInfo::btnDeleteClick()
             != msg::IDYES)
             return;
         for (int row : rows)
-            ids << RS->value(row, QStringLiteral("id"));
+            ids << RS->fieldValue(row, QStringLiteral("id"));
     } else {
         if (!current.isValid())
             return;
         if (msg::show(QStringLiteral("确认要删除当前的记录行吗？"), Caption, QuestionBox)
             != msg::IDYES)
             return;
-        ids << RS->value(current.row(), QStringLiteral("id"));
+        ids << RS->fieldValue(current.row(), QStringLiteral("id"));
     }
     const QVariant keep =
-            current.isValid() ? RS->value(current.row(), QStringLiteral("id")) : QVariant();
+            current.isValid() ? RS->fieldValue(current.row(), QStringLiteral("id")) : QVariant();
     // By key, in one transaction: all of them go or none.
     QSqlDatabase db = DM->conn;
     TDM::KeepAliveHold hold(*DM);
@@ -469,7 +472,6 @@ void TFrmPluInfo::btnDeleteClick()
 void TFrmPluInfo::btnPrintClick()
 {
     // The preview switches row and multiple selection off while it is shown.
-    products::fetchAllRows(RS);
     grid::PrintSettings settings;
     settings.header = QStringLiteral("商品信息_") + FileNrText;
     grid::previewGrid(grid, settings, this);
@@ -508,7 +510,7 @@ void TFrmPluInfo::btnSearchClick()
                 RS->fetchMore();
             if (row >= RS->rowCount() || (pass == 1 && row >= start))
                 break;
-            for (int c = 0; c < RS->gridColumns().size(); ++c) {
+            for (int c = 0; c < RS->columnCount(); ++c) {
                 if (grid->isColumnHidden(c)
                     || !RS->index(row, c).data().toString().contains(text, Qt::CaseInsensitive))
                     continue;
@@ -522,7 +524,7 @@ void TFrmPluInfo::btnSearchClick()
 
 void TFrmPluInfo::N1Click(int mode)
 {
-    if (mode != 0 && (!RS->isOpen() || RS->rowCount() == 0))
+    if (mode != 0 && (!List->isOpen() || RS->rowCount() == 0))
         return;
     const QList<int> selection = SelectedRows();
     if ((mode == 3 || mode == 4) && selection.isEmpty()) {
@@ -541,12 +543,12 @@ void TFrmPluInfo::N1Click(int mode)
         TDM::KeepAliveHold hold(*DM);
         if (mode <= 2) {
             // Every record of the current filter in PLU order, whatever order the grid shows.
-            QVariantList binds;
+            QVariantHash binds;
             QSqlQuery RS_Down(DM->conn);
             RS_Down.prepare(selectSql() + QStringLiteral(" where ") + whereClause(binds)
                             + QStringLiteral(" order by plunr"));
-            for (const QVariant &v : std::as_const(binds))
-                RS_Down.addBindValue(v);
+            for (auto it = binds.cbegin(); it != binds.cend(); ++it)
+                RS_Down.bindValue(it.key(), it.value());
             if (RS_Down.exec()) {
                 QueryRowSource rows(RS_Down);
                 rc = DM->WritePluFile(rows, {}, file, mode);

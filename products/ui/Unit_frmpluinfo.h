@@ -4,7 +4,7 @@
 // sends the records to scales, clears the scales' PLU table or deletes chosen PLUs there.
 
 #include <QDialog>
-#include <QVariantList>
+#include <QVariantHash>
 
 class QAction;
 class QFrame;
@@ -15,9 +15,10 @@ class QPushButton;
 class QRadioButton;
 class QStatusBar;
 class QTableView;
-namespace products {
-class ListQueryModel;
-}
+namespace grid {
+class ListModel;
+class ListScreen;
+} // namespace grid
 
 class TFrmPluInfo : public QDialog
 {
@@ -47,7 +48,8 @@ public:
     QFrame *pnlWait;
     QStatusBar *StatusBar1;
     QLabel *StatusPanel;
-    products::ListQueryModel *RS;
+    grid::ListScreen *List;
+    grid::ListModel *RS; // List's model
 
     // Reads the records of the current filter again (ordered by PLU number unless keepOrder)
     // and makes the row with id `selectId` current when given.
@@ -80,7 +82,7 @@ private:
     void btnDelSelClick();
     void rbClick();
     void centreWait();
-    QString whereClause(QVariantList &binds) const;
+    QString whereClause(QVariantHash &binds) const;
 
     bool m_shown = false;
 };

@@ -5,7 +5,7 @@
 #include "core/ui/DbError.h"
 #include "core/ui/InputChecks.h"
 #include "products/data/PluRecord.h"
-#include "products/ui/ListGrid.h"
+#include "core/ui/ListScreen.h"
 #include "products/ui/Unit_frmpluinfo.h"
 #include "products/ui/Unit_frmpluinfoinput.h"
 
@@ -301,7 +301,7 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
     // 3. One transaction: every row changes, or none.
     QSqlDatabase db = DM->conn;
     TDM::KeepAliveHold hold(*DM);
-    products::ListQueryModel *RS = m_screen.RS;
+    grid::ListModel *RS = m_screen.RS;
     QSqlError error;
     bool outOfRange = false;
     if (!db.transaction()) {
@@ -321,8 +321,8 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
                            + u')');
         const int count = int(rows.size());
         for (int i = 0; i < count && !error.isValid() && !outOfRange; ++i) {
-            const QVariant id = RS->value(rows[i], QStringLiteral("id"));
-            const QVariant pluNr = RS->value(rows[i], QStringLiteral("plunr"));
+            const QVariant id = RS->fieldValue(rows[i], QStringLiteral("id"));
+            const QVariant pluNr = RS->fieldValue(rows[i], QStringLiteral("plunr"));
             if (!sets.isEmpty()) {
                 for (const QVariant &v : std::as_const(binds))
                     update.addBindValue(v);

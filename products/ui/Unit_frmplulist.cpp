@@ -4,13 +4,13 @@
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
 #include "core/ui/GridPrint.h"
+#include "core/ui/ListScreen.h"
 #include "import/solution/SolutionStore.h"
 #include "import/ui/Unit_frmimportmain.h"
 #include "products/convert/ConvertByScheme.h"
 #include "products/convert/ForeignFiles.h"
 #include "products/data/PluTextFile.h"
 #include "products/ui/EntryDialog.h"
-#include "products/ui/ListGrid.h"
 #include "products/ui/ProductLinks.h"
 #include "products/ui/Unit_frmpluinfo.h"
 #include "products/ui/Unit_frmplulistinput.h"
@@ -23,6 +23,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,8 +32,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
-
-using products::ListQueryModel;
 
 namespace {
 
@@ -86,13 +85,15 @@ TFrmPluList::TFrmPluList(QWidget *parent) : QWidget(parent)
     grid->setObjectName(QStringLiteral("grid"));
     lblFooter = new QLabel(this);
     lblFooter->setObjectName(QStringLiteral("lblFooter"));
-    RS = new ListQueryModel(
-            DM->conn,
-            { { QStringLiteral("filenr"), QStringLiteral("文件编号") },
-              { QStringLiteral("datasource"), QStringLiteral("数据来源"), true, dataSourceText },
-              { QStringLiteral("filedesc"), QStringLiteral("数据描述") } },
-            this);
-    products::setupGrid(grid, RS, false);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    List = new grid::ListScreen(grid, DM->conn, this);
+    List->setColumns(
+            { { QStringLiteral("filenr"), QStringLiteral("文件编号"), true },
+              { QStringLiteral("datasource"), QStringLiteral("数据来源"), true, 0, dataSourceText },
+              { QStringLiteral("filedesc"), QStringLiteral("数据描述"), true } });
+    List->setQuery(SelectSql, {}, QStringLiteral("filenr"));
+    RS = List->model();
 
     pnlWait = new QFrame(this);
     pnlWait->setObjectName(QStringLiteral("pnlWait"));
@@ -220,19 +221,14 @@ TFrmPluList::TFrmPluList(QWidget *parent) : QWidget(parent)
 
 void TFrmPluList::openList(const QVariant &selectId)
 {
-    if (RS->isOpen())
-        RS->reload();
-    else
-        RS->open(SelectSql, QStringLiteral("filenr"));
-    if (selectId.isValid())
-        products::selectValue(grid, QStringLiteral("id"), selectId);
+    List->open(selectId);
     updateFooter();
 }
 
 void TFrmPluList::RefreshList()
 {
     if (!m_busy)
-        openList(products::currentValue(grid, QStringLiteral("id")));
+        openList(List->currentKey());
 }
 
 void TFrmPluList::updateFooter()
@@ -242,9 +238,9 @@ void TFrmPluList::updateFooter()
 
 QString TFrmPluList::currentFileNr() const
 {
-    if (!RS->isOpen())
+    if (!List->isOpen())
         return {};
-    const QVariant v = products::currentValue(grid, QStringLiteral("filenr"));
+    const QVariant v = List->currentValue(QStringLiteral("filenr"));
     return v.isValid() ? v.toString() : QString();
 }
 
@@ -261,16 +257,16 @@ void TFrmPluList::btnAppendClick()
 
 void TFrmPluList::btnModifyClick()
 {
-    const QVariant id = products::currentValue(grid, QStringLiteral("id"));
-    if (m_busy || !RS->isOpen() || !id.isValid())
+    const QVariant id = List->currentKey();
+    if (m_busy || !List->isOpen() || !id.isValid())
         return;
     const int row = grid->currentIndex().row();
     TFrmPluListInput dialog(this);
     dialog.EditMode = 2;
     dialog.EditId = id.toInt();
-    dialog.edtNo->setText(RS->value(row, QStringLiteral("filenr")).toString());
-    dialog.edtDesc->setText(RS->value(row, QStringLiteral("filedesc")).toString());
-    const int source = RS->value(row, QStringLiteral("datasource")).toInt();
+    dialog.edtNo->setText(RS->fieldValue(row, QStringLiteral("filenr")).toString());
+    dialog.edtDesc->setText(RS->fieldValue(row, QStringLiteral("filedesc")).toString());
+    const int source = RS->fieldValue(row, QStringLiteral("datasource")).toInt();
     dialog.cboDataSource->setCurrentIndex(source >= 0 && source <= 2 ? source : -1);
     connect(&dialog, &TFrmPluListInput::saved, this, [this](int saved) { openList(saved); });
     dialog.exec();
@@ -278,8 +274,8 @@ void TFrmPluList::btnModifyClick()
 
 void TFrmPluList::btnDeleteClick()
 {
-    const QVariant id = products::currentValue(grid, QStringLiteral("id"));
-    if (m_busy || !RS->isOpen() || !id.isValid())
+    const QVariant id = List->currentKey();
+    if (m_busy || !List->isOpen() || !id.isValid())
         return;
     if (msg::show(QStringLiteral("确认要删除当前记录吗？"), Caption, QuestionBox) != msg::IDYES)
         return;
@@ -290,9 +286,7 @@ void TFrmPluList::btnDeleteClick()
     q.addBindValue(id);
     if (!q.exec())
         return ShowDbError(q.lastError());
-    RS->reload();
-    if (RS->rowCount() > 0)
-        grid->selectRow(std::min(row, RS->rowCount() - 1));
+    List->reloadToRow(row);
     updateFooter();
 }
 
@@ -301,7 +295,6 @@ void TFrmPluList::btnPrintClick()
     if (m_busy)
         return;
     // The preview switches row selection off while it is shown.
-    products::fetchAllRows(RS);
     grid::PrintSettings settings;
     settings.header = QStringLiteral("商品数据组信息");
     grid::previewGrid(grid, settings, this);
@@ -399,7 +392,7 @@ bool TFrmPluList::runImport(const QString &path, bool emptyFirst, const QString 
     const bool ok = ImportStandardText(path, emptyFirst, fileNrText);
     pnlWait->hide();
     DM->ProcessMessages();
-    RS->reload();
+    List->open();
     return ok;
 }
 

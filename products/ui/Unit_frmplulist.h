@@ -14,9 +14,10 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
-namespace products {
-class ListQueryModel;
-}
+namespace grid {
+class ListModel;
+class ListScreen;
+} // namespace grid
 
 class TFrmPluList : public QWidget
 {
@@ -60,7 +61,8 @@ public:
     QMenu *PM1;
     QAction *ImportTxt1, *ExportTxt1, *ImportTxt2, *N14ET1, *ImportTxt3, *btnImportSpecialUserFmt1,
             *N4, *ExportXls1, *ExportXls2;
-    products::ListQueryModel *RS;
+    grid::ListScreen *List;
+    grid::ListModel *RS; // List's model
 
     // True while a receive or an import runs (the screen's commands wait for it).
     bool Busy() const { return m_busy; }
