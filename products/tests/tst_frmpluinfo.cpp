@@ -106,6 +106,29 @@ private slots:
         QCOMPARE(w.RS->fieldValue(0, "plunr").toInt(), 10); // PLU order again
     }
 
+    // A title sort keeps the record under the cursor current, so "修改" opens that record.
+    void titleSortKeepsTheCurrentRecord()
+    {
+        testdb::exec(m_fx.db,
+                     QString("insert into pluinfo (filenr, plunr, name1, unitprice1) values "
+                             "(%1, 10, '甲', 3), (%1, 20, '乙', 9), (%1, 30, '丙', 5)")
+                             .arg(File));
+        TFrmPluInfo w;
+        w.FileNrText = QString::number(File);
+        w.show();
+        w.grid->selectRow(0); // PLU 10
+        w.grid->horizontalHeader()->sectionClicked(5); // unit price, descending: 20, 30, 10
+        QCOMPARE(w.RS->fieldValue(0, "plunr").toInt(), 20);
+        QCOMPARE(w.RS->fieldValue(w.grid->currentIndex().row(), "plunr").toInt(), 10);
+        QString opened;
+        onModal([&](QDialog *dialog) {
+            opened = static_cast<TFrmPluInfoInput *>(dialog)->edtPluNr->text();
+            dialog->reject();
+        });
+        w.btnModify->click();
+        QCOMPARE(opened, QString("10"));
+    }
+
     void clearAndDeleteInTheScale()
     {
         TFrmPluInfo w;
