@@ -8,3 +8,10 @@
 bool IsUniqueViolation(const QSqlError &error);
 
 void ShowDbError(const QSqlError &error);
+
+class QSqlQuery;
+
+// Runs the prepared update of one row. False, said, when the statement failed (ShowDbError) or
+// changed no row because the row was deleted meanwhile, by another program or window (goneText
+// in an information box): nothing was saved and the dialog stays as typed.
+bool ExecRowUpdate(QSqlQuery &q, const QString &goneText);

@@ -158,15 +158,8 @@ void TFrmUserInfoInput::btnSaveClick()
     if (!hash.isEmpty())
         q.bindValue(QStringLiteral(":pwd"), hash);
     q.bindValue(QStringLiteral(":id"), EditId);
-    if (!q.exec()) {
-        ShowDbError(q.lastError());
+    if (!ExecRowUpdate(q, QStringLiteral("当前用户信息已丢失，请在检查后重试！")))
         return;
-    }
-    if (q.numRowsAffected() == 0) {
-        // Deleted meanwhile (by another program): nothing was saved, say so.
-        info(QStringLiteral("当前用户信息已丢失，请在检查后重试！"));
-        return;
-    }
     if (m_list)
         m_list->reload();
     accept();

@@ -181,14 +181,8 @@ void TFrmXXXListInput::btnSaveClick()
     q.bindValue(QStringLiteral(":desc"), desc);
     q.bindValue(QStringLiteral(":source"), source);
     q.bindValue(QStringLiteral(":nr"), fileNr);
-    if (!q.exec()) {
-        ShowDbError(q.lastError());
+    if (!ExecRowUpdate(q, QStringLiteral("数据文件已不存在,请在检查后重试!")))
         return;
-    }
-    if (q.numRowsAffected() == 0) {
-        info(QStringLiteral("数据文件已不存在,请在检查后重试!"));
-        return;
-    }
     if (ListData)
         ListData->reload();
     accept();

@@ -92,13 +92,8 @@ void TFrmPluDeptInput::btnSaveClick()
     q.addBindValue(no);
     q.addBindValue(name);
     q.addBindValue(EditId);
-    if (!q.exec())
-        return ShowDbError(q.lastError());
-    if (q.numRowsAffected() == 0) {
-        // Deleted meanwhile (by another program): nothing was saved, and the input stays.
-        msg::show(QStringLiteral("当前部门信息已丢失，请在检查后重试！"), caption, InfoBox);
+    if (!ExecRowUpdate(q, QStringLiteral("当前部门信息已丢失，请在检查后重试！")))
         return;
-    }
     emit saved(EditId);
     accept();
 }

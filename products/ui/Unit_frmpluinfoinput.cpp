@@ -404,14 +404,8 @@ void TFrmPluInfoInput::btnSaveClick()
     q.prepare(QStringLiteral("update pluinfo set ") + set + QStringLiteral(" where id = ?"));
     plu::bindColumns(q, r, plu::ColEAN, plu::ColWeightUnitFlag);
     q.addBindValue(EditId);
-    if (!q.exec())
-        return ShowDbError(q.lastError());
-    if (q.numRowsAffected() == 0) {
-        // Deleted meanwhile (by another program): nothing was saved, and the input stays.
-        msg::show(QStringLiteral("当前商品信息已丢失，请在检查后重试！"), QStringLiteral("提示"),
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+    if (!ExecRowUpdate(q, QStringLiteral("当前商品信息已丢失，请在检查后重试！")))
         return;
-    }
     emit saved(EditId);
     accept();
 }

@@ -113,13 +113,8 @@ void TFrmPluListInput::btnSaveClick()
     q.addBindValue(desc);
     q.addBindValue(source);
     q.addBindValue(EditId);
-    if (!q.exec())
-        return ShowDbError(q.lastError());
-    if (q.numRowsAffected() == 0) {
-        // Deleted meanwhile (by another program): nothing was saved, and the input stays.
-        msg::show(QStringLiteral("数据文件已不存在,请在检查后重试!"), caption, InfoBox);
+    if (!ExecRowUpdate(q, QStringLiteral("数据文件已不存在,请在检查后重试!")))
         return;
-    }
     emit saved(EditId);
     accept();
 }
