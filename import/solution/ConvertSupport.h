@@ -147,6 +147,9 @@ private:
 // imports a cut-short file.
 void finishPass(ConvertResult &result, OutFile *plu, OutFile *et, const LogSink &log);
 
+// A pass that did not take place: the failure logged and set as the result's error.
+ConvertResult failPass(const LogSink &log, const QString &text);
+
 // GBK conversions of Qt texts.
 std::string toGbk(const QString &s);
 QString fromGbk(std::string_view gbk);
