@@ -14,8 +14,8 @@
 // than 5 bytes (line end included); a delimited line is split into at most
 // ConvertOptions::maxColumns columns, each field its column trimmed of blanks; a fixed-width
 // line counts only when it is exactly the solution's row length. A sheet is read from the row
-// before the start row (0 and 1 both start at the top) to the row index 65535. A solution that
-// maps no PLU number gives no row.
+// index start row - 1 up to 65535: start row 1 is the top row, start row 0 gives one empty row
+// before it. A solution that maps no PLU number gives no row.
 
 #include "import/solution/ConvertSupport.h"
 #include "import/solution/ImportSolutionFile.h"
