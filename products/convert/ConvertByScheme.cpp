@@ -32,8 +32,8 @@ struct SlotValues
 // One converted row: the field text of each slot and whether it is mapped.
 struct Row
 {
-    std::array<std::string_view, FieldCount> text;
-    std::array<bool, FieldCount> mapped{};
+    const RowTexts &text;
+    const std::array<bool, FieldCount> &mapped;
 };
 
 struct Pass
@@ -213,14 +213,13 @@ ConvertResult pass(const ImportSolutionFile &s, const QString &source, const QSt
     }
     const SlotValues values(s, rows.block());
     Pass pass{ values, nowGbk(options), plu, et, {}, 0, {}, {} };
-    Row row;
+    std::array<bool, FieldCount> mapped;
     for (std::size_t f = 0; f < FieldCount; ++f)
-        row.mapped[f] = rows.mapped(Field(f));
-    while (rows.next()) {
-        row.text = rows.texts();
+        mapped[f] = rows.mapped(Field(f));
+    const Row row{ rows.texts(), mapped }; // the texts change in place with each row read
+    while (rows.next())
         if (!pass.row(row))
             break;
-    }
     rows.close();
     return pass.finish(log);
 }
