@@ -9,21 +9,14 @@ namespace {
 struct EtPass
 {
     ConvertResult result;
-    int emptyCount = 0;
-    std::string out;
+    StopRule stop;
 
     // Applies the number check; returns false when the pass ends here.
     bool row(std::string_view number, const std::array<std::string_view, 8> &texts, OutFile &file)
     {
-        switch (checkNumber(number)) {
-        case NumberCheck::Empty:
-            return ++emptyCount <= 5;
-        case NumberCheck::Skip:
-            return true;
-        case NumberCheck::Accept:
-            break;
-        }
-        emptyCount = 0;
+        const StopRule::Verdict verdict = stop.check(number);
+        if (verdict != StopRule::Take)
+            return verdict == StopRule::PassOver;
         bool any = false;
         for (const auto &t : texts)
             any = any || !t.empty();

@@ -43,23 +43,16 @@ struct Pass
     OutFile &plu;
     OutFile &et;
     ConvertResult result;
-    int emptyCount = 0;
+    StopRule stop;
     PluTextFields fields;
     std::string scratch;
 
     // Number check and output of one row; false when the stop rule ends the pass.
     bool row(const Row &r)
     {
-        const std::string_view number = r.text[plunr];
-        switch (checkNumber(number)) {
-        case NumberCheck::Empty:
-            return ++emptyCount <= 5;
-        case NumberCheck::Skip:
-            return true;
-        case NumberCheck::Accept:
-            break;
-        }
-        emptyCount = 0;
+        const StopRule::Verdict verdict = stop.check(r.text[plunr]);
+        if (verdict != StopRule::Take)
+            return verdict == StopRule::PassOver;
         writeEt(r);
         writePlu(r);
         return true;
@@ -212,7 +205,7 @@ ConvertResult pass(const ImportSolutionFile &s, const QString &source, const QSt
         return failPass(log, error);
     }
     const SlotValues values(s, rows.block());
-    Pass pass{ values, nowGbk(options), plu, et, {}, 0, {}, {} };
+    Pass pass{ values, nowGbk(options), plu, et, {}, {}, {}, {} };
     std::array<bool, FieldCount> mapped;
     for (std::size_t f = 0; f < FieldCount; ++f)
         mapped[f] = rows.mapped(Field(f));
