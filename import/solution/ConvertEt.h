@@ -5,19 +5,12 @@
 
 #include "import/solution/ConvertSupport.h"
 #include "import/solution/ImportSolutionFile.h"
+#include "import/solution/SourceRows.h"
 
 namespace importsln {
 
 ConvertResult ConvertEtFileBySolution(const ImportSolutionFile &solution, const QString &source,
                                       const QString &output, const ConvertOptions &options,
                                       const LogSink &log);
-
-// The 64 column texts of a delimited line as the solution's converters take them: the line
-// (line end removed) split at the separator.
-using Columns = std::array<std::string_view, 64>;
-
-// The separator of a delimited text solution: the stored bytes trimmed, a TAB when only a
-// leading byte 9 was there; empty when there is none.
-std::string solutionSeparator(const ImportSolutionFile &solution);
 
 } // namespace importsln

@@ -129,6 +129,15 @@ void finishPass(ConvertResult &result, OutFile *plu, OutFile *et, const LogSink 
     }
 }
 
+ConvertResult failPass(const LogSink &log, const QString &text)
+{
+    if (log)
+        log(text);
+    ConvertResult r;
+    r.error = text;
+    return r;
+}
+
 bool OutFile::remove()
 {
     close();

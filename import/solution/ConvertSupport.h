@@ -91,6 +91,30 @@ std::string_view stripLineEnd(std::string_view line);
 enum class NumberCheck { Empty, Skip, Accept };
 NumberCheck checkNumber(std::string_view gbk);
 
+// The stop rule of a pass over the PLU numbers of its rows: a row with an Accept number is taken,
+// one with a Skip number passed over; the sixth Empty number with no Accept since ends the pass.
+class StopRule
+{
+public:
+    enum Verdict { Take, PassOver, Stop };
+    Verdict check(std::string_view number)
+    {
+        switch (checkNumber(number)) {
+        case NumberCheck::Empty:
+            return ++m_empty <= 5 ? PassOver : Stop;
+        case NumberCheck::Skip:
+            return PassOver;
+        case NumberCheck::Accept:
+            break;
+        }
+        m_empty = 0;
+        return Take;
+    }
+
+private:
+    int m_empty = 0;
+};
+
 // Splits a GBK line at the separator (also GBK), comparing only at character boundaries, into
 // at most columns.size() pieces; pieces past the last are emptied. Two separators in a row give
 // an empty piece; quotation marks are not special.
@@ -146,6 +170,9 @@ private:
 // failed write is logged and reported like a work file that could not be opened, so nothing
 // imports a cut-short file.
 void finishPass(ConvertResult &result, OutFile *plu, OutFile *et, const LogSink &log);
+
+// A pass that did not take place: the failure logged and set as the result's error.
+ConvertResult failPass(const LogSink &log, const QString &text);
 
 // GBK conversions of Qt texts.
 std::string toGbk(const QString &s);

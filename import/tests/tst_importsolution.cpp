@@ -3,6 +3,7 @@
 #include "import/solution/CutFixedField.h"
 #include "import/solution/ImportSolutionFile.h"
 #include "import/solution/SolutionStore.h"
+#include "import/solution/SourceRows.h"
 
 #include <QDir>
 #include <QFile>
@@ -403,6 +404,84 @@ private slots:
         QCOMPARE(r.error, message);
         // Only an unreadable spreadsheet leaves its (empty) output behind.
         QCOMPARE(QFile::exists(out), message == QString::fromUtf8("读取Excel文件失败！"));
+    }
+
+    // The rows a solution reads from a text: start row, short lines, the row length of a fixed
+    // width, the column limit, columns out of reach, fields not asked for, no PLU number field.
+    void sourceRows_data()
+    {
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<int>("maxColumns");
+        QTest::addColumn<int>("numberColumn"); // -1: no PLU number field
+        QTest::addColumn<int>("et3Column");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QStringList>("rows"); // number|et1|et3 of each row
+        const QByteArray lines = "head,er,x,y\r\n1,a\n12,ab,cd,ef\r\n\r\n13, b ,,f g\n14,cc";
+        QTest::newRow("delimited from row 2") << false << 2 << 64 << 0 << 3 << lines
+                                              << QStringList{ "12|ab|ef", "13|b|f g", "14|cc|" };
+        QTest::newRow("delimited from row 1, no line end at the end")
+                << false << 1 << 64 << 0 << 3 << QByteArray("7,x,,zz\r\n8,y,,ww")
+                << QStringList{ "7|x|zz", "8|y|ww" };
+        QTest::newRow("column past the limit")
+                << false << 2 << 3 << 0 << 3 << lines << QStringList{ "12|ab|", "13|b|", "14|cc|" };
+        QTest::newRow("limit of one column")
+                << false << 2 << 1 << 0 << 3 << lines << QStringList{ "12||", "13||", "14||" };
+        QTest::newRow("column 64 and above read empty")
+                << false << 2 << 64 << 0 << 70 << lines
+                << QStringList{ "12|ab|", "13|b|", "14|cc|" };
+        QTest::newRow("no PLU number column")
+                << false << 1 << 64 << -1 << 3 << lines << QStringList{};
+        const QByteArray fixed = "0001AAAABBBB\r\n0002CCCCDDD\r\n0003EEEEFFFF\n0004GGGGHHHHI\n";
+        QTest::newRow("fixed width, wrong lengths passed over")
+                << true << 1 << 64 << 0 << 3 << fixed
+                << QStringList{ "0001|AAAA|BBBB", "0003|EEEE|FFFF" };
+        QTest::newRow("fixed width from row 2")
+                << true << 2 << 64 << 0 << 3 << fixed << QStringList{ "0003|EEEE|FFFF" };
+        QTest::newRow("fixed width, no PLU number position")
+                << true << 1 << 64 << -1 << 3 << fixed << QStringList{};
+    }
+    void sourceRows()
+    {
+        QFETCH(bool, fixed);
+        QFETCH(int, startRow);
+        QFETCH(int, maxColumns);
+        QFETCH(int, numberColumn);
+        QFETCH(int, et3Column);
+        QFETCH(QByteArray, source);
+        QFETCH(QStringList, rows);
+        ImportSolutionFile s = delimitedEt();
+        s.setStartRow(startRow);
+        s.setColumn(plunr, std::int16_t(numberColumn));
+        s.setColumn(et3, std::int16_t(et3Column));
+        s.setColumn(et4, 2); // mapped, not asked for
+        if (fixed) {
+            s.setKind(ImportSolutionFile::KindFixed);
+            s.setRowLength(12);
+            s.setPosition(plunr, numberColumn < 0 ? 0 : 1, 5);
+            s.setPosition(et1, 5, 9);
+            s.setPosition(et3, 9, 13);
+            s.setPosition(et4, 1, 13);
+        }
+        const QString src = m_dir->filePath("rows.txt");
+        writeFile(src, source);
+        ConvertOptions o;
+        o.maxColumns = maxColumns;
+        const std::array<Field, 3> fields{ plunr, et1, et3 };
+        SourceRows reader(s, o, fields);
+        QCOMPARE(reader.prepare(src), QString());
+        QCOMPARE(reader.open(), QString());
+        QVERIFY(reader.mapped(et3));
+        QVERIFY(reader.block() == (fixed ? Block::Position : Block::Column));
+        QStringList got;
+        while (reader.next()) {
+            const RowTexts &t = reader.texts();
+            QVERIFY(t[et4].empty());
+            got << QString::fromLatin1(QByteArray(t[plunr].data(), qsizetype(t[plunr].size())) + '|'
+                                       + QByteArray(t[et1].data(), qsizetype(t[et1].size())) + '|'
+                                       + QByteArray(t[et3].data(), qsizetype(t[et3].size())));
+        }
+        QCOMPARE(got, rows);
     }
 
     void unknownFormatConvertsNothing()

@@ -1,9 +1,7 @@
 #include "products/convert/ConvertByScheme.h"
 
-#include "core/base/SheetReader.h"
-#include "import/solution/ConvertEt.h"
-#include "import/solution/CutFixedField.h"
 #include "import/solution/EtText.h"
+#include "import/solution/SourceRows.h"
 #include "products/convert/PluTextFields.h"
 #include "products/convert/ScaleDecimalText.h"
 #include "products/data/PluText.h"
@@ -13,15 +11,6 @@ namespace products {
 using namespace importsln;
 
 namespace {
-
-ConvertResult fail(const LogSink &log, const QString &text)
-{
-    if (log)
-        log(text);
-    ConvertResult r;
-    r.error = text;
-    return r;
-}
 
 // The value texts of the solution's block for this kind of source, taken once per pass.
 struct SlotValues
@@ -43,8 +32,8 @@ struct SlotValues
 // One converted row: the field text of each slot and whether it is mapped.
 struct Row
 {
-    std::array<std::string_view, FieldCount> text;
-    std::array<bool, FieldCount> mapped{};
+    const RowTexts &text;
+    const std::array<bool, FieldCount> &mapped;
 };
 
 struct Pass
@@ -54,23 +43,16 @@ struct Pass
     OutFile &plu;
     OutFile &et;
     ConvertResult result;
-    int emptyCount = 0;
+    StopRule stop;
     PluTextFields fields;
     std::string scratch;
 
     // Number check and output of one row; false when the stop rule ends the pass.
     bool row(const Row &r)
     {
-        const std::string_view number = r.text[plunr];
-        switch (checkNumber(number)) {
-        case NumberCheck::Empty:
-            return ++emptyCount <= 5;
-        case NumberCheck::Skip:
-            return true;
-        case NumberCheck::Accept:
-            break;
-        }
-        emptyCount = 0;
+        const StopRule::Verdict verdict = stop.check(r.text[plunr]);
+        if (verdict != StopRule::Take)
+            return verdict == StopRule::PassOver;
         writeEt(r);
         writePlu(r);
         return true;
@@ -200,112 +182,39 @@ bool openOutputs(OutFile &plu, OutFile &et)
     return false;
 }
 
-ConvertResult textPass(const ImportSolutionFile &s, const QString &source, const QString &pluPath,
-                       const QString &etPath, const ConvertOptions &options, const LogSink &log)
+// Every field of the solution.
+constexpr std::array<Field, FieldCount> AllFields = [] {
+    std::array<Field, FieldCount> all{};
+    for (int f = 0; f < FieldCount; ++f)
+        all[static_cast<std::size_t>(f)] = Field(f);
+    return all;
+}();
+
+ConvertResult pass(const ImportSolutionFile &s, const QString &source, const QString &pluPath,
+                   const QString &etPath, const ConvertOptions &options, const LogSink &log)
 {
-    const int startRow = s.startRow();
-    if (startRow < 1 || startRow > 65535)
-        return fail(log, msgs::badStartRow());
-    const bool delimited = s.kind() == ImportSolutionFile::KindDelimited;
-    std::string separator;
-    if (delimited) {
-        separator = solutionSeparator(s);
-        if (separator.empty())
-            return fail(log, msgs::emptySeparator());
-    }
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(log, msgs::sourceFailed());
+    SourceRows rows(s, options, AllFields);
+    if (const QString error = rows.prepare(source); !error.isEmpty())
+        return failPass(log, error);
     OutFile plu(pluPath), et(etPath);
     if (!openOutputs(plu, et))
-        return fail(log, msgs::workFileFailed());
-
-    const SlotValues values(s, delimited ? Block::Column : Block::Position);
-    Pass pass{ values, nowGbk(options), plu, et, {}, 0, {}, {} };
-    LineReader reader(in);
-    std::string raw;
-    for (int i = 1; i < startRow && reader.next(raw); ++i) { }
-
-    const auto maxColumns = static_cast<std::size_t>(std::clamp(options.maxColumns, 0, 64));
-    const auto rowLength = static_cast<std::size_t>(std::max(0, s.rowLength()));
-    std::array<int, FieldCount> columns;
-    std::array<std::pair<std::uint16_t, std::uint16_t>, FieldCount> positions;
-    Row row;
-    for (int f = 0; f < FieldCount; ++f) {
-        columns[static_cast<std::size_t>(f)] = s.column(Field(f));
-        positions[static_cast<std::size_t>(f)] = s.position(Field(f));
-        const auto [ps, pe] = positions[static_cast<std::size_t>(f)];
-        row.mapped[static_cast<std::size_t>(f)] =
-                delimited ? columns[static_cast<std::size_t>(f)] >= 0 : (ps != 0 && pe >= ps);
-    }
-    Columns cols;
-    while (reader.next(raw)) {
-        if (raw.size() < 5)
-            continue;
-        const std::string_view line = stripLineEnd(raw);
-        if (delimited) {
-            splitColumns(line, separator, cols, maxColumns);
-            if (!row.mapped[plunr])
-                break;
-            for (std::size_t f = 0; f < FieldCount; ++f) {
-                const int c = columns[f];
-                row.text[f] = c >= 0 && c < 64 ? trimBlanks(cols[static_cast<std::size_t>(c)])
-                                               : std::string_view();
-            }
-        } else {
-            if (line.size() != rowLength || !row.mapped[plunr])
-                continue;
-            for (std::size_t f = 0; f < FieldCount; ++f)
-                row.text[f] = row.mapped[f]
-                        ? CutFixedField(line, positions[f].first, positions[f].second)
-                        : std::string_view();
-        }
-        if (!pass.row(row))
-            break;
-    }
-    in.close();
-    return pass.finish(log);
-}
-
-ConvertResult sheetPass(const ImportSolutionFile &s, const QString &source, const QString &pluPath,
-                        const QString &etPath, const ConvertOptions &options, const LogSink &log)
-{
-    const int startRow = s.startRow();
-    if (startRow < 0 || startRow > 65535)
-        return fail(log, msgs::badStartRow());
-    if (!options.sheetReady)
-        return fail(log, msgs::sheetNotReady());
-    OutFile plu(pluPath), et(etPath);
-    if (!openOutputs(plu, et))
-        return fail(log, msgs::workFileFailed());
-    SheetReader sheet;
-    if (!sheet.open(source)) {
+        return failPass(log, msgs::workFileFailed());
+    if (const QString error = rows.open(); !error.isEmpty()) {
         plu.close();
         et.close();
-        return fail(log, msgs::sheetOpenFailed());
+        return failPass(log, error);
     }
-    const SlotValues values(s, Block::Column);
-    Pass pass{ values, nowGbk(options), plu, et, {}, 0, {}, {} };
-    std::array<int, FieldCount> columns;
-    Row row;
-    for (std::size_t f = 0; f < FieldCount; ++f) {
-        columns[f] = s.column(Field(f));
-        row.mapped[f] = columns[f] >= 0;
-    }
-    std::array<std::string, FieldCount> cells;
-    for (int r = startRow - 1; r <= 65535; ++r) {
-        if (!row.mapped[plunr])
-            continue;
-        for (std::size_t f = 0; f < FieldCount; ++f) {
-            cells[f] = row.mapped[f] ? toGbk(sheet.cell(r, columns[f])) : std::string();
-            row.text[f] = cells[f];
-        }
+    const SlotValues values(s, rows.block());
+    Pass pass{ values, nowGbk(options), plu, et, {}, {}, {}, {} };
+    std::array<bool, FieldCount> mapped;
+    for (std::size_t f = 0; f < FieldCount; ++f)
+        mapped[f] = rows.mapped(Field(f));
+    const Row row{ rows.texts(), mapped }; // the texts change in place with each row read
+    while (rows.next())
         if (!pass.row(row))
             break;
-    }
-    ConvertResult result = pass.finish(log);
-    sheet.close();
-    return result;
+    rows.close();
+    return pass.finish(log);
 }
 
 } // namespace
@@ -316,9 +225,8 @@ ConvertResult ConvertBySchemeFile(const ImportSolutionFile &solution, const QStr
 {
     switch (solution.fileFormat()) {
     case ImportSolutionFile::FormatText:
-        return textPass(solution, source, pluOutput, etOutput, options, log);
     case ImportSolutionFile::FormatSheet:
-        return sheetPass(solution, source, pluOutput, etOutput, options, log);
+        return pass(solution, source, pluOutput, etOutput, options, log);
     default:
         return ConvertResult(); // nothing created, nothing logged
     }

@@ -1,0 +1,150 @@
+#include "import/solution/SourceRows.h"
+
+#include "core/base/SheetReader.h"
+#include "import/solution/CutFixedField.h"
+
+#include <algorithm>
+
+namespace importsln {
+
+std::string solutionSeparator(const ImportSolutionFile &solution)
+{
+    const std::string raw = solution.separator();
+    const std::string_view trimmed = trimBlanks(raw);
+    if (!trimmed.empty())
+        return std::string(trimmed);
+    if (!raw.empty() && raw[0] == '\t')
+        return "\t";
+    return {};
+}
+
+SourceRows::SourceRows(const ImportSolutionFile &solution, const ConvertOptions &options,
+                       std::span<const Field> fields)
+    : m_solution(solution),
+      m_sheet(solution.fileFormat() == ImportSolutionFile::FormatSheet),
+      m_fixed(!m_sheet && solution.kind() != ImportSolutionFile::KindDelimited),
+      m_sheetReady(options.sheetReady),
+      m_maxColumns(static_cast<std::size_t>(std::clamp(options.maxColumns, 0, 64))),
+      m_rowLength(static_cast<std::size_t>(std::max(0, solution.rowLength())))
+{
+    for (int f = 0; f < FieldCount; ++f) {
+        const auto [start, end] = solution.position(Field(f));
+        m_mapped[static_cast<std::size_t>(f)] =
+                m_fixed ? (start != 0 && end >= start) : solution.column(Field(f)) >= 0;
+    }
+    std::array<bool, FieldCount> wanted{};
+    wanted[plunr] = true;
+    for (const Field f : fields)
+        wanted[static_cast<std::size_t>(f)] = true;
+    for (std::size_t f = 0; f < FieldCount; ++f) {
+        if (!wanted[f] || !m_mapped[f])
+            continue;
+        const auto [start, end] = solution.position(Field(f));
+        m_slots.push_back({ f, solution.column(Field(f)), start, end });
+    }
+    // Columns past the last one asked for are never looked at: the line is split only that far.
+    std::size_t needed = 0;
+    for (const Slot &s : m_slots)
+        if (s.column < 64)
+            needed = std::max(needed, static_cast<std::size_t>(s.column) + 1);
+    m_maxColumns = std::min(m_maxColumns, needed);
+}
+
+SourceRows::~SourceRows()
+{
+    close();
+}
+
+QString SourceRows::prepare(const QString &source)
+{
+    const int startRow = m_solution.startRow();
+    if (startRow < (m_sheet ? 0 : 1) || startRow > 65535)
+        return msgs::badStartRow();
+    m_source = source;
+    if (m_sheet)
+        return m_sheetReady ? QString() : msgs::sheetNotReady();
+    if (!m_fixed) {
+        m_separator = solutionSeparator(m_solution);
+        if (m_separator.empty())
+            return msgs::emptySeparator();
+    }
+    m_file.setFileName(source);
+    if (!m_file.open(QIODevice::ReadOnly))
+        return msgs::sourceFailed();
+    return {};
+}
+
+QString SourceRows::open()
+{
+    const int startRow = m_solution.startRow();
+    if (m_sheet) {
+        m_book = std::make_unique<SheetReader>();
+        if (!m_book->open(m_source)) {
+            m_book.reset();
+            return msgs::sheetOpenFailed();
+        }
+        m_row = startRow - 1;
+        return {};
+    }
+    m_lines = std::make_unique<LineReader>(m_file);
+    for (int i = 1; i < startRow && m_lines->next(m_raw); ++i) { }
+    return {};
+}
+
+bool SourceRows::next()
+{
+    // Every row is keyed by its PLU number: without one there is nothing to read.
+    if (!m_mapped[plunr])
+        return false;
+    return m_sheet ? nextSheetRow() : nextLine();
+}
+
+bool SourceRows::nextLine()
+{
+    if (!m_lines)
+        return false;
+    while (m_lines->next(m_raw)) {
+        if (m_raw.size() < 5)
+            continue;
+        const std::string_view line = stripLineEnd(m_raw);
+        if (m_fixed) {
+            if (line.size() != m_rowLength)
+                continue;
+            for (const Slot &s : m_slots)
+                m_texts[s.field] = CutFixedField(line, s.start, s.end);
+        } else {
+            splitColumns(line, m_separator, m_columns, m_maxColumns);
+            for (const Slot &s : m_slots)
+                m_texts[s.field] = s.column < 64
+                        ? trimBlanks(m_columns[static_cast<std::size_t>(s.column)])
+                        : std::string_view();
+        }
+        return true;
+    }
+    return false;
+}
+
+bool SourceRows::nextSheetRow()
+{
+    if (!m_book || m_row > 65535)
+        return false;
+    for (const Slot &s : m_slots) {
+        m_cells[s.field] = toGbk(m_book->cell(m_row, s.column));
+        m_texts[s.field] = m_cells[s.field];
+    }
+    ++m_row;
+    return true;
+}
+
+void SourceRows::close()
+{
+    m_lines.reset();
+    if (m_file.isOpen())
+        m_file.close();
+    if (m_book) {
+        m_book->close();
+        m_book.reset();
+    }
+}
+
+} // namespace importsln
