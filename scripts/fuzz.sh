@@ -2,6 +2,7 @@
 # Builds every libFuzzer target with clang under ASan/UBSan into build-fuzz/ and runs each for a
 # while (default 30 s; first argument changes it). Findings land in build-fuzz/findings/<target>/.
 #   scripts/fuzz.sh [seconds] [target ...]
+#   SUITE_JOBS limits parallel build jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -23,7 +24,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): phony$/\1/p' | sort -u)
 fi
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+cmake --build "$build" -j "${SUITE_JOBS:-$(nproc)}" --target "${targets[@]}"
 status=0
 for t in "${targets[@]}"; do
   mkdir -p "$build/findings/$t" "$build/corpus/$t"
