@@ -13,8 +13,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 class BenchCluster
 {
@@ -126,3 +128,10 @@ private:
     int m_port = 0;
     bool m_started = false;
 };
+
+// The median of the slices a benchmark alternated with its reference (0 for none).
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}

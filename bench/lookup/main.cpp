@@ -89,12 +89,6 @@ Slice askFor(int fd, const sockaddr_in &to, std::mt19937 &rng, int plus, int ms,
     return out;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)

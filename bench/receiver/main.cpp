@@ -68,12 +68,6 @@ std::vector<uint8_t> line(uint32_t id)
     return d;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)

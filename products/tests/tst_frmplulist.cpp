@@ -73,6 +73,17 @@ class tst_FrmPluList : public QObject
 {
     Q_OBJECT
 
+    // A PLU record held by the simulated scale.
+    void putScalePlu(int plu)
+    {
+        PluDownloadRecord r;
+        r.pluNr = plu;
+        r.name1 = u"秤内";
+        std::vector<uint8_t> bytes(PluDownloadRecord::Size);
+        r.encode(bytes);
+        m_sim.scale.putRecord(1207, bytes);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -350,14 +361,8 @@ private slots:
 
     void receiveReplacesOrKeeps()
     {
-        for (int plu : { 7, 8, 9 }) {
-            PluDownloadRecord r;
-            r.pluNr = plu;
-            r.name1 = u"秤内";
-            std::vector<uint8_t> bytes(PluDownloadRecord::Size);
-            r.encode(bytes);
-            m_sim.scale.putRecord(1207, bytes);
-        }
+        for (int plu : { 7, 8, 9 })
+            putScalePlu(plu);
         TFrmPluList frame;
         frame.grid->selectRow(1);
         MsgRecorder rec;
@@ -385,12 +390,7 @@ private slots:
     // confirming nothing marked is a cancel.
     void receiveAsksForOneScale()
     {
-        PluDownloadRecord r;
-        r.pluNr = 42;
-        r.name1 = u"秤内";
-        std::vector<uint8_t> bytes(PluDownloadRecord::Size);
-        r.encode(bytes);
-        m_sim.scale.putRecord(1207, bytes);
+        putScalePlu(42);
         TFrmPluList frame;
         frame.grid->selectRow(1);
         MsgRecorder rec;

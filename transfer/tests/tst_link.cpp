@@ -87,6 +87,20 @@ std::vector<PluDownloadRecord> pluOfFile(const QString &path)
     return out;
 }
 
+// The PLU records of a received PLU text (Recv.plu), through the blocks the text turns into;
+// empty when the text does not convert.
+std::vector<PluDownloadRecord> pluOfReceivedText(const QString &path)
+{
+    std::vector<uint8_t> blocks;
+    QString error;
+    std::vector<ScaleFrame> frames;
+    std::vector<PluDownloadRecord> out;
+    if (TextFileToBlocks(1207, path, 2, blocks, &error) != 0
+        || ReadDataBlockFile(blocks, frames) != BlockFileError::None || !DecodeRecords(frames, out))
+        return {};
+    return out;
+}
+
 template <class R>
 std::vector<uint8_t> encoded(const R &r)
 {
@@ -352,13 +366,7 @@ private slots:
         QCOMPARE(SendDataToScale("3", 1207, QFile::encodeName(file).constData(), 1), 0);
         const QString recv = path("Recv.plu");
         QCOMPARE(RecvDataFromScale(3, 1207, 0, 0, QFile::encodeName(recv).constData()), 0);
-        std::vector<uint8_t> blocks;
-        QString error;
-        QCOMPARE(TextFileToBlocks(1207, recv, 2, blocks, &error), 0);
-        std::vector<ScaleFrame> frames;
-        QCOMPARE(ReadDataBlockFile(blocks, frames), BlockFileError::None);
-        std::vector<PluDownloadRecord> back;
-        QVERIFY(DecodeRecords(frames, back));
+        const auto back = pluOfReceivedText(recv);
         const auto sent = pluOfFile(file);
         QCOMPARE(back.size(), sent.size());
         for (std::size_t i = 0; i < sent.size(); ++i)
@@ -555,13 +563,7 @@ private slots:
             QCOMPARE(readAll(recv), QByteArray("old"));
             return;
         }
-        std::vector<uint8_t> blocks;
-        QString error;
-        QCOMPARE(TextFileToBlocks(1207, recv, 2, blocks, &error), 0);
-        std::vector<ScaleFrame> frames;
-        QCOMPARE(ReadDataBlockFile(blocks, frames), BlockFileError::None);
-        std::vector<PluDownloadRecord> back;
-        QVERIFY(DecodeRecords(frames, back));
+        const auto back = pluOfReceivedText(recv);
         QCOMPARE(back.size(), std::size_t(101));
         for (int n = 1; n <= 101; ++n)
             QCOMPARE(back[std::size_t(n - 1)].pluNr, n);
