@@ -28,9 +28,9 @@ int main(int argc, char **argv)
                          {});
     const QDateTime packed(QDate(2024, 5, 1), QTime(8, 0));
     for (int i = 1; i <= count; ++i)
-        rows.append({ i, QString::number(6900000000000LL + i), i % 99, QString("红富士苹果%1").arg(i),
-                      QString("产地：山东烟台 %1").arg(i), 12.34 + i % 100, 0.0, 1, i % 2, 0,
-                      "个", 1, packed, 7, 9.9, 1, 0 });
+        rows.append({ i, QString::number(6900000000000LL + i), i % 99,
+                      QString("红富士苹果%1").arg(i), QString("产地：山东烟台 %1").arg(i),
+                      12.34 + i % 100, 0.0, 1, i % 2, 0, "个", 1, packed, 7, 9.9, 1, 0 });
 
     const QString ours = dir.filePath("plu.bin");
     const std::string ref = dir.filePath("ref.bin").toStdString();
@@ -73,6 +73,7 @@ int main(int argc, char **argv)
     std::printf("PLU data file, %d records, %lld bytes\n", count, static_cast<long long>(bytes));
     std::printf("  WritePluFile:          %8.1f ms\n", double(oursNs) / 1e6);
     std::printf("  plain buffered writes: %8.1f ms\n", double(refNs) / 1e6);
-    std::printf("  ratio:                 %8.2f x (goal: within 3x)\n", double(oursNs) / double(refNs));
+    std::printf("  ratio:                 %8.2f x (goal: within 3x)\n",
+                double(oursNs) / double(refNs));
     return 0;
 }

@@ -88,10 +88,13 @@ int main(int argc, char **argv)
     netrc.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile config(work.filePath("curl.cfg"));
     config.open(QIODevice::WriteOnly);
-    config.write("silent\nshow-error\ndisable-epsv\nnetrc-file = \"" + netrc.fileName().toUtf8() + "\"\n");
-    const QByteArray url = "ftp://" + target.host.toUtf8() + ':' + QByteArray::number(target.port) + "/ADPics/";
+    config.write("silent\nshow-error\ndisable-epsv\nnetrc-file = \"" + netrc.fileName().toUtf8()
+                 + "\"\n");
+    const QByteArray url =
+            "ftp://" + target.host.toUtf8() + ':' + QByteArray::number(target.port) + "/ADPics/";
     for (const QString &n : names)
-        config.write("upload-file = \"" + (local + "/" + n).toUtf8() + "\"\nurl = \"" + url + "\"\n");
+        config.write("upload-file = \"" + (local + "/" + n).toUtf8() + "\"\nurl = \"" + url
+                     + "\"\n");
     config.close();
 
     qint64 ours = -1, reference = -1;

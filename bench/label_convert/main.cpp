@@ -74,7 +74,8 @@ int main(int argc, char **argv)
         out.write(data);
     }
     const double reference = static_cast<double>(timer.nsecsElapsed()) / 1e6 / rounds;
-    std::printf("label of 200 elements, %lld bytes, %d packets\n", static_cast<long long>(fileSize), packets);
+    std::printf("label of 200 elements, %lld bytes, %d packets\n", static_cast<long long>(fileSize),
+                packets);
     std::printf("load+convert+save: %.3f ms   plain read+write: %.3f ms   ratio: %.1f\n", ours,
                 reference, ours / reference);
     return 0;

@@ -89,13 +89,13 @@ public:
         f.write(script.toUtf8());
         f.close();
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther | QFileDevice::WriteOwner);
-        const QString out = run(m_bin + QStringLiteral("pgbench"),
-                                { QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"),
-                                  QStringLiteral("-M"), QStringLiteral("prepared"),
-                                  QStringLiteral("-T"), QString::number(seconds),
-                                  QStringLiteral("-h"), host(), QStringLiteral("-p"),
-                                  QString::number(m_port), QStringLiteral("-U"), user(),
-                                  QStringLiteral("-f"), file, database() });
+        const QString out =
+                run(m_bin + QStringLiteral("pgbench"),
+                    { QStringLiteral("-n"), QStringLiteral("-c"), QStringLiteral("1"),
+                      QStringLiteral("-M"), QStringLiteral("prepared"), QStringLiteral("-T"),
+                      QString::number(seconds), QStringLiteral("-h"), host(), QStringLiteral("-p"),
+                      QString::number(m_port), QStringLiteral("-U"), user(), QStringLiteral("-f"),
+                      file, database() });
         const qsizetype at = out.indexOf(QStringLiteral("tps = "));
         return at < 0 ? 0 : out.mid(at + 6).section(u' ', 0, 0).toDouble();
     }

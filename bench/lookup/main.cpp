@@ -194,8 +194,9 @@ int main(int argc, char **argv)
     std::printf("  pgbench prepared   : %8.0f selects/s\n", refRate);
     std::printf("  ratio              : %8.2f (goal >= 0.70)\n",
                 refRate > 0 ? oursRate / refRate : 0.0);
-    std::printf(
-            "  UDP echo alone     : %8.0f round trips/s; pgbench plus this hop, sleeping between: %.0f/s\n",
-            echoRate, refRate > 0 && echoRate > 0 ? 1.0 / (1.0 / refRate + 1.0 / echoRate) : 0.0);
+    std::printf("  UDP echo alone     : %8.0f round trips/s; pgbench plus this hop, sleeping "
+                "between: %.0f/s\n",
+                echoRate,
+                refRate > 0 && echoRate > 0 ? 1.0 / (1.0 / refRate + 1.0 / echoRate) : 0.0);
     return 0;
 }

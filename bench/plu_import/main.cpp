@@ -114,8 +114,8 @@ double copyOut(QSqlDatabase &db, qint64 fileNr, qint64 *bytes)
 
 void row(const char *what, double ours, double reference, const char *refName)
 {
-    std::printf("%-34s ours %8.3f s   %-18s %8.3f s   ratio %.2f\n", what, ours, refName,
-                reference, ours / reference);
+    std::printf("%-34s ours %8.3f s   %-18s %8.3f s   ratio %.2f\n", what, ours, refName, reference,
+                ours / reference);
 }
 
 } // namespace
@@ -127,7 +127,8 @@ int main(int argc, char **argv)
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
     db.setHostName(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")));
-    db.setPort(qEnvironmentVariableIntValue("PGPORT") ? qEnvironmentVariableIntValue("PGPORT") : 5432);
+    db.setPort(qEnvironmentVariableIntValue("PGPORT") ? qEnvironmentVariableIntValue("PGPORT")
+                                                      : 5432);
     db.setUserName(qEnvironmentVariable("PGUSER"));
     db.setPassword(qEnvironmentVariable("PGPASSWORD"));
     db.setDatabaseName(qEnvironmentVariable("PGDATABASE", QStringLiteral("bench_plu")));

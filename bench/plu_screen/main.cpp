@@ -13,11 +13,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
-#include <QSqlDriver>
 #include <QTemporaryDir>
 
 #include <libpq-fe.h>
@@ -76,16 +76,18 @@ int main(int argc, char **argv)
     if (!dm.DataModuleCreate())
         qFatal("no database");
     DM = &dm;
-    run(db, QStringLiteral("insert into plulist (filenr, filedesc) values (%1, 'bench')").arg(File));
-    run(db, QStringLiteral(
-                    "insert into pluinfo (filenr, plunr, ean, name1, name2, unitprice1, countunit, "
-                    "printpacketdateflag, printpacketdate, printsellbydate, printusebydate, "
-                    "specialpricestartdate, specialpriceenddate, changeunitpricetype) "
-                    "select %1, n, (6900000000000 + n)::text, '新鲜苹果' || n, '产地山东烟台', "
-                    "12.5 + n % 1000, '袋', 1, now(), now(), now(), now(), now(), n % 12 "
-                    "from generate_series(1, %2) n")
-                    .arg(File)
-                    .arg(rows));
+    run(db,
+        QStringLiteral("insert into plulist (filenr, filedesc) values (%1, 'bench')").arg(File));
+    run(db,
+        QStringLiteral(
+                "insert into pluinfo (filenr, plunr, ean, name1, name2, unitprice1, countunit, "
+                "printpacketdateflag, printpacketdate, printsellbydate, printusebydate, "
+                "specialpricestartdate, specialpriceenddate, changeunitpricetype) "
+                "select %1, n, (6900000000000 + n)::text, '新鲜苹果' || n, '产地山东烟台', "
+                "12.5 + n % 1000, '袋', 1, now(), now(), now(), now(), now(), n % 12 "
+                "from generate_series(1, %2) n")
+                .arg(File)
+                .arg(rows));
     run(db, QStringLiteral("analyze pluinfo"));
 
     double open = 1e9, select = 1e9, exportOurs = 1e9, copy = 1e9;

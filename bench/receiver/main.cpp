@@ -26,8 +26,10 @@ namespace {
 void applySchema(BenchCluster &pg)
 {
     for (const char *folder : { "core", "servers" }) {
-        const QString src = QStringLiteral(SUITE_SOURCE_DIR "/%1/schema.sql").arg(QLatin1String(folder));
-        const QString dst = QDir::tempPath() + QStringLiteral("/bench-schema-%1.sql").arg(QLatin1String(folder));
+        const QString src =
+                QStringLiteral(SUITE_SOURCE_DIR "/%1/schema.sql").arg(QLatin1String(folder));
+        const QString dst = QDir::tempPath()
+                + QStringLiteral("/bench-schema-%1.sql").arg(QLatin1String(folder));
         QFile::remove(dst);
         QFile::copy(src, dst);
         QFile(dst).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther);
@@ -92,7 +94,7 @@ int main(int argc, char **argv)
     listening.wait(5000);
 
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in to {};
+    sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(server.boundPort());
@@ -106,7 +108,7 @@ int main(int argc, char **argv)
         while (total.elapsed() < ms) {
             const std::vector<uint8_t> d = line(id);
             ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
-            pollfd p { fd, POLLIN, 0 };
+            pollfd p{ fd, POLLIN, 0 };
             if (::poll(&p, 1, 200) > 0 && ::recv(fd, reply, sizeof reply, 0) == 22) {
                 ++acked;
                 ++id; // an unacknowledged line is sent again, as a scale does

@@ -14,10 +14,10 @@
 #include "transfer/sim/SimScale.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -39,7 +39,7 @@ namespace {
 double rawStream(const std::vector<uint8_t> &bytes)
 {
     const int ls = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa {};
+    sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(ls, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
@@ -51,8 +51,7 @@ double rawStream(const std::vector<uint8_t> &bytes)
     std::thread reader([&] {
         const int fd = ::accept(ls, nullptr, nullptr);
         std::vector<char> buf(1 << 16);
-        while (::recv(fd, buf.data(), buf.size(), 0) > 0) {
-        }
+        while (::recv(fd, buf.data(), buf.size(), 0) > 0) { }
         ::close(fd);
     });
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -81,7 +80,7 @@ struct Figures
 
 double cpuMs()
 {
-    rusage u {};
+    rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
     return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3)
             + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
@@ -156,7 +155,7 @@ void writeAddresses(const QString &folder, const std::vector<int> &ports)
 int freePort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa {};
+    sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
@@ -229,7 +228,7 @@ int main(int argc, char **argv)
 
     // Scales in the simscale program.
     const int port = freePort();
-    QStringList args { "--port", QString::number(port) };
+    QStringList args{ "--port", QString::number(port) };
     for (int n = 1; n <= 10; ++n)
         args << QString("127.0.0.%1").arg(n);
     QProcess sim;

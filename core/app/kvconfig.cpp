@@ -16,8 +16,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 6) {
-        std::fprintf(stderr, "usage: kvconfig <config.ini> <ServerIP> <PORT> <DATABASE> <UID> "
-                             "(password on standard input)\n");
+        std::fprintf(stderr,
+                     "usage: kvconfig <config.ini> <ServerIP> <PORT> <DATABASE> <UID> "
+                     "(password on standard input)\n");
         return 2;
     }
     QTextStream in(stdin);

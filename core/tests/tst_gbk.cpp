@@ -35,7 +35,10 @@ private slots:
     {
         bool lossless = true;
         // An emoji has no GBK form: one '?' in its place, the rest kept.
-        QCOMPARE(text::utf8ToGbk("a\xF0\x9F\x98\x80" "b", &lossless), std::string("a?b"));
+        QCOMPARE(text::utf8ToGbk("a\xF0\x9F\x98\x80"
+                                 "b",
+                                 &lossless),
+                 std::string("a?b"));
         QVERIFY(!lossless);
         bool valid = true;
         // 0xFF is never a GBK byte; a lead byte at the very end is truncated.

@@ -46,16 +46,18 @@ private slots:
     void eraseSectionAndKey()
     {
         const QString path = m_dir.filePath("erase.ini");
-        writeRaw(path, "[Scale]\r\nScaleNoList=1,255\r\n[1]\r\nIP=10.0.0.1\r\n\r\n"
-                       "[255]\r\nIP=10.0.0.255\r\nResult=4\r\n[2]\r\nIP=10.0.0.2\r\n");
+        writeRaw(path,
+                 "[Scale]\r\nScaleNoList=1,255\r\n[1]\r\nIP=10.0.0.1\r\n\r\n"
+                 "[255]\r\nIP=10.0.0.255\r\nResult=4\r\n[2]\r\nIP=10.0.0.2\r\n");
         ProfileIni ini(path);
-        QCOMPARE(ini.sections(), QStringList({"Scale", "1", "255", "2"}));
+        QCOMPARE(ini.sections(), QStringList({ "Scale", "1", "255", "2" }));
         QVERIFY(ini.eraseSection("255"));
         QVERIFY(!ini.eraseSection("255"));
         QVERIFY(ini.deleteKey("scale", "scalenolist"));
         QVERIFY(!ini.deleteKey("Scale", "ScaleNoList"));
         QVERIFY(ini.save());
-        QCOMPARE(readRaw(path), QByteArray("[Scale]\r\n[1]\r\nIP=10.0.0.1\r\n\r\n[2]\r\nIP=10.0.0.2\r\n"));
+        QCOMPARE(readRaw(path),
+                 QByteArray("[Scale]\r\n[1]\r\nIP=10.0.0.1\r\n\r\n[2]\r\nIP=10.0.0.2\r\n"));
     }
 
     void typedValues_data()

@@ -107,7 +107,8 @@ static std::string utf16ToUtf8(std::u16string_view s)
     out.reserve(s.size() * 3);
     for (std::size_t i = 0; i < s.size(); ++i) {
         char32_t c = s[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00
+            && s[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -146,12 +147,12 @@ static std::u16string utf8ToUtf16(std::string_view s)
             len = 1;
         } else if (c >= 0xF0 && i + 3 < s.size()) {
             cp = ((c & 0x07u) << 18) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 12)
-                 | ((static_cast<unsigned char>(s[i + 2]) & 0x3Fu) << 6)
-                 | (static_cast<unsigned char>(s[i + 3]) & 0x3Fu);
+                    | ((static_cast<unsigned char>(s[i + 2]) & 0x3Fu) << 6)
+                    | (static_cast<unsigned char>(s[i + 3]) & 0x3Fu);
             len = 4;
         } else if (c >= 0xE0 && i + 2 < s.size()) {
             cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6)
-                 | (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
+                    | (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
             len = 3;
         } else if (c >= 0xC0 && i + 1 < s.size()) {
             cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);

@@ -310,7 +310,8 @@ private slots:
                 << "3," + QByteArray(4990, 'x') + pr + pr + "y" + pr + pr + pr + pr + pr + "\r\n";
         QTest::newRow("binary file")
                 << QByteArray(",")
-                << QByteArray::fromRawData("\x00\x01\xff\xfe\x80,\x81\x00\n\x00\x00\x00\x00\x00\n", 15)
+                << QByteArray::fromRawData("\x00\x01\xff\xfe\x80,\x81\x00\n\x00\x00\x00\x00\x00\n",
+                                           15)
                 << QByteArray("<missing>");
     }
     void convertDelimited()

@@ -15,7 +15,7 @@ inline constexpr std::uint16_t kLabelTable = 1262;
 
 // Record sizes and header count offsets, in the order the packet groups them.
 enum Kind { Barcode = 0, Line, Rectangle, Ellipse, Picture, Text, KindCount };
-inline constexpr std::size_t kRecordSize[KindCount] = {16, 10, 10, 8, 16, 20};
+inline constexpr std::size_t kRecordSize[KindCount] = { 16, 10, 10, 8, 16, 20 };
 inline constexpr std::size_t kCountOffset = 10;
 // Capacities of one label (the converter's tables).
 inline constexpr int kMaxFixedPerKind = 30;

@@ -98,8 +98,8 @@ bool parseDouble(std::string_view text, double &value)
     if (text.empty())
         return false;
     double v = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v,
-                                   std::chars_format::general);
+    const auto r =
+            std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
     if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v))
         return false;
     value = v;

@@ -170,7 +170,7 @@ bool TXMLLabelToScaleFmt::LoadLabelText(int index)
 
 namespace {
 
-const char *const kKindName[KindCount] = {"条码", "直线", "矩形", "圆", "图片", "文本"};
+const char *const kKindName[KindCount] = { "条码", "直线", "矩形", "圆", "图片", "文本" };
 
 std::uint32_t dots(double px)
 {
@@ -204,7 +204,7 @@ std::uint32_t field(long long value, int bits, int shift)
 }
 
 std::size_t toUtf16(const std::string &gbk, std::array<char16_t, kMaxStringUnits + 1> &out,
-                     bool &tooLong)
+                    bool &tooLong)
 {
     std::string s;
     s.reserve(gbk.size());
@@ -267,9 +267,10 @@ bool TXMLLabelToScaleFmt::parseLines()
                     + "个！";
             return false;
         }
-        std::uint8_t *r = m_records[static_cast<std::size_t>(kind)]
-                                   [static_cast<std::size_t>(m_counts[static_cast<std::size_t>(kind)])]
-                                           .data();
+        std::uint8_t *r =
+                m_records[static_cast<std::size_t>(kind)]
+                         [static_cast<std::size_t>(m_counts[static_cast<std::size_t>(kind)])]
+                                 .data();
         std::memset(r, 0, 20);
         switch (kind) {
         case Line:
@@ -302,7 +303,8 @@ bool TXMLLabelToScaleFmt::parseLines()
                 return false;
             }
             putU16(r, (dots(GetAttrFloat(line, "Left")) + static_cast<std::uint32_t>(rx)) & 0xFFFF);
-            putU16(r + 2, (dots(GetAttrFloat(line, "Top")) + static_cast<std::uint32_t>(ry)) & 0xFFFF);
+            putU16(r + 2,
+                   (dots(GetAttrFloat(line, "Top")) + static_cast<std::uint32_t>(ry)) & 0xFFFF);
             r[4] = static_cast<std::uint8_t>(rx);
             r[5] = static_cast<std::uint8_t>(ry);
             r[6] = static_cast<std::uint8_t>(GetAttrInt(line, "LineWidth", 1) & 0xFF);
@@ -356,7 +358,9 @@ bool TXMLLabelToScaleFmt::parseLines()
             }
             putU16(r + 8, static_cast<std::uint32_t>(s.sourceUnits));
             putU16(r + 10, static_cast<std::uint32_t>(s.dispUnits));
-            putU16(r + 14, dots(static_cast<double>(static_cast<float>(GetAttrFloat(line, "ScaleLineGap")))));
+            putU16(r + 14,
+                   dots(static_cast<double>(
+                           static_cast<float>(GetAttrFloat(line, "ScaleLineGap")))));
             const int staticFlag = GetAttrInt(line, "StaticStringFlag", 0);
             const std::uint32_t word = field(GetAttrInt(line, "ScaleFontSize", 2), 3, 0)
                     + field(GetAttrBool(line, "ScaleFontNarrowFlag", false) ? 1 : 0, 1, 3)
@@ -404,16 +408,17 @@ void TXMLLabelToScaleFmt::closePacket(std::size_t length)
 void TXMLLabelToScaleFmt::pack()
 {
     std::size_t used = 0; // record bytes of the open packet
-    int index = 0;        // the label's next packet index
+    int index = 0; // the label's next packet index
     for (int kind = Barcode; kind < Text; ++kind) {
         const std::size_t size = kRecordSize[kind];
         for (int i = 0; i < m_counts[static_cast<std::size_t>(kind)]; ++i) {
             if (used == 0 && !openPacket(index))
                 return;
             LabelPacket &p = m_packets[static_cast<std::size_t>(m_open)];
-            std::memcpy(p.data.data() + used,
-                        m_records[static_cast<std::size_t>(kind)][static_cast<std::size_t>(i)].data(),
-                        size);
+            std::memcpy(
+                    p.data.data() + used,
+                    m_records[static_cast<std::size_t>(kind)][static_cast<std::size_t>(i)].data(),
+                    size);
             used += size;
             ++p.header[kCountOffset + static_cast<std::size_t>(kind)];
             if (used >= 1180) {

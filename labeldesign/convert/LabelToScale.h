@@ -36,7 +36,10 @@ public:
     void SetLabelFiles(const std::string &appPath, const std::vector<std::string> &entries);
     int LabelFileCount() const { return static_cast<int>(m_files.size()); }
     std::string FileTitle(int index) const;
-    const std::string &FilePath(int index) const { return m_files.at(static_cast<std::size_t>(index)); }
+    const std::string &FilePath(int index) const
+    {
+        return m_files.at(static_cast<std::size_t>(index));
+    }
 
     // Loads the file of list entry index as lines; false when it is missing or has at most 4 lines.
     bool LoadLabelText(int index);

@@ -9,7 +9,7 @@
 namespace labelunits {
 
 inline constexpr double kMmPerPixel = 0.26458333333333333; // 25.4 / 96
-inline constexpr double kPixelsPerMm = 3.77953;            // the editor's rounded factor for pages
+inline constexpr double kPixelsPerMm = 3.77953; // the editor's rounded factor for pages
 inline constexpr double kPixelsPerMmExact = 96.0 / 25.4;
 inline constexpr int kDotsPerMm = 8;
 
@@ -54,7 +54,7 @@ public:
     constexpr bool operator==(const Length &) const = default;
 
 private:
-    constexpr explicit Length(double px) : m_px(px) {}
+    constexpr explicit Length(double px) : m_px(px) { }
     double m_px = 0;
 };
 

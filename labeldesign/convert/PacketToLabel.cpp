@@ -93,7 +93,7 @@ struct Box
 
 Box readBox(const std::uint8_t *r, unsigned code)
 {
-    Box b{getS16(r), getS16(r + 2), getU16(r + 4), getU16(r + 6), 0};
+    Box b{ getS16(r), getS16(r + 2), getU16(r + 4), getU16(r + 6), 0 };
     if (code == 1 || code == 2)
         std::swap(b.w, b.h);
     if (code == 1) {
@@ -174,16 +174,16 @@ bool LabelRebuilder::addPacket(const LabelPacket &packet, std::string *why)
     if (label) {
         number = static_cast<int>(label->lines.size()) + 2; // its line count with the key text, + 1
     } else {
-        m_labels.push_back({keyText, {}});
+        m_labels.push_back({ keyText, {} });
         label = &m_labels.back();
         label->lines.push_back("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+        label->lines.push_back("<TKorvaneLabel Name=\"\" PreviewOptions.Buttons=\"2047\" "
+                               "PreviewOptions.Zoom=\"1\">");
         label->lines.push_back(
-                "<TKorvaneLabel Name=\"\" PreviewOptions.Buttons=\"2047\" PreviewOptions.Zoom=\"1\">");
-        label->lines.push_back("  <TKorvaneLabelPage Name=\"Label1\" Font.Charset=\"134\" PaperWidth=\""
-                               + std::to_string(widthMm) + "\" PaperHeight=\""
-                               + std::to_string(heightMm) + "\" PaperSize=\"256\" LabelNo=\""
-                               + std::to_string(labelNo) + "\" LabelDirection=\""
-                               + std::to_string(direction) + "\">");
+                "  <TKorvaneLabelPage Name=\"Label1\" Font.Charset=\"134\" PaperWidth=\""
+                + std::to_string(widthMm) + "\" PaperHeight=\"" + std::to_string(heightMm)
+                + "\" PaperSize=\"256\" LabelNo=\"" + std::to_string(labelNo)
+                + "\" LabelDirection=\"" + std::to_string(direction) + "\">");
     }
 
     const std::uint8_t *r = packet.data.data();
@@ -214,10 +214,11 @@ bool LabelRebuilder::addPacket(const LabelPacket &packet, std::string *why)
             case Rectangle: {
                 const int x1 = getS16(r), y1 = getS16(r + 2);
                 const int x2 = getS16(r + 4), y2 = getS16(r + 6);
-                line = std::string("    <TKorvane") + (kind == Line ? "LineView Name=\"Line" : "ShapeView Name=\"Shape")
-                        + nr + "\" Left=\"" + px(x1) + "\" Top=\"" + px(y1) + "\" Width=\""
-                        + px(x2 - x1) + "\" Height=\"" + px(y2 - y1) + "\" LineWidth=\""
-                        + std::to_string(r[9]) + "\" DotLineFlag=\"" + tf(r[8] != 0) + "\"";
+                line = std::string("    <TKorvane")
+                        + (kind == Line ? "LineView Name=\"Line" : "ShapeView Name=\"Shape") + nr
+                        + "\" Left=\"" + px(x1) + "\" Top=\"" + px(y1) + "\" Width=\"" + px(x2 - x1)
+                        + "\" Height=\"" + px(y2 - y1) + "\" LineWidth=\"" + std::to_string(r[9])
+                        + "\" DotLineFlag=\"" + tf(r[8] != 0) + "\"";
                 line += kind == Line ? "/> " : " Frame.Color=\"0\" Frame.ShadowColor=\"32768\"/> ";
                 break;
             }
@@ -235,8 +236,9 @@ bool LabelRebuilder::addPacket(const LabelPacket &packet, std::string *why)
                 const Box b = readBox(r, word & 3);
                 const unsigned align = (word >> 6) & 0xFF;
                 line = "    <TKorvanePictureView Name=\"Pic" + nr + "\" Left=\"" + px(b.x)
-                        + "\" Top=\"" + px(b.y) + "\" Width=\"" + px(b.w) + "\" Height=\""
-                        + px(b.h) + "\" LineWidth=\"2\" Frame.Color=\"0\" Frame.ShadowColor=\"32768\"  Rotation=\""
+                        + "\" Top=\"" + px(b.y) + "\" Width=\"" + px(b.w) + "\" Height=\"" + px(b.h)
+                        + "\" LineWidth=\"2\" Frame.Color=\"0\" Frame.ShadowColor=\"32768\"  "
+                          "Rotation=\""
                         + std::to_string(b.rotation) + "\" HAlign=\"" + hAlignName(align & 15)
                         + "\" VAlign=\"" + vAlignName(align >> 4) + "\" PicNo=\""
                         + std::to_string(getU16(r + 8)) + "\" PicType=\""
@@ -256,8 +258,8 @@ bool LabelRebuilder::addPacket(const LabelPacket &packet, std::string *why)
                 const unsigned style = (word >> 3) & 7;
                 const bool multi = (word >> 10) & 1;
                 line = "    <TKorvaneMemoView Name=\"String" + nr + "\" Left=\"" + px(b.x)
-                        + "\" Top=\"" + px(b.y) + "\" Width=\"" + px(b.w) + "\" Height=\""
-                        + px(b.h) + "\" LineWidth=\"2\" ScaleDataSourceStr=\"HEX" + src
+                        + "\" Top=\"" + px(b.y) + "\" Width=\"" + px(b.w) + "\" Height=\"" + px(b.h)
+                        + "\" LineWidth=\"2\" ScaleDataSourceStr=\"HEX" + src
                         + "\" ScaleDispStr=\"HEX" + disp + " \" ScaleFontSize=\""
                         + std::to_string(word & 7)
                         + "\" ScaleObjTypeName=\"HEXCEC4B1BEB6D4CFF3\" HAlign=\""
@@ -270,8 +272,8 @@ bool LabelRebuilder::addPacket(const LabelPacket &packet, std::string *why)
                         + "\" ScaleLimitOneLine=\"" + tf(!multi) + "\" ScaleLineGap=\""
                         + px(getU16(r + 14)) + "\" StaticStringFlag=\""
                         + std::to_string((word >> 25) & 1) + "\" Memo.Text=\"HEX" + disp
-                        + "\" WordWrap=\"" + tf(multi) + "\" WordBreak=\""
-                        + tf((word >> 24) & 1) + "\"/>";
+                        + "\" WordWrap=\"" + tf(multi) + "\" WordBreak=\"" + tf((word >> 24) & 1)
+                        + "\"/>";
                 break;
             }
             default:

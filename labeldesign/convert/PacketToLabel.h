@@ -18,9 +18,9 @@ inline constexpr std::size_t kRequestFrameSize = 41;
 // What one answer to a read request means.
 enum class RetrieveStep {
     Failure, // no answer, not 0x66, bad checksum, status 1, or lengths that do not add up
-    Repeat,  // a frame of another table, type or status: ask again
-    Packet,  // status 0: out holds the packet
-    End,     // status 4: the scale has no further packet
+    Repeat, // a frame of another table, type or status: ask again
+    Packet, // status 0: out holds the packet
+    End, // status 4: the scale has no further packet
 };
 
 // reply: the bytes received (the 0x66 prefix first), length r (-1: nothing in time).
@@ -34,7 +34,7 @@ class LabelRebuilder
 public:
     struct Label
     {
-        std::string keyText;            // e.g. "3_56x40"
+        std::string keyText; // e.g. "3_56x40"
         std::vector<std::string> lines; // without the key text, without line ends
     };
 

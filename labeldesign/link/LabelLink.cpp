@@ -50,7 +50,8 @@ std::vector<std::uint8_t> readRequestFrame(std::uint32_t key)
 {
     std::vector<std::uint8_t> record(24, 0);
     labelpack::putU32(record.data(), key);
-    return ScaleFrame::make(labelpack::kLabelTable, FrameControlWord::ReadRequest, 24, record).encode();
+    return ScaleFrame::make(labelpack::kLabelTable, FrameControlWord::ReadRequest, 24, record)
+            .encode();
 }
 
 QString status::sending(int index, int count)
@@ -58,7 +59,7 @@ QString status::sending(int index, int count)
     return QStringLiteral("正在下发[%1/%2]...").arg(index).arg(count);
 }
 
-LabelDownload::LabelDownload(QObject *parent) : QObject(parent) {}
+LabelDownload::LabelDownload(QObject *parent) : QObject(parent) { }
 
 LabelDownload::~LabelDownload()
 {
@@ -139,7 +140,8 @@ void LabelDownload::run(int row, TScaleInfo scale)
         std::uint8_t reply[1601];
         for (int i = 0; i < count; ++i) {
             setStatus(row, status::sending(i + 1, count));
-            const std::vector<std::uint8_t> frame = packetFrame(m_packets[static_cast<std::size_t>(i)]);
+            const std::vector<std::uint8_t> frame =
+                    packetFrame(m_packets[static_cast<std::size_t>(i)]);
             std::memset(reply, 0, sizeof reply);
             const int r = SendAndReceive(socket, frame.data(), static_cast<int>(frame.size()),
                                          m_times.packetMs, sizeof reply, reply, m_times);
@@ -249,12 +251,13 @@ QStringList writeRetrievedLabels(const labelpack::LabelRebuilder &labels, const 
     }
     const QDir dir(QDir(labelPath).filePath(group));
     for (std::size_t i = 0; i < labels.labels().size(); ++i) {
-        const QString name = timeText + QLatin1Char('_')
-                + QString::fromStdString(labels.labels()[i].keyText);
+        const QString name =
+                timeText + QLatin1Char('_') + QString::fromStdString(labels.labels()[i].keyText);
         QSaveFile f(dir.filePath(name + QStringLiteral(".Label")));
         const std::string text = labels.fileText(i);
         if (!f.open(QIODevice::WriteOnly)
-            || f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())
+            || f.write(text.data(), static_cast<qint64>(text.size()))
+                    != static_cast<qint64>(text.size())
             || !f.commit()) {
             if (error)
                 *error = f.errorString();

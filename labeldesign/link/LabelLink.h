@@ -80,7 +80,7 @@ private:
     std::vector<std::thread> m_threads;
     mutable std::mutex m_mutex;
     QStringList m_statuses;
-    std::atomic<int> m_running{0};
+    std::atomic<int> m_running{ 0 };
 };
 
 // The outcome of asking one scale for its labels.
@@ -89,15 +89,15 @@ struct RetrieveResult
     bool connected = false;
     bool ok = false;
     QString message; // "无法连接到所选秤！" or "标签回收失败！" when not ok
-    QString detail;  // why the exchange failed, for the log
+    QString detail; // why the exchange failed, for the log
     labelpack::LabelRebuilder labels;
     int packets = 0;
 };
 
 // Asks the scale for every label packet, packet by packet, and rebuilds the labels. Answers
 // that the scale repeats without progress are asked again at most maxRepeats times in a row.
-RetrieveResult retrieveLabels(const QString &address, int port, const LinkTimes &times = LinkTimes(),
-                              int maxRepeats = 3);
+RetrieveResult retrieveLabels(const QString &address, int port,
+                              const LinkTimes &times = LinkTimes(), int maxRepeats = 3);
 
 // Writes the rebuilt labels into labelPath/group as "<yymmddhhnnss>_<key text>.Label"; returns
 // the names written (without folder and extension), or an empty list and *error on failure.

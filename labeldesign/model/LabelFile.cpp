@@ -10,15 +10,17 @@ namespace labelmodel {
 
 namespace {
 
-const QStringList kRegistered{"TfrxChild", "TfrxCustomMemoView", "TfrxDialogPage", "TfrxFrame",
-                              "TfrxHighlight", "TKorvaneLineView", "TKorvaneMemoView",
-                              "TKorvanePictureView", "TKorvaneLabel", "TKorvaneLabelPage",
-                              "TKorvaneShapeView", "TfrxSysMemoView", "TfrxStyleItem",
-                              "TfrxNullBand", "TfrxCustomLineView", "TKorvaneBarcode"};
+const QStringList kRegistered{ "TfrxChild",         "TfrxCustomMemoView",  "TfrxDialogPage",
+                               "TfrxFrame",         "TfrxHighlight",       "TKorvaneLineView",
+                               "TKorvaneMemoView",  "TKorvanePictureView", "TKorvaneLabel",
+                               "TKorvaneLabelPage", "TKorvaneShapeView",   "TfrxSysMemoView",
+                               "TfrxStyleItem",     "TfrxNullBand",        "TfrxCustomLineView",
+                               "TKorvaneBarcode" };
 
 QByteArray hexText(const QString &s)
 {
-    return "HEX" + QByteArray::fromStdString(labeltext::strToHex(text::utf16ToGbk(s.toStdU16String())));
+    return "HEX"
+            + QByteArray::fromStdString(labeltext::strToHex(text::utf16ToGbk(s.toStdU16String())));
 }
 
 QByteArray encode(const PropRef &p)
@@ -100,7 +102,7 @@ std::vector<std::pair<QByteArray, QByteArray>> parseAttributes(const QByteArray 
 class Parser
 {
 public:
-    explicit Parser(const QByteArray &t) : m_text(t) {}
+    explicit Parser(const QByteArray &t) : m_text(t) { }
 
     XmlTag parseDocument()
     {
@@ -186,7 +188,8 @@ QString decodeText(const QByteArray &raw, QStringList &errors, const QByteArray 
         labeltext::HexStatus st;
         const std::string gbk = labeltext::hexToStr(t.mid(3).toStdString(), &st);
         if (st == labeltext::HexStatus::BadDigit)
-            throw std::runtime_error(("'" + t.mid(3) + "' is not a valid hexadecimal value").toStdString());
+            throw std::runtime_error(
+                    ("'" + t.mid(3) + "' is not a valid hexadecimal value").toStdString());
         if (st == labeltext::HexStatus::Truncated)
             errors << QStringLiteral("Text of %1 cut to 1023 bytes").arg(QString::fromLatin1(name));
         return QString::fromStdU16String(text::gbkToUtf16(gbk));
@@ -210,7 +213,8 @@ QString decodeText(const QByteArray &raw, QStringList &errors, const QByteArray 
     return out;
 }
 
-QVariant convert(const PropRef &p, const QByteArray &raw, QStringList &errors, const QByteArray &name)
+QVariant convert(const PropRef &p, const QByteArray &raw, QStringList &errors,
+                 const QByteArray &name)
 {
     const QByteArray t = raw.trimmed();
     auto notValid = [&](const char *what) -> QVariant {
@@ -345,7 +349,8 @@ void buildChildren(TfrxComponent &parent, const XmlTag &tag, QStringList &errors
 {
     for (const XmlTag &c : tag.children) {
         const QString cls = QString::fromLatin1(c.cls);
-        if (!kRegistered.contains(cls, Qt::CaseInsensitive) || cls == QLatin1String("TKorvaneLabel")) {
+        if (!kRegistered.contains(cls, Qt::CaseInsensitive)
+            || cls == QLatin1String("TKorvaneLabel")) {
             errors << QStringLiteral("Couldn't find class ") + cls;
             continue;
         }

@@ -14,28 +14,46 @@ namespace labelmodel {
 
 namespace {
 
-const QStringList kAligns{"baNone", "baLeft", "baRight", "baCenter", "baWidth", "baBottom"};
-const QStringList kShiftModes{"smDontShift", "smAlways", "smWhenOverlapped"};
-const QStringList kBrushStyles{"bsSolid", "bsClear", "bsHorizontal", "bsVertical",
-                               "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"};
-const QStringList kFrameStyles{"fsSolid", "fsDash", "fsDot", "fsDashDot", "fsDashDotDot", "fsDouble"};
-const QStringList kStretchModes{"smDontStretch", "smActualHeight", "smMaxHeight"};
-const QStringList kHAligns{"haLeft", "haRight", "haCenter", "haBlock"};
-const QStringList kVAligns{"vaTop", "vaBottom", "vaCenter"};
-const QStringList kShapes{"skRectangle", "skRoundRectangle", "skEllipse", "skTriangle",
-                          "skDiamond", "skDiagonal1", "skDiagonal2"};
-const QStringList kBarTypes{
-        "bcCode_2_5_interleaved", "bcCode_2_5_industrial", "bcCode_2_5_matrix", "bcCode39",
-        "bcCode39Extended", "bcCode128A", "bcCode128B", "bcCode128C", "bcCode93",
-        "bcCode93Extended", "bcCodeMSI", "bcCodePostNet", "bcCodeCodabar", "bcCodeEAN8",
-        "bcCodeEAN13", "bcCodeUPC_A", "bcCodeUPC_E0", "bcCodeUPC_E1", "bcCodeUPC_Supp2",
-        "bcCodeUPC_Supp5", "bcCodeEAN128A", "bcCodeEAN128B", "bcCodeEAN128C"};
-const QStringList kOrientations{"poPortrait", "poLandscape"};
-const QStringList kDuplex{"dmNone", "dmVertical", "dmHorizontal"};
-const QStringList kPrintPages{"ppAll", "ppOdd", "ppEven"};
-const QStringList kZoomModes{"zmDefault", "zmWholePage", "zmPageWidth", "zmManyPages"};
+const QStringList kAligns{ "baNone", "baLeft", "baRight", "baCenter", "baWidth", "baBottom" };
+const QStringList kShiftModes{ "smDontShift", "smAlways", "smWhenOverlapped" };
+const QStringList kBrushStyles{ "bsSolid",     "bsClear",     "bsHorizontal", "bsVertical",
+                                "bsFDiagonal", "bsBDiagonal", "bsCross",      "bsDiagCross" };
+const QStringList kFrameStyles{ "fsSolid",   "fsDash",       "fsDot",
+                                "fsDashDot", "fsDashDotDot", "fsDouble" };
+const QStringList kStretchModes{ "smDontStretch", "smActualHeight", "smMaxHeight" };
+const QStringList kHAligns{ "haLeft", "haRight", "haCenter", "haBlock" };
+const QStringList kVAligns{ "vaTop", "vaBottom", "vaCenter" };
+const QStringList kShapes{ "skRectangle", "skRoundRectangle", "skEllipse",  "skTriangle",
+                           "skDiamond",   "skDiagonal1",      "skDiagonal2" };
+const QStringList kBarTypes{ "bcCode_2_5_interleaved",
+                             "bcCode_2_5_industrial",
+                             "bcCode_2_5_matrix",
+                             "bcCode39",
+                             "bcCode39Extended",
+                             "bcCode128A",
+                             "bcCode128B",
+                             "bcCode128C",
+                             "bcCode93",
+                             "bcCode93Extended",
+                             "bcCodeMSI",
+                             "bcCodePostNet",
+                             "bcCodeCodabar",
+                             "bcCodeEAN8",
+                             "bcCodeEAN13",
+                             "bcCodeUPC_A",
+                             "bcCodeUPC_E0",
+                             "bcCodeUPC_E1",
+                             "bcCodeUPC_Supp2",
+                             "bcCodeUPC_Supp5",
+                             "bcCodeEAN128A",
+                             "bcCodeEAN128B",
+                             "bcCodeEAN128C" };
+const QStringList kOrientations{ "poPortrait", "poLandscape" };
+const QStringList kDuplex{ "dmNone", "dmVertical", "dmHorizontal" };
+const QStringList kPrintPages{ "ppAll", "ppOdd", "ppEven" };
+const QStringList kZoomModes{ "zmDefault", "zmWholePage", "zmPageWidth", "zmManyPages" };
 
-constexpr double kFontSizes[6] = {6, 9, 12, 15, 18, 27};
+constexpr double kFontSizes[6] = { 6, 9, 12, 15, 18, 27 };
 
 QString g_sampleFolder;
 
@@ -68,18 +86,25 @@ void fontProps(Props &p, const QString &prefix, LabelFont &font, std::function<v
                 changed();
         };
     };
-    p.add(prefix + "Charset", PropKind::Int, [&font] { return font.Charset; },
-          set([&font](const QVariant &v) { font.Charset = v.toInt(); }), stored);
-    p.add(prefix + "Color", PropKind::Int, [&font] { return font.Color; },
-          set([&font](const QVariant &v) { font.Color = v.toInt(); }), stored);
+    p.add(
+            prefix + "Charset", PropKind::Int, [&font] { return font.Charset; },
+            set([&font](const QVariant &v) { font.Charset = v.toInt(); }), stored);
+    p.add(
+            prefix + "Color", PropKind::Int, [&font] { return font.Color; },
+            set([&font](const QVariant &v) { font.Color = v.toInt(); }), stored);
     // Height in pixels as a negative number: the character height at 96 pixels per inch.
-    p.add(prefix + "Height", PropKind::Int,
-          [&font] { return -static_cast<int>(std::lround(font.Size * 96.0 / 72.0)); },
-          set([&font](const QVariant &v) { font.Size = std::abs(v.toInt()) * 72.0 / 96.0; }), stored);
-    p.add(prefix + "Name", PropKind::Text, [&font] { return font.Name; },
-          set([&font](const QVariant &v) { font.Name = v.toString(); }), stored);
-    p.add(prefix + "Style", PropKind::Int, [&font] { return font.Style; },
-          set([&font](const QVariant &v) { font.Style = v.toInt() & 15; }), stored && font.Style != 0);
+    p.add(
+            prefix + "Height", PropKind::Int,
+            [&font] { return -static_cast<int>(std::lround(font.Size * 96.0 / 72.0)); },
+            set([&font](const QVariant &v) { font.Size = std::abs(v.toInt()) * 72.0 / 96.0; }),
+            stored);
+    p.add(
+            prefix + "Name", PropKind::Text, [&font] { return font.Name; },
+            set([&font](const QVariant &v) { font.Name = v.toString(); }), stored);
+    p.add(
+            prefix + "Style", PropKind::Int, [&font] { return font.Style; },
+            set([&font](const QVariant &v) { font.Style = v.toInt() & 15; }),
+            stored && font.Style != 0);
 }
 
 void frameProps(Props &p, TfrxFrame &f)
@@ -110,7 +135,7 @@ TfrxComponent::~TfrxComponent()
 QString TfrxComponent::TypeStem() const
 {
     QString s = className();
-    for (const char *part : {"TKorvane", "Tfrx", "View"}) {
+    for (const char *part : { "TKorvane", "Tfrx", "View" }) {
         const qsizetype at = s.indexOf(QLatin1String(part));
         if (at >= 0)
             s.remove(at, static_cast<qsizetype>(strlen(part)));
@@ -182,7 +207,8 @@ void TfrxComponent::SetName(const QString &name)
         if (other && other != this)
             throw std::runtime_error("Duplicate name");
         if (!validIdentifier(name))
-            throw std::runtime_error(("'" + name + "' is not a valid component name").toStdString());
+            throw std::runtime_error(
+                    ("'" + name + "' is not a valid component name").toStdString());
     }
     m_name = name;
 }
@@ -279,10 +305,11 @@ void TfrxComponent::ApplyAlign()
         auto at = std::find_if(sorted.begin(), sorted.end(), [&](const auto &e) {
             return e.first.compare(key, Qt::CaseInsensitive) >= 0;
         });
-        sorted.insert(at, {key, c});
+        sorted.insert(at, { key, c });
     }
     auto overlapV = [](TfrxComponent *a, TfrxComponent *b) {
-        return !(a->AbsTop() >= b->AbsTop() + b->Height() || b->AbsTop() >= a->AbsTop() + a->Height());
+        return !(a->AbsTop() >= b->AbsTop() + b->Height()
+                 || b->AbsTop() >= a->AbsTop() + a->Height());
     };
     for (std::size_t p = 0; p < sorted.size(); ++p) {
         auto *v = dynamic_cast<TfrxView *>(sorted[p].second);
@@ -333,7 +360,9 @@ void TfrxGenericObject::properties(Props &p)
 {
     for (auto &[name, value] : rawAttributes) {
         QString *v = &value;
-        p.add(name, PropKind::Raw, [v] { return *v; }, [v](const QVariant &x) { *v = x.toString(); }, true);
+        p.add(
+                name, PropKind::Raw, [v] { return *v; },
+                [v](const QVariant &x) { *v = x.toString(); }, true);
     }
 }
 
@@ -352,13 +381,22 @@ void TfrxView::viewProps(Props &p)
     p.field("Cursor", PropKind::Int, Cursor, Cursor != 0);
     p.field("Printable", PropKind::Bool, Printable, !Printable);
     p.field("ShiftMode", PropKind::Enum, ShiftMode, ShiftMode != 1, &kShiftModes);
-    p.add("Left", PropKind::Float, [this] { return m_left; }, [this](const QVariant &v) { SetLeft(v.toDouble()); }, true);
-    p.add("Top", PropKind::Float, [this] { return m_top; }, [this](const QVariant &v) { SetTop(v.toDouble()); }, true);
-    p.add("Width", PropKind::Float, [this] { return m_width; }, [this](const QVariant &v) { SetWidth(v.toDouble()); }, true);
+    p.add(
+            "Left", PropKind::Float, [this] { return m_left; },
+            [this](const QVariant &v) { SetLeft(v.toDouble()); }, true);
+    p.add(
+            "Top", PropKind::Float, [this] { return m_top; },
+            [this](const QVariant &v) { SetTop(v.toDouble()); }, true);
+    p.add(
+            "Width", PropKind::Float, [this] { return m_width; },
+            [this](const QVariant &v) { SetWidth(v.toDouble()); }, true);
     // Read back as stored: the setter's frame-width rule runs only on edits.
-    p.add("LineWidth", PropKind::Int, [this] { return m_lineWidth; },
-          [this](const QVariant &v) { m_lineWidth = v.toInt(); }, m_lineWidth != 1);
-    p.add("Height", PropKind::Float, [this] { return m_height; }, [this](const QVariant &v) { SetHeight(v.toDouble()); }, true);
+    p.add(
+            "LineWidth", PropKind::Int, [this] { return m_lineWidth; },
+            [this](const QVariant &v) { m_lineWidth = v.toInt(); }, m_lineWidth != 1);
+    p.add(
+            "Height", PropKind::Float, [this] { return m_height; },
+            [this](const QVariant &v) { SetHeight(v.toDouble()); }, true);
     p.field("GroupIndex", PropKind::Int, GroupIndex, GroupIndex != 0);
     p.field("Restrictions", PropKind::Int, Restrictions, Restrictions != 0);
     p.field("Visible", PropKind::Bool, Visible, !Visible);
@@ -465,33 +503,43 @@ void TKorvaneMemoView::properties(Props &p)
 {
     viewProps(p);
     p.field("StretchMode", PropKind::Enum, StretchMode, StretchMode != 0, &kStretchModes);
-    p.add("ScaleDataSourceStr", PropKind::Text, [this] { return m_source; },
-          [this](const QVariant &v) { SetScaleDataSourceStr(v.toString()); }, !m_source.isEmpty());
+    p.add(
+            "ScaleDataSourceStr", PropKind::Text, [this] { return m_source; },
+            [this](const QVariant &v) { SetScaleDataSourceStr(v.toString()); },
+            !m_source.isEmpty());
     const QString disp = ScaleDispStr();
-    p.add("ScaleDispStr", PropKind::Text, [this] { return ScaleDispStr(); },
-          [this](const QVariant &v) { SetScaleDispStr(v.toString()); }, !disp.isEmpty());
+    p.add(
+            "ScaleDispStr", PropKind::Text, [this] { return ScaleDispStr(); },
+            [this](const QVariant &v) { SetScaleDispStr(v.toString()); }, !disp.isEmpty());
     p.field("ScaleObjTypeName", PropKind::Text, ScaleObjTypeName, !ScaleObjTypeName.isEmpty());
     p.field("AutoWidth", PropKind::Bool, AutoWidth, AutoWidth);
     p.field("HAlign", PropKind::Enum, HAlign, HAlign != 0, &kHAligns);
-    p.add("Rotation", PropKind::Int, [this] { return m_rotation; },
-          [this](const QVariant &v) { SetRotation(v.toInt()); }, m_rotation != 0);
+    p.add(
+            "Rotation", PropKind::Int, [this] { return m_rotation; },
+            [this](const QVariant &v) { SetRotation(v.toInt()); }, m_rotation != 0);
     p.field("VAlign", PropKind::Enum, VAlign, VAlign != 0, &kVAligns);
-    p.add("ScaleFontNarrowFlag", PropKind::Bool, [this] { return m_narrow; },
-          [this](const QVariant &v) { SetScaleFontNarrowFlag(v.toBool()); }, m_narrow);
-    p.add("ScaleFontSize", PropKind::Int, [this] { return ScaleFontSize(); },
-          [this](const QVariant &v) { SetScaleFontSize(v.toInt()); }, ScaleFontSize() != 2);
-    p.add("ScaleFontBold", PropKind::Bool, [this] { return ScaleFontBold(); },
-          [this](const QVariant &v) { SetScaleFontBold(v.toBool()); }, ScaleFontBold());
-    p.add("ScaleFontStrikeOut", PropKind::Bool, [this] { return ScaleFontStrikeOut(); },
-          [this](const QVariant &v) { SetScaleFontStrikeOut(v.toBool()); }, ScaleFontStrikeOut());
+    p.add(
+            "ScaleFontNarrowFlag", PropKind::Bool, [this] { return m_narrow; },
+            [this](const QVariant &v) { SetScaleFontNarrowFlag(v.toBool()); }, m_narrow);
+    p.add(
+            "ScaleFontSize", PropKind::Int, [this] { return ScaleFontSize(); },
+            [this](const QVariant &v) { SetScaleFontSize(v.toInt()); }, ScaleFontSize() != 2);
+    p.add(
+            "ScaleFontBold", PropKind::Bool, [this] { return ScaleFontBold(); },
+            [this](const QVariant &v) { SetScaleFontBold(v.toBool()); }, ScaleFontBold());
+    p.add(
+            "ScaleFontStrikeOut", PropKind::Bool, [this] { return ScaleFontStrikeOut(); },
+            [this](const QVariant &v) { SetScaleFontStrikeOut(v.toBool()); }, ScaleFontStrikeOut());
     p.field("ScaleFontReverseDisp", PropKind::Bool, ScaleFontReverseDisp, ScaleFontReverseDisp);
     p.field("ScaleFontAutoFill", PropKind::Bool, ScaleFontAutoFill, ScaleFontAutoFill);
     p.field("ScaleLimitOneLine", PropKind::Bool, ScaleLimitOneLine, ScaleLimitOneLine);
-    p.add("ScaleLineGap", PropKind::Float, [this] { return static_cast<double>(ScaleLineGap); },
-          [this](const QVariant &v) { ScaleLineGap = static_cast<float>(v.toDouble()); }, true);
+    p.add(
+            "ScaleLineGap", PropKind::Float, [this] { return static_cast<double>(ScaleLineGap); },
+            [this](const QVariant &v) { ScaleLineGap = static_cast<float>(v.toDouble()); }, true);
     p.field("StaticStringFlag", PropKind::Int, StaticStringFlag, true);
     p.field("Memo.Text", PropKind::Lines, Memo, true);
-    fontProps(p, "Font.", Font, [this] { ApplyFontChange(); }, !m_parentFont);
+    fontProps(
+            p, "Font.", Font, [this] { ApplyFontChange(); }, !m_parentFont);
     p.field("Underlines", PropKind::Bool, Underlines, Underlines);
     p.field("WordBreak", PropKind::Bool, WordBreak, WordBreak);
     p.field("WordWrap", PropKind::Bool, WordWrap, !WordWrap);
@@ -499,7 +547,7 @@ void TKorvaneMemoView::properties(Props &p)
 
 // ---- Barcode, line, shape ---------------------------------------------------------------------
 
-TKorvaneBarcode::TKorvaneBarcode(TfrxComponent *owner) : TfrxView(owner) {}
+TKorvaneBarcode::TKorvaneBarcode(TfrxComponent *owner) : TfrxView(owner) { }
 
 void TKorvaneBarcode::properties(Props &p)
 {
@@ -508,7 +556,9 @@ void TKorvaneBarcode::properties(Props &p)
     p.field("BrushStyle", PropKind::Enum, BrushStyle, BrushStyle != 0, &kBrushStyles);
     p.field("CalcCheckSum", PropKind::Bool, CalcCheckSum, CalcCheckSum);
     p.field("Color", PropKind::Int, Color, Color != kColorNone);
-    p.add("ZoomRate", PropKind::Int, [this] { return m_zoom; }, [this](const QVariant &v) { SetZoomRate(v.toInt()); }, true);
+    p.add(
+            "ZoomRate", PropKind::Int, [this] { return m_zoom; },
+            [this](const QVariant &v) { SetZoomRate(v.toInt()); }, true);
     p.field("Expression", PropKind::Text, Expression, !Expression.isEmpty());
     frameProps(p, Frame);
     p.field("HAlign", PropKind::Enum, HAlign, HAlign != 0, &kHAligns);
@@ -516,8 +566,12 @@ void TKorvaneBarcode::properties(Props &p)
     p.field("Rotation", PropKind::Int, Rotation, true);
     p.field("ShowText", PropKind::Bool, ShowText, !ShowText);
     p.field("Text", PropKind::Text, Text, !Text.isEmpty());
-    p.add("BarcodeNo", PropKind::Int, [this] { return m_no; }, [this](const QVariant &v) { SetBarcodeNo(v.toInt()); }, true);
-    p.add("ErrorLevel", PropKind::Int, [this] { return m_level; }, [this](const QVariant &v) { SetErrorLevel(v.toInt()); }, true);
+    p.add(
+            "BarcodeNo", PropKind::Int, [this] { return m_no; },
+            [this](const QVariant &v) { SetBarcodeNo(v.toInt()); }, true);
+    p.add(
+            "ErrorLevel", PropKind::Int, [this] { return m_level; },
+            [this](const QVariant &v) { SetErrorLevel(v.toInt()); }, true);
 }
 
 void TKorvaneLineView::properties(Props &p)
@@ -583,8 +637,11 @@ void TKorvanePictureView::SetRotation(int v)
     if (r % 90 != 0)
         r = r % 90;
     m_rotation = r;
-    const char *file = r == 0 ? "goods1.bmp" : r == 90 ? "goods2.bmp" : r == 180 ? "goods3.bmp"
-                                                                       : r == 270 ? "goods4.bmp" : nullptr;
+    const char *file = r == 0 ? "goods1.bmp"
+            : r == 90         ? "goods2.bmp"
+            : r == 180        ? "goods3.bmp"
+            : r == 270        ? "goods4.bmp"
+                              : nullptr;
     if (!file)
         return;
     const QString path = QDir(g_sampleFolder).filePath(QString::fromLatin1(file));
@@ -612,22 +669,26 @@ void TKorvanePictureView::SetZoomRate(int v)
 void TKorvanePictureView::properties(Props &p)
 {
     viewProps(p);
-    p.add("AutoSize", PropKind::Bool, [this] { return m_autoSize; },
-          [this](const QVariant &v) { SetAutoSize(v.toBool()); }, m_autoSize);
+    p.add(
+            "AutoSize", PropKind::Bool, [this] { return m_autoSize; },
+            [this](const QVariant &v) { SetAutoSize(v.toBool()); }, m_autoSize);
     p.field("Center", PropKind::Bool, Center, Center);
     frameProps(p, Frame);
     p.field("KeepAspectRatio", PropKind::Bool, KeepAspectRatio, !KeepAspectRatio);
-    p.add("Picture.PropData", PropKind::Data, [this] { return PictureData(); },
-          [this](const QVariant &v) { SetPictureData(v.toByteArray()); }, !m_picture.isNull());
+    p.add(
+            "Picture.PropData", PropKind::Data, [this] { return PictureData(); },
+            [this](const QVariant &v) { SetPictureData(v.toByteArray()); }, !m_picture.isNull());
     p.field("Stretched", PropKind::Bool, Stretched, Stretched);
-    p.add("Rotation", PropKind::Int, [this] { return m_rotation; },
-          [this](const QVariant &v) { SetRotation(v.toInt()); }, m_rotation != 0);
+    p.add(
+            "Rotation", PropKind::Int, [this] { return m_rotation; },
+            [this](const QVariant &v) { SetRotation(v.toInt()); }, m_rotation != 0);
     p.field("HAlign", PropKind::Enum, HAlign, HAlign != 0, &kHAligns);
     p.field("VAlign", PropKind::Enum, VAlign, VAlign != 0, &kVAligns);
     p.field("PicNo", PropKind::Int, PicNo, PicNo != 0);
     p.field("PicType", PropKind::Int, PicType, PicType != 0);
-    p.add("ZoomRate", PropKind::Int, [this] { return m_zoom; },
-          [this](const QVariant &v) { SetZoomRate(v.toInt()); }, m_zoom != 1);
+    p.add(
+            "ZoomRate", PropKind::Int, [this] { return m_zoom; },
+            [this](const QVariant &v) { SetZoomRate(v.toInt()); }, m_zoom != 1);
     p.field("ScaleReverseDisp", PropKind::Bool, ScaleReverseDisp, true);
 }
 
@@ -720,14 +781,19 @@ void TKorvaneLabelPage::properties(Props &p)
     TfrxComponent::properties(p);
     fontProps(p, "Font.", Font, [this] { ApplyFontChange(); });
     p.field("Visible", PropKind::Bool, Visible, !Visible);
-    p.add("Orientation", PropKind::Enum, [this] { return m_orientation; },
-          [this](const QVariant &v) { SetOrientation(v.toInt()); }, m_orientation != 0, &kOrientations);
-    p.add("PaperWidth", PropKind::Int, [this] { return m_paperWidth; },
-          [this](const QVariant &v) { SetPaperWidth(v.toInt()); }, true);
-    p.add("PaperHeight", PropKind::Int, [this] { return m_paperHeight; },
-          [this](const QVariant &v) { SetPaperHeight(v.toInt()); }, true);
-    p.add("PaperSize", PropKind::Int, [this] { return m_paperSize; },
-          [this](const QVariant &v) { SetPaperSize(v.toInt()); }, true);
+    p.add(
+            "Orientation", PropKind::Enum, [this] { return m_orientation; },
+            [this](const QVariant &v) { SetOrientation(v.toInt()); }, m_orientation != 0,
+            &kOrientations);
+    p.add(
+            "PaperWidth", PropKind::Int, [this] { return m_paperWidth; },
+            [this](const QVariant &v) { SetPaperWidth(v.toInt()); }, true);
+    p.add(
+            "PaperHeight", PropKind::Int, [this] { return m_paperHeight; },
+            [this](const QVariant &v) { SetPaperHeight(v.toInt()); }, true);
+    p.add(
+            "PaperSize", PropKind::Int, [this] { return m_paperSize; },
+            [this](const QVariant &v) { SetPaperSize(v.toInt()); }, true);
     p.field("LabelDesc", PropKind::Text, LabelDesc, !LabelDesc.isEmpty());
     p.field("LabelNo", PropKind::Int, LabelNo, true);
     p.field("LabelDirection", PropKind::Int, LabelDirection, true);
@@ -736,15 +802,17 @@ void TKorvaneLabelPage::properties(Props &p)
     p.field("TopMargin", PropKind::Float, TopMargin, true);
     p.field("BottomMargin", PropKind::Float, BottomMargin, true);
     p.field("MirrorMargins", PropKind::Bool, MirrorMargins, MirrorMargins);
-    p.add("Columns", PropKind::Int, [this] { return m_columns; },
-          [this](const QVariant &v) { m_columns = v.toInt(); }, m_columns != 0);
+    p.add(
+            "Columns", PropKind::Int, [this] { return m_columns; },
+            [this](const QVariant &v) { m_columns = v.toInt(); }, m_columns != 0);
     p.field("ColumnWidth", PropKind::Float, ColumnWidth, true);
     p.field("ColumnPositions.Text", PropKind::Lines, ColumnPositions, true);
     p.field("Bin", PropKind::Int, Bin, Bin != 7);
     p.field("BinOtherPages", PropKind::Int, BinOtherPages, BinOtherPages != 7);
-    p.add("BackPicture.PropData", PropKind::Data, [this] { return Background.PictureData(); },
-          [this](const QVariant &v) { Background.SetPictureData(v.toByteArray()); },
-          !Background.Picture().isNull());
+    p.add(
+            "BackPicture.PropData", PropKind::Data, [this] { return Background.PictureData(); },
+            [this](const QVariant &v) { Background.SetPictureData(v.toByteArray()); },
+            !Background.Picture().isNull());
     p.field("Color", PropKind::Int, Background.Color, Background.Color != kColorNone);
     p.field("Duplex", PropKind::Enum, Duplex, Duplex != 0, &kDuplex);
     frameProps(p, Background.Frame);
@@ -829,7 +897,8 @@ void TKorvaneLabel::properties(Props &p)
     p.field("PrintOptions.Collate", PropKind::Bool, o.Collate, !o.Collate);
     p.field("PrintOptions.PageNumbers", PropKind::Text, o.PageNumbers, !o.PageNumbers.isEmpty());
     p.field("PrintOptions.Printer", PropKind::Text, o.Printer, !o.Printer.isEmpty());
-    p.field("PrintOptions.PrintPages", PropKind::Enum, o.PrintPages, o.PrintPages != 0, &kPrintPages);
+    p.field("PrintOptions.PrintPages", PropKind::Enum, o.PrintPages, o.PrintPages != 0,
+            &kPrintPages);
     p.field("PrintOptions.ShowDialog", PropKind::Bool, o.ShowDialog, !o.ShowDialog);
     LabelOptions &l = labelOptions;
     p.field("LabelOptions.Author", PropKind::Text, l.Author, !l.Author.isEmpty());
@@ -843,10 +912,13 @@ void TKorvaneLabel::properties(Props &p)
     p.field("LabelOptions.VersionBuild", PropKind::Text, l.VersionBuild, !l.VersionBuild.isEmpty());
     p.field("LabelOptions.VersionMajor", PropKind::Text, l.VersionMajor, !l.VersionMajor.isEmpty());
     p.field("LabelOptions.VersionMinor", PropKind::Text, l.VersionMinor, !l.VersionMinor.isEmpty());
-    p.field("LabelOptions.VersionRelease", PropKind::Text, l.VersionRelease, !l.VersionRelease.isEmpty());
+    p.field("LabelOptions.VersionRelease", PropKind::Text, l.VersionRelease,
+            !l.VersionRelease.isEmpty());
     p.field("ShowProgress", PropKind::Bool, ShowProgress, !ShowProgress);
-    p.field("OnStartKorvaneLabel", PropKind::Text, OnStartKorvaneLabel, !OnStartKorvaneLabel.isEmpty());
-    p.field("OnStopKorvaneLabel", PropKind::Text, OnStopKorvaneLabel, !OnStopKorvaneLabel.isEmpty());
+    p.field("OnStartKorvaneLabel", PropKind::Text, OnStartKorvaneLabel,
+            !OnStartKorvaneLabel.isEmpty());
+    p.field("OnStopKorvaneLabel", PropKind::Text, OnStopKorvaneLabel,
+            !OnStopKorvaneLabel.isEmpty());
 }
 
 } // namespace labelmodel

@@ -47,14 +47,15 @@ public:
              std::function<void(const QVariant &)> set, bool stored,
              const QStringList *enumNames = nullptr)
     {
-        list.push_back({name, kind, std::move(get), std::move(set), stored, enumNames});
+        list.push_back({ name, kind, std::move(get), std::move(set), stored, enumNames });
     }
     template <class T>
     void field(const QString &name, PropKind kind, T &ref, bool stored,
                const QStringList *enumNames = nullptr)
     {
-        add(name, kind, [&ref] { return QVariant::fromValue(ref); },
-            [&ref](const QVariant &v) { ref = v.value<T>(); }, stored, enumNames);
+        add(
+                name, kind, [&ref] { return QVariant::fromValue(ref); },
+                [&ref](const QVariant &v) { ref = v.value<T>(); }, stored, enumNames);
     }
 };
 
@@ -63,7 +64,7 @@ struct LabelFont
 {
     int Charset = 134; // GB2312
     int Color = 0;
-    double Size = 9;   // points
+    double Size = 9; // points
     QString Name = QStringLiteral("Arial");
     int Style = 0; // bit 0 bold, 1 italic, 2 underline, 3 strike-out
     bool operator==(const LabelFont &) const = default;
@@ -81,7 +82,7 @@ struct TfrxFrame
     int ShadowColor = 0x008000;
     double ShadowWidth = 4;
     int Style = 0; // fsSolid, fsDash, fsDot, fsDashDot, fsDashDotDot, fsDouble
-    int Typ = 0;   // bit 0 left, 1 right, 2 top, 3 bottom
+    int Typ = 0; // bit 0 left, 1 right, 2 top, 3 bottom
     double Width = 1;
     bool operator==(const TfrxFrame &) const = default;
 };
@@ -143,7 +144,9 @@ public:
 
     virtual void ApplyAlign();
     virtual void Draw(QPainter &, double /*scaleX*/, double /*scaleY*/, double /*offX*/,
-                      double /*offY*/) {}
+                      double /*offY*/)
+    {
+    }
 
     // The published properties in written order (Name excluded: the element line carries it).
     virtual void properties(Props &p);
@@ -166,7 +169,9 @@ private:
 class TfrxGenericObject : public TfrxComponent
 {
 public:
-    TfrxGenericObject(const QString &cls, TfrxComponent *owner) : TfrxComponent(owner), m_class(cls) {}
+    TfrxGenericObject(const QString &cls, TfrxComponent *owner) : TfrxComponent(owner), m_class(cls)
+    {
+    }
     QString className() const override { return m_class; }
     void properties(Props &p) override;
     std::vector<std::pair<QString, QString>> rawAttributes;
@@ -306,7 +311,7 @@ private:
 class TKorvaneLineView : public TfrxView
 {
 public:
-    explicit TKorvaneLineView(TfrxComponent *owner = nullptr) : TfrxView(owner) {}
+    explicit TKorvaneLineView(TfrxComponent *owner = nullptr) : TfrxView(owner) { }
     QString className() const override { return QStringLiteral("TKorvaneLineView"); }
     QString description() const override { return QStringLiteral("Line object"); }
     int StretchMode = 0;
@@ -315,12 +320,20 @@ public:
     void properties(Props &p) override;
 };
 
-enum ShapeKind { skRectangle, skRoundRectangle, skEllipse, skTriangle, skDiamond, skDiagonal1, skDiagonal2 };
+enum ShapeKind {
+    skRectangle,
+    skRoundRectangle,
+    skEllipse,
+    skTriangle,
+    skDiamond,
+    skDiagonal1,
+    skDiagonal2
+};
 
 class TKorvaneShapeView : public TfrxView
 {
 public:
-    explicit TKorvaneShapeView(TfrxComponent *owner = nullptr) : TfrxView(owner) {}
+    explicit TKorvaneShapeView(TfrxComponent *owner = nullptr) : TfrxView(owner) { }
     static TKorvaneShapeView *CreateForDesign(TfrxComponent *owner, int shape);
     QString className() const override { return QStringLiteral("TKorvaneShapeView"); }
     QString description() const override { return QStringLiteral("Shape object"); }

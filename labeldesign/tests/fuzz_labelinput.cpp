@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (mode == 0) {
         labelmodel::TKorvaneLabel doc;
         try {
-            labelmodel::loadLabelText(doc, QByteArray(reinterpret_cast<const char *>(data),
-                                                      static_cast<qsizetype>(size)));
+            labelmodel::loadLabelText(
+                    doc,
+                    QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
             labelmodel::saveLabelText(doc);
         } catch (const std::exception &) {
         }

@@ -40,7 +40,8 @@ std::string label(const std::string &pageLine, const std::vector<std::string> &e
     return s + "  </TKorvaneLabelPage>\r\n</TKorvaneLabel>\r\n";
 }
 
-std::string text(int n, const std::string &src, const std::string &disp, const std::string &extra = {})
+std::string text(int n, const std::string &src, const std::string &disp,
+                 const std::string &extra = {})
 {
     return "<TKorvaneMemoView Name=\"String" + std::to_string(n) + "\"" + box(10, 10, 40, 12)
             + " ScaleDataSourceStr=\"" + src + "\" ScaleDispStr=\"" + disp + "\"" + extra + "/>";
@@ -86,8 +87,8 @@ void tst_LabelConvert::hexText_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("hex");
     QTest::addColumn<QByteArray>("decoded");
-    QTest::newRow("blanks trimmed") << QByteArray("  Price ") << QByteArray("5072696365")
-                                    << QByteArray("Price");
+    QTest::newRow("blanks trimmed")
+            << QByteArray("  Price ") << QByteArray("5072696365") << QByteArray("Price");
     QTest::newRow("abc") << QByteArray("abc") << QByteArray("616263") << QByteArray("abc");
     QTest::newRow("spaces only") << QByteArray("   ") << QByteArray("20") << QByteArray(" ");
     QTest::newRow("gbk") << QByteArray("\xCE\xC4\xB1\xBE") << QByteArray("CEC4B1BE")
@@ -152,7 +153,7 @@ void tst_LabelConvert::dots()
 
 void tst_LabelConvert::crc()
 {
-    const std::uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    const std::uint8_t check[] = { '1', '2', '3', '4', '5', '6', '7', '8', '9' };
     QCOMPARE(CalCRC(check, 0, 9), std::uint16_t(0x31C3));
     QCOMPARE(CalCRC(check, 3, 3), std::uint16_t(0));
 }
@@ -178,7 +179,7 @@ void tst_LabelConvert::attributes()
 void tst_LabelConvert::pageAndText()
 {
     TXMLLabelToScaleFmt conv;
-    conv.SetLabelText(label(page(3), {text(1, "", "HEX4142")}));
+    conv.SetLabelText(label(page(3), { text(1, "", "HEX4142") }));
     QVERIFY(conv.ConvertToScaleFormat());
     QCOMPARE(conv.PacketCount(), 1);
     const LabelPacket &p = conv.Packet(0);
@@ -197,19 +198,20 @@ void tst_LabelConvert::pageAndText()
 void tst_LabelConvert::lineAndRectangle()
 {
     TXMLLabelToScaleFmt conv;
-    conv.SetLabelText(label(page(1), {
-            "<TKorvaneLineView Name=\"Line1\"" + box(1.6, 0, 1.6, 0) + "/>",
-            "<TKorvaneShapeView Name=\"Shape1\"" + box(1.6, 0, 1.6, 0)
-                    + " LineWidth=\"3\" DotLineFlag=\"True\"/>",
-    }));
+    conv.SetLabelText(label(page(1),
+                            {
+                                    "<TKorvaneLineView Name=\"Line1\"" + box(1.6, 0, 1.6, 0) + "/>",
+                                    "<TKorvaneShapeView Name=\"Shape1\"" + box(1.6, 0, 1.6, 0)
+                                            + " LineWidth=\"3\" DotLineFlag=\"True\"/>",
+                            }));
     QVERIFY(conv.ConvertToScaleFormat());
     const LabelPacket &p = conv.Packet(0);
     QCOMPARE(p.header[11], 1);
     QCOMPARE(p.header[12], 1);
     QCOMPARE(getU16(p.data.data()), 3);
-    QCOMPARE(getU16(p.data.data() + 4), 7);         // dots of 3.2 px
-    QCOMPARE(p.data[9], 1);                         // LineWidth absent: 1
-    QCOMPARE(getU16(p.data.data() + 10 + 4), 6);    // 3 + 3
+    QCOMPARE(getU16(p.data.data() + 4), 7); // dots of 3.2 px
+    QCOMPARE(p.data[9], 1); // LineWidth absent: 1
+    QCOMPARE(getU16(p.data.data() + 10 + 4), 6); // 3 + 3
     QCOMPARE(p.data[10 + 8], 1);
     QCOMPARE(p.data[10 + 9], 3);
 }
@@ -232,9 +234,10 @@ void tst_LabelConvert::rotations()
 {
     QFETCH(int, rotation);
     TXMLLabelToScaleFmt conv;
-    conv.SetLabelText(label(page(1), {"<TKorvaneBarcode Name=\"Barcode1\""
-                                              + box(10 * kMm, 5 * kMm, 30 * kMm, 12 * kMm)
-                                              + " Rotation=\"" + std::to_string(rotation) + "\"/>"}));
+    conv.SetLabelText(label(page(1),
+                            { "<TKorvaneBarcode Name=\"Barcode1\""
+                              + box(10 * kMm, 5 * kMm, 30 * kMm, 12 * kMm) + " Rotation=\""
+                              + std::to_string(rotation) + "\"/>" }));
     QVERIFY(conv.ConvertToScaleFormat());
     const std::uint8_t *r = conv.Packet(0).data.data();
     QTEST(int(getU16(r)), "x");
@@ -242,10 +245,10 @@ void tst_LabelConvert::rotations()
     QTEST(int(getU16(r + 4)), "w");
     QTEST(int(getU16(r + 6)), "h");
     QTEST(int(getU32(r + 12) & 3), "code");
-    QCOMPARE(getU16(r + 8), 1);                         // BarcodeNo absent: 1
-    QCOMPARE((getU32(r + 12) >> 2) & 1, 1u);            // ShowText absent: true
-    QCOMPARE((getU32(r + 12) >> 3) & 15, 3u);           // ZoomRate absent: 3
-    QCOMPARE((getU32(r + 12) >> 7) & 7, 1u);            // ErrorLevel absent: 1
+    QCOMPARE(getU16(r + 8), 1); // BarcodeNo absent: 1
+    QCOMPARE((getU32(r + 12) >> 2) & 1, 1u); // ShowText absent: true
+    QCOMPARE((getU32(r + 12) >> 3) & 15, 3u); // ZoomRate absent: 3
+    QCOMPARE((getU32(r + 12) >> 7) & 7, 1u); // ErrorLevel absent: 1
 }
 
 void tst_LabelConvert::alignAndWords()
@@ -256,15 +259,22 @@ void tst_LabelConvert::alignAndWords()
     QCOMPARE(alignmentByte("haBlock", "vaCenter"), 33);
 
     TXMLLabelToScaleFmt conv;
-    conv.SetLabelText(label(page(1), {
-            text(1, "HEX41", "HEX42",
-                 " HAlign=\"haRight\" VAlign=\"vaBottom\" Rotation=\"270\" ScaleFontSize=\"5\" "
-                 "ScaleFontNarrowFlag=\"True\" ScaleFontBold=\"True\" ScaleFontReverseDisp=\"True\" "
-                 "ScaleFontStrikeOut=\"True\" ScaleFontAutoFill=\"True\" WordBreak=\"True\" "
-                 "ScaleLimitOneLine=\"True\" StaticStringFlag=\"1\" ScaleLineGap=\"" + num(2 * kMm) + "\""),
-            "<TKorvanePictureView Name=\"Pic1\"" + box(0, 0, 50, 50)
-                    + " HAlign=\"haCenter\" PicNo=\"7\" PicType=\"2\" ScaleReverseDisp=\"True\"/>",
-    }));
+    conv.SetLabelText(
+            label(page(1),
+                  {
+                          text(1, "HEX41", "HEX42",
+                               " HAlign=\"haRight\" VAlign=\"vaBottom\" Rotation=\"270\" "
+                               "ScaleFontSize=\"5\" "
+                               "ScaleFontNarrowFlag=\"True\" ScaleFontBold=\"True\" "
+                               "ScaleFontReverseDisp=\"True\" "
+                               "ScaleFontStrikeOut=\"True\" ScaleFontAutoFill=\"True\" "
+                               "WordBreak=\"True\" "
+                               "ScaleLimitOneLine=\"True\" StaticStringFlag=\"1\" ScaleLineGap=\""
+                                       + num(2 * kMm) + "\""),
+                          "<TKorvanePictureView Name=\"Pic1\"" + box(0, 0, 50, 50)
+                                  + " HAlign=\"haCenter\" PicNo=\"7\" PicType=\"2\" "
+                                    "ScaleReverseDisp=\"True\"/>",
+                  }));
     QVERIFY(conv.ConvertToScaleFormat());
     const LabelPacket &p = conv.Packet(0);
     const std::uint8_t *pic = p.data.data();
@@ -274,8 +284,8 @@ void tst_LabelConvert::alignAndWords()
     const std::uint8_t *t = p.data.data() + 16;
     QCOMPARE(getU16(t + 14), 16); // 2 mm line gap
     // size 5, narrow, bold, reverse, strike-out, code 1, one line, align 3+16 (vertical always top)
-    const std::uint32_t expected = 5 + 8 + 16 + 64 + 128 + (1u << 8) + (19u << 15) + (1u << 23)
-            + (1u << 24) + (1u << 25);
+    const std::uint32_t expected =
+            5 + 8 + 16 + 64 + 128 + (1u << 8) + (19u << 15) + (1u << 23) + (1u << 24) + (1u << 25);
     QCOMPARE(getU32(t + 16), expected);
 }
 
@@ -308,7 +318,7 @@ void tst_LabelConvert::textPacking()
 {
     // 60 texts of 40 + 40 units each: 20 + 164 bytes per text, so six fit into one packet.
     std::vector<std::string> els;
-    const std::string hex40 = "HEX" + std::string(80, '4') ;
+    const std::string hex40 = "HEX" + std::string(80, '4');
     for (int i = 1; i <= 60; ++i)
         els.push_back(text(i, hex40, hex40));
     TXMLLabelToScaleFmt conv;
@@ -352,10 +362,11 @@ void tst_LabelConvert::refusedLabels()
     QFETCH(int, count);
     QFETCH(QString, message);
     TXMLLabelToScaleFmt conv;
-    conv.SetLabelText(label(page(1), {text(1, "HEX41", "")}));
+    conv.SetLabelText(label(page(1), { text(1, "HEX41", "") }));
     QVERIFY(conv.ConvertToScaleFormat());
-    conv.SetLabelText(label(page(2), std::vector<std::string>(static_cast<std::size_t>(count),
-                                                              element.toStdString())));
+    conv.SetLabelText(label(
+            page(2),
+            std::vector<std::string>(static_cast<std::size_t>(count), element.toStdString())));
     QVERIFY(!conv.ConvertToScaleFormat());
     QCOMPARE(QString::fromStdString(conv.LastError()), message);
     QCOMPARE(conv.PacketCount(), 1); // the refused label added nothing
@@ -364,9 +375,9 @@ void tst_LabelConvert::refusedLabels()
 void tst_LabelConvert::twoLabels()
 {
     TXMLLabelToScaleFmt conv;
-    conv.SetLabelText(label(page(3), {text(1, "", "HEX41")}));
+    conv.SetLabelText(label(page(3), { text(1, "", "HEX41") }));
     QVERIFY(conv.ConvertToScaleFormat());
-    conv.SetLabelText(label(page(4, 40, 30, 1), {text(1, "", "HEX41")}));
+    conv.SetLabelText(label(page(4, 40, 30, 1), { text(1, "", "HEX41") }));
     QVERIFY(conv.ConvertToScaleFormat());
     QCOMPARE(conv.PacketCount(), 2);
     QCOMPARE(conv.Packet(1).key(), 4u * 65536u);
@@ -383,12 +394,13 @@ void tst_LabelConvert::twoLabels()
 void tst_LabelConvert::ignoredLines()
 {
     TXMLLabelToScaleFmt conv;
-    conv.SetLabelText(label(page(3), {
-            "<TKorvaneLineView Name=\"Rule1\"" + box(0, 0, 10, 0) + "/>",
-            "<TKorvaneMemoView Name=\"Memo1\"" + box(0, 0, 10, 10) + "/>",
-            page(5, 60, 30),
-            "<TKorvaneLineView Name=\"Line1\"" + box(0, 0, 10, 0) + "/>",
-    }));
+    conv.SetLabelText(label(page(3),
+                            {
+                                    "<TKorvaneLineView Name=\"Rule1\"" + box(0, 0, 10, 0) + "/>",
+                                    "<TKorvaneMemoView Name=\"Memo1\"" + box(0, 0, 10, 10) + "/>",
+                                    page(5, 60, 30),
+                                    "<TKorvaneLineView Name=\"Line1\"" + box(0, 0, 10, 0) + "/>",
+                            }));
     QVERIFY(conv.ConvertToScaleFormat());
     QCOMPARE(conv.PacketCount(), 1);
     QCOMPARE(conv.Packet(0).key(), 5u * 65536u); // the second page line wins
@@ -397,7 +409,7 @@ void tst_LabelConvert::ignoredLines()
     QCOMPARE(conv.Packet(0).header[15], 0);
     // Absent page attributes: LabelNo 1, 54 x 40 mm.
     conv.ClearPackets();
-    conv.SetLabelText(label("  <TKorvaneLabelPage Name=\"Label1\">", {text(1, "", "")}));
+    conv.SetLabelText(label("  <TKorvaneLabelPage Name=\"Label1\">", { text(1, "", "") }));
     QVERIFY(conv.ConvertToScaleFormat());
     QCOMPARE(conv.Packet(0).key(), 65536u);
     QCOMPARE(getU16(conv.Packet(0).header.data() + 6), 432);
@@ -411,15 +423,18 @@ QByteArray reply(std::uint16_t control, const QByteArray &records, std::uint16_t
 {
     QByteArray f(15, '\0');
     f[0] = static_cast<char>(start);
-    putU16(reinterpret_cast<std::uint8_t *>(f.data()) + 1, static_cast<std::uint32_t>(records.size() + 8));
+    putU16(reinterpret_cast<std::uint8_t *>(f.data()) + 1,
+           static_cast<std::uint32_t>(records.size() + 8));
     putU16(reinterpret_cast<std::uint8_t *>(f.data()) + 3, 1);
-    putU16(reinterpret_cast<std::uint8_t *>(f.data()) + 5, static_cast<std::uint32_t>(records.size()));
+    putU16(reinterpret_cast<std::uint8_t *>(f.data()) + 5,
+           static_cast<std::uint32_t>(records.size()));
     putU16(reinterpret_cast<std::uint8_t *>(f.data()) + 8, table);
     putU16(reinterpret_cast<std::uint8_t *>(f.data()) + 10, control);
     f += records;
-    const auto crc = static_cast<std::uint16_t>(
-            CalCRC(reinterpret_cast<const std::uint8_t *>(f.constData()), 1,
-                   static_cast<std::size_t>(f.size())) + crcDelta);
+    const auto crc =
+            static_cast<std::uint16_t>(CalCRC(reinterpret_cast<const std::uint8_t *>(f.constData()),
+                                              1, static_cast<std::size_t>(f.size()))
+                                       + crcDelta);
     f += static_cast<char>(crc >> 8);
     f += static_cast<char>(crc & 0xFF);
     return QByteArray(1, '\x66') + f;
@@ -436,14 +451,17 @@ void tst_LabelConvert::replies_data()
     packet[11] = 1; // one line record
     QTest::newRow("packet") << reply(0x0DE0, packet) << int(RetrieveStep::Packet) << 10;
     QTest::newRow("end") << reply(0x4DE3, QByteArray(24, '\0')) << int(RetrieveStep::End) << 0;
-    QTest::newRow("status 1") << reply(0x1DE0, QByteArray(24, '\0')) << int(RetrieveStep::Failure) << 0;
-    QTest::newRow("status 2") << reply(0x2DE0, QByteArray(24, '\0')) << int(RetrieveStep::Repeat) << 0;
+    QTest::newRow("status 1") << reply(0x1DE0, QByteArray(24, '\0')) << int(RetrieveStep::Failure)
+                              << 0;
+    QTest::newRow("status 2") << reply(0x2DE0, QByteArray(24, '\0')) << int(RetrieveStep::Repeat)
+                              << 0;
     QTest::newRow("other table") << reply(0x0DE0, packet, 1207) << int(RetrieveStep::Repeat) << 0;
     QTest::newRow("other type") << reply(0x0AB0, packet) << int(RetrieveStep::Repeat) << 0;
     QTest::newRow("bad crc") << reply(0x0DE0, packet, 1262, 1) << int(RetrieveStep::Failure) << 0;
     QTest::newRow("wrong prefix") << QByteArray(1, '\x06') + reply(0x0DE0, packet).mid(1)
                                   << int(RetrieveStep::Failure) << 0;
-    QTest::newRow("frame start") << reply(0x0DE0, packet, 1262, 0, 0x03) << int(RetrieveStep::Repeat) << 0;
+    QTest::newRow("frame start") << reply(0x0DE0, packet, 1262, 0, 0x03)
+                                 << int(RetrieveStep::Repeat) << 0;
     QTest::newRow("too short") << QByteArray("\x66\x02\x00", 3) << int(RetrieveStep::Failure) << 0;
     QTest::newRow("empty") << QByteArray() << int(RetrieveStep::Failure) << 0;
     // A length field that promises more than arrived, or more than a packet holds.
@@ -456,9 +474,10 @@ void tst_LabelConvert::replies_data()
         lying[lying.size() - 1] = static_cast<char>(crc & 0xFF);
     }
     QTest::newRow("length beyond answer") << lying << int(RetrieveStep::Failure) << 0;
-    QTest::newRow("length beyond packet") << reply(0x0DE0, QByteArray(24 + 1201, '\0'))
-                                          << int(RetrieveStep::Failure) << 0;
-    QTest::newRow("short record") << reply(0x0DE0, QByteArray(20, '\0')) << int(RetrieveStep::Failure) << 0;
+    QTest::newRow("length beyond packet")
+            << reply(0x0DE0, QByteArray(24 + 1201, '\0')) << int(RetrieveStep::Failure) << 0;
+    QTest::newRow("short record") << reply(0x0DE0, QByteArray(20, '\0'))
+                                  << int(RetrieveStep::Failure) << 0;
 }
 
 void tst_LabelConvert::replies()
@@ -466,8 +485,9 @@ void tst_LabelConvert::replies()
     QFETCH(QByteArray, answer);
     QFETCH(int, step);
     LabelPacket p;
-    const auto got = classifyRetrieveReply(reinterpret_cast<const std::uint8_t *>(answer.constData()),
-                                           answer.isEmpty() ? -1 : answer.size(), p);
+    const auto got =
+            classifyRetrieveReply(reinterpret_cast<const std::uint8_t *>(answer.constData()),
+                                  answer.isEmpty() ? -1 : answer.size(), p);
     QCOMPARE(int(got), step);
     if (got == RetrieveStep::Packet)
         QTEST(int(p.dataLength), "dataLength");
@@ -510,18 +530,22 @@ void tst_LabelConvert::rebuild()
     QCOMPARE(r.labels()[1].keyText, std::string("3_56x58"));
     const auto &lines = r.labels()[0].lines;
     QCOMPARE(lines.size(), std::size_t(5));
-    QCOMPARE(lines[2], std::string("  <TKorvaneLabelPage Name=\"Label1\" Font.Charset=\"134\" "
-                                   "PaperWidth=\"56\" PaperHeight=\"56\" PaperSize=\"256\" "
-                                   "LabelNo=\"3\" LabelDirection=\"0\">"));
-    QCOMPARE(lines[3], std::string(
-            "    <TKorvaneBarcode Name=\"Barcode1\" Left=\"37.7953\" Top=\"18.8976\" "
-            "Width=\"113.3858\" Height=\"45.35433071\" LineWidth=\"2\" BarType=\"bcCode128C\" "
-            "ZoomRate=\"3\" Frame.Color=\"0\" Frame.ShadowColor=\"32768\" HAlign=\"haRight\" "
-            "VAlign=\"vaCenter\" Rotation=\"270\" Text=\"HEX303030\" BarcodeNo=\"5\" "
-            "ErrorLevel=\"2\" ShowText=\"True\"/>"));
+    QCOMPARE(lines[2],
+             std::string("  <TKorvaneLabelPage Name=\"Label1\" Font.Charset=\"134\" "
+                         "PaperWidth=\"56\" PaperHeight=\"56\" PaperSize=\"256\" "
+                         "LabelNo=\"3\" LabelDirection=\"0\">"));
+    QCOMPARE(lines[3],
+             std::string("    <TKorvaneBarcode Name=\"Barcode1\" Left=\"37.7953\" Top=\"18.8976\" "
+                         "Width=\"113.3858\" Height=\"45.35433071\" LineWidth=\"2\" "
+                         "BarType=\"bcCode128C\" "
+                         "ZoomRate=\"3\" Frame.Color=\"0\" Frame.ShadowColor=\"32768\" "
+                         "HAlign=\"haRight\" "
+                         "VAlign=\"vaCenter\" Rotation=\"270\" Text=\"HEX303030\" BarcodeNo=\"5\" "
+                         "ErrorLevel=\"2\" ShowText=\"True\"/>"));
     // Second packet: numbered from the first list's line count + 1 (key text included).
     QVERIFY(lines[4].rfind("    <TKorvaneMemoView Name=\"String6\"", 0) == 0);
-    QVERIFY(lines[4].find("ScaleDataSourceStr=\"HEX20\" ScaleDispStr=\"HEX41 \"") != std::string::npos);
+    QVERIFY(lines[4].find("ScaleDataSourceStr=\"HEX20\" ScaleDispStr=\"HEX41 \"")
+            != std::string::npos);
     QVERIFY(lines[4].find("ScaleLimitOneLine=\"True\"") != std::string::npos);
     QVERIFY(lines[4].find("WordWrap=\"False\" WordBreak=\"False\"/>") != std::string::npos);
     QVERIFY(lines[4].find("HAlign=\"haRight\"") != std::string::npos);
@@ -545,14 +569,19 @@ void tst_LabelConvert::rebuildRoundTrip()
     // Every record kind, converted, rebuilt and converted again gives the same packets.
     std::vector<std::string> els = {
         "<TKorvaneBarcode Name=\"Barcode1\"" + box(10 * kMm, 5 * kMm, 30 * kMm, 12 * kMm)
-                + " Rotation=\"90\" ZoomRate=\"4\" ErrorLevel=\"3\" BarcodeNo=\"12\" ShowText=\"False\" HAlign=\"haCenter\"/>",
-        "<TKorvaneLineView Name=\"Line1\"" + box(3, 4, 100, 0) + " LineWidth=\"3\" DotLineFlag=\"True\"/>",
+                + " Rotation=\"90\" ZoomRate=\"4\" ErrorLevel=\"3\" BarcodeNo=\"12\" "
+                  "ShowText=\"False\" HAlign=\"haCenter\"/>",
+        "<TKorvaneLineView Name=\"Line1\"" + box(3, 4, 100, 0)
+                + " LineWidth=\"3\" DotLineFlag=\"True\"/>",
         "<TKorvaneShapeView Name=\"Shape1\"" + box(5, 6, 70, 40) + " LineWidth=\"2\"/>",
-        "<TKorvaneShapeView Name=\"Shape2\"" + box(5, 6, 70, 40) + " LineWidth=\"4\" Shape=\"skEllipse\"/>",
+        "<TKorvaneShapeView Name=\"Shape2\"" + box(5, 6, 70, 40)
+                + " LineWidth=\"4\" Shape=\"skEllipse\"/>",
         "<TKorvanePictureView Name=\"Pic1\"" + box(20, 20, 60, 60)
-                + " Rotation=\"270\" PicNo=\"9\" PicType=\"1\" ZoomRate=\"2\" VAlign=\"vaBottom\"/>",
+                + " Rotation=\"270\" PicNo=\"9\" PicType=\"1\" ZoomRate=\"2\" "
+                  "VAlign=\"vaBottom\"/>",
         text(1, "HEXC6B7C3FB", "HEXB2E2CAD40D0A4142",
-             " Rotation=\"90\" ScaleFontSize=\"4\" ScaleFontBold=\"True\" StaticStringFlag=\"1\" ScaleLineGap=\"3.5\""),
+             " Rotation=\"90\" ScaleFontSize=\"4\" ScaleFontBold=\"True\" StaticStringFlag=\"1\" "
+             "ScaleLineGap=\"3.5\""),
     };
     TXMLLabelToScaleFmt first;
     first.SetLabelText(label(page(7, 60, 50, 1), els));

@@ -31,12 +31,15 @@ void tst_LabelFile::newLabelText()
     const QByteArray text = saveLabelText(doc);
     const QList<QByteArray> lines = text.split('\n');
     QCOMPARE(lines[0], QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r"));
-    QVERIFY(lines[1].startsWith("<TKorvaneLabel Name=\"\" PreviewOptions.Buttons=\"2047\" "
-                                "PreviewOptions.Zoom=\"1\" PrintOptions.Printer=\"HEX44656661756C74\" "
-                                "LabelOptions.CreateDate=\""));
-    QVERIFY(lines[1].contains("LabelOptions.Description.Text=\"HEX20\" LabelOptions.LastChange=\""));
+    QVERIFY(lines[1].startsWith(
+            "<TKorvaneLabel Name=\"\" PreviewOptions.Buttons=\"2047\" "
+            "PreviewOptions.Zoom=\"1\" PrintOptions.Printer=\"HEX44656661756C74\" "
+            "LabelOptions.CreateDate=\""));
+    QVERIFY(lines[1].contains(
+            "LabelOptions.Description.Text=\"HEX20\" LabelOptions.LastChange=\""));
     QVERIFY(lines[2].startsWith("  <TKorvaneLabelPage Name=\"Label1\" Font.Charset=\"134\""));
-    QVERIFY(lines[2].contains(" PaperWidth=\"56\" PaperHeight=\"40\" PaperSize=\"256\" LabelNo=\"0\" LabelDirection=\"0\""));
+    QVERIFY(lines[2].contains(" PaperWidth=\"56\" PaperHeight=\"40\" PaperSize=\"256\" "
+                              "LabelNo=\"0\" LabelDirection=\"0\""));
     QVERIFY(lines[2].endsWith("/>\r")); // no elements: no closing page line
     QCOMPARE(lines[3], QByteArray("</TKorvaneLabel>\r"));
 }
@@ -94,7 +97,7 @@ void tst_LabelFile::elementSetters()
     t->StaticStringFlag = 1;
     t->SetScaleDispStr("ABC");
     QCOMPARE(t->ScaleDataSourceStr(), QString("ABC"));
-    t->Memo = QStringList{"A", "B"};
+    t->Memo = QStringList{ "A", "B" };
     QCOMPARE(t->ScaleDispStr(), QString("A\r\nB\r\n"));
     t->DesignMode = true;
     t->ScaleLimitOneLine = true;
@@ -220,32 +223,35 @@ void tst_LabelFile::writeReadWrite()
     QVERIFY(conv.LoadLabelText(0));
     QVERIFY(conv.ConvertToScaleFormat());
     QCOMPARE(conv.Packet(0).key(), 196608u);
-    QCOMPARE(std::vector<int>(conv.Packet(0).header.begin() + 10, conv.Packet(0).header.begin() + 16),
-             (std::vector<int>{1, 1, 1, 1, 1, 1}));
+    QCOMPARE(std::vector<int>(conv.Packet(0).header.begin() + 10,
+                              conv.Packet(0).header.begin() + 16),
+             (std::vector<int>{ 1, 1, 1, 1, 1, 1 }));
 }
 
 void tst_LabelFile::readerRules()
 {
     TKorvaneLabel doc;
-    loadLabelText(doc, "junk <?xml version=\"1.0\"?>\r\n<TKorvaneLabel Name=\"X\" EngineOptions.MaxMemSize=\"99\" "
-                       "PreviewOptions.OutlineWidth=\"77\">\r\n"
-                       "<!-- a comment -->\r\n"
-                       "  <TKorvaneLabelPage Name=\"Label1\">\r\n"
-                       "    <TKorvaneMemoView Name=\"String1\" l=\"10\" t=\"20\" x=\"HEX414243\" "
-                       "ScaleObjTypeName=\"A&#66;C\" left=\"11\" Memo.Text=\"HEX20\" Bogus=\"1\"/>\r\n"
-                       "    <TfrxNullBand Name=\"Band1\" Foo=\"bar\"/>\r\n"
-                       "    <TUnknown Name=\"U1\"><TKorvaneLineView Name=\"Line1\"/></TUnknown>\r\n"
-                       "  </tkorvanelabelpage>\r\n</TKorvaneLabel>");
+    loadLabelText(doc,
+                  "junk <?xml version=\"1.0\"?>\r\n<TKorvaneLabel Name=\"X\" "
+                  "EngineOptions.MaxMemSize=\"99\" "
+                  "PreviewOptions.OutlineWidth=\"77\">\r\n"
+                  "<!-- a comment -->\r\n"
+                  "  <TKorvaneLabelPage Name=\"Label1\">\r\n"
+                  "    <TKorvaneMemoView Name=\"String1\" l=\"10\" t=\"20\" x=\"HEX414243\" "
+                  "ScaleObjTypeName=\"A&#66;C\" left=\"11\" Memo.Text=\"HEX20\" Bogus=\"1\"/>\r\n"
+                  "    <TfrxNullBand Name=\"Band1\" Foo=\"bar\"/>\r\n"
+                  "    <TUnknown Name=\"U1\"><TKorvaneLineView Name=\"Line1\"/></TUnknown>\r\n"
+                  "  </tkorvanelabelpage>\r\n</TKorvaneLabel>");
     QCOMPARE(doc.Name(), QString("KorvaneLabel"));
     QCOMPARE(doc.engineOptions.MaxMemSize, 10);
     QCOMPARE(doc.previewOptions.OutlineWidth, 77);
-    QCOMPARE(doc.LoadErrors, QStringList{"Couldn't find class TUnknown"});
+    QCOMPARE(doc.LoadErrors, QStringList{ "Couldn't find class TUnknown" });
     TKorvaneLabelPage *page = doc.Page(0);
     QCOMPARE(page->Objects().size(), std::size_t(2));
     auto *t = dynamic_cast<TKorvaneMemoView *>(page->Objects()[0]);
     QCOMPARE(t->Left(), 11.0);
     QCOMPARE(t->Top(), 20.0);
-    QCOMPARE(t->Memo, QStringList{" "});
+    QCOMPARE(t->Memo, QStringList{ " " });
     QCOMPARE(t->ScaleObjTypeName, QString("ABC"));
     QVERIFY(saveLabelText(doc).contains("<TfrxNullBand Name=\"Band1\" Foo=\"bar\"/>"));
     QVERIFY(!loadLabelFile(doc, "/nonexistent/x.Label"));
@@ -256,17 +262,27 @@ void tst_LabelFile::readerErrors_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("error");
-    const QByteArray head = "<?xml version=\"1.0\"?>\r\n<TKorvaneLabel Name=\"\">\r\n<TKorvaneLabelPage Name=\"Label1\">\r\n";
+    const QByteArray head = "<?xml version=\"1.0\"?>\r\n<TKorvaneLabel "
+                            "Name=\"\">\r\n<TKorvaneLabelPage Name=\"Label1\">\r\n";
     QTest::newRow("no header") << QByteArray("<TKorvaneLabel Name=\"\"/>") << "Invalid file format";
-    QTest::newRow("unterminated tag") << head + "<TKorvaneLineView Name=\"Line1\"" << "Invalid file format";
-    QTest::newRow("wrong closing") << head + "</TKorvaneLabel>" << "Invalid file format";
+    QTest::newRow("unterminated tag") << head + "<TKorvaneLineView Name=\"Line1\""
+                                      << "Invalid file format";
+    QTest::newRow("wrong closing") << head + "</TKorvaneLabel>"
+                                   << "Invalid file format";
     QTest::newRow("unclosed") << head << "Invalid file format";
-    QTest::newRow("lt in tag") << head + "<TKorvaneLineView <x>" << "Invalid file format";
-    QTest::newRow("bad float") << head + "<TKorvaneLineView Name=\"Line1\" Left=\"abc\"/></TKorvaneLabelPage></TKorvaneLabel>"
+    QTest::newRow("lt in tag") << head + "<TKorvaneLineView <x>"
+                               << "Invalid file format";
+    QTest::newRow("bad float") << head
+                    + "<TKorvaneLineView Name=\"Line1\" "
+                      "Left=\"abc\"/></TKorvaneLabelPage></TKorvaneLabel>"
                                << "'abc' is not a valid floating point value";
-    QTest::newRow("bad hex") << head + "<TKorvaneMemoView Name=\"String1\" ScaleObjTypeName=\"HEX4G\"/></TKorvaneLabelPage></TKorvaneLabel>"
+    QTest::newRow("bad hex") << head
+                    + "<TKorvaneMemoView Name=\"String1\" "
+                      "ScaleObjTypeName=\"HEX4G\"/></TKorvaneLabelPage></TKorvaneLabel>"
                              << "'4G' is not a valid hexadecimal value";
-    QTest::newRow("duplicate name") << head + "<TKorvaneLineView Name=\"Line1\"/><TKorvaneLineView Name=\"line1\"/></TKorvaneLabelPage></TKorvaneLabel>"
+    QTest::newRow("duplicate name") << head
+                    + "<TKorvaneLineView Name=\"Line1\"/><TKorvaneLineView "
+                      "Name=\"line1\"/></TKorvaneLabelPage></TKorvaneLabel>"
                                     << "Duplicate name";
 }
 
@@ -286,7 +302,7 @@ void tst_LabelFile::readerErrors()
         QCOMPARE(doc.PageCount(), 0);
     } else {
         loadLabelText(doc, text);
-        QCOMPARE(doc.LoadErrors, QStringList{error});
+        QCOMPARE(doc.LoadErrors, QStringList{ error });
         QCOMPARE(doc.PageCount(), 1);
     }
 }

@@ -37,13 +37,22 @@ LinkTimes fastTimes()
 const char kLabel[] =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
         "<TKorvaneLabel Name=\"\">\r\n"
-        "  <TKorvaneLabelPage Name=\"Label1\" PaperWidth=\"56\" PaperHeight=\"40\" LabelNo=\"3\" LabelDirection=\"0\">\r\n"
-        "    <TKorvaneBarcode Name=\"Barcode1\" Left=\"37.7952755905512\" Top=\"18.8976377952756\" Width=\"113.385826771654\" Height=\"45.3543307086614\" Rotation=\"270\" BarcodeNo=\"4\"/>\r\n"
-        "    <TKorvaneLineView Name=\"Line1\" Left=\"2\" Top=\"3\" Width=\"100\" Height=\"0\" LineWidth=\"2\"/>\r\n"
-        "    <TKorvaneShapeView Name=\"Shape1\" Left=\"2\" Top=\"3\" Width=\"50\" Height=\"40\" LineWidth=\"2\" DotLineFlag=\"True\"/>\r\n"
-        "    <TKorvaneShapeView Name=\"Shape2\" Left=\"2\" Top=\"3\" Width=\"50\" Height=\"40\" LineWidth=\"1\" Shape=\"skEllipse\"/>\r\n"
-        "    <TKorvanePictureView Name=\"Pic1\" Left=\"60\" Top=\"20\" Width=\"50\" Height=\"50\" PicNo=\"2\" PicType=\"1\" ZoomRate=\"1\"/>\r\n"
-        "    <TKorvaneMemoView Name=\"String1\" Left=\"10\" Top=\"80\" Width=\"120\" Height=\"20\" ScaleDataSourceStr=\"HEXC6B7C3FB\" ScaleDispStr=\"HEXB2E2CAD4\" ScaleFontSize=\"3\" StaticStringFlag=\"0\"/>\r\n"
+        "  <TKorvaneLabelPage Name=\"Label1\" PaperWidth=\"56\" PaperHeight=\"40\" LabelNo=\"3\" "
+        "LabelDirection=\"0\">\r\n"
+        "    <TKorvaneBarcode Name=\"Barcode1\" Left=\"37.7952755905512\" Top=\"18.8976377952756\" "
+        "Width=\"113.385826771654\" Height=\"45.3543307086614\" Rotation=\"270\" "
+        "BarcodeNo=\"4\"/>\r\n"
+        "    <TKorvaneLineView Name=\"Line1\" Left=\"2\" Top=\"3\" Width=\"100\" Height=\"0\" "
+        "LineWidth=\"2\"/>\r\n"
+        "    <TKorvaneShapeView Name=\"Shape1\" Left=\"2\" Top=\"3\" Width=\"50\" Height=\"40\" "
+        "LineWidth=\"2\" DotLineFlag=\"True\"/>\r\n"
+        "    <TKorvaneShapeView Name=\"Shape2\" Left=\"2\" Top=\"3\" Width=\"50\" Height=\"40\" "
+        "LineWidth=\"1\" Shape=\"skEllipse\"/>\r\n"
+        "    <TKorvanePictureView Name=\"Pic1\" Left=\"60\" Top=\"20\" Width=\"50\" Height=\"50\" "
+        "PicNo=\"2\" PicType=\"1\" ZoomRate=\"1\"/>\r\n"
+        "    <TKorvaneMemoView Name=\"String1\" Left=\"10\" Top=\"80\" Width=\"120\" Height=\"20\" "
+        "ScaleDataSourceStr=\"HEXC6B7C3FB\" ScaleDispStr=\"HEXB2E2CAD4\" ScaleFontSize=\"3\" "
+        "StaticStringFlag=\"0\"/>\r\n"
         "  </TKorvaneLabelPage>\r\n"
         "</TKorvaneLabel>\r\n";
 
@@ -89,7 +98,7 @@ public:
                 const std::string data(static_cast<std::size_t>(bytes), 'x');
                 ::send(c, data.data(), data.size(), 0);
             }
-            timeval tv{0, 400 * 1000};
+            timeval tv{ 0, 400 * 1000 };
             setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
             ssize_t n = 0;
             while ((n = ::recv(c, buf, sizeof buf, 0)) > 0)
@@ -110,7 +119,7 @@ public:
         return extraBytes.load();
     }
     int port = 0;
-    std::atomic<int> extraBytes{0};
+    std::atomic<int> extraBytes{ 0 };
 
 private:
     std::vector<std::pair<int, int>> m_pieces;
@@ -207,14 +216,14 @@ void tst_LabelLink::sendAndReceive()
 {
     QFETCH(int, first);
     QFETCH(int, second);
-    std::vector<std::pair<int, int>> pieces{{first, 0}};
+    std::vector<std::pair<int, int>> pieces{ { first, 0 } };
     if (second)
-        pieces.push_back({second, 60});
+        pieces.push_back({ second, 60 });
     ScriptedPeer peer(pieces);
     TMyTcpSocket s;
     QCOMPARE(s.ConnectTo("127.0.0.1", peer.port, 500), 0);
     std::uint8_t reply[1601];
-    const std::uint8_t request[4] = {1, 2, 3, 4};
+    const std::uint8_t request[4] = { 1, 2, 3, 4 };
     QElapsedTimer timer;
     timer.start();
     QTEST(SendAndReceive(s, request, 4, 300, sizeof reply, reply, fastTimes()), "expected");
@@ -236,7 +245,7 @@ void tst_LabelLink::downloadToTenScales()
         servers.push_back(std::make_unique<simscale::LabelStoreServer>(*stores.back()));
         const std::string addr = "127.0.0." + std::to_string(i);
         QVERIFY(servers.back()->start(addr));
-        scales.push_back({i, QString::fromStdString(addr), servers.back()->port(), {}});
+        scales.push_back({ i, QString::fromStdString(addr), servers.back()->port(), {} });
     }
     LabelDownload dl;
     dl.setTimes(fastTimes());
@@ -287,9 +296,9 @@ void tst_LabelLink::downloadFaults()
     dl.setTimes(fastTimes());
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(dl.start(packets, {{1, "127.0.0.20", port, {}}}));
+    QVERIFY(dl.start(packets, { { 1, "127.0.0.20", port, {} } }));
     QVERIFY(dl.waitForDone(5000));
-    QCOMPARE(dl.statuses(), QStringList{expected});
+    QCOMPARE(dl.statuses(), QStringList{ expected });
     QVERIFY(timer.elapsed() < 3 * (300 + 100) + 500);
 }
 
@@ -312,9 +321,9 @@ void tst_LabelLink::downloadThenRetrieve()
     QVERIFY(server.start("127.0.0.30"));
     LabelDownload dl;
     dl.setTimes(fastTimes());
-    QVERIFY(dl.start(packets, {{1, "127.0.0.30", server.port(), {}}}));
+    QVERIFY(dl.start(packets, { { 1, "127.0.0.30", server.port(), {} } }));
     QVERIFY(dl.waitForDone(5000));
-    QCOMPARE(dl.statuses(), QStringList{status::Succeeded});
+    QCOMPARE(dl.statuses(), QStringList{ status::Succeeded });
 
     RetrieveResult res = retrieveLabels("127.0.0.30", server.port(), fastTimes());
     QVERIFY2(res.ok, qPrintable(res.detail));
@@ -323,12 +332,12 @@ void tst_LabelLink::downloadThenRetrieve()
     QVERIFY(QDir(dir.path()).mkpath("Labels/默认标签"));
     const QStringList names = writeRetrievedLabels(res.labels, dir.filePath("Labels"),
                                                    QStringLiteral("默认标签"), "250101120000");
-    QCOMPARE(names, (QStringList{"250101120000_3_56x40", "250101120000_9_56x40"}));
+    QCOMPARE(names, (QStringList{ "250101120000_3_56x40", "250101120000_9_56x40" }));
     // A group name never leads out of the library.
-    for (const QString &bad : QStringList{"..", "../默认标签", "", "a\\b"}) {
+    for (const QString &bad : QStringList{ "..", "../默认标签", "", "a\\b" }) {
         QString error;
-        QVERIFY(writeRetrievedLabels(res.labels, dir.filePath("Labels/默认标签"), bad, "250101120001",
-                                     &error)
+        QVERIFY(writeRetrievedLabels(res.labels, dir.filePath("Labels/默认标签"), bad,
+                                     "250101120001", &error)
                         .isEmpty());
         QVERIFY(!error.isEmpty());
     }
@@ -336,7 +345,7 @@ void tst_LabelLink::downloadThenRetrieve()
     // The rebuilt files convert to the packets that were sent.
     labelpack::TXMLLabelToScaleFmt again;
     again.SetLabelFiles(dir.path().toStdString(),
-                        {"默认标签\\250101120000_3_56x40", "默认标签/250101120000_9_56x40"});
+                        { "默认标签\\250101120000_3_56x40", "默认标签/250101120000_9_56x40" });
     QCOMPARE(again.LabelFileCount(), 2);
     for (int i = 0; i < 2; ++i) {
         QVERIFY(again.LoadLabelText(i));

@@ -108,7 +108,8 @@ QString selectFileSql(bool datesAsText)
                          QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS') as %1").arg(name));
         }
     }
-    return QStringLiteral("select %1, id from pluinfo where filenr = ? order by plunr, id").arg(cols);
+    return QStringLiteral("select %1, id from pluinfo where filenr = ? order by plunr, id")
+            .arg(cols);
 }
 
 void bindColumns(QSqlQuery &q, const PluRecord &r, int first, int last)
@@ -143,47 +144,85 @@ PluRecord PluRecord::newRecord(const QDate &today)
 QVariant PluRecord::columnValue(int column) const
 {
     switch (column) {
-    case ColFileNr: return FileNr;
-    case ColPluNr: return PluNr;
-    case ColEAN: return EAN;
-    case ColDepartmentNr: return DepartmentNr;
-    case ColGroupNr: return GroupNr;
-    case ColName1: return Name1;
-    case ColName2: return Name2;
-    case ColUnitPrice1: return UnitPrice1;
-    case ColUnitPrice2: return UnitPrice2;
-    case ColLabelNr1: return LabelNr1;
-    case ColLabelNr2: return LabelNr2;
-    case ColLabelNr3: return LabelNr3;
-    case ColGraphic1: return Graphic1;
-    case ColGraphic2: return Graphic2;
-    case ColGraphic3: return Graphic3;
-    case ColPluType: return PluType;
-    case ColFixWeight: return FixWeight;
-    case ColBarcodeNr: return BarcodeNr;
-    case ColTareNr: return TareNr;
-    case ColCountUnit: return CountUnit;
-    case ColPrintPacketDateFlag: return PrintPacketDateFlag;
-    case ColPrintPacketDateType: return PrintPacketDateType;
-    case ColPrintPacketDateOffset: return PrintPacketDateOffset;
-    case ColPrintSellByDateFlag: return PrintSellByDateFlag;
-    case ColPrintSellByDateType: return PrintSellByDateType;
-    case ColPrintSellByDateOffset: return PrintSellByDateOffset;
-    case ColPrintUseByDateFlag: return PrintUseByDateFlag;
-    case ColPrintUseByDateType: return PrintUseByDateType;
-    case ColPrintUseByDateOffset: return PrintUseByDateOffset;
-    case ColExtractTextNr: return ExtractTextNr;
-    case ColNFNr: return NFNr;
-    case ColSpecialPrice: return SpecialPrice;
-    case ColChangePriceFlag: return ChangePriceFlag;
-    case ColDiscountFlag: return DiscountFlag;
-    case ColSpecialPriceFlag: return SpecialPriceFlag;
-    case ColTraceablityPrintFlag: return TraceablityPrintFlag;
-    case ColWeightUnitFlag: return WeightUnitFlag;
+    case ColFileNr:
+        return FileNr;
+    case ColPluNr:
+        return PluNr;
+    case ColEAN:
+        return EAN;
+    case ColDepartmentNr:
+        return DepartmentNr;
+    case ColGroupNr:
+        return GroupNr;
+    case ColName1:
+        return Name1;
+    case ColName2:
+        return Name2;
+    case ColUnitPrice1:
+        return UnitPrice1;
+    case ColUnitPrice2:
+        return UnitPrice2;
+    case ColLabelNr1:
+        return LabelNr1;
+    case ColLabelNr2:
+        return LabelNr2;
+    case ColLabelNr3:
+        return LabelNr3;
+    case ColGraphic1:
+        return Graphic1;
+    case ColGraphic2:
+        return Graphic2;
+    case ColGraphic3:
+        return Graphic3;
+    case ColPluType:
+        return PluType;
+    case ColFixWeight:
+        return FixWeight;
+    case ColBarcodeNr:
+        return BarcodeNr;
+    case ColTareNr:
+        return TareNr;
+    case ColCountUnit:
+        return CountUnit;
+    case ColPrintPacketDateFlag:
+        return PrintPacketDateFlag;
+    case ColPrintPacketDateType:
+        return PrintPacketDateType;
+    case ColPrintPacketDateOffset:
+        return PrintPacketDateOffset;
+    case ColPrintSellByDateFlag:
+        return PrintSellByDateFlag;
+    case ColPrintSellByDateType:
+        return PrintSellByDateType;
+    case ColPrintSellByDateOffset:
+        return PrintSellByDateOffset;
+    case ColPrintUseByDateFlag:
+        return PrintUseByDateFlag;
+    case ColPrintUseByDateType:
+        return PrintUseByDateType;
+    case ColPrintUseByDateOffset:
+        return PrintUseByDateOffset;
+    case ColExtractTextNr:
+        return ExtractTextNr;
+    case ColNFNr:
+        return NFNr;
+    case ColSpecialPrice:
+        return SpecialPrice;
+    case ColChangePriceFlag:
+        return ChangePriceFlag;
+    case ColDiscountFlag:
+        return DiscountFlag;
+    case ColSpecialPriceFlag:
+        return SpecialPriceFlag;
+    case ColTraceablityPrintFlag:
+        return TraceablityPrintFlag;
+    case ColWeightUnitFlag:
+        return WeightUnitFlag;
     case ColChangeUnitPriceType:
         return ChangeUnitPriceType ? QVariant(*ChangeUnitPriceType)
                                    : QVariant(QMetaType::fromType<int>());
-    default: break;
+    default:
+        break;
     }
     if (isDateColumn(column)) {
         const QDateTime &d = column == ColPrintPacketDate ? PrintPacketDate
@@ -202,7 +241,7 @@ QVariant PluRecord::columnValue(int column) const
 namespace {
 
 // Builds a record from a getter of column values (index into ColumnNames, or ColumnCount for id).
-template<typename Get>
+template <typename Get>
 PluRecord recordFrom(Get v)
 {
     PluRecord r;
@@ -393,12 +432,12 @@ QString permissionText(int value)
 QString changeUnitPriceTypeText(std::optional<int> value)
 {
     static const QStringList texts = {
-        QStringLiteral("初始化单价"),     QStringLiteral("自动保存改价单价"),
+        QStringLiteral("初始化单价"),       QStringLiteral("自动保存改价单价"),
         QStringLiteral("按键保存改价单价"), QStringLiteral("远程单取保存单价"),
         QStringLiteral("远程批量取数单价"), QStringLiteral("菜单101改价"),
-        QStringLiteral("命令变价"),       QStringLiteral("菜单124改价"),
-        QStringLiteral("菜单125改价"),    QStringLiteral("q系列协议下发"),
-        QStringLiteral("Korvane协议下发"), QStringLiteral("UU系列协议下发"),
+        QStringLiteral("命令变价"),         QStringLiteral("菜单124改价"),
+        QStringLiteral("菜单125改价"),      QStringLiteral("q系列协议下发"),
+        QStringLiteral("Korvane协议下发"),  QStringLiteral("UU系列协议下发"),
     };
     const int v = value.value_or(0); // no value reads as 0
     return v >= 0 && v < texts.size() ? texts.at(v) : QStringLiteral("-");

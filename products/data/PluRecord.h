@@ -178,13 +178,13 @@ QString normalizedEntryText(const QString &text);
 // ---- display texts of coded values ----
 
 QString pluTypeText(int value);
-QString dateFlagText(int value);          // the three print flags
-QString packetDateTypeText(int value);    // PrintPacketDateType
-QString dayDateTypeText(int value);       // PrintSellByDateType, PrintUseByDateType
+QString dateFlagText(int value); // the three print flags
+QString packetDateTypeText(int value); // PrintPacketDateType
+QString dayDateTypeText(int value); // PrintSellByDateType, PrintUseByDateType
 QString weightUnitText(int value);
-QString permissionText(int value);        // the four permission flags
+QString permissionText(int value); // the four permission flags
 QString changeUnitPriceTypeText(std::optional<int> value);
-QString priceText(double value);          // "0.00"
+QString priceText(double value); // "0.00"
 
 // Choice lists of the entry dialog (item index = stored value).
 QStringList pluTypeItems();

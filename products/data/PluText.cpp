@@ -64,8 +64,9 @@ const char *const FieldNames[StandardFieldCount + 1] = {
 
 LineError fieldError(int field, QString reason)
 {
-    return { field, field > 0 && field <= StandardFieldCount ? QString::fromLatin1(FieldNames[field])
-                                                              : QString(),
+    return { field,
+             field > 0 && field <= StandardFieldCount ? QString::fromLatin1(FieldNames[field])
+                                                      : QString(),
              std::move(reason) };
 }
 
@@ -356,11 +357,26 @@ QString formatStandardLine(const PluRecord &r)
     const QChar sep = QLatin1Char(',');
     QString s;
     s.reserve(256);
-    auto num = [&](int v) { s += QString::number(v); s += sep; };
-    auto txt = [&](const QString &t) { s += escapeField(t.trimmed()); s += sep; };
-    auto dec = [&](double v) { s += decimalText(v); s += sep; };
-    auto dat = [&](const QDateTime &d) { s += dateText(d); s += sep; };
-    auto flag = [&](int v) { s += oneFlag(v); s += sep; };
+    auto num = [&](int v) {
+        s += QString::number(v);
+        s += sep;
+    };
+    auto txt = [&](const QString &t) {
+        s += escapeField(t.trimmed());
+        s += sep;
+    };
+    auto dec = [&](double v) {
+        s += decimalText(v);
+        s += sep;
+    };
+    auto dat = [&](const QDateTime &d) {
+        s += dateText(d);
+        s += sep;
+    };
+    auto flag = [&](int v) {
+        s += oneFlag(v);
+        s += sep;
+    };
 
     num(r.PluNr);
     // Not escaped by the older writers; escaping keeps a stray comma from shifting the line.
@@ -412,17 +428,20 @@ std::optional<LineError> parseStandardLine(QStringView line, PluRecord &out, con
 {
     const int bytes = gbkByteLength(line) + 2;
     if (bytes > MaxLineBytes)
-        return LineError{ 0, {},
-                          QStringLiteral("line of %1 bytes, at most %2").arg(bytes).arg(MaxLineBytes) };
+        return LineError{
+            0, {}, QStringLiteral("line of %1 bytes, at most %2").arg(bytes).arg(MaxLineBytes)
+        };
 
     const QList<QStringView> f = line.split(QLatin1Char(','));
     const int count = int(f.size());
     if (count < ShortFieldCount)
-        return LineError{ 0, {},
-                          QStringLiteral("too few fields: %1 of %2").arg(count).arg(StandardFieldCount) };
+        return LineError{
+            0, {}, QStringLiteral("too few fields: %1 of %2").arg(count).arg(StandardFieldCount)
+        };
     for (int k = StandardFieldCount; k < count; ++k) {
         if (!f[k].trimmed().isEmpty())
-            return LineError{ 0, {},
+            return LineError{ 0,
+                              {},
                               QStringLiteral("%1 fields, at most %2: a comma inside a field? "
                                              "(prices take a decimal point)")
                                       .arg(count)
@@ -465,13 +484,16 @@ std::optional<LineError> parseStandardLine(QStringView line, PluRecord &out, con
         if (v)
             target = *v;
         else
-            err = fieldError(n, shown(field(n))
-                                       + QStringLiteral(" is not a date-time (yyyy-MM-dd hh:mm:ss)"));
+            err = fieldError(n,
+                             shown(field(n))
+                                     + QStringLiteral(" is not a date-time (yyyy-MM-dd hh:mm:ss)"));
     };
 
     integer(1, r.PluNr);
     if (!err && (r.PluNr < 1 || r.PluNr > MaxPluNr))
-        err = fieldError(1, shown(field(1)) + QStringLiteral(" is not a PLU number (1 to %1)").arg(MaxPluNr));
+        err = fieldError(1,
+                         shown(field(1))
+                                 + QStringLiteral(" is not a PLU number (1 to %1)").arg(MaxPluNr));
     text(2, r.EAN);
     integer(3, r.DepartmentNr);
     integer(4, r.GroupNr);
@@ -556,8 +578,9 @@ std::optional<LineError> parseEtLine(QStringView line, EtTextRecord &out)
 {
     const int bytes = gbkByteLength(line) + 2;
     if (bytes > MaxLineBytes)
-        return LineError{ 0, {},
-                          QStringLiteral("line of %1 bytes, at most %2").arg(bytes).arg(MaxLineBytes) };
+        return LineError{
+            0, {}, QStringLiteral("line of %1 bytes, at most %2").arg(bytes).arg(MaxLineBytes)
+        };
     const qsizetype comma = line.indexOf(QLatin1Char(','));
     if (comma < 0)
         return LineError{ 0, {}, QStringLiteral("no comma after the extra-text number") };

@@ -53,16 +53,25 @@ void copyText(std::string &out, const QString &s)
     const QByteArray u = s.toUtf8();
     for (char c : u) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
 }
 
-template<typename T>
+template <typename T>
 void copyNumber(std::string &out, T v)
 {
     char buf[32];
@@ -173,10 +182,15 @@ class Storer
 public:
     static constexpr int BatchSize = 2000;
 
-    Storer(QSqlDatabase db, qint64 fileNr, PluImportResult &result,
-           const PluImportOptions &options)
-        : m_db(db), m_fileNr(fileNr), m_result(result), m_options(options), m_pg(PgHandle(db)),
-          m_insert(db), m_update(db), m_sp(db)
+    Storer(QSqlDatabase db, qint64 fileNr, PluImportResult &result, const PluImportOptions &options)
+        : m_db(db),
+          m_fileNr(fileNr),
+          m_result(result),
+          m_options(options),
+          m_pg(PgHandle(db)),
+          m_insert(db),
+          m_update(db),
+          m_sp(db)
     {
     }
 
@@ -274,8 +288,8 @@ private:
                 return false;
             QString set;
             for (int c = ColEAN; c < ColumnCount; ++c)
-                set += QStringLiteral("%1%2 = s.%2").arg(c == ColEAN ? "" : ", ",
-                                                          ColumnNames[std::size_t(c)]);
+                set += QStringLiteral("%1%2 = s.%2")
+                               .arg(c == ColEAN ? "" : ", ", ColumnNames[std::size_t(c)]);
             if (!exec(QStringLiteral("update pluinfo p set %1 from plu_import_stage s "
                                      "where p.filenr = s.filenr and p.plunr = s.plunr")
                               .arg(set))
@@ -419,12 +433,14 @@ PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 
     PluImportResult result;
     auto finish = [&result]() {
         std::sort(result.failures.begin(), result.failures.end(),
-                  [](const PluImportFailure &a, const PluImportFailure &b) { return a.line < b.line; });
+                  [](const PluImportFailure &a, const PluImportFailure &b) {
+                      return a.line < b.line;
+                  });
         result.failed = int(result.failures.size());
         for (const PluImportFailure &f : std::as_const(result.failures))
             result.memLog.prepend(f.logLine());
-        result.ok = result.opened && !result.cancelled && result.error.isEmpty()
-                && result.failed == 0;
+        result.ok =
+                result.opened && !result.cancelled && result.error.isEmpty() && result.failed == 0;
         return result;
     };
     auto cancelled = [&options]() { return options.cancel && *options.cancel; };
@@ -461,7 +477,8 @@ PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 
         ++lineNo;
         if (lineNo % 50 == 0) {
             if (options.progress)
-                options.progress({ PluImportProgress::Reading, lineNo, 0, int(result.failures.size()), {} });
+                options.progress(
+                        { PluImportProgress::Reading, lineNo, 0, int(result.failures.size()), {} });
             if (cancelled()) {
                 result.cancelled = true;
                 result.error = QStringLiteral("cancelled");
@@ -472,11 +489,13 @@ PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 
                         [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == 0x1A; }))
             continue; // blank lines (and an old end-of-file mark) are no records
         if (rawLength > MaxLineBytes) {
-            result.failures.append({ lineNo, QString::fromLatin1(raw.substr(0, std::min<std::size_t>(raw.find(','), 20))),
-                                     {},
-                                     QStringLiteral("line of %1 bytes, at most %2")
-                                             .arg(rawLength)
-                                             .arg(MaxLineBytes) });
+            result.failures.append(
+                    { lineNo,
+                      QString::fromLatin1(raw.substr(0, std::min<std::size_t>(raw.find(','), 20))),
+                      {},
+                      QStringLiteral("line of %1 bytes, at most %2")
+                              .arg(rawLength)
+                              .arg(MaxLineBytes) });
             continue;
         }
         bool valid = true;
@@ -484,9 +503,9 @@ PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 
         if (!valid) {
             const qsizetype bad = line.indexOf(QChar(0xFFFD));
             const int field = int(QStringView(line).left(bad).count(QLatin1Char(','))) + 1;
-            result.failures.append({ lineNo, rawPluNumber(line), rawName1(line),
-                                     QStringLiteral("field %1: bytes that are not GBK text")
-                                             .arg(field) });
+            result.failures.append(
+                    { lineNo, rawPluNumber(line), rawName1(line),
+                      QStringLiteral("field %1: bytes that are not GBK text").arg(field) });
             continue;
         }
         Entry e;

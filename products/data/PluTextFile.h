@@ -23,7 +23,7 @@ struct PluImportProgress
 {
     enum Phase { Reading, Storing };
     Phase phase = Reading;
-    int line = 0;   // lines read so far (Reading) or handled so far (Storing)
+    int line = 0; // lines read so far (Reading) or handled so far (Storing)
     int stored = 0;
     int failed = 0;
     QString status; // the progress label's text for the last line handled
@@ -44,25 +44,25 @@ struct PluImportOptions
 
 struct PluImportFailure
 {
-    int line = 0;      // line number in the file, from 1
-    QString pluNr;     // the PLU number as it stands in the line
-    QString name1;     // the name as read
-    QString message;   // field and reason, or the database's message
+    int line = 0; // line number in the file, from 1
+    QString pluNr; // the PLU number as it stands in the line
+    QString name1; // the name as read
+    QString message; // field and reason, or the database's message
     QString logLine() const; // the line the log memo shows for it
 };
 
 struct PluImportResult
 {
-    bool ok = false;        // the file was read and every line stored
-    bool opened = false;    // the file could be opened
+    bool ok = false; // the file was read and every line stored
+    bool opened = false; // the file could be opened
     bool cancelled = false;
-    bool emptied = false;   // the data file's old records were replaced
-    int stored = 0;         // lines stored (committed)
-    int failed = 0;         // lines that failed
-    QString error;          // why the import as a whole failed (file, database), else empty
-    QString status;         // the progress label's last text
+    bool emptied = false; // the data file's old records were replaced
+    int stored = 0; // lines stored (committed)
+    int failed = 0; // lines that failed
+    QString error; // why the import as a whole failed (file, database), else empty
+    QString status; // the progress label's last text
     QList<PluImportFailure> failures; // in file order
-    QStringList memLog;     // failure lines as the log memo shows them, newest on top
+    QStringList memLog; // failure lines as the log memo shows them, newest on top
 };
 
 // Reads `path` into the PLU records of data file `fileNr` in one transaction: a line whose PLU
@@ -79,8 +79,7 @@ class PluImportLog
 public:
     static constexpr int MaxLines = 300;
 
-    void AppendImportLog(const QString &text,
-                         const QDateTime &now = QDateTime::currentDateTime());
+    void AppendImportLog(const QString &text, const QDateTime &now = QDateTime::currentDateTime());
     const QStringList &lines() const { return m_lines; }
     void clear() { m_lines.clear(); }
 

@@ -163,10 +163,12 @@ private slots:
         const QString src = m_dir->filePath("src.plu");
         QByteArray lines;
         for (int i = 1; i <= 5000; ++i) // more than one buffer of output
-            lines += QByteArray::number(i) + gbk(",苹果,690,150,12.34,1200,20000,70000,5,1200,pe,x,0,77\r\n");
+            lines += QByteArray::number(i)
+                    + gbk(",苹果,690,150,12.34,1200,20000,70000,5,1200,pe,x,0,77\r\n");
         writeFile(src, lines);
         m_log.clear();
-        const ConvertResult r = ConvertSpct14File(src, QStringLiteral("/dev/full"), options(), log());
+        const ConvertResult r =
+                ConvertSpct14File(src, QStringLiteral("/dev/full"), options(), log());
         QVERIFY(!r.ran);
         QCOMPARE(r.error, importsln::msgs::workFileFailed());
         QVERIFY(m_log.contains(importsln::msgs::workFileFailed()));

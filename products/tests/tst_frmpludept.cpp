@@ -126,8 +126,9 @@ private slots:
     // nothing is written.
     void modifyOfADeletedRow()
     {
-        testdb::exec(m_fx.db,
-                     "insert into departmentinfo (departmentno, departmentname) values (1, '水果')");
+        testdb::exec(
+                m_fx.db,
+                "insert into departmentinfo (departmentno, departmentname) values (1, '水果')");
         TFrmPluDept frame;
         frame.grid->selectRow(0);
         MsgRecorder rec;

@@ -1,10 +1,10 @@
 #include "SimScales.h"
 #include "UiTestSupport.h"
 
+#include "core/base/ProfileIni.h"
 #include "products/ui/ProductLinks.h"
 #include "products/ui/Unit_frmpluinfo.h"
 #include "products/ui/Unit_frmpluinfoinput.h"
-#include "core/base/ProfileIni.h"
 #include "transfer/frame/DataBlockFile.h"
 #include "transfer/frame/Records.h"
 
@@ -254,7 +254,8 @@ private slots:
         w.btnDelete->click();
         testdb::exec(m_fx.db, "drop trigger tst_keep_plu on pluinfo");
         QCOMPARE(rec.texts.size(), 2);
-        QVERIFY2(rec.texts.at(1).contains("数据库操作失败") && rec.texts.at(1).contains("still in use"),
+        QVERIFY2(rec.texts.at(1).contains("数据库操作失败")
+                         && rec.texts.at(1).contains("still in use"),
                  qPrintable(rec.texts.at(1)));
         QCOMPARE(scalar(m_fx.db, "select count(*) from pluinfo").toInt(), 3);
         QCOMPARE(w.RS->rowCount(), 3);

@@ -413,11 +413,12 @@ private slots:
         frame.btnRecv->click();
         QVERIFY(refusedAndOpen);
         QCOMPARE(rec.texts.last(), QString("提示|回收商品数据成功！|64"));
-        QCOMPARE(scalar(m_fx.db,
-                        QString("select string_agg(plunr::text, ',') from pluinfo where filenr = %1")
-                                .arg(File))
-                         .toString(),
-                 QString("42"));
+        QCOMPARE(
+                scalar(m_fx.db,
+                       QString("select string_agg(plunr::text, ',') from pluinfo where filenr = %1")
+                               .arg(File))
+                        .toString(),
+                QString("42"));
     }
 
     void importLogKeepsThreeHundredLines()

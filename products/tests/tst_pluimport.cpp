@@ -158,10 +158,12 @@ void tst_PluImport::exportThenImportGivesEqualRows()
         in.append(r);
     }
     in[1].Name1 = QStringLiteral("Joe’s 鸭");
-    QSqlQuery(m_db).exec(QStringLiteral("update pluinfo set name1 = 'Joe’s 鸭' where filenr = %1 and plunr = 7")
-                                 .arg(m_fileNr));
+    QSqlQuery(m_db).exec(
+            QStringLiteral("update pluinfo set name1 = 'Joe’s 鸭' where filenr = %1 and plunr = 7")
+                    .arg(m_fileNr));
     in[2].ChangeUnitPriceType.reset(); // no value: exported as 0
-    QSqlQuery(m_db).exec(QStringLiteral("update pluinfo set changeunitpricetype = null where filenr = %1 and plunr = 99999999")
+    QSqlQuery(m_db).exec(QStringLiteral("update pluinfo set changeunitpricetype = null where "
+                                        "filenr = %1 and plunr = 99999999")
                                  .arg(m_fileNr));
 
     const QString path = m_dir.filePath(QStringLiteral("export.plu"));
@@ -171,18 +173,20 @@ void tst_PluImport::exportThenImportGivesEqualRows()
     const QByteArray bytes = f.readAll();
     QVERIFY(bytes.endsWith("\r\n"));
     QCOMPARE(bytes.count("\r\n"), 4);
-    QCOMPARE(bytes.count('\n'), 4);                   // breaks inside names are escaped
-    QVERIFY(bytes.startsWith("1,"));                  // ordered by PLU number
+    QCOMPARE(bytes.count('\n'), 4); // breaks inside names are escaped
+    QVERIFY(bytes.startsWith("1,")); // ordered by PLU number
     QVERIFY(bytes.contains(gbk(QStringLiteral("商品30"))));
     QVERIFY(bytes.contains(gbk(QStringLiteral("产地[<2C>]山东[<br>]第二行\r\n"))));
 
     const qint64 target = m_fileNr + 500000;
-    const PluImportResult res = ImportStandardText(m_db, path, target, { false, {}, nullptr, Today });
+    const PluImportResult res =
+            ImportStandardText(m_db, path, target, { false, {}, nullptr, Today });
     QVERIFY2(res.ok, qPrintable(res.error + res.memLog.join('\n')));
     QCOMPARE(res.stored, 4);
     const QList<PluRecord> back = rows(target);
     QCOMPARE(back.size(), 4);
-    std::sort(in.begin(), in.end(), [](const PluRecord &a, const PluRecord &b) { return a.PluNr < b.PluNr; });
+    std::sort(in.begin(), in.end(),
+              [](const PluRecord &a, const PluRecord &b) { return a.PluNr < b.PluNr; });
     for (int i = 0; i < 4; ++i) {
         PluRecord expected = content(in[i]);
         expected.ChangeUnitPriceType = expected.ChangeUnitPriceType.value_or(0);
@@ -208,7 +212,9 @@ void tst_PluImport::badLineAmongTen_data()
     QTest::newRow("too few fields") << gbk(f.mid(0, 12).join(',')) << "too few fields: 12";
     QTest::newRow("5000-byte line") << with(42, QString(4900, 'n')) << "bytes, at most 4096";
     QByteArray badGbk = with(5, "AB");
-    badGbk.replace("AB", "A\x81\x20" "B");
+    badGbk.replace("AB",
+                   "A\x81\x20"
+                   "B");
     QTest::newRow("invalid GBK bytes") << badGbk << "field 5: bytes that are not GBK text";
     QTest::newRow("refused by the database") << with(1, "666") << "tst_no_666";
 }
@@ -217,12 +223,13 @@ void tst_PluImport::badLineAmongTen()
 {
     QFETCH(QByteArray, badLine);
     QFETCH(QString, reason);
-    testdb::exec(m_db, "alter table pluinfo add constraint tst_no_666 check (plunr <> 666) not valid");
+    testdb::exec(m_db,
+                 "alter table pluinfo add constraint tst_no_666 check (plunr <> 666) not valid");
     QByteArray bytes;
     for (int line = 1; line <= 10; ++line)
         bytes += (line == 4 ? badLine : gbk(formatStandardLine(sample(line)))) + "\r\n";
-    const PluImportResult res = ImportStandardText(m_db, writeFile(bytes), m_fileNr,
-                                                   { false, {}, nullptr, Today });
+    const PluImportResult res =
+            ImportStandardText(m_db, writeFile(bytes), m_fileNr, { false, {}, nullptr, Today });
     testdb::exec(m_db, "alter table pluinfo drop constraint tst_no_666");
 
     QVERIFY(!res.ok);
@@ -230,9 +237,11 @@ void tst_PluImport::badLineAmongTen()
     QCOMPARE(res.stored, 9);
     QCOMPARE(res.failed, 1);
     QCOMPARE(res.failures.first().line, 4);
-    QVERIFY2(res.failures.first().message.contains(reason), qPrintable(res.failures.first().message));
+    QVERIFY2(res.failures.first().message.contains(reason),
+             qPrintable(res.failures.first().message));
     QCOMPARE(res.memLog.size(), 1);
-    QVERIFY2(res.memLog.first().contains(QStringLiteral("\t Err:")), qPrintable(res.memLog.first()));
+    QVERIFY2(res.memLog.first().contains(QStringLiteral("\t Err:")),
+             qPrintable(res.memLog.first()));
     const QList<PluRecord> stored = rows(m_fileNr);
     QCOMPARE(stored.size(), 9);
     for (const PluRecord &r : stored) {
@@ -247,8 +256,8 @@ void tst_PluImport::lineFeedOnlyAndBlankLines()
     for (int plu = 1; plu <= 3; ++plu)
         bytes += gbk(formatStandardLine(sample(plu))) + "\n\n";
     bytes += "   \r\n\x1A";
-    const PluImportResult res = ImportStandardText(m_db, writeFile(bytes), m_fileNr,
-                                                   { false, {}, nullptr, Today });
+    const PluImportResult res =
+            ImportStandardText(m_db, writeFile(bytes), m_fileNr, { false, {}, nullptr, Today });
     QVERIFY2(res.ok, qPrintable(res.memLog.join('\n')));
     QCOMPARE(res.stored, 3);
     QCOMPARE(rows(m_fileNr).size(), 3);
@@ -276,8 +285,8 @@ void tst_PluImport::repeatedPluNumber()
     second.UnitPrice1 = 77;
     const QString path = writeLines({ formatStandardLine(first), formatStandardLine(sample(6)),
                                       formatStandardLine(second) });
-    const PluImportResult res = ImportStandardText(m_db, path, m_fileNr,
-                                                   { emptyFirst, {}, nullptr, Today });
+    const PluImportResult res =
+            ImportStandardText(m_db, path, m_fileNr, { emptyFirst, {}, nullptr, Today });
     QVERIFY(res.ok);
     QCOMPARE(res.stored, 3);
     const QList<PluRecord> stored = rows(m_fileNr);
@@ -300,20 +309,20 @@ void tst_PluImport::existingRecordsUpdatedInPlace()
     QStringList lines{ formatStandardLine(changed) };
     for (int plu = 100; plu < 2600; ++plu)
         lines << formatStandardLine(sample(plu));
-    const PluImportResult res = ImportStandardText(m_db, writeLines(lines), m_fileNr,
-                                                   { false, {}, nullptr, Today });
+    const PluImportResult res =
+            ImportStandardText(m_db, writeLines(lines), m_fileNr, { false, {}, nullptr, Today });
     QVERIFY2(res.ok, qPrintable(res.memLog.join('\n')));
     QCOMPARE(res.stored, 2501);
 
     // The same lines again: all updates now.
-    const PluImportResult again = ImportStandardText(m_db, writeLines(lines), m_fileNr,
-                                                     { false, {}, nullptr, Today });
+    const PluImportResult again =
+            ImportStandardText(m_db, writeLines(lines), m_fileNr, { false, {}, nullptr, Today });
     QVERIFY2(again.ok, qPrintable(again.error + again.memLog.join('\n')));
     const QList<PluRecord> after = rows(m_fileNr);
     QCOMPARE(after.size(), 2502);
-    QCOMPARE(after.at(0).ID, before.at(0).ID);             // PLU 5 kept its row
+    QCOMPARE(after.at(0).ID, before.at(0).ID); // PLU 5 kept its row
     QCOMPARE(content(after.at(0)), content(changed));
-    QCOMPARE(after.at(1), before.at(1));                   // PLU 6 not in the file: untouched
+    QCOMPARE(after.at(1), before.at(1)); // PLU 6 not in the file: untouched
     QCOMPARE(content(rows(other).at(0)), content(sample(5))); // other data file untouched
 }
 
@@ -344,10 +353,11 @@ void tst_PluImport::replaceKeepsOldRecordsOnFailure()
                              : writeLines(lines);
     bool cancel = false;
     int calls = 0;
-    PluImportOptions options{ true, [&](const PluImportProgress &) {
-                                 ++calls;
-                                 cancel = kind == 3;
-                             },
+    PluImportOptions options{ true,
+                              [&](const PluImportProgress &) {
+                                  ++calls;
+                                  cancel = kind == 3;
+                              },
                               &cancel, Today };
     const PluImportResult res = ImportStandardText(m_db, path, m_fileNr, options);
     QCOMPARE(res.emptied, replaced);
@@ -368,7 +378,8 @@ void tst_PluImport::replaceKeepsOldRecordsOnFailure()
 
 void tst_PluImport::refusedLineInALaterBatch()
 {
-    testdb::exec(m_db, "alter table pluinfo add constraint tst_no_666 check (plunr <> 666) not valid");
+    testdb::exec(m_db,
+                 "alter table pluinfo add constraint tst_no_666 check (plunr <> 666) not valid");
     QStringList lines;
     for (int plu = 1; plu <= 4500; ++plu)
         lines << formatStandardLine(sample(plu == 3000 ? 666 : 10000 + plu));

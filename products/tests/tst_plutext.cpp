@@ -24,10 +24,47 @@ const QDate Today(2024, 5, 17);
 QStringList baseFields()
 {
     return {
-        "1234", "6901234567890", "3", "4", "苹果", "12.5", "3", "1", "2", "3", "4", "5", "6",
-        "1", "250", "7", "8", "个", "1", "1", "-2", "2024-05-01 08:00:00", "1", "0", "7",
-        "2024-05-08 22:00:00", "0", "1", "3", "2024-05-04 22:00:00", "9", "10",
-        "2024-05-01 00:00:00", "2024-06-01 23:59:59", "9.99", "1", "0", "1", "0", "2", "3",
+        "1234",
+        "6901234567890",
+        "3",
+        "4",
+        "苹果",
+        "12.5",
+        "3",
+        "1",
+        "2",
+        "3",
+        "4",
+        "5",
+        "6",
+        "1",
+        "250",
+        "7",
+        "8",
+        "个",
+        "1",
+        "1",
+        "-2",
+        "2024-05-01 08:00:00",
+        "1",
+        "0",
+        "7",
+        "2024-05-08 22:00:00",
+        "0",
+        "1",
+        "3",
+        "2024-05-04 22:00:00",
+        "9",
+        "10",
+        "2024-05-01 00:00:00",
+        "2024-06-01 23:59:59",
+        "9.99",
+        "1",
+        "0",
+        "1",
+        "0",
+        "2",
+        "3",
         "红富士",
     };
 }
@@ -184,8 +221,8 @@ void tst_PluText::entryRules_data()
     QTest::newRow("PLU 0") << int(ColPluNr) << 0 << "商品编号";
     QTest::newRow("kind 2") << int(ColPluType) << 2 << "商品类型";
     QTest::newRow("packing days -999") << int(ColPrintPacketDateOffset) << -999 << "";
-    QTest::newRow("packing days -1000") << int(ColPrintPacketDateOffset) << -1000
-                                        << "包装日期偏移天数";
+    QTest::newRow("packing days -1000")
+            << int(ColPrintPacketDateOffset) << -1000 << "包装日期偏移天数";
     QTest::newRow("shelf days -1") << int(ColPrintSellByDateOffset) << -1 << "保质日期偏移天数";
     QTest::newRow("recommended days 999") << int(ColPrintUseByDateOffset) << 999 << "";
     QTest::newRow("tare 99") << int(ColTareNr) << 99 << "";
@@ -203,14 +240,30 @@ void tst_PluText::entryRules()
     r.PluNr = 5;
     r.Name1 = "梨";
     switch (column) {
-    case ColPluNr: r.PluNr = value; break;
-    case ColPluType: r.PluType = value; break;
-    case ColPrintPacketDateOffset: r.PrintPacketDateOffset = value; break;
-    case ColPrintSellByDateOffset: r.PrintSellByDateOffset = value; break;
-    case ColPrintUseByDateOffset: r.PrintUseByDateOffset = value; break;
-    case ColTareNr: r.TareNr = value; break;
-    case ColWeightUnitFlag: r.WeightUnitFlag = value; break;
-    case ColFixWeight: r.FixWeight = value; break;
+    case ColPluNr:
+        r.PluNr = value;
+        break;
+    case ColPluType:
+        r.PluType = value;
+        break;
+    case ColPrintPacketDateOffset:
+        r.PrintPacketDateOffset = value;
+        break;
+    case ColPrintSellByDateOffset:
+        r.PrintSellByDateOffset = value;
+        break;
+    case ColPrintUseByDateOffset:
+        r.PrintUseByDateOffset = value;
+        break;
+    case ColTareNr:
+        r.TareNr = value;
+        break;
+    case ColWeightUnitFlag:
+        r.WeightUnitFlag = value;
+        break;
+    case ColFixWeight:
+        r.FixWeight = value;
+        break;
     }
     const QList<RuleViolation> v = checkRecord(r);
     if (failsWith.isEmpty()) {
@@ -289,7 +342,8 @@ void tst_PluText::readLine_data()
     QTest::newRow("article number unescaped") << withField(2, "69[<2C>]01") << r;
     r = base;
     QStringList longer = baseFields();
-    longer << "" << "";
+    longer << ""
+           << "";
     QTest::newRow("trailing empty fields") << longer.join(',') << r;
 }
 
@@ -394,8 +448,8 @@ void tst_PluText::badLines_data()
     QTest::newRow("lone number") << QStringLiteral("7") << 0 << "too few fields: 1 of 42";
     QTest::newRow("cut line") << baseFields().mid(0, 20).join(',') << 0 << "too few fields: 20";
     QTest::newRow("5000-byte line") << withField(42, QString(4900, 'x')) << 0 << "bytes, at most";
-    QTest::newRow("long Chinese line") << withField(42, QString(2100, QChar(0x4E2D))) << 0
-                                       << "bytes, at most";
+    QTest::newRow("long Chinese line")
+            << withField(42, QString(2100, QChar(0x4E2D))) << 0 << "bytes, at most";
 }
 
 void tst_PluText::badLines()
@@ -443,9 +497,12 @@ void tst_PluText::extraTextBadLines_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no comma") << "12 apple" << "no comma";
-    QTest::newRow("number of letters") << "ab,apple" << "not an extra-text number";
-    QTest::newRow("negative number") << "-3,apple" << "not an extra-text number";
+    QTest::newRow("no comma") << "12 apple"
+                              << "no comma";
+    QTest::newRow("number of letters") << "ab,apple"
+                                       << "not an extra-text number";
+    QTest::newRow("negative number") << "-3,apple"
+                                     << "not an extra-text number";
     QTest::newRow("5000-byte line") << "1," + QString(5000, 'x') << "bytes, at most";
 }
 
@@ -464,7 +521,8 @@ void tst_PluText::importLog()
     PluImportLog log;
     const QDateTime t(QDate(2024, 3, 9), QTime(7, 5, 2));
     log.AppendImportLog(QStringLiteral("数据文件无法访问，请在检查后重试！"), t);
-    QCOMPARE(log.lines().first(), QStringLiteral("03-09 07:05:02   数据文件无法访问，请在检查后重试！"));
+    QCOMPARE(log.lines().first(),
+             QStringLiteral("03-09 07:05:02   数据文件无法访问，请在检查后重试！"));
     for (int i = 1; i <= PluImportLog::MaxLines; ++i)
         log.AppendImportLog(QString::number(i), t);
     QCOMPARE(log.lines().size(), 301);

@@ -15,8 +15,8 @@ namespace products {
 struct FileDialogRequest
 {
     bool save = false;
-    QString filter;         // "文本格式|*.txt|CSV格式|*.csv" style
-    QString defaultSuffix;  // save dialog only, without the dot
+    QString filter; // "文本格式|*.txt|CSV格式|*.csv" style
+    QString defaultSuffix; // save dialog only, without the dot
 };
 using FileDialogHook = std::function<QString(QWidget *parent, const FileDialogRequest &)>;
 FileDialogHook setFileDialogHook(FileDialogHook hook); // empty: the native dialogs
@@ -31,8 +31,8 @@ int chooseOneScale(QWidget *parent);
 
 // Sees every data file the screens hand to the transfer layer, before it is sent (tests read
 // the records and their order from it).
-using SendObserver = std::function<void(const QString &scaleList, int tableCode,
-                                        const QString &file, int flag)>;
+using SendObserver =
+        std::function<void(const QString &scaleList, int tableCode, const QString &file, int flag)>;
 SendObserver setSendObserver(SendObserver observer);
 
 // DM->SendToScale, with the observer told first. 0 on success.

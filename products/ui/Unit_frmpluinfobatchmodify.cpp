@@ -4,8 +4,8 @@
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
 #include "core/ui/InputChecks.h"
-#include "products/data/PluRecord.h"
 #include "core/ui/ListScreen.h"
+#include "products/data/PluRecord.h"
 #include "products/ui/Unit_frmpluinfo.h"
 #include "products/ui/Unit_frmpluinfoinput.h"
 
@@ -46,14 +46,18 @@ struct TFrmPluInfoBatchModify::Field
 };
 
 TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
-    : QDialog(&screen), m_screen(screen)
+    : QDialog(&screen),
+      m_screen(screen)
 {
     setObjectName(QStringLiteral("FrmPluInfoBatchModify"));
     setWindowTitle(QStringLiteral("商品信息批量修改"));
     auto *grid = new QGridLayout;
-    auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
-    auto *priceKeys = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
-    auto *offsetKeys = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")), this);
+    auto *digits =
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+    auto *priceKeys =
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
+    auto *offsetKeys =
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9-]*")), this);
     const QStringList ops = { QStringLiteral("等于="), QStringLiteral("乘*"), QStringLiteral("加+"),
                               QStringLiteral("减-") };
     auto add = [&](Field::Kind kind, const QString &column, const QString &name,
@@ -91,7 +95,8 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
         place(f->edit);
     };
     auto choice = [&](const char *name, const QString &label, const QStringList &items, int start) {
-        Field *f = add(Field::Combo, QString::fromLatin1(name).toLower(), QLatin1String(name), label);
+        Field *f =
+                add(Field::Combo, QString::fromLatin1(name).toLower(), QLatin1String(name), label);
         f->combo = comboOf(QStringLiteral("cbo") + QLatin1String(name), items, start);
         place(f->combo);
     };
@@ -108,7 +113,8 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
     };
     auto price = [&](const char *name, const char *opName, const QString &label, bool emptyAsZero,
                      const QString &opLabel) {
-        Field *f = add(Field::Price, QString::fromLatin1(name).toLower(), QLatin1String(name), label);
+        Field *f =
+                add(Field::Price, QString::fromLatin1(name).toLower(), QLatin1String(name), label);
         f->edit = new QLineEdit(this);
         f->edit->setObjectName(QStringLiteral("edt") + QLatin1String(name));
         f->edit->setMaxLength(9);
@@ -126,8 +132,8 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
         f->date = new QDateEdit(QDate::currentDate(), this);
         f->date->setObjectName(QStringLiteral("dt") + QLatin1String(name));
         f->date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        const QString timeName = QStringLiteral("dt") + QString::fromLatin1(name).replace(
-                                         QStringLiteral("Date"), QStringLiteral("Time"));
+        const QString timeName = QStringLiteral("dt")
+                + QString::fromLatin1(name).replace(QStringLiteral("Date"), QStringLiteral("Time"));
         f->time = new QTimeEdit(QTime(0, 0), this);
         f->time->setObjectName(timeName);
         f->time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
@@ -136,7 +142,8 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
         return f;
     };
     auto flag = [&](const char *name, const QString &label) {
-        Field *f = add(Field::Flag, QString::fromLatin1(name).toLower(), QLatin1String(name) + u'0', label);
+        Field *f = add(Field::Flag, QString::fromLatin1(name).toLower(), QLatin1String(name) + u'0',
+                       label);
         f->flag = new QCheckBox(QStringLiteral("选中表示允许"), this);
         f->flag->setObjectName(QStringLiteral("chk") + QLatin1String(name));
         place(f->flag);
@@ -144,7 +151,8 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
 
     text("Name2", "name2", QStringLiteral("第二品名"), 150);
     choice("PluType", QStringLiteral("商品类型"), plu::pluTypeItems(), 0);
-    price("UnitPrice1", "cboPriceType1", QStringLiteral("单价"), false, QStringLiteral("单价修改方式"));
+    price("UnitPrice1", "cboPriceType1", QStringLiteral("单价"), false,
+          QStringLiteral("单价修改方式"));
     price("UnitPrice2", "cboPriceType2", QStringLiteral("第二单价"), true,
           QStringLiteral("第二单价修改方式"));
     choice("WeightUnitFlag", QStringLiteral("计重商品计价单位"), plu::weightUnitItems(), 0);
@@ -166,18 +174,24 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
     choice("PrintPacketDateType", QStringLiteral("包装日期类型"), plu::packetDateTypeItems(), 0);
     integer("PrintPacketDateOffset", QStringLiteral("包装日期偏移天数"), 4, -999, 999)
             ->edit->installEventFilter(this);
-    dateTime("PrintPacketDate", "printpacketdate")->enable->setText(QStringLiteral("包装日期绝对日期"));
+    dateTime("PrintPacketDate", "printpacketdate")
+            ->enable->setText(QStringLiteral("包装日期绝对日期"));
     choice("PrintSellByDateFlag", QStringLiteral("保质日期打印"), plu::dateFlagItems(), 1);
     choice("PrintSellByDateType", QStringLiteral("保质日期类型"), plu::dayDateTypeItems(), 0);
     integer("PrintSellByDateOffset", QStringLiteral("保质日期偏移天数"), 3, 0, 999);
-    dateTime("PrintSellByDate", "printsellbydate")->enable->setText(QStringLiteral("保质日期绝对日期"));
+    dateTime("PrintSellByDate", "printsellbydate")
+            ->enable->setText(QStringLiteral("保质日期绝对日期"));
     choice("PrintUseByDateFlag", QStringLiteral("推荐日期打印"), plu::dateFlagItems(), 1);
     choice("PrintUseByDateType", QStringLiteral("推荐日期类型"), plu::dayDateTypeItems(), 0);
     integer("PrintUseByDateOffset", QStringLiteral("推荐日期偏移天数"), 3, 0, 999);
-    dateTime("PrintUseByDate", "printusebydate")->enable->setText(QStringLiteral("推荐日期绝对日期"));
-    dateTime("SpecialPriceStartDate", "specialpricestartdate")->enable->setText(QStringLiteral("特价开始时间"));
-    dateTime("SpecialPriceEndDate", "specialpriceenddate")->enable->setText(QStringLiteral("特价结束时间"));
-    price("SpecialPrice", "cboSpecialPrice", QStringLiteral("特价"), true, QStringLiteral("特价修改方式"));
+    dateTime("PrintUseByDate", "printusebydate")
+            ->enable->setText(QStringLiteral("推荐日期绝对日期"));
+    dateTime("SpecialPriceStartDate", "specialpricestartdate")
+            ->enable->setText(QStringLiteral("特价开始时间"));
+    dateTime("SpecialPriceEndDate", "specialpriceenddate")
+            ->enable->setText(QStringLiteral("特价结束时间"));
+    price("SpecialPrice", "cboSpecialPrice", QStringLiteral("特价"), true,
+          QStringLiteral("特价修改方式"));
     flag("ChangePriceFlag", QStringLiteral("允许改价"));
     flag("DiscountFlag", QStringLiteral("允许打折"));
     flag("SpecialPriceFlag", QStringLiteral("允许特价"));
@@ -213,7 +227,8 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
 bool TFrmPluInfoBatchModify::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {
-        if (auto *combo = qobject_cast<QComboBox *>(watched->property("combo").value<QObject *>())) {
+        if (auto *combo =
+                    qobject_cast<QComboBox *>(watched->property("combo").value<QObject *>())) {
             TFrmPluInfoInput::StepCombo(combo);
             return true;
         }
@@ -224,7 +239,8 @@ bool TFrmPluInfoBatchModify::eventFilter(QObject *watched, QEvent *event)
                 continue;
             if (f->kind == Field::Price) {
                 double v = 0;
-                CheckFloatEdit(f->edit, f->emptyAsZero, v, 0, plu::MaxPrice, QStringLiteral("当前"));
+                CheckFloatEdit(f->edit, f->emptyAsZero, v, 0, plu::MaxPrice,
+                               QStringLiteral("当前"));
             } else if (f->kind == Field::Int) {
                 int v = 0;
                 CheckIntEdit(f->edit, true, v, f->low, f->high, f->label);
@@ -281,8 +297,8 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
         static const char *const opSql[] = { "?", "%1 * ?", "%1 + ?", "%1 - ?" };
         sets << f->column + QStringLiteral(" = ")
                         + (f->kind == Field::Price && f->op > 0
-                                 ? QString::fromLatin1(opSql[f->op]).arg(f->column)
-                                                   : QStringLiteral("?"));
+                                   ? QString::fromLatin1(opSql[f->op]).arg(f->column)
+                                   : QStringLiteral("?"));
         binds << f->value;
         if (f->kind == Field::Price)
             priceColumns << f->column;
@@ -337,7 +353,10 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
                         outOfRange = true;
                 }
             }
-            lblCurr->setText(QStringLiteral("正在处理:%1\t(%2/%3)").arg(pluNr.toString()).arg(i + 1).arg(count));
+            lblCurr->setText(QStringLiteral("正在处理:%1\t(%2/%3)")
+                                     .arg(pluNr.toString())
+                                     .arg(i + 1)
+                                     .arg(count));
             DM->ProcessMessages();
         }
         if (!error.isValid() && !outOfRange && !db.commit())

@@ -44,8 +44,10 @@ TFrmPluInfoInput::TFrmPluInfoInput(QWidget *parent) : QDialog(parent)
         grid->addWidget(control, row, column + 1);
         ++cell;
     };
-    auto *digits = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
-    auto *priceKeys = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
+    auto *digits =
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this);
+    auto *priceKeys =
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
     auto edit = [&](const char *name, const QString &label, int maxLength, bool digitsOnly) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
@@ -115,18 +117,20 @@ TFrmPluInfoInput::TFrmPluInfoInput(QWidget *parent) : QDialog(parent)
                                    plu::dateFlagItems(), 1);
     cboPrintPacketDateType = combo("cboPrintPacketDateType", QStringLiteral("包装日期类型"),
                                    plu::packetDateTypeItems(), 0);
-    edtPrintPacketDateOffset = edit("edtPrintPacketDateOffset", QStringLiteral("包装天数"), 3, true);
+    edtPrintPacketDateOffset =
+            edit("edtPrintPacketDateOffset", QStringLiteral("包装天数"), 3, true);
     dateTime("dtPrintPacketDate", "dtPrintPacketTime", QStringLiteral("包装日期绝对日期"),
              dtPrintPacketDate, dtPrintPacketTime);
     cboPrintSellByDateFlag = combo("cboPrintSellByDateFlag", QStringLiteral("保质日期打印"),
                                    plu::dateFlagItems(), 1);
     cboPrintSellByDateType = combo("cboPrintSellByDateType", QStringLiteral("保质日期类型"),
                                    plu::dayDateTypeItems(), 0);
-    edtPrintSellByDateOffset = edit("edtPrintSellByDateOffset", QStringLiteral("保质天数"), 3, true);
+    edtPrintSellByDateOffset =
+            edit("edtPrintSellByDateOffset", QStringLiteral("保质天数"), 3, true);
     dateTime("dtPrintSellByDate", "dtPrintSellByTime", QStringLiteral("保质日期绝对日期"),
              dtPrintSellByDate, dtPrintSellByTime);
-    cboPrintUseByDateFlag = combo("cboPrintUseByDateFlag", QStringLiteral("推荐日期打印"),
-                                  plu::dateFlagItems(), 1);
+    cboPrintUseByDateFlag =
+            combo("cboPrintUseByDateFlag", QStringLiteral("推荐日期打印"), plu::dateFlagItems(), 1);
     cboPrintUseByDateType = combo("cboPrintUseByDateType", QStringLiteral("推荐日期类型"),
                                   plu::dayDateTypeItems(), 0);
     edtPrintUseByDateOffset = edit("edtPrintUseByDateOffset", QStringLiteral("推荐天数"), 3, true);
@@ -256,7 +260,8 @@ void TFrmPluInfoInput::StepCombo(QComboBox *combo)
 bool TFrmPluInfoInput::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {
-        if (auto *combo = qobject_cast<QComboBox *>(watched->property("combo").value<QObject *>())) {
+        if (auto *combo =
+                    qobject_cast<QComboBox *>(watched->property("combo").value<QObject *>())) {
             StepCombo(combo);
             if (combo == cboPluType)
                 cboPluTypeChange();
@@ -278,7 +283,8 @@ void TFrmPluInfoInput::edtUnitPrice1Exit(QLineEdit *edit)
 
 void TFrmPluInfoInput::cboPluTypeChange()
 {
-    cboWeightUnitType->setEnabled(cboPluType->currentText().trimmed() == plu::pluTypeItems().value(0));
+    cboWeightUnitType->setEnabled(cboPluType->currentText().trimmed()
+                                  == plu::pluTypeItems().value(0));
 }
 
 void TFrmPluInfoInput::btnSaveClick()
@@ -308,13 +314,15 @@ void TFrmPluInfoInput::btnSaveClick()
     r.Name2 = apostrophes(edtName2->text().trimmed());
     if (!CheckComboItem(cboPluType, r.PluType, QStringLiteral("商品类型")))
         return;
-    if (!CheckFloatEdit(edtUnitPrice1, false, r.UnitPrice1, 0, plu::MaxPrice, QStringLiteral("单价")))
+    if (!CheckFloatEdit(edtUnitPrice1, false, r.UnitPrice1, 0, plu::MaxPrice,
+                        QStringLiteral("单价")))
         return;
     r.WeightUnitFlag = 0;
     if (r.PluType == 0
         && !CheckComboItem(cboWeightUnitType, r.WeightUnitFlag, QStringLiteral("计重商品计价单位")))
         return;
-    if (!CheckFloatEdit(edtUnitPrice2, true, r.UnitPrice2, 0, plu::MaxPrice, QStringLiteral("第二单价")))
+    if (!CheckFloatEdit(edtUnitPrice2, true, r.UnitPrice2, 0, plu::MaxPrice,
+                        QStringLiteral("第二单价")))
         return;
     struct IntField
     {
@@ -348,29 +356,36 @@ void TFrmPluInfoInput::btnSaveClick()
         if (!CheckIntEdit(f.edit, true, *f.value, f.low, f.high, QString::fromUtf8(f.label)))
             return;
     auto joined = [](QDateEdit *d, QTimeEdit *t) {
-        return JoinDateTime(QDateTime(d->date(), QTime(0, 0)), QDateTime(QDate(2000, 1, 1), t->time()));
+        return JoinDateTime(QDateTime(d->date(), QTime(0, 0)),
+                            QDateTime(QDate(2000, 1, 1), t->time()));
     };
-    if (!CheckComboItem(cboPrintPacketDateFlag, r.PrintPacketDateFlag, QStringLiteral("包装日期打印"))
-        || !CheckComboItem(cboPrintPacketDateType, r.PrintPacketDateType, QStringLiteral("包装日期类型"))
+    if (!CheckComboItem(cboPrintPacketDateFlag, r.PrintPacketDateFlag,
+                        QStringLiteral("包装日期打印"))
+        || !CheckComboItem(cboPrintPacketDateType, r.PrintPacketDateType,
+                           QStringLiteral("包装日期类型"))
         || !CheckIntEdit(edtPrintPacketDateOffset, true, r.PrintPacketDateOffset, -plu::MaxDays,
                          plu::MaxDays, QStringLiteral("包装日期偏移天数")))
         return;
     r.PrintPacketDate = joined(dtPrintPacketDate, dtPrintPacketTime);
-    if (!CheckComboItem(cboPrintSellByDateFlag, r.PrintSellByDateFlag, QStringLiteral("保质日期打印"))
-        || !CheckComboItem(cboPrintSellByDateType, r.PrintSellByDateType, QStringLiteral("保质日期类型"))
+    if (!CheckComboItem(cboPrintSellByDateFlag, r.PrintSellByDateFlag,
+                        QStringLiteral("保质日期打印"))
+        || !CheckComboItem(cboPrintSellByDateType, r.PrintSellByDateType,
+                           QStringLiteral("保质日期类型"))
         || !CheckIntEdit(edtPrintSellByDateOffset, true, r.PrintSellByDateOffset, 0, plu::MaxDays,
                          QStringLiteral("保质日期偏移天数")))
         return;
     r.PrintSellByDate = joined(dtPrintSellByDate, dtPrintSellByTime);
     if (!CheckComboItem(cboPrintUseByDateFlag, r.PrintUseByDateFlag, QStringLiteral("推荐日期打印"))
-        || !CheckComboItem(cboPrintUseByDateType, r.PrintUseByDateType, QStringLiteral("推荐日期类型"))
+        || !CheckComboItem(cboPrintUseByDateType, r.PrintUseByDateType,
+                           QStringLiteral("推荐日期类型"))
         || !CheckIntEdit(edtPrintUseByDateOffset, true, r.PrintUseByDateOffset, 0, plu::MaxDays,
                          QStringLiteral("推荐日期偏移天数")))
         return;
     r.PrintUseByDate = joined(dtPrintUseByDate, dtPrintUseByTime);
     r.SpecialPriceStartdate = joined(dtSpecialPriceStartDate, dtSpecialPriceStartTime);
     r.SpecialPriceenddate = joined(dtSpecialPriceEndDate, dtSpecialPriceEndTime);
-    if (!CheckFloatEdit(edtSpecialPrice, true, r.SpecialPrice, 0, plu::MaxPrice, QStringLiteral("特价")))
+    if (!CheckFloatEdit(edtSpecialPrice, true, r.SpecialPrice, 0, plu::MaxPrice,
+                        QStringLiteral("特价")))
         return;
     r.ChangePriceFlag = chkChangePriceFlag->isChecked() ? 1 : 0;
     r.DiscountFlag = chkDiscountFlag->isChecked() ? 1 : 0;

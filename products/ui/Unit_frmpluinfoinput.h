@@ -28,18 +28,17 @@ public:
 
     QLineEdit *edtPluNr, *edtEAN, *edtName1, *edtName2, *edtUnitPrice1, *edtUnitPrice2,
             *edtFixWeight, *edtBarcodeNr, *edtTareNr, *edtCountUnit, *edtExtractTextNr, *edtNFNr,
-            *edtDepartmentNr, *edtGroupNr, *edtLabelNr1, *edtLabelNr2, *edtLabelNr3,
-            *edtGraphic1, *edtGraphic2, *edtGraphic3, *edtPrintPacketDateOffset,
-            *edtPrintSellByDateOffset, *edtPrintUseByDateOffset, *edtSpecialPrice;
+            *edtDepartmentNr, *edtGroupNr, *edtLabelNr1, *edtLabelNr2, *edtLabelNr3, *edtGraphic1,
+            *edtGraphic2, *edtGraphic3, *edtPrintPacketDateOffset, *edtPrintSellByDateOffset,
+            *edtPrintUseByDateOffset, *edtSpecialPrice;
     QComboBox *cboPluType, *cboWeightUnitType, *cboPrintPacketDateFlag, *cboPrintPacketDateType,
             *cboPrintSellByDateFlag, *cboPrintSellByDateType, *cboPrintUseByDateFlag,
             *cboPrintUseByDateType;
-    QDateEdit *dtPrintPacketDate, *dtPrintSellByDate, *dtPrintUseByDate,
-            *dtSpecialPriceStartDate, *dtSpecialPriceEndDate;
-    QTimeEdit *dtPrintPacketTime, *dtPrintSellByTime, *dtPrintUseByTime,
-            *dtSpecialPriceStartTime, *dtSpecialPriceEndTime;
-    QCheckBox *chkChangePriceFlag, *chkDiscountFlag, *chkSpecialPriceFlag,
-            *chkTraceablityPrintFlag;
+    QDateEdit *dtPrintPacketDate, *dtPrintSellByDate, *dtPrintUseByDate, *dtSpecialPriceStartDate,
+            *dtSpecialPriceEndDate;
+    QTimeEdit *dtPrintPacketTime, *dtPrintSellByTime, *dtPrintUseByTime, *dtSpecialPriceStartTime,
+            *dtSpecialPriceEndTime;
+    QCheckBox *chkChangePriceFlag, *chkDiscountFlag, *chkSpecialPriceFlag, *chkTraceablityPrintFlag;
     QPushButton *btnSave, *btnCancel;
 
     // Steps a choice list to its next item (after the last, the first; an unknown text: the

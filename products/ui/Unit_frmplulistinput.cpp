@@ -27,7 +27,8 @@ TFrmPluListInput::TFrmPluListInput(QWidget *parent) : QDialog(parent)
     cboDataSource = new QComboBox(this);
     cboDataSource->setObjectName(QStringLiteral("cboDataSource"));
     cboDataSource->setEditable(true);
-    cboDataSource->addItems({ QStringLiteral("录入"), QStringLiteral("导入"), QStringLiteral("回收") });
+    cboDataSource->addItems(
+            { QStringLiteral("录入"), QStringLiteral("导入"), QStringLiteral("回收") });
     edtDesc = new QLineEdit(this);
     edtDesc->setObjectName(QStringLiteral("edtDesc"));
     edtDesc->setMaxLength(32);

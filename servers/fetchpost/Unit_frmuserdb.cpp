@@ -10,8 +10,8 @@
 namespace {
 
 const QStringList UserDbEntries = {
-    QStringLiteral("0,Korvane条码秤管理系统"), QStringLiteral("1,思迅商超版(商云/商锐)"),
-    QStringLiteral("2,思迅新零售版(秤心管家)"), QStringLiteral("3,方象5000"),
+    QStringLiteral("0,Korvane条码秤管理系统"),    QStringLiteral("1,思迅商超版(商云/商锐)"),
+    QStringLiteral("2,思迅新零售版(秤心管家)"),   QStringLiteral("3,方象5000"),
     QStringLiteral("4,SqlServerKorvane标准视图"), QStringLiteral("5,科脉-御商v9"),
 };
 
@@ -34,7 +34,10 @@ int entryIndex(const QComboBox *box, const QString &text)
 
 TFrmUserDB::TFrmUserDB(servers::LookupServer *server, QSqlDatabase db, const QString &iniPath,
                        QWidget *parent)
-    : QDialog(parent), m_server(server), m_db(std::move(db)), m_iniPath(iniPath)
+    : QDialog(parent),
+      m_server(server),
+      m_db(std::move(db)),
+      m_iniPath(iniPath)
 {
     setWindowTitle(QStringLiteral("用户系统数据库设置"));
     resize(385, 182);
@@ -54,9 +57,9 @@ TFrmUserDB::TFrmUserDB(servers::LookupServer *server, QSqlDatabase db, const QSt
                                QStringLiteral("1,思迅--允许分店改价+允许前台议价") });
     edtHeadStoreNo = named(new QLineEdit(this), "edtHeadStoreNo");
     edtHeadStoreNo->hide();
-    chkGetHeadStoreDataFlag = named(
-            new QCheckBox(QStringLiteral("总店编号（分店无数据时取总店）："), this),
-            "chkGetHeadStoreDataFlag");
+    chkGetHeadStoreDataFlag =
+            named(new QCheckBox(QStringLiteral("总店编号（分店无数据时取总店）："), this),
+                  "chkGetHeadStoreDataFlag");
     chkGetHeadStoreDataFlag->hide();
     btnSave = named(new QPushButton(QStringLiteral("保存"), this), "btnSave");
     btnClose = named(new QPushButton(QStringLiteral("返回"), this), "btnClose");
@@ -97,9 +100,8 @@ void TFrmUserDB::showEvent(QShowEvent *event)
         cboUserDB->setEditText(QString());
     edtStoreNo->setText(s.SubStoreNo);
     edtHeadStoreNo->setText(s.HeadStoreNo);
-    cboChangePrice->setCurrentIndex(s.PriceChangeFlag == 0 || s.PriceChangeFlag == 1
-                                            ? s.PriceChangeFlag
-                                            : -1);
+    cboChangePrice->setCurrentIndex(
+            s.PriceChangeFlag == 0 || s.PriceChangeFlag == 1 ? s.PriceChangeFlag : -1);
     chkGetHeadStoreDataFlag->setChecked(s.GetHeadStoreDataFlag == 1);
 
     cboDataFile->clear();

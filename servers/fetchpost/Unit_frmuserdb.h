@@ -4,12 +4,12 @@
 
 #include "servers/lookup/LookupServer.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QCheckBox>
 
 class TFrmUserDB : public QDialog
 {

@@ -47,12 +47,11 @@ int main(int argc, char **argv)
     server.setDbSettings(db);
     server.setSettings(settings);
 
-    TrayServerWindow FrmMain({ QStringLiteral("Korvane条码秤在线取数据服务器"),
-                               QStringLiteral("在线取数据服务器运行中!"),
-                               QStringLiteral("Korvane条码秤"),
-                               QStringLiteral("KorvaneScaleFetchpost"), QStringLiteral("设置"),
-                               QSize(693, 417) },
-                             LogStyle::NewestOnTop);
+    TrayServerWindow FrmMain(
+            { QStringLiteral("Korvane条码秤在线取数据服务器"),
+              QStringLiteral("在线取数据服务器运行中!"), QStringLiteral("Korvane条码秤"),
+              QStringLiteral("KorvaneScaleFetchpost"), QStringLiteral("设置"), QSize(693, 417) },
+            LogStyle::NewestOnTop);
     FrmMain.setPort(settings.LocalServerPort);
     QObject::connect(&server, &LookupServer::logLine, &FrmMain, &TrayServerWindow::addLogLine,
                      Qt::QueuedConnection);

@@ -39,8 +39,7 @@ FlowCheck CheckFlowDatagram(std::span<const uint8_t> d, FlowRecord &out)
     if (d.size() != FlowDatagramSize)
         return FlowCheck::WrongLength;
     if (d[0] != FrameStartByte || getLe16(d, 8) != FlowCommand
-        || Crc16Xmodem(d.subspan(1, FlowDatagramSize - 1)) != 0
-        || getLe16(d, 5) != FlowRecordSize
+        || Crc16Xmodem(d.subspan(1, FlowDatagramSize - 1)) != 0 || getLe16(d, 5) != FlowRecordSize
         || getLe16(d, 1) != static_cast<uint16_t>(getLe16(d, 5) * getLe16(d, 3) + 8))
         return FlowCheck::Dropped;
     const std::span<const uint8_t> r = d.subspan(FrameHeaderSize, FlowRecordSize);
@@ -85,7 +84,7 @@ std::string FlowNrBody(const FlowRecord &record)
 
 std::array<uint8_t, FlowAckSize> BuildFlowAck(std::span<const uint8_t> d)
 {
-    std::array<uint8_t, FlowAckSize> ack {};
+    std::array<uint8_t, FlowAckSize> ack{};
     ack[0] = FrameStartByte;
     transfer::putLe16(ack, 1, 13);
     transfer::putLe16(ack, 3, 1);

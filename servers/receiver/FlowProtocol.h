@@ -38,7 +38,7 @@ struct FlowRecord
     uint32_t weightOrCount = 0;
     uint32_t total = 0;
     int32_t weighingMode = 0;
-    std::array<uint8_t, 6> tradeTime {}; // day, month, year - 2000, hour, minute, second
+    std::array<uint8_t, 6> tradeTime{}; // day, month, year - 2000, hour, minute, second
     int8_t priceType = 0;
     int32_t operatorNo = 0;
     int32_t scaleNr = 0;

@@ -16,38 +16,58 @@ namespace servers {
 QString PriceTypeDesc(int priceType)
 {
     switch (priceType) {
-    case 0: return QStringLiteral("秤内价格");
-    case 1: return QStringLiteral("变价");
-    case 2: return QStringLiteral("单价打折");
-    case 3: return QStringLiteral("临时价格");
-    case 4: return QStringLiteral("特价");
-    case 5: return QStringLiteral("变总价");
-    case 6: return QStringLiteral("总价打折");
-    case 9: return QStringLiteral("-");
-    default: return QStringLiteral("未知");
+    case 0:
+        return QStringLiteral("秤内价格");
+    case 1:
+        return QStringLiteral("变价");
+    case 2:
+        return QStringLiteral("单价打折");
+    case 3:
+        return QStringLiteral("临时价格");
+    case 4:
+        return QStringLiteral("特价");
+    case 5:
+        return QStringLiteral("变总价");
+    case 6:
+        return QStringLiteral("总价打折");
+    case 9:
+        return QStringLiteral("-");
+    default:
+        return QStringLiteral("未知");
     }
 }
 
 QString TradeTypeDesc(int tradeType)
 {
     switch (tradeType) {
-    case 0: return QStringLiteral("正常交易");
-    case 1: return QStringLiteral("取消交易");
-    case 5: return QStringLiteral("小计");
-    default: return QStringLiteral("未知");
+    case 0:
+        return QStringLiteral("正常交易");
+    case 1:
+        return QStringLiteral("取消交易");
+    case 5:
+        return QStringLiteral("小计");
+    default:
+        return QStringLiteral("未知");
     }
 }
 
 QString WeightOrCountTypeDesc(int type)
 {
     switch (type) {
-    case 0: return QStringLiteral("计重");
-    case 1: return QStringLiteral("大货物");
-    case 2: return QStringLiteral("计数");
-    case 3: return QStringLiteral("手工计重");
-    case 4: return QStringLiteral("手工计数");
-    case 9: return QStringLiteral("-");
-    default: return QStringLiteral("未知");
+    case 0:
+        return QStringLiteral("计重");
+    case 1:
+        return QStringLiteral("大货物");
+    case 2:
+        return QStringLiteral("计数");
+    case 3:
+        return QStringLiteral("手工计重");
+    case 4:
+        return QStringLiteral("手工计数");
+    case 9:
+        return QStringLiteral("-");
+    default:
+        return QStringLiteral("未知");
     }
 }
 
@@ -63,8 +83,8 @@ QDateTime DecodeTradeTime(const std::array<uint8_t, 6> &b, const QDateTime &now)
 FlowRow MakeFlowRow(const FlowRecord &r, const QDateTime &now)
 {
     FlowRow row;
-    row.FlowNr = now.date().toString(QStringLiteral("yyMMdd_"))
-            + QString::fromStdString(FlowNrBody(r));
+    row.FlowNr =
+            now.date().toString(QStringLiteral("yyMMdd_")) + QString::fromStdString(FlowNrBody(r));
     row.PluNr = r.pluNr;
     row.EAN_Nr = QString::fromStdU16String(r.ean);
     row.PluName = r.pluNr == 0 ? QStringLiteral("小计") : QString::fromStdU16String(r.name);
@@ -94,7 +114,8 @@ FlowRow MakeFlowRow(const FlowRecord &r, const QDateTime &now)
 }
 
 PgFlowStore::PgFlowStore(QSqlDatabase db, int reconnectWaitMs)
-    : m_db(std::move(db)), m_waitMs(reconnectWaitMs)
+    : m_db(std::move(db)),
+      m_waitMs(reconnectWaitMs)
 {
 }
 
@@ -141,19 +162,26 @@ int PgFlowStore::saveOnLibpq(pg_conn *conn, const FlowRow &row, const QDateTime 
     if (!m_pgPrepared[slot]) {
         // A repeated line (same FlowNr) is no error and stores nothing: the scale only
         // repeats lines whose acknowledgement it missed.
-        const QByteArray sql = QStringLiteral(
-                "insert into scaleflowinfo (flownr, plunr, ean_nr, pluname, oldprice, "
-                "currentprice, weight, count, %1, byweight, pricetype, pricetypedesc, operatorno, "
-                "scalenr, tradetype, tradetypedesc, weightorcounttype, weightorcounttypedesc, "
-                "papertype, delflag, tradetime, inserttime) values ($1, $2, $3, $4, $5, $6, $7, "
-                "$8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, 0, "
-                "cast($20 as timestamp), cast($21 as timestamp)) on conflict (flownr) do nothing")
-                .arg(subtotal ? QStringLiteral("totalprice2") : QStringLiteral("totalprice"))
-                .toUtf8();
-        PgResultHolder prep { PQprepare(conn, name, sql.constData(), 21, nullptr) };
+        const QByteArray sql =
+                QStringLiteral(
+                        "insert into scaleflowinfo (flownr, plunr, ean_nr, pluname, oldprice, "
+                        "currentprice, weight, count, %1, byweight, pricetype, pricetypedesc, "
+                        "operatorno, "
+                        "scalenr, tradetype, tradetypedesc, weightorcounttype, "
+                        "weightorcounttypedesc, "
+                        "papertype, delflag, tradetime, inserttime) values ($1, $2, $3, $4, $5, "
+                        "$6, $7, "
+                        "$8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, 0, "
+                        "cast($20 as timestamp), cast($21 as timestamp)) on conflict (flownr) do "
+                        "nothing")
+                        .arg(subtotal ? QStringLiteral("totalprice2")
+                                      : QStringLiteral("totalprice"))
+                        .toUtf8();
+        PgResultHolder prep{ PQprepare(conn, name, sql.constData(), 21, nullptr) };
         // 42P05: still there from before a failed execution in the same session.
         const char *state = PQresultErrorField(prep.r, PG_DIAG_SQLSTATE);
-        if (PQresultStatus(prep.r) != PGRES_COMMAND_OK && !(state && qstrcmp(state, "42P05") == 0)) {
+        if (PQresultStatus(prep.r) != PGRES_COMMAND_OK
+            && !(state && qstrcmp(state, "42P05") == 0)) {
             LastErrorText = QString::fromUtf8(PQresultErrorMessage(prep.r)).trimmed();
             if (LastErrorText.isEmpty())
                 LastErrorText = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
@@ -164,26 +192,33 @@ int PgFlowStore::saveOnLibpq(pg_conn *conn, const FlowRow &row, const QDateTime 
     }
     const QString stamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     const QByteArray texts[] = {
-        row.FlowNr.toUtf8(), row.EAN_Nr.toUtf8(), row.PluName.toUtf8(), row.PriceTypeDesc.toUtf8(),
-        row.TradeTypeDesc.toUtf8(), row.WeightOrCountTypeDesc.toUtf8(),
-        row.TradeTime.toString(stamp).toUtf8(), insertTime.toString(stamp).toUtf8(),
+        row.FlowNr.toUtf8(),
+        row.EAN_Nr.toUtf8(),
+        row.PluName.toUtf8(),
+        row.PriceTypeDesc.toUtf8(),
+        row.TradeTypeDesc.toUtf8(),
+        row.WeightOrCountTypeDesc.toUtf8(),
+        row.TradeTime.toString(stamp).toUtf8(),
+        insertTime.toString(stamp).toUtf8(),
     };
     const std::string numbers[] = {
-        std::to_string(row.PluNr), numberText(row.OldPrice), numberText(row.CurrentPrice),
-        numberText(row.Weight), std::to_string(row.Count), numberText(row.Total),
-        std::to_string(row.ByWeight), std::to_string(row.PriceType),
-        std::to_string(row.OperatorNo), std::to_string(row.ScaleNr), std::to_string(row.TradeType),
-        std::to_string(row.WeightOrCountType), std::to_string(row.PaperType),
+        std::to_string(row.PluNr),      numberText(row.OldPrice),
+        numberText(row.CurrentPrice),   numberText(row.Weight),
+        std::to_string(row.Count),      numberText(row.Total),
+        std::to_string(row.ByWeight),   std::to_string(row.PriceType),
+        std::to_string(row.OperatorNo), std::to_string(row.ScaleNr),
+        std::to_string(row.TradeType),  std::to_string(row.WeightOrCountType),
+        std::to_string(row.PaperType),
     };
     const char *values[21] = {
-        texts[0].constData(), numbers[0].c_str(), texts[1].constData(), texts[2].constData(),
-        numbers[1].c_str(), numbers[2].c_str(), numbers[3].c_str(), numbers[4].c_str(),
-        numbers[5].c_str(), numbers[6].c_str(), numbers[7].c_str(), texts[3].constData(),
-        numbers[8].c_str(), numbers[9].c_str(), numbers[10].c_str(), texts[4].constData(),
-        numbers[11].c_str(), texts[5].constData(), numbers[12].c_str(), texts[6].constData(),
+        texts[0].constData(), numbers[0].c_str(),   texts[1].constData(), texts[2].constData(),
+        numbers[1].c_str(),   numbers[2].c_str(),   numbers[3].c_str(),   numbers[4].c_str(),
+        numbers[5].c_str(),   numbers[6].c_str(),   numbers[7].c_str(),   texts[3].constData(),
+        numbers[8].c_str(),   numbers[9].c_str(),   numbers[10].c_str(),  texts[4].constData(),
+        numbers[11].c_str(),  texts[5].constData(), numbers[12].c_str(),  texts[6].constData(),
         texts[7].constData(),
     };
-    PgResultHolder res { ExecPreparedPolling(conn, name, 21, values, 400) };
+    PgResultHolder res{ ExecPreparedPolling(conn, name, 21, values, 400) };
     if (PQresultStatus(res.r) == PGRES_COMMAND_OK)
         return 0;
     LastErrorText = QString::fromUtf8(PQresultErrorMessage(res.r)).trimmed();
@@ -243,16 +278,23 @@ int PgFlowStore::SaveFlowRecord(const FlowRow &row, const QDateTime &insertTime)
         q = std::make_unique<QSqlQuery>(m_db);
         // A repeated line (same FlowNr) is no error and stores nothing: the scale only
         // repeats lines whose acknowledgement it missed.
-        const QString sql = QStringLiteral(
-                "insert into scaleflowinfo (flownr, plunr, ean_nr, pluname, oldprice, "
-                "currentprice, weight, count, %1, byweight, pricetype, pricetypedesc, operatorno, "
-                "scalenr, tradetype, tradetypedesc, weightorcounttype, weightorcounttypedesc, "
-                "papertype, delflag, tradetime, inserttime) values (:flownr, :plunr, :ean, :name, "
-                ":oldprice, :price, :weight, :count, :total, :byweight, :pricetype, :pricetypedesc, "
-                ":operatorno, :scalenr, :tradetype, :tradetypedesc, :wctype, :wcdesc, :papertype, 0, "
-                "cast(:tradetime as timestamp), cast(:inserttime as timestamp)) "
-                "on conflict (flownr) do nothing")
-                .arg(subtotal ? QStringLiteral("totalprice2") : QStringLiteral("totalprice"));
+        const QString sql =
+                QStringLiteral(
+                        "insert into scaleflowinfo (flownr, plunr, ean_nr, pluname, oldprice, "
+                        "currentprice, weight, count, %1, byweight, pricetype, pricetypedesc, "
+                        "operatorno, "
+                        "scalenr, tradetype, tradetypedesc, weightorcounttype, "
+                        "weightorcounttypedesc, "
+                        "papertype, delflag, tradetime, inserttime) values (:flownr, :plunr, :ean, "
+                        ":name, "
+                        ":oldprice, :price, :weight, :count, :total, :byweight, :pricetype, "
+                        ":pricetypedesc, "
+                        ":operatorno, :scalenr, :tradetype, :tradetypedesc, :wctype, :wcdesc, "
+                        ":papertype, 0, "
+                        "cast(:tradetime as timestamp), cast(:inserttime as timestamp)) "
+                        "on conflict (flownr) do nothing")
+                        .arg(subtotal ? QStringLiteral("totalprice2")
+                                      : QStringLiteral("totalprice"));
         if (!q->prepare(sql)) {
             LastErrorText = q->lastError().text();
             q.reset();
@@ -301,11 +343,10 @@ QString flowLine(const FlowRow &row)
             "iOperator=%d,iScaleNr=%d,TradeType=%d,sTradeType=%s,WieghtOrCountType=%d,"
             "sWieghtOrCountType=%s,PaperType=%d,TradeTime=%s",
             row.FlowNr.toUtf8().constData(), row.PluNr, row.EAN_Nr.toUtf8().constData(),
-            row.PluName.toUtf8().constData(), row.OldPrice, row.CurrentPrice, row.Weight,
-            row.Count, row.Total, row.ByWeight, row.PriceType,
-            row.PriceTypeDesc.toUtf8().constData(), row.OperatorNo, row.ScaleNr, row.TradeType,
-            row.TradeTypeDesc.toUtf8().constData(), row.WeightOrCountType,
-            row.WeightOrCountTypeDesc.toUtf8().constData(), row.PaperType,
+            row.PluName.toUtf8().constData(), row.OldPrice, row.CurrentPrice, row.Weight, row.Count,
+            row.Total, row.ByWeight, row.PriceType, row.PriceTypeDesc.toUtf8().constData(),
+            row.OperatorNo, row.ScaleNr, row.TradeType, row.TradeTypeDesc.toUtf8().constData(),
+            row.WeightOrCountType, row.WeightOrCountTypeDesc.toUtf8().constData(), row.PaperType,
             row.TradeTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData());
 }
 
@@ -339,8 +380,8 @@ bool HandleFlowDatagram(std::span<const uint8_t> datagram, const QString &sender
     const int result = store.SaveFlowRecord(row, now);
     if (result != 0) {
         env.log(QStringLiteral("Recv flow info(Remote IP:") + senderIp
-                + QStringLiteral(",save error:ret=") + QString::number(result) + QStringLiteral("; ")
-                + store.LastErrorText);
+                + QStringLiteral(",save error:ret=") + QString::number(result)
+                + QStringLiteral("; ") + store.LastErrorText);
         env.log(flowLine(row));
         if (result == -9 && store.lastFailureLostConnection()) {
             env.log(QStringLiteral("数据库尝试重新连接！"));
@@ -358,17 +399,19 @@ bool HandleFlowDatagram(std::span<const uint8_t> datagram, const QString &sender
         env.log(QString::asprintf("%s\t交易时间:%s, 流水号:%s, 收据小计: %0.2f\r\n", ip.constData(),
                                   tradeTime.constData(), flowNr.constData(), row.Total));
     } else if (row.Count > 0) {
-        env.log(QString::asprintf(
-                "%s\t交易时间:%s, 流水号:%s, 品名:%s, 单价:%0.2f, 数量:%d, 总价: %0.2f,价格来源:%s, %s",
-                ip.constData(), tradeTime.constData(), flowNr.constData(),
-                row.PluName.toUtf8().constData(), row.CurrentPrice, row.Count, row.Total,
-                row.PriceTypeDesc.toUtf8().constData(), row.TradeTypeDesc.toUtf8().constData()));
+        env.log(QString::asprintf("%s\t交易时间:%s, 流水号:%s, 品名:%s, 单价:%0.2f, 数量:%d, 总价: "
+                                  "%0.2f,价格来源:%s, %s",
+                                  ip.constData(), tradeTime.constData(), flowNr.constData(),
+                                  row.PluName.toUtf8().constData(), row.CurrentPrice, row.Count,
+                                  row.Total, row.PriceTypeDesc.toUtf8().constData(),
+                                  row.TradeTypeDesc.toUtf8().constData()));
     } else {
-        env.log(QString::asprintf(
-                "%s\t交易时间:%s, 流水号:%s, 品名:%s, 单价:%0.2f, 重量%0.3f, 总价: %0.2f,价格来源:%s, %s",
-                ip.constData(), tradeTime.constData(), flowNr.constData(),
-                row.PluName.toUtf8().constData(), row.CurrentPrice, row.Weight, row.Total,
-                row.PriceTypeDesc.toUtf8().constData(), row.TradeTypeDesc.toUtf8().constData()));
+        env.log(QString::asprintf("%s\t交易时间:%s, 流水号:%s, 品名:%s, 单价:%0.2f, 重量%0.3f, "
+                                  "总价: %0.2f,价格来源:%s, %s",
+                                  ip.constData(), tradeTime.constData(), flowNr.constData(),
+                                  row.PluName.toUtf8().constData(), row.CurrentPrice, row.Weight,
+                                  row.Total, row.PriceTypeDesc.toUtf8().constData(),
+                                  row.TradeTypeDesc.toUtf8().constData()));
     }
     const int err = env.send(ack);
     if (err != 0)

@@ -95,7 +95,7 @@ private:
     // The same two inserts straight on libpq (QPSQL connections): the session they were
     // prepared in and which are.
     pg_conn *m_pgConn = nullptr;
-    std::array<bool, 2> m_pgPrepared {};
+    std::array<bool, 2> m_pgPrepared{};
 };
 
 struct FlowHandlerEnv

@@ -19,10 +19,11 @@ class FlowDatagramHandler : public DatagramHandler
 {
 public:
     explicit FlowDatagramHandler(TallyServer *server)
-        : m_connName(QStringLiteral("tallypost-worker-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+        : m_connName(
+                QStringLiteral("tallypost-worker-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
     {
-        m_store = std::make_unique<PgFlowStore>(OpenServerConnection(m_connName, server->dbSettings()),
-                                                server->reconnectWaitMs());
+        m_store = std::make_unique<PgFlowStore>(
+                OpenServerConnection(m_connName, server->dbSettings()), server->reconnectWaitMs());
         m_env.store = m_store.get();
         m_env.log = [server](const QString &line) { server->log(line); };
         m_env.now = [server] { return server->now(); };
@@ -83,13 +84,14 @@ void TallyServer::start(quint16 port)
 {
     if (m_thread)
         return;
-    UdpServerThread::Texts texts { QStringLiteral("无效的SOCKET "),
-                                   QStringLiteral("绑定SOCKET失败 "),
-                                   QStringLiteral("Recv data err: ") };
-    m_thread = std::make_unique<UdpServerThread>(
-            port, FlowBufferSize, texts,
-            [this] { return std::make_unique<FlowDatagramHandler>(this); });
-    connect(m_thread.get(), &UdpServerThread::logLine, this, [this](const QString &t) { log(t); },
+    UdpServerThread::Texts texts{ QStringLiteral("无效的SOCKET "),
+                                  QStringLiteral("绑定SOCKET失败 "),
+                                  QStringLiteral("Recv data err: ") };
+    m_thread = std::make_unique<UdpServerThread>(port, FlowBufferSize, texts, [this] {
+        return std::make_unique<FlowDatagramHandler>(this);
+    });
+    connect(
+            m_thread.get(), &UdpServerThread::logLine, this, [this](const QString &t) { log(t); },
             Qt::DirectConnection);
     connect(m_thread.get(), &UdpServerThread::listening, this, &TallyServer::listening,
             Qt::DirectConnection);

@@ -52,7 +52,7 @@ private:
     DbSettings m_db;
     int m_reconnectWaitMs = 500;
     std::unique_ptr<UdpServerThread> m_thread;
-    std::atomic<bool> m_logEnabled { true };
+    std::atomic<bool> m_logEnabled{ true };
     std::function<QDateTime()> m_now;
 };
 

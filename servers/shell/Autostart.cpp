@@ -90,8 +90,8 @@ bool Autostart::setRegistered(const QString &programPath, bool on)
     if (!f.open(QIODevice::WriteOnly))
         return false;
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + m_name
-            + QStringLiteral("\nExec=") + quoteExec(programPath)
-            + QStringLiteral("\nPath=") + QFileInfo(programPath).absolutePath()
+            + QStringLiteral("\nExec=") + quoteExec(programPath) + QStringLiteral("\nPath=")
+            + QFileInfo(programPath).absolutePath()
             + QStringLiteral("\nX-GNOME-Autostart-enabled=true\nTerminal=false\n");
     f.write(entry.toUtf8());
     return f.commit();

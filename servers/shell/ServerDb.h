@@ -36,7 +36,6 @@ bool ReadDataLinkFile(const QString &path, DbSettings &out, QString *error = nul
 // Adds a QPSQL connection of this name (replacing an old one) and tries to open it once.
 QSqlDatabase OpenServerConnection(const QString &connectionName, const DbSettings &settings);
 
-
 // PQexecPrepared, except that the answer is first waited for by polling the connection for
 // up to spinMicros before the thread goes to sleep on it. A look-up's answer comes back within
 // a few tens of microseconds, and waking a sleeping thread costs about as much again; a slow

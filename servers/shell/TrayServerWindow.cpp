@@ -13,7 +13,10 @@
 namespace servers {
 
 TrayServerWindow::TrayServerWindow(const TrayServerTexts &texts, LogStyle logStyle, QWidget *parent)
-    : QWidget(parent), m_texts(texts), memLog(new QPlainTextEdit(this)), m_log(memLog, logStyle)
+    : QWidget(parent),
+      m_texts(texts),
+      memLog(new QPlainTextEdit(this)),
+      m_log(memLog, logStyle)
 {
     setWindowTitle(texts.caption);
     resize(texts.size);
@@ -166,11 +169,20 @@ void InstallTrayMessageSink()
         box.setWindowTitle(caption);
         box.setText(text);
         switch (flags & msg::IconMask) {
-        case msg::MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case msg::MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-        case msg::MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-        case msg::MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-        default: break;
+        case msg::MB_ICONQUESTION:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case msg::MB_ICONWARNING:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case msg::MB_ICONERROR:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case msg::MB_ICONINFORMATION:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            break;
         }
         if ((flags & msg::ButtonMask) == msg::MB_YESNO) {
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

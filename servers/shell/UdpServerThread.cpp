@@ -20,7 +20,10 @@ QString AddressText(const sockaddr_in &addr)
 
 UdpServerThread::UdpServerThread(uint16_t port, std::size_t bufferSize, Texts texts,
                                  HandlerFactory factory, QObject *parent)
-    : QThread(parent), m_port(port), m_bufferSize(bufferSize), m_texts(std::move(texts)),
+    : QThread(parent),
+      m_port(port),
+      m_bufferSize(bufferSize),
+      m_texts(std::move(texts)),
       m_factory(std::move(factory))
 {
 }
@@ -51,11 +54,11 @@ void UdpServerThread::run()
     ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
     // A blocking receive that gives up after ReceiveWaitMs: one system call per datagram, and
     // the stop flag is still looked at within that wait.
-    timeval wait {};
+    timeval wait{};
     wait.tv_sec = ReceiveWaitMs / 1000;
     wait.tv_usec = (ReceiveWaitMs % 1000) * 1000;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    sockaddr_in local {};
+    sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = htons(m_port);
@@ -75,9 +78,9 @@ void UdpServerThread::run()
     std::vector<uint8_t> buffer(m_bufferSize, 0);
     using Clock = std::chrono::steady_clock;
     // Until this time the next datagram is polled for instead of slept for.
-    Clock::time_point pollUntil {};
+    Clock::time_point pollUntil{};
     while (!m_stop.load()) {
-        sockaddr_in from {};
+        sockaddr_in from{};
         socklen_t fromLen = sizeof from;
         // A scale that just had its answer often asks again at once: for a short while after
         // each datagram the socket is polled, which spares the thread's wake-up per request.
@@ -97,8 +100,8 @@ void UdpServerThread::run()
             emit logLine(m_texts.receiveFailed + QString::number(EMSGSIZE));
             continue;
         }
-        handler->handle(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(n)),
-                        from, fd);
+        handler->handle(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(n)), from,
+                        fd);
         pollUntil = Clock::now() + std::chrono::microseconds(PollAfterDatagramMicros);
     }
     handler.reset();

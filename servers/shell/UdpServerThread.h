@@ -63,8 +63,8 @@ private:
     std::size_t m_bufferSize;
     Texts m_texts;
     HandlerFactory m_factory;
-    std::atomic<bool> m_stop { false };
-    std::atomic<uint16_t> m_boundPort { 0 };
+    std::atomic<bool> m_stop{ false };
+    std::atomic<uint16_t> m_boundPort{ 0 };
 };
 
 // "a.b.c.d" of an IPv4 socket address.

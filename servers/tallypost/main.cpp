@@ -43,12 +43,11 @@ int main(int argc, char **argv)
     TallyServer server;
     server.setDbSettings(db);
 
-    TrayServerWindow FrmMain({ QStringLiteral("Korvane电子秤流水接收程序"),
-                               QStringLiteral("Korvane电子秤流水接收程序运行中..."),
-                               QStringLiteral("Korvane电子秤"),
-                               QStringLiteral("KorvaneScaleTallypost"), QString(),
-                               QSize(905, 538) },
-                             LogStyle::Appended);
+    TrayServerWindow FrmMain(
+            { QStringLiteral("Korvane电子秤流水接收程序"),
+              QStringLiteral("Korvane电子秤流水接收程序运行中..."), QStringLiteral("Korvane电子秤"),
+              QStringLiteral("KorvaneScaleTallypost"), QString(), QSize(905, 538) },
+            LogStyle::Appended);
     FrmMain.setPort(FlowServerPort);
     QObject::connect(&server, &TallyServer::logLine, &FrmMain, &TrayServerWindow::addLogLine,
                      Qt::QueuedConnection);

@@ -22,7 +22,7 @@ public:
     UdpTestClient()
     {
         m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a {};
+        sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
@@ -38,7 +38,7 @@ public:
 
     bool send(quint16 serverPort, const QByteArray &datagram)
     {
-        sockaddr_in to {};
+        sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         to.sin_port = htons(serverPort);
@@ -50,7 +50,7 @@ public:
     // The next datagram within waitMs, or an empty array.
     QByteArray receive(int waitMs)
     {
-        pollfd p { m_fd, POLLIN, 0 };
+        pollfd p{ m_fd, POLLIN, 0 };
         if (::poll(&p, 1, waitMs) <= 0)
             return {};
         QByteArray buf(4096, 0);

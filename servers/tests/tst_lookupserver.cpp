@@ -103,8 +103,10 @@ private slots:
             "UnitPrice1 numeric(10,2), UnitPrice2 numeric(10,2), PluType integer, "
             "WeightPriceUnit integer, CountUnit text, DepartmentNr integer, LabelNr1 integer, "
             "LabelNr2 integer, ChangePriceFlag integer, DiscountFlag integer, "
-            "PrintPacketDateFlag integer, PrintSellByDateFlag integer, PrintSellByDateoffset integer, "
-            "PrintUseByDateFlag integer, PrintUseByDateoffset integer, TraceablityPrintFlag integer, "
+            "PrintPacketDateFlag integer, PrintSellByDateFlag integer, PrintSellByDateoffset "
+            "integer, "
+            "PrintUseByDateFlag integer, PrintUseByDateoffset integer, TraceablityPrintFlag "
+            "integer, "
             "ExtractTextNr integer, NFNr integer)",
             "insert into view_pluinfo values (10, '10', 'weighed', ' n2 ', 5.00, 0, 0, 1, ' kg ', "
             "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), (20, '20', 'counted', '', 5.00, 0, 1, 0, '', "
@@ -123,7 +125,8 @@ private slots:
         m_server = std::make_unique<LookupServer>();
         m_server->setDbSettings(db);
         setSettings(0, 4, QStringLiteral("1"));
-        connect(m_server.get(), &LookupServer::logLine, this,
+        connect(
+                m_server.get(), &LookupServer::logLine, this,
                 [this](const QString &l) {
                     QMutexLocker lock(&m_logMutex);
                     m_log << l;
@@ -153,10 +156,11 @@ private slots:
         logUntil(QStringLiteral("Found!"));
         m_server->log(QStringLiteral("x"));
         QMutexLocker lock(&m_logMutex);
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}\tx$"))
-                         .match(m_log.constLast())
-                         .hasMatch(),
-                 qPrintable(m_log.constLast()));
+        QVERIFY2(
+                QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}\tx$"))
+                        .match(m_log.constLast())
+                        .hasMatch(),
+                qPrintable(m_log.constLast()));
     }
 
     void classicAnswer()
@@ -164,8 +168,7 @@ private slots:
         UdpTestClient c;
         const QByteArray a = c.request(m_port, request(207, 2, 100, 120));
         QCOMPARE(a.size(), 286);
-        QCOMPARE(a.left(13).toHex(' '),
-                 QByteArray("06 02 14 01 01 00 0c 01 00 cf 00 40 06"));
+        QCOMPARE(a.left(13).toHex(' '), QByteArray("06 02 14 01 01 00 0c 01 00 cf 00 40 06"));
         QCOMPARE(le32(a, 16), 120u);
         QCOMPARE(a.mid(20, 13), QByteArray("6901234567892"));
         QCOMPARE(a.mid(33, 5), QByteArray("\xC6\xBB\xB9\xFB\0", 5));
@@ -276,8 +279,9 @@ private slots:
                              << QStringList({ "ScaleType=100; ETNo=7", "No data,skip send..." });
         QTest::newRow("1209") << request(1209, 0, 5, 7)
                               << QStringList({ "ScaleType=5; ETNo=7", "No data,skip send..." });
-        QTest::newRow("other command") << request(192, 0, 5, 7)
-                                       << QStringList({ "ScaleType=5; ETNo=7", "No data,skip send..." });
+        QTest::newRow("other command")
+                << request(192, 0, 5, 7)
+                << QStringList({ "ScaleType=5; ETNo=7", "No data,skip send..." });
         QTest::newRow("bad CRC") << badCrc << QStringList({ "Crc error, skip!" });
         QTest::newRow("bad start byte") << badStart << QStringList();
         QTest::newRow("20 bytes") << request(207, 2, 100, 120).left(20) << QStringList();
@@ -301,8 +305,10 @@ private slots:
         QTest::addColumn<int>("dbType");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("firstLine");
-        QTest::newRow("type 5 has no query") << 5 << 4 << "1" << "Get Plu failed!";
-        QTest::newRow("empty file as a number") << 0 << 1 << "" << "Get KV_Plu failed,e=";
+        QTest::newRow("type 5 has no query") << 5 << 4 << "1"
+                                             << "Get Plu failed!";
+        QTest::newRow("empty file as a number") << 0 << 1 << ""
+                                                << "Get KV_Plu failed,e=";
     }
     void failedLookups()
     {
@@ -384,14 +390,15 @@ private slots:
         UdpTestClient c;
         QCOMPARE(c.request(m_port, request(207, 2, 100, 120)).size(), 286);
         QSqlQuery kill(m_db);
-        QVERIFY(kill.exec(QStringLiteral(
-                "select pg_terminate_backend(pid) from pg_stat_activity "
-                "where datname = 'tst_lookupserver' and pid <> pg_backend_pid()")));
+        QVERIFY(kill.exec(
+                QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity "
+                               "where datname = 'tst_lookupserver' and pid <> pg_backend_pid()")));
         QVERIFY(kill.next());
         QTest::qWait(100);
         takeLog();
         QCOMPARE(c.request(m_port, request(207, 2, 100, 120), 1000), QByteArray());
-        QVERIFY(logUntil(QStringLiteral("Get Plu failed!")).contains(QStringLiteral("Get Plu failed!")));
+        QVERIFY(logUntil(QStringLiteral("Get Plu failed!"))
+                        .contains(QStringLiteral("Get Plu failed!")));
         QCOMPARE(c.request(m_port, request(207, 2, 100, 120)).size(), 286);
     }
 
@@ -401,7 +408,9 @@ private slots:
         UdpTestClient c;
         QCOMPARE(c.request(m_port, request(207, 2, 100, 120) + QByteArray(2000, 0), 400),
                  QByteArray());
-        QVERIFY(logUntil(QStringLiteral("recv data err: ")).constLast().startsWith("recv data err: "));
+        QVERIFY(logUntil(QStringLiteral("recv data err: "))
+                        .constLast()
+                        .startsWith("recv data err: "));
         QCOMPARE(c.request(m_port, request(207, 2, 100, 120)).size(), 286);
     }
 
@@ -410,7 +419,8 @@ private slots:
         LookupServer s;
         s.setDbSettings(m_server->dbSettings());
         QStringList lines;
-        connect(&s, &LookupServer::logLine, this, [&](const QString &l) { lines << l; },
+        connect(
+                &s, &LookupServer::logLine, this, [&](const QString &l) { lines << l; },
                 Qt::DirectConnection);
         QSignalSpy listening(&s, &LookupServer::listening);
         s.start(0);
@@ -433,14 +443,15 @@ private slots:
         QTest::addColumn<QByteArray>("divisor");
         QTest::addColumn<QByteArray>("statement");
         QTest::addColumn<QByteArray>("expected"); // the value, or a part of the error
-        QTest::newRow("answer at once") << QByteArray("0") << QByteArray("2") << QByteArray("t")
-                                        << QByteArray("5");
+        QTest::newRow("answer at once")
+                << QByteArray("0") << QByteArray("2") << QByteArray("t") << QByteArray("5");
         QTest::newRow("answer after the polling")
                 << QByteArray("0.05") << QByteArray("2") << QByteArray("t") << QByteArray("5");
         QTest::newRow("error at once") << QByteArray("0") << QByteArray("0") << QByteArray("t")
                                        << QByteArray("division by zero");
-        QTest::newRow("error after the polling") << QByteArray("0.05") << QByteArray("0")
-                                                 << QByteArray("t") << QByteArray("division by zero");
+        QTest::newRow("error after the polling")
+                << QByteArray("0.05") << QByteArray("0") << QByteArray("t")
+                << QByteArray("division by zero");
         QTest::newRow("unknown statement") << QByteArray("0") << QByteArray("2")
                                            << QByteArray("missing") << QByteArray("missing");
     }
@@ -455,8 +466,8 @@ private slots:
             QSqlDatabase db = OpenServerConnection(name, m_server->dbSettings());
             PGconn *conn = PgHandle(db);
             QVERIFY(conn);
-            PGresult *prep = PQprepare(conn, "t",
-                                       "select 10 / $2::int from pg_sleep($1::float8)", 2, nullptr);
+            PGresult *prep = PQprepare(conn, "t", "select 10 / $2::int from pg_sleep($1::float8)",
+                                       2, nullptr);
             QCOMPARE(PQresultStatus(prep), PGRES_COMMAND_OK);
             PQclear(prep);
             const char *values[]{ sleep.constData(), divisor.constData() };

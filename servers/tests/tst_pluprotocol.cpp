@@ -93,7 +93,8 @@ private slots:
         QByteArray rec(268, 0);
         putLe(rec, 0, 120, 4);
         rec.replace(4, 13, "6901234567890");
-        const std::string gbkName = "\xC6\xBB\xB9\xFB" "ABC"; // 苹果ABC
+        const std::string gbkName = "\xC6\xBB\xB9\xFB"
+                                    "ABC"; // 苹果ABC
         rec.replace(17, int(gbkName.size()), QByteArray::fromStdString(gbkName));
         putLe(rec, 46, 1250, 4);
         rec[60] = char(0x01 | 0x02 | 0x20); // PLU type bit 0, price change, discount
@@ -183,8 +184,8 @@ private slots:
         QTest::newRow("empty") << QByteArray() << int(PluRequestCheck::Ignored);
         QTest::newRow("bad start byte") << badStart << int(PluRequestCheck::Ignored);
         QTest::newRow("one CRC bit") << badCrc << int(PluRequestCheck::BadCrc);
-        QTest::newRow("padding before CRC") << withCrc(ok + QByteArray(100, 'x'))
-                                            << int(PluRequestCheck::Ok);
+        QTest::newRow("padding before CRC")
+                << withCrc(ok + QByteArray(100, 'x')) << int(PluRequestCheck::Ok);
     }
     void parseRequest()
     {

@@ -12,8 +12,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextBlock>
 #include <QTest>
+#include <QTextBlock>
 
 using namespace servers;
 
@@ -50,7 +50,8 @@ private slots:
             memo.addLine(QString::number(i));
         QCOMPARE(edit.blockCount(), 301);
         const bool top = LogStyle(style) == LogStyle::NewestOnTop;
-        QCOMPARE(edit.document()->firstBlock().text(), top ? QStringLiteral("301") : QStringLiteral("1"));
+        QCOMPARE(edit.document()->firstBlock().text(),
+                 top ? QStringLiteral("301") : QStringLiteral("1"));
         memo.addLine(QStringLiteral("302"));
         QCOMPARE(edit.toPlainText(), QStringLiteral("302"));
     }
@@ -91,7 +92,8 @@ private slots:
         w.setAutoHide(false);
         w.setPort(6001);
         w.show();
-        QCOMPARE(w.windowTitle(), QStringLiteral("Korvane条码秤在线取数据服务器[Port=6001] build 20210806"));
+        QCOMPARE(w.windowTitle(),
+                 QStringLiteral("Korvane条码秤在线取数据服务器[Port=6001] build 20210806"));
         QCOMPARE(starts, 1);
         w.btnStartClick();
         QCOMPARE(starts, 1);
@@ -120,8 +122,9 @@ private slots:
         QCOMPARE(s.LocalServerPort, 5001);
         QCOMPARE(s.DataFileNr, QString());
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("[DB]\r\nServerIP= 10.0.0.9 \r\nUID=dolvex\r\n"
-                                         "[ServerInfo]\r\nLocalServerPort=5001\r\n"));
+        QCOMPARE(f.readAll(),
+                 QByteArray("[DB]\r\nServerIP= 10.0.0.9 \r\nUID=dolvex\r\n"
+                            "[ServerInfo]\r\nLocalServerPort=5001\r\n"));
         const DbSettings db = ReadDbSection(ini);
         QCOMPARE(db.host, QStringLiteral("10.0.0.9"));
         QCOMPARE(db.user, QStringLiteral("dolvex"));

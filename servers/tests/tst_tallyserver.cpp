@@ -99,7 +99,8 @@ class tst_TallyServer : public QObject
     int rows(const QString &where = QStringLiteral("true"))
     {
         QSqlQuery q(m_db);
-        if (!q.exec(QStringLiteral("select count(*) from scaleflowinfo where ") + where) || !q.next())
+        if (!q.exec(QStringLiteral("select count(*) from scaleflowinfo where ") + where)
+            || !q.next())
             return -1;
         return q.value(0).toInt();
     }
@@ -133,7 +134,8 @@ private slots:
         m_server->setDbSettings(dbSettings());
         m_server->setReconnectWaitMs(50);
         m_server->setClock([] { return ReceivedAt; });
-        connect(m_server.get(), &TallyServer::logLine, this,
+        connect(
+                m_server.get(), &TallyServer::logLine, this,
                 [this](const QString &l) {
                     QMutexLocker lock(&m_logMutex);
                     m_log << l;
@@ -188,14 +190,34 @@ private slots:
         for (int i = 0; i < q.record().count(); ++i)
             got << q.value(i).toString();
         QCOMPARE(got,
-                 QStringList({ "210806_001_0002_000003_002", "1234", "6901234567892", "苹果",
-                               "12.99", "12.5", "1.2345", "0", "15.43", "0", "0", "1", "变价",
-                               "2", "1", "0", "正常交易", "0", "计重", "0", "0",
-                               "2021-08-06 10:30:45", "2021-08-06 11:00:00" }));
+                 QStringList({ "210806_001_0002_000003_002",
+                               "1234",
+                               "6901234567892",
+                               "苹果",
+                               "12.99",
+                               "12.5",
+                               "1.2345",
+                               "0",
+                               "15.43",
+                               "0",
+                               "0",
+                               "1",
+                               "变价",
+                               "2",
+                               "1",
+                               "0",
+                               "正常交易",
+                               "0",
+                               "计重",
+                               "0",
+                               "0",
+                               "2021-08-06 10:30:45",
+                               "2021-08-06 11:00:00" }));
         const QStringList log = takeLog();
         QCOMPARE(log.value(0),
-                 QStringLiteral("127.0.0.1\t交易时间:08-06 10:30:45, 流水号:210806_001_0002_000003_002, "
-                                "品名:苹果, 单价:12.50, 重量1.234, 总价: 15.43,价格来源:变价, 正常交易"));
+                 QStringLiteral(
+                         "127.0.0.1\t交易时间:08-06 10:30:45, 流水号:210806_001_0002_000003_002, "
+                         "品名:苹果, 单价:12.50, 重量1.234, 总价: 15.43,价格来源:变价, 正常交易"));
     }
 
     void decodedValues_data()
@@ -206,10 +228,11 @@ private slots:
         Line sub;
         sub.plu = 0;
         sub.tradeType = 5;
-        QTest::newRow("subtotal line")
-                << sub.datagram()
-                << "pluname||'/'||pricetype||pricetypedesc||'/'||weightorcounttype||weightorcounttypedesc||'/'||totalprice||'/'||totalprice2||'/'||tradetypedesc"
-                << "小计/9-/9-/0/15.43/小计";
+        QTest::newRow("subtotal line") << sub.datagram()
+                                       << "pluname||'/'||pricetype||pricetypedesc||'/"
+                                          "'||weightorcounttype||weightorcounttypedesc||'/"
+                                          "'||totalprice||'/'||totalprice2||'/'||tradetypedesc"
+                                       << "小计/9-/9-/0/15.43/小计";
         Line counted;
         counted.mode = 2;
         counted.weightOrCount = 3;
@@ -221,15 +244,16 @@ private slots:
         price.priceType = -1;
         price.tradeType = 7;
         price.weightOrCountType = 200;
-        QTest::newRow("unknown types")
-                << price.datagram()
-                << "pricetype||pricetypedesc||'/'||tradetype||tradetypedesc||'/'||weightorcounttypedesc"
-                << "-1未知/7未知/未知";
+        QTest::newRow("unknown types") << price.datagram()
+                                       << "pricetype||pricetypedesc||'/"
+                                          "'||tradetype||tradetypedesc||'/'||weightorcounttypedesc"
+                                       << "-1未知/7未知/未知";
         Line label;
         label.paper = 1;
         label.scale = 7;
         label.flowId = 4000000000u;
-        QTest::newRow("label FlowNr") << label.datagram() << "flownr" << "210806_007_4000000000";
+        QTest::newRow("label FlowNr") << label.datagram() << "flownr"
+                                      << "210806_007_4000000000";
         Line month13;
         month13.time = QByteArray("\x06\x0D\x15\x0A\x1E\x2D", 6);
         QTest::newRow("month 13 keeps receipt time")
@@ -243,12 +267,13 @@ private slots:
         Line fullName;
         fullName.name = std::u16string(28, u'名');
         QTest::newRow("28 characters without NUL")
-                << fullName.datagram() << "length(pluname)||left(pluname,1)" << "28名";
+                << fullName.datagram() << "length(pluname)||left(pluname,1)"
+                << "28名";
         Line padded;
         padded.ean = QByteArray("  123\0\0 x", 9);
         padded.name = u" 梨\0x";
-        QTest::newRow("EAN and name cut at NUL")
-                << padded.datagram() << "ean_nr||'/'||pluname" << "123/梨";
+        QTest::newRow("EAN and name cut at NUL") << padded.datagram() << "ean_nr||'/'||pluname"
+                                                 << "123/梨";
     }
     void decodedValues()
     {
@@ -258,7 +283,8 @@ private slots:
         UdpTestClient c;
         QCOMPARE(c.request(m_port, datagram).size(), 22);
         QSqlQuery q(m_db);
-        QVERIFY(q.exec(QStringLiteral("select ") + columns + QStringLiteral(" from scaleflowinfo")));
+        QVERIFY(q.exec(QStringLiteral("select ") + columns
+                       + QStringLiteral(" from scaleflowinfo")));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), expected);
     }
@@ -280,7 +306,8 @@ private slots:
         start[0] = 0x03;
         Line zero;
         zero.flowId = 0;
-        QTest::newRow("240 bytes") << good.left(240) << "Recv Error data len=240,Remote IP:127.0.0.1";
+        QTest::newRow("240 bytes")
+                << good.left(240) << "Recv Error data len=240,Remote IP:127.0.0.1";
         QTest::newRow("242 bytes") << good + 'x' << "Recv Error data len=242,Remote IP:127.0.0.1";
         QTest::newRow("flipped CRC bit") << crc << "";
         QTest::newRow("command 207") << withCrc(code) << "";
@@ -318,9 +345,9 @@ private slots:
     // 200 ms has each stored exactly once after the database is back.
     void databaseDown()
     {
-        std::atomic<bool> stopped { false };
-        std::atomic<int> acked { 0 };
-        std::atomic<int> ackedWhileDown { 0 };
+        std::atomic<bool> stopped{ false };
+        std::atomic<int> acked{ 0 };
+        std::atomic<int> ackedWhileDown{ 0 };
         constexpr int Lines = 20;
         std::thread scale([&] {
             UdpTestClient c;
@@ -362,7 +389,8 @@ private slots:
         const QStringList log = takeLog();
         QVERIFY(log.contains(QStringLiteral("数据库连接异常，Err1")));
         QVERIFY(std::any_of(log.begin(), log.end(), [](const QString &l) {
-            return l.startsWith(QStringLiteral("Recv flow info(Remote IP:127.0.0.1,save error:ret="));
+            return l.startsWith(
+                    QStringLiteral("Recv flow info(Remote IP:127.0.0.1,save error:ret="));
         }));
     }
 
@@ -373,7 +401,7 @@ private slots:
         constexpr int Scales = 10;
         constexpr int PerScale = 1000;
         std::vector<std::thread> scales;
-        std::atomic<int> acked { 0 };
+        std::atomic<int> acked{ 0 };
         for (int s = 1; s <= Scales; ++s) {
             scales.emplace_back([&, s] {
                 UdpTestClient c;

@@ -16,8 +16,9 @@ ServerInfo serverInfo()
     const QString dir = qEnvironmentVariable("SUITE_TEST_INFO");
     QFile f(dir + "/pg.env");
     if (dir.isEmpty() || !f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("test database cluster is not running (no $SUITE_TEST_INFO/pg.env); "
-                                 "run the tests through ctest");
+        throw std::runtime_error(
+                "test database cluster is not running (no $SUITE_TEST_INFO/pg.env); "
+                "run the tests through ctest");
     ServerInfo info;
     QTextStream in(&f);
     while (!in.atEnd()) {
@@ -47,16 +48,18 @@ ServerInfo serverInfo()
 static QSqlDatabase openConnection(const QString &connName, const QString &dbName)
 {
     const ServerInfo info = serverInfo();
-    QSqlDatabase db = QSqlDatabase::contains(connName) ? QSqlDatabase::database(connName, false)
-                                                       : QSqlDatabase::addDatabase("QPSQL", connName);
+    QSqlDatabase db = QSqlDatabase::contains(connName)
+            ? QSqlDatabase::database(connName, false)
+            : QSqlDatabase::addDatabase("QPSQL", connName);
     db.close();
     db.setHostName(info.host);
     db.setPort(info.port);
     db.setUserName(info.user);
     db.setDatabaseName(dbName);
     if (!db.open())
-        throw std::runtime_error(("cannot open test database " + dbName + ": " + db.lastError().text())
-                                     .toStdString());
+        throw std::runtime_error(
+                ("cannot open test database " + dbName + ": " + db.lastError().text())
+                        .toStdString());
     return db;
 }
 
@@ -110,7 +113,9 @@ static bool pgCtl(const QStringList &args)
     QStringList full;
     QString program = info.binDir + "/pg_ctl";
     if (::geteuid() == 0) {
-        full << "-u" << "postgres" << "--" << program;
+        full << "-u"
+             << "postgres"
+             << "--" << program;
         program = "runuser";
     }
     full << "-D" << info.dataDir << args;
@@ -121,18 +126,19 @@ static bool pgCtl(const QStringList &args)
 
 bool stopServer()
 {
-    return pgCtl({"-m", "fast", "-w", "stop"});
+    return pgCtl({ "-m", "fast", "-w", "stop" });
 }
 
 bool startServer()
 {
     const ServerInfo info = serverInfo();
-    return pgCtl({"-w", "-t", "60", "-l", info.socketDir + "/server.log", "-o",
-                  QString("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
-                          "-c synchronous_commit=off -c full_page_writes=off -c max_connections=300")
+    return pgCtl(
+            { "-w", "-t", "60", "-l", info.socketDir + "/server.log", "-o",
+              QString("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
+                      "-c synchronous_commit=off -c full_page_writes=off -c max_connections=300")
                       .arg(info.port)
                       .arg(info.socketDir),
-                  "start"});
+              "start" });
 }
 
 } // namespace testdb

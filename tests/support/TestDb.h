@@ -12,8 +12,8 @@ struct ServerInfo
     QString host;
     int port = 0;
     QString user;
-    QString dataDir;   // the cluster's data folder (for stopping and starting it in a test)
-    QString binDir;    // PostgreSQL's bin folder (pg_ctl)
+    QString dataDir; // the cluster's data folder (for stopping and starting it in a test)
+    QString binDir; // PostgreSQL's bin folder (pg_ctl)
     QString socketDir;
 };
 

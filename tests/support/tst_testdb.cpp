@@ -12,7 +12,8 @@ private slots:
     {
         QSqlDatabase db = testdb::createDatabase("tst_testdb");
         QSqlQuery q(db);
-        QVERIFY(q.exec("select count(*) from information_schema.tables where table_schema='public'"));
+        QVERIFY(q.exec(
+                "select count(*) from information_schema.tables where table_schema='public'"));
         QVERIFY(q.next());
         QVERIFY2(q.value(0).toInt() >= 34, qPrintable(q.value(0).toString()));
         QVERIFY(q.exec("select nextval('userinfo_id_seq')"));

@@ -37,8 +37,8 @@ std::string priceText(const QVariant &value)
     case QMetaType::Float: {
         // The shortest text that reads back as the same double, without an exponent.
         char buf[400];
-        const auto r = std::to_chars(buf, buf + sizeof buf, value.toDouble(),
-                                     std::chars_format::fixed);
+        const auto r =
+                std::to_chars(buf, buf + sizeof buf, value.toDouble(), std::chars_format::fixed);
         return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
     }
     default:
@@ -193,7 +193,8 @@ public:
         QDir().mkpath(QFileInfo(m_path).absolutePath()); // a failure shows at the open
         if (m_file.open(QFile::encodeName(m_path).toStdString()))
             return true;
-        setError(QStringLiteral("cannot create %1: %2").arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
+        setError(QStringLiteral("cannot create %1: %2")
+                         .arg(m_path, QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
 
@@ -313,18 +314,48 @@ void pluRecord(const Columns &c, int decimals, PluDownloadRecord &p)
 
 Columns pluColumns(const RowSource &rows)
 {
-    return Columns(rows, { u"PluNr", u"EAN", u"DepartmentNr", u"GroupNr", u"Name1", u"Name2",
-                           u"UnitPrice1", u"UnitPrice2", u"LabelNr1", u"LabelNr2", u"LabelNr3",
-                           u"Graphic1", u"Graphic2", u"Graphic3", u"PluType", u"FixWeight",
-                           u"BarcodeNr", u"TareNr", u"CountUnit", u"PrintPacketDateFlag",
-                           u"PrintPacketDateType", u"PrintPacketDateOffset", u"PrintPacketDate",
-                           u"PrintSellByDateFlag", u"PrintSellByDateType",
-                           u"PrintSellByDateOffset", u"PrintSellByDate", u"PrintUseByDateFlag",
-                           u"PrintUseByDateType", u"PrintUseByDateOffset", u"PrintUseByDate",
-                           u"ExtractTextNr", u"NFNr", u"SpecialPriceStartdate",
-                           u"SpecialPriceenddate", u"SpecialPrice", u"ChangePriceFlag",
-                           u"DiscountFlag", u"SpecialPriceFlag", u"TraceablityPrintFlag",
-                           u"WeightUnitFlag" });
+    return Columns(rows,
+                   { u"PluNr",
+                     u"EAN",
+                     u"DepartmentNr",
+                     u"GroupNr",
+                     u"Name1",
+                     u"Name2",
+                     u"UnitPrice1",
+                     u"UnitPrice2",
+                     u"LabelNr1",
+                     u"LabelNr2",
+                     u"LabelNr3",
+                     u"Graphic1",
+                     u"Graphic2",
+                     u"Graphic3",
+                     u"PluType",
+                     u"FixWeight",
+                     u"BarcodeNr",
+                     u"TareNr",
+                     u"CountUnit",
+                     u"PrintPacketDateFlag",
+                     u"PrintPacketDateType",
+                     u"PrintPacketDateOffset",
+                     u"PrintPacketDate",
+                     u"PrintSellByDateFlag",
+                     u"PrintSellByDateType",
+                     u"PrintSellByDateOffset",
+                     u"PrintSellByDate",
+                     u"PrintUseByDateFlag",
+                     u"PrintUseByDateType",
+                     u"PrintUseByDateOffset",
+                     u"PrintUseByDate",
+                     u"ExtractTextNr",
+                     u"NFNr",
+                     u"SpecialPriceStartdate",
+                     u"SpecialPriceenddate",
+                     u"SpecialPrice",
+                     u"ChangePriceFlag",
+                     u"DiscountFlag",
+                     u"SpecialPriceFlag",
+                     u"TraceablityPrintFlag",
+                     u"WeightUnitFlag" });
 }
 
 bool validMode(int mode, int last)
@@ -400,7 +431,7 @@ int WritePluDeleteFile(RowSource &rows, const QList<int> &selection, const QStri
     BlockPacker packer(target.file(), tableCodeValue(PluDeleteRecord::Code), PluDeleteRecord::Size,
                        PluDeleteRecord::PerBlock, FrameOperation::DeleteList);
     walk(rows, true, selection, pump,
-         [&] { PluDeleteRecord { c.toInt(0) }.encode(packer.nextRecord()); });
+         [&] { PluDeleteRecord{ c.toInt(0) }.encode(packer.nextRecord()); });
     packer.flush();
     return target.finish();
 }
@@ -419,8 +450,8 @@ int WriteAiPluFile(RowSource &rows, const QList<int> &selection, const QString &
     if (mode == 0 || mode == 2 || mode == 4)
         writeClearing<AiPluRecord>(target.file());
     if (mode >= 1) {
-        const Columns c(rows, { u"PluNr", u"Name1", u"UnitPrice", u"PluType", u"KVGroup",
-                                u"Category" });
+        const Columns c(rows,
+                        { u"PluNr", u"Name1", u"UnitPrice", u"PluType", u"KVGroup", u"Category" });
         QList<std::array<int, 4>> entryColumns;
         for (int k = 1; k <= AiPluRecord::EntryCount; ++k) {
             const QString n = QString::number(k);
@@ -455,23 +486,25 @@ int WriteAiPluFile(RowSource &rows, const QList<int> &selection, const QString &
 
 int WriteExtraTextFile(RowSource &rows, const QString &file, int mode, QString *errorText)
 {
-    const Columns c(rows, { u"ETNr", u"ETText1", u"ETText2", u"ETText3", u"ETText4", u"ETText5",
-                            u"ETText6", u"ETText7", u"ETText8" });
+    const Columns c(rows,
+                    { u"ETNr", u"ETText1", u"ETText2", u"ETText3", u"ETText4", u"ETText5",
+                      u"ETText6", u"ETText7", u"ETText8" });
     return writeRowPerBlock<ExtraTextRecord>(rows, file, mode, errorText, [&] {
         std::array<std::u16string, 8> segments;
         for (int k = 0; k < 8; ++k)
             segments[std::size_t(k)] = c.text(k + 1);
-        return ExtraTextRecord { c.toInt(0), ExtraTextRecord::joinSegments(segments) };
+        return ExtraTextRecord{ c.toInt(0), ExtraTextRecord::joinSegments(segments) };
     });
 }
 
 int WriteBarcodeFile(RowSource &rows, const QString &file, QString *errorText)
 {
-    const Columns c(rows, { u"Nr", u"Type", u"ArticleShift", u"TotalPriceShift", u"QTYShift",
-                            u"NetShift", u"PriceShift", u"BarcodeFmt" });
+    const Columns c(rows,
+                    { u"Nr", u"Type", u"ArticleShift", u"TotalPriceShift", u"QTYShift", u"NetShift",
+                      u"PriceShift", u"BarcodeFmt" });
     return writeRowPerBlock<BarcodeFormatRecord>(rows, file, -1, errorText, [&] {
-        return BarcodeFormatRecord { c.toInt(0), c.toInt(1), c.toInt(2), c.toInt(3),
-                                     c.toInt(4), c.toInt(5), c.toInt(6), c.text(7) };
+        return BarcodeFormatRecord{ c.toInt(0), c.toInt(1), c.toInt(2), c.toInt(3),
+                                    c.toInt(4), c.toInt(5), c.toInt(6), c.text(7) };
     });
 }
 
@@ -489,7 +522,7 @@ int WriteTareFile(RowSource &rows, const QString &file, QString *errorText)
     BlockPacker packer(target.file(), tableCodeValue(TareRecord::Code), TareRecord::Size,
                        TareRecord::PerBlock);
     for (int row = 0; rows.seek(row); ++row)
-        TareRecord { c.toInt(0), c.toInt(1) * 10 }.encode(packer.nextRecord());
+        TareRecord{ c.toInt(0), c.toInt(1) * 10 }.encode(packer.nextRecord());
     packer.flush();
     return target.finish();
 }
@@ -519,7 +552,7 @@ int WriteVendorFile(RowSource &rows, const QString &file, QString *errorText)
 {
     const Columns c(rows, { u"VendorNr", u"VendorPwd", u"VendorName" });
     return writeRowPerBlock<OperatorRecord>(rows, file, -1, errorText, [&] {
-        return OperatorRecord { c.toInt(0), c.text(1), c.text(2) };
+        return OperatorRecord{ c.toInt(0), c.text(1), c.text(2) };
     });
 }
 
@@ -527,7 +560,7 @@ int WriteShopExtFile(RowSource &rows, const QString &file, QString *errorText)
 {
     const Columns c(rows, { u"ShopExtNr", u"ShopExtText" });
     return writeRowPerBlock<ShopExtTextRecord>(rows, file, -1, errorText, [&] {
-        return ShopExtTextRecord { c.toInt(0), c.text(1) };
+        return ShopExtTextRecord{ c.toInt(0), c.text(1) };
     });
 }
 
@@ -549,24 +582,24 @@ int writeOneRecord(const Record &record, const QString &file, QString *errorText
 
 int WriteTextFile1211(const QString &text, int index, const QString &file, QString *errorText)
 {
-    return writeOneRecord(TicketTextRecord { index, text.toStdU16String() }, file, errorText);
+    return writeOneRecord(TicketTextRecord{ index, text.toStdU16String() }, file, errorText);
 }
 
 int WriteTextFile1212(int storeNr, int logoNr, const QString &text, const QString &file,
                       QString *errorText)
 {
-    return writeOneRecord(ShopNameRecord { storeNr, logoNr, text.toStdU16String() }, file,
+    return writeOneRecord(ShopNameRecord{ storeNr, logoNr, text.toStdU16String() }, file,
                           errorText);
 }
 
 int WriteTextFile1213(const QString &text, const QString &file, QString *errorText)
 {
-    return writeOneRecord(RunningMessageRecord { text.toStdU16String() }, file, errorText);
+    return writeOneRecord(RunningMessageRecord{ text.toStdU16String() }, file, errorText);
 }
 
 int WriteClockFile(const QString &file, const QDateTime &now, QString *errorText)
 {
-    return writeOneRecord(ClockRecord { toScaleDateTime(now) }, file, errorText);
+    return writeOneRecord(ClockRecord{ toScaleDateTime(now) }, file, errorText);
 }
 
 int WritePictureFile(RowSource &rows, const QString &file, int mode, QString *errorText,
@@ -594,9 +627,9 @@ int WritePictureFile(RowSource &rows, const QString &file, int mode, QString *er
                 // A picture the scale cannot take: refuse the file rather than send a gap.
                 target.finish();
                 QFile::remove(file);
-                return nothingToWrite(errorText,
-                                      QStringLiteral("picture %1 is not a monochrome bitmap")
-                                              .arg(c.toInt(0)));
+                return nothingToWrite(
+                        errorText,
+                        QStringLiteral("picture %1 is not a monochrome bitmap").arg(c.toInt(0)));
             }
             const std::size_t n = BitmapToRaster(bmp->view(), raster);
             for (const auto &chunk : RasterToChunks(c.toInt(0), std::span(raster).first(n)))
@@ -627,8 +660,8 @@ int WritePresetKeyFile(RowSource &rows, int rowCount, int colCount, const QStrin
         const int keyCol = c.toInt(2);
         if (keyRow > rowCount || keyCol > colCount)
             continue;
-        PresetKeyRecord { c.toInt(0) - 1, keyRow, keyCol, c.toInt(3), c.text(4), c.text(5) }
-                .encode(packer.nextRecord());
+        PresetKeyRecord{ c.toInt(0) - 1, keyRow, keyCol, c.toInt(3), c.text(4), c.text(5) }.encode(
+                packer.nextRecord());
     }
     packer.flush();
     const int result = target.finish(packer.recordsWritten() > 0 ? 0 : -3);
@@ -653,7 +686,7 @@ int WriteLayoutGroupFile(RowSource &rows, const QString &file, QString *errorTex
     int written = 0;
     for (int row = std::max(rows.at(), 0); written < LayoutGroupRecord::PerBlock && rows.seek(row);
          ++row, ++written)
-        LayoutGroupRecord { c.toInt(0), c.toInt(1), c.rawText(2) }.encode(packer.nextRecord());
+        LayoutGroupRecord{ c.toInt(0), c.toInt(1), c.rawText(2) }.encode(packer.nextRecord());
     packer.flush();
     return target.finish(written > 0 ? 0 : -1);
 }
@@ -667,8 +700,9 @@ int WriteLayoutSubgroupFile(RowSource &rows, const QString &file, QString *error
     if (!target.open())
         return -2;
     writeClearing<LayoutKeyRecord>(target.file());
-    const Columns c(rows, { u"groupno", u"subgroupno", u"position", u"RecType", u"plunr",
-                            u"PluNameOrSubgroupname" });
+    const Columns c(rows,
+                    { u"groupno", u"subgroupno", u"position", u"RecType", u"plunr",
+                      u"PluNameOrSubgroupname" });
     BlockPacker packer(target.file(), tableCodeValue(LayoutKeyRecord::Code), LayoutKeyRecord::Size,
                        LayoutKeyRecord::PerBlock);
     for (int row = std::max(rows.at(), 0); rows.seek(row); ++row) {
@@ -697,7 +731,8 @@ int WriteLayoutClearFile(const QString &file, int tableCode, QString *errorText)
         writeClearing<LayoutKeyRecord>(target.file());
     else {
         target.finish();
-        return nothingToWrite(errorText, QStringLiteral("no layout table has the code %1").arg(tableCode));
+        return nothingToWrite(errorText,
+                              QStringLiteral("no layout table has the code %1").arg(tableCode));
     }
     return target.finish();
 }

@@ -32,7 +32,8 @@ int WritePluDeleteFile(RowSource &rows, const QList<int> &selection, const QStri
 int WriteAiPluFile(RowSource &rows, const QList<int> &selection, const QString &file, int mode,
                    int unitPriceDotNum, QString *errorText = nullptr, const WriterPump &pump = {});
 
-int WriteExtraTextFile(RowSource &rows, const QString &file, int mode, QString *errorText = nullptr);
+int WriteExtraTextFile(RowSource &rows, const QString &file, int mode,
+                       QString *errorText = nullptr);
 int WriteBarcodeFile(RowSource &rows, const QString &file, QString *errorText = nullptr);
 int WriteTareFile(RowSource &rows, const QString &file, QString *errorText = nullptr);
 int WriteTraceCodeFile(RowSource &rows, const QString &file, bool isPublic, int mode,

@@ -100,7 +100,8 @@ const QVariant *QueryModelRowSource::valueRef(int column) const
 }
 
 RecordRowSource::RecordRowSource(QStringList columns, QList<QVariantList> rows)
-    : m_columns(std::move(columns)), m_rows(std::move(rows))
+    : m_columns(std::move(columns)),
+      m_rows(std::move(rows))
 {
 }
 

@@ -8,8 +8,7 @@
 bool BuildDataBlock(DataBlock &block, uint16_t tableCode, uint16_t recordSize,
                     std::span<const uint8_t> records, FrameOperation operation)
 {
-    if (recordSize == 0 || records.size() % recordSize != 0
-        || records.size() > MaxBlockRecordBytes)
+    if (recordSize == 0 || records.size() % recordSize != 0 || records.size() > MaxBlockRecordBytes)
         return false;
     block.fill(0);
     const auto count = static_cast<uint16_t>(records.size() / recordSize);
@@ -73,7 +72,7 @@ bool DataBlockFile::writeClearingBlock(uint16_t tableCode, uint16_t recordSize)
 {
     if (recordSize == 0 || recordSize > MaxBlockRecordBytes)
         return false;
-    DataBlock block {};
+    DataBlock block{};
     FillBlockHeader(block, tableCode, recordSize, 1, static_cast<uint8_t>(FrameOperation::Clear));
     SealFrame(block);
     return writeBlock(block);
@@ -103,8 +102,8 @@ BlockPacker::BlockPacker(DataBlockFile &file, uint16_t tableCode, uint16_t recor
     if (m_recordSize == 0 || m_perBlock == 0)
         m_perBlock = 1;
     if (std::size_t(m_recordSize) * m_perBlock > MaxBlockRecordBytes)
-        m_perBlock = static_cast<uint16_t>(
-                std::max<std::size_t>(1, MaxBlockRecordBytes / std::max<uint16_t>(m_recordSize, 1)));
+        m_perBlock = static_cast<uint16_t>(std::max<std::size_t>(
+                1, MaxBlockRecordBytes / std::max<uint16_t>(m_recordSize, 1)));
 }
 
 std::span<uint8_t> BlockPacker::nextRecord()

@@ -24,7 +24,8 @@ using DataBlock = std::array<uint8_t, DataBlockSize>;
 // MaxBlockRecordBytes) and zero padding. Returns false, leaving block untouched, when the records
 // do not fit or are not whole records.
 bool BuildDataBlock(DataBlock &block, uint16_t tableCode, uint16_t recordSize,
-                    std::span<const uint8_t> records, FrameOperation operation = FrameOperation::Data);
+                    std::span<const uint8_t> records,
+                    FrameOperation operation = FrameOperation::Data);
 
 // Writes blocks to a file (created or emptied) or to a memory buffer. Buffered: a whole data file
 // goes out in few system calls.
@@ -78,7 +79,7 @@ public:
 
 private:
     DataBlockFile &m_file;
-    DataBlock m_block {};
+    DataBlock m_block{};
     uint16_t m_tableCode;
     uint16_t m_recordSize;
     uint16_t m_perBlock;

@@ -31,11 +31,12 @@ std::optional<MonoBitmap> ParseMonoBmp(std::span<const uint8_t> file)
         return std::nullopt;
     bmp.bits.resize(size);
     for (int y = 0; y < height; ++y) {
-        const std::size_t from = dataOffset
-                + bmp.stride * static_cast<std::size_t>(topDown ? y : height - 1 - y);
+        const std::size_t from =
+                dataOffset + bmp.stride * static_cast<std::size_t>(topDown ? y : height - 1 - y);
         const auto row = file.subspan(from, bmp.stride);
         std::copy(row.begin(), row.end(),
-                  bmp.bits.begin() + static_cast<std::ptrdiff_t>(bmp.stride * static_cast<std::size_t>(y)));
+                  bmp.bits.begin()
+                          + static_cast<std::ptrdiff_t>(bmp.stride * static_cast<std::size_t>(y)));
     }
     return bmp;
 }

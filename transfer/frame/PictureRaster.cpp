@@ -36,8 +36,8 @@ std::vector<PictureChunkRecord> RasterToChunks(int32_t picNr, std::span<const ui
         PictureChunkRecord c;
         c.picNr = picNr;
         c.chunkIndex = static_cast<int32_t>(chunks.size());
-        const auto piece = raster.subspan(off, std::min(PictureChunkRecord::ChunkBytes,
-                                                        raster.size() - off));
+        const auto piece =
+                raster.subspan(off, std::min(PictureChunkRecord::ChunkBytes, raster.size() - off));
         std::copy(piece.begin(), piece.end(), c.bytes.begin());
         chunks.push_back(c);
     }
@@ -64,10 +64,10 @@ std::optional<PictureRaster> ChunksToRaster(std::span<const PictureChunkRecord> 
     r.height = getLe16(all, 2);
     if (r.width > MaxRasterWidth || r.height > MaxRasterHeight)
         return std::nullopt;
-    const std::size_t length = 4 + static_cast<std::size_t>(r.height)
-            * static_cast<std::size_t>((r.width + 7) / 8);
-    const std::size_t needed = (length + PictureChunkRecord::ChunkBytes - 1)
-            / PictureChunkRecord::ChunkBytes;
+    const std::size_t length =
+            4 + static_cast<std::size_t>(r.height) * static_cast<std::size_t>((r.width + 7) / 8);
+    const std::size_t needed =
+            (length + PictureChunkRecord::ChunkBytes - 1) / PictureChunkRecord::ChunkBytes;
     if (needed != chunks.size())
         return std::nullopt;
     r.rows.assign(all.begin() + 4, all.begin() + static_cast<std::ptrdiff_t>(length));

@@ -84,7 +84,7 @@ std::optional<R> sized(CBytes record)
 {
     if (record.size() != R::Size)
         return std::nullopt;
-    return R {};
+    return R{};
 }
 
 } // namespace
@@ -120,8 +120,7 @@ void PluDownloadRecord::encode(std::span<uint8_t> record) const
     putLeI32(r, 172, specialPrice);
     const int32_t unit = weightUnitFlag & 0x0F;
     r[176] = static_cast<uint8_t>(isOne(changePriceFlag) | isOne(discountFlag) << 1
-                                  | isOne(specialPriceFlag) << 2
-                                  | isOne(traceabilityPrintFlag) << 3
+                                  | isOne(specialPriceFlag) << 2 | isOne(traceabilityPrintFlag) << 3
                                   | (unit <= 3 ? unit : 0) << 4);
     putUtf16(r, 180, 300, name2);
 }

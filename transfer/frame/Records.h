@@ -46,8 +46,8 @@ struct PluDownloadRecord
     std::u16string name1; // 28 code units
     int32_t unitPrice1 = 0; // scaled
     int32_t unitPrice2 = 0; // scaled
-    std::array<int32_t, 3> labelNr {}; // low byte each
-    std::array<int32_t, 3> graphic {}; // low byte each
+    std::array<int32_t, 3> labelNr{}; // low byte each
+    std::array<int32_t, 3> graphic{}; // low byte each
     int32_t pluType = 0; // low byte: 0 weighed, 1 counted
     int32_t fixWeight = 0;
     int32_t barcodeNr = 0;
@@ -304,7 +304,7 @@ struct PictureChunkRecord
 
     int32_t picNr = 0;
     int32_t chunkIndex = 0;
-    std::array<uint8_t, ChunkBytes> bytes {}; // the last chunk of a raster is zero-filled
+    std::array<uint8_t, ChunkBytes> bytes{}; // the last chunk of a raster is zero-filled
 
     void encode(std::span<uint8_t> record) const;
     static std::optional<PictureChunkRecord> decode(std::span<const uint8_t> record);

@@ -15,7 +15,7 @@ using CrcTables = std::array<std::array<uint16_t, 256>, 16>;
 
 constexpr CrcTables makeCrcTables()
 {
-    CrcTables t {};
+    CrcTables t{};
     for (unsigned i = 0; i < 256; ++i) {
         unsigned crc = i << 8;
         for (int bit = 0; bit < 8; ++bit)

@@ -96,7 +96,8 @@ struct FrameControlWord
 
     constexpr uint16_t value() const
     {
-        return static_cast<uint16_t>((operation & 0x0F) | (typeByte << 4) | ((status & 0x0F) << 12));
+        return static_cast<uint16_t>((operation & 0x0F) | (typeByte << 4)
+                                     | ((status & 0x0F) << 12));
     }
     static constexpr FrameControlWord fromValue(uint16_t v)
     {
@@ -146,7 +147,7 @@ struct ScaleFrame
     uint16_t controlWord = FrameControlWord::Data;
     uint16_t recordSize = 0;
     uint16_t recordCount = 0;
-    std::array<uint8_t, 3> tail {}; // bytes 12..14
+    std::array<uint8_t, 3> tail{}; // bytes 12..14
     std::vector<uint8_t> records;
 
     // A frame of the given records (records.size() must be a multiple of recordSize; an empty

@@ -28,10 +28,11 @@ bool isTimeoutMessage(const QString &message)
 
 bool validHost(const QString &host)
 {
-    in_addr a {};
+    in_addr a{};
     if (inet_pton(AF_INET, host.toLatin1().constData(), &a) == 1)
         return true;
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$"));
+    static const QRegularExpression name(
+            QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$"));
     return name.match(host).hasMatch();
 }
 
@@ -201,7 +202,7 @@ private:
     QByteArray m_base;
     CURL *m_curl = nullptr;
     curl_slist *m_postQuote = nullptr;
-    char m_errorBuffer[CURL_ERROR_SIZE] {};
+    char m_errorBuffer[CURL_ERROR_SIZE]{};
 };
 
 // Checks what would make a URL or a path other than meant; text for the error, or empty.
@@ -222,7 +223,7 @@ QString checkTarget(const FtpTarget &target, const QStringList &names)
 
 // Runs attempt() under the retry rule: a failure whose text contains TIMEOUT is tried again,
 // three attempts at most. Returns true when an attempt succeeded.
-template<typename Attempt>
+template <typename Attempt>
 bool withRetries(Session &session, Attempt attempt, QString *message)
 {
     if (!session.usable(message))
@@ -237,9 +238,9 @@ bool withRetries(Session &session, Attempt attempt, QString *message)
 }
 
 // The per-name loop of put, get and delete. step(name) does one name.
-template<typename Step>
-bool runNames(Session &session, const QStringList &names, const FtpControl &control,
-              int *handled, Step step, QString *message)
+template <typename Step>
+bool runNames(Session &session, const QStringList &names, const FtpControl &control, int *handled,
+              Step step, QString *message)
 {
     if (control.cancelFlag)
         control.cancelFlag->store(false);
@@ -276,7 +277,8 @@ void report(QString *error, const QString &text)
 bool IsSafeFileName(const QString &name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || hasControlChar(name))
+        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || hasControlChar(name))
         return false;
     return name.toUtf8().size() <= 255;
 }
@@ -319,7 +321,8 @@ QStringList ParseMlsdListing(const QByteArray &listing, QStringList *refused)
         const QString name = QString(utf8(raw)).trimmed();
         if (utf8.hasError() || !IsSafeFileName(name)) {
             if (refused)
-                refused->append(utf8.hasError() ? QString::fromLatin1(raw.toPercentEncoding()) : name);
+                refused->append(utf8.hasError() ? QString::fromLatin1(raw.toPercentEncoding())
+                                                : name);
             continue;
         }
         names.append(name);
@@ -346,7 +349,8 @@ int FtpPutFiles(const FtpTarget &target, const QStringList &names, const QString
                 if (!QFileInfo(file).isFile())
                     return true; // nothing to send; still counts as handled
                 if (!file.open(QIODevice::ReadOnly)) {
-                    message = QStringLiteral("cannot read %1: %2").arg(file.fileName(), file.errorString());
+                    message = QStringLiteral("cannot read %1: %2")
+                                      .arg(file.fileName(), file.errorString());
                     return false;
                 }
                 return session.put(name, file, &message);
@@ -373,7 +377,8 @@ bool FtpGetFiles(const FtpTarget &target, const QStringList &names, const QStrin
             [&](const QString &name) {
                 QSaveFile out(folder.filePath(name));
                 if (!out.open(QIODevice::WriteOnly)) {
-                    message = QStringLiteral("cannot write %1: %2").arg(out.fileName(), out.errorString());
+                    message = QStringLiteral("cannot write %1: %2")
+                                      .arg(out.fileName(), out.errorString());
                     return false;
                 }
                 if (!session.get(name, out, &message)) {
@@ -381,7 +386,8 @@ bool FtpGetFiles(const FtpTarget &target, const QStringList &names, const QStrin
                     return false;
                 }
                 if (!out.commit()) {
-                    message = QStringLiteral("cannot write %1: %2").arg(out.fileName(), out.errorString());
+                    message = QStringLiteral("cannot write %1: %2")
+                                      .arg(out.fileName(), out.errorString());
                     return false;
                 }
                 return true;
@@ -437,9 +443,10 @@ bool FtpListDir(const FtpTarget &target, QStringList &result, const QString &fir
         for (const QString &n : names)
             if (MatchesPattern(n, secondPattern))
                 result.append(n);
-    report(error, refused.isEmpty()
-                   ? QString()
-                   : QStringLiteral("FTP: listing names refused: %1").arg(refused.join(QStringLiteral(", "))));
+    report(error,
+           refused.isEmpty() ? QString()
+                             : QStringLiteral("FTP: listing names refused: %1")
+                                       .arg(refused.join(QStringLiteral(", "))));
     return !result.isEmpty();
 }
 

@@ -170,7 +170,8 @@ public:
     int column(QStringView name) const override
     {
         for (int c = 0; c < plu::ColumnCount; ++c)
-            if (name.compare(QLatin1String(plu::ColumnNames[std::size_t(c)]), Qt::CaseInsensitive) == 0)
+            if (name.compare(QLatin1String(plu::ColumnNames[std::size_t(c)]), Qt::CaseInsensitive)
+                == 0)
                 return c;
         return -1;
     }
@@ -181,12 +182,18 @@ public:
         const PluRecord &r = m_records[std::size_t(m_row)];
         // Date-times as such: the record's column value is the database's text form.
         switch (column) {
-        case plu::ColPrintPacketDate: return dateValue(r.PrintPacketDate);
-        case plu::ColPrintSellByDate: return dateValue(r.PrintSellByDate);
-        case plu::ColPrintUseByDate: return dateValue(r.PrintUseByDate);
-        case plu::ColSpecialPriceStartdate: return dateValue(r.SpecialPriceStartdate);
-        case plu::ColSpecialPriceenddate: return dateValue(r.SpecialPriceenddate);
-        default: return r.columnValue(column);
+        case plu::ColPrintPacketDate:
+            return dateValue(r.PrintPacketDate);
+        case plu::ColPrintSellByDate:
+            return dateValue(r.PrintSellByDate);
+        case plu::ColPrintUseByDate:
+            return dateValue(r.PrintUseByDate);
+        case plu::ColSpecialPriceStartdate:
+            return dateValue(r.SpecialPriceStartdate);
+        case plu::ColSpecialPriceenddate:
+            return dateValue(r.SpecialPriceenddate);
+        default:
+            return r.columnValue(column);
         }
     }
 
@@ -229,10 +236,11 @@ int forEachLine(const QByteArray &bytes, QString *error,
                         [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == 0x1A; }))
             continue;
         if (rawLength > plu::MaxLineBytes)
-            return fail(error, QStringLiteral("line %1: %2 bytes, at most %3")
-                                       .arg(lineNo)
-                                       .arg(rawLength)
-                                       .arg(plu::MaxLineBytes));
+            return fail(error,
+                        QStringLiteral("line %1: %2 bytes, at most %3")
+                                .arg(lineNo)
+                                .arg(rawLength)
+                                .arg(plu::MaxLineBytes));
         bool valid = true;
         const std::u16string u = text::gbkToUtf16(raw, &valid);
         if (!valid)
@@ -262,7 +270,8 @@ int blocksFromWriter(const std::function<int(const QString &, QString *)> &write
     return 0;
 }
 
-int pluTextToBlocks(const QByteArray &bytes, int dotNum, std::vector<uint8_t> &blocks, QString *error)
+int pluTextToBlocks(const QByteArray &bytes, int dotNum, std::vector<uint8_t> &blocks,
+                    QString *error)
 {
     PluRecordRows rows;
     const QDate today = QDate::currentDate();
@@ -286,7 +295,7 @@ int pluTextToBlocks(const QByteArray &bytes, int dotNum, std::vector<uint8_t> &b
 
 int extraTextToBlocks(const QByteArray &bytes, std::vector<uint8_t> &blocks, QString *error)
 {
-    QStringList columns { QStringLiteral("ETNr") };
+    QStringList columns{ QStringLiteral("ETNr") };
     for (int i = 1; i <= 8; ++i)
         columns << QStringLiteral("ETText%1").arg(i);
     RecordRowSource rows(columns, {});
@@ -294,7 +303,7 @@ int extraTextToBlocks(const QByteArray &bytes, std::vector<uint8_t> &blocks, QSt
         plu::EtTextRecord et;
         auto e = plu::parseEtLine(line, et);
         if (!e) {
-            QVariantList row { et.Number };
+            QVariantList row{ et.Number };
             for (const QString &t : et.Texts)
                 row << t;
             rows.append(row);
@@ -305,9 +314,9 @@ int extraTextToBlocks(const QByteArray &bytes, std::vector<uint8_t> &blocks, QSt
         return r;
     if (rows.rowCount() == 0)
         return fail(error, QStringLiteral("the extra-text text holds no record"));
-    return blocksFromWriter(
-            [&](const QString &path, QString *err) { return WriteExtraTextFile(rows, path, 1, err); },
-            blocks, error);
+    return blocksFromWriter([&](const QString &path,
+                                QString *err) { return WriteExtraTextFile(rows, path, 1, err); },
+                            blocks, error);
 }
 
 } // namespace
@@ -320,17 +329,28 @@ QString escapeField(QString text)
 std::optional<uint16_t> receivedRecordSize(uint16_t tableCode)
 {
     switch (tableCode) {
-    case 1204: return OperatorRecord::Size;
-    case 1207: return PluDownloadRecord::Size;
-    case 1208: return AiPluRecord::Size;
-    case 1209: return ExtraTextRecord::Size;
-    case 1214: return BarcodeFormatRecord::Size;
-    case 1215: return TareRecord::Size;
-    case 1216: return PresetKeyRecord::Size;
-    case 1217: return LayoutGroupRecord::Size;
-    case 1218: return LayoutKeyRecord::Size;
-    case ImageCode: return 1;
-    default: return std::nullopt;
+    case 1204:
+        return OperatorRecord::Size;
+    case 1207:
+        return PluDownloadRecord::Size;
+    case 1208:
+        return AiPluRecord::Size;
+    case 1209:
+        return ExtraTextRecord::Size;
+    case 1214:
+        return BarcodeFormatRecord::Size;
+    case 1215:
+        return TareRecord::Size;
+    case 1216:
+        return PresetKeyRecord::Size;
+    case 1217:
+        return LayoutGroupRecord::Size;
+    case 1218:
+        return LayoutKeyRecord::Size;
+    case ImageCode:
+        return 1;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -342,7 +362,8 @@ bool FramesToText(uint16_t tableCode, std::span<const ScaleFrame> frames, int do
     switch (tableCode) {
     case ImageCode:
         for (const ScaleFrame &f : frames)
-            out.append(reinterpret_cast<const char *>(f.records.data()), qsizetype(f.records.size()));
+            out.append(reinterpret_cast<const char *>(f.records.data()),
+                       qsizetype(f.records.size()));
         return true;
     case 1207: {
         std::vector<PluDownloadRecord> recs;
@@ -377,8 +398,12 @@ bool FramesToText(uint16_t tableCode, std::span<const ScaleFrame> frames, int do
             return false;
         const double scale = std::pow(10.0, dotNum >= 0 && dotNum <= 5 ? dotNum : 0);
         for (const AiPluRecord &r : recs) {
-            QStringList f { num(r.pluNr), QString(), QString::number(r.unitPrice / scale, 'f', 2),
-                            num(r.pluType), esc(fromU16(r.kvGroup)), esc(fromU16(r.category)) };
+            QStringList f{ num(r.pluNr),
+                           QString(),
+                           QString::number(r.unitPrice / scale, 'f', 2),
+                           num(r.pluType),
+                           esc(fromU16(r.kvGroup)),
+                           esc(fromU16(r.category)) };
             for (const AiPluRecord::Entry &e : r.entries)
                 f << num(e.priority) << num(e.key) << esc(fromU16(e.keyName)) << num(e.frequency);
             f << QString(); // writers end the line with a comma

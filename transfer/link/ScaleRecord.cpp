@@ -8,7 +8,7 @@ namespace scalemodel {
 namespace {
 // Index 6 is the one place where the grid name and the dialog's item differ.
 constexpr std::array<const char *, Count> GridNames = {
-    "TK00-5200",  "TK00-5210",    "TK00-5211", "TK00-W5200", "TK00-W5210", "TK00-W5211",
+    "TK00-5200",    "TK00-5210",    "TK00-5211", "TK00-W5200", "TK00-W5210", "TK00-W5211",
     "TK00-H-W5210", "TK00-5210Pro", "TK51-6101", "TK53-6110",  "TK53-6111",
 };
 constexpr const char *ComboItem6 = "TK00-H-W5211";
@@ -21,7 +21,8 @@ bool isKnown(int scaleTypeNo)
 
 QString modelName(int scaleTypeNo)
 {
-    return isKnown(scaleTypeNo) ? QString::fromLatin1(GridNames[std::size_t(scaleTypeNo)]) : QString();
+    return isKnown(scaleTypeNo) ? QString::fromLatin1(GridNames[std::size_t(scaleTypeNo)])
+                                : QString();
 }
 
 QString gridText(int scaleTypeNo)

@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -48,18 +48,23 @@ constexpr int ProgressEvery = 64; // frames between two progress events of one s
 std::mutex g_mutex;
 TransferSettings g_settings;
 TransferDialogHook g_hook;
-std::atomic<bool> g_showDialog { false };
+std::atomic<bool> g_showDialog{ false };
 
 enum class Step { Ok, Refused, Timeout, BadAnswer, Dropped };
 
 int resultOf(Step s)
 {
     switch (s) {
-    case Step::Ok: return TransferOk;
-    case Step::Refused: return TransferRefused;
-    case Step::Timeout: return TransferTimeout;
-    case Step::BadAnswer: return TransferBadAnswer;
-    case Step::Dropped: return TransferConnectFailed;
+    case Step::Ok:
+        return TransferOk;
+    case Step::Refused:
+        return TransferRefused;
+    case Step::Timeout:
+        return TransferTimeout;
+    case Step::BadAnswer:
+        return TransferBadAnswer;
+    case Step::Dropped:
+        return TransferConnectFailed;
     }
     return TransferBadAnswer;
 }
@@ -73,7 +78,7 @@ public:
     bool open(const std::string &ip, int port, int timeoutMs)
     {
         close();
-        sockaddr_in sa {};
+        sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = htons(uint16_t(port));
         if (::inet_pton(AF_INET, ip.c_str(), &sa.sin_addr) != 1)
@@ -89,11 +94,11 @@ public:
             close();
             return false;
         }
-        pollfd p { m_fd, POLLOUT, 0 };
+        pollfd p{ m_fd, POLLOUT, 0 };
         int err = 0;
         socklen_t len = sizeof err;
-        if (pollRetry(p, timeoutMs) <= 0 || ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0
-            || err != 0) {
+        if (pollRetry(p, timeoutMs) <= 0
+            || ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
             close();
             return false;
         }
@@ -174,8 +179,9 @@ private:
 
     static int remainingMs(Clock::time_point deadline)
     {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                                .count();
+        const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                        .count();
         return ms > 0 ? int(ms) : 0;
     }
 
@@ -188,14 +194,14 @@ private:
             iov[count++] = { const_cast<uint8_t *>(f.data()), f.size() };
         std::size_t first = 0;
         while (first < count) {
-            msghdr msg {};
+            msghdr msg{};
             msg.msg_iov = iov + first;
             msg.msg_iovlen = count - first;
             ssize_t n = ::sendmsg(m_fd, &msg, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                pollfd p { m_fd, POLLOUT, 0 };
+                pollfd p{ m_fd, POLLOUT, 0 };
                 if (pollRetry(p, remainingMs(deadline)) <= 0)
                     return false;
                 continue;
@@ -241,7 +247,8 @@ private:
         const std::size_t have = m_tail - m_head;
         if (have < 8)
             return false;
-        const auto size = frameSizeFromHeader(std::span<const uint8_t>(m_in.data() + m_head + 1, 7));
+        const auto size =
+                frameSizeFromHeader(std::span<const uint8_t>(m_in.data() + m_head + 1, 7));
         return !size || have >= *size + 1; // a bad header is "here" too: it fails at once
     }
 
@@ -257,7 +264,7 @@ private:
             }
             if (m_in.size() < std::max<std::size_t>(n, InBufferBytes))
                 m_in.resize(std::max<std::size_t>(n, InBufferBytes));
-            pollfd p { m_fd, POLLIN, 0 };
+            pollfd p{ m_fd, POLLIN, 0 };
             const int r = pollRetry(p, remainingMs(deadline));
             if (r == 0)
                 return Step::Timeout;
@@ -336,7 +343,7 @@ void deliver(const TransferEvent &e)
 // keeping the caller's event loop alive and passing progress to the dialog.
 void runParallel(int count, int maxParallel, EventQueue &queue, const std::function<void(int)> &job)
 {
-    std::atomic<int> next { 0 };
+    std::atomic<int> next{ 0 };
     const int threads = std::clamp(maxParallel, 1, std::max(count, 1));
     std::vector<std::thread> pool;
     for (int t = 0; t < threads && t < count; ++t)
@@ -374,7 +381,8 @@ int sendFrames(const Target &target, const std::vector<std::span<const uint8_t>>
     std::size_t acked = 0;
     const auto onAck = [&](std::size_t done) {
         if (done % ProgressEvery == 0 || done == frames.size())
-            queue.push({ TransferEvent::Progress, code, target.scaleNo, qint64(done), total, 0, 0 });
+            queue.push(
+                    { TransferEvent::Progress, code, target.scaleNo, qint64(done), total, 0, 0 });
     };
     while (acked < frames.size()) {
         const std::size_t before = acked;
@@ -418,16 +426,18 @@ int receiveFrames(const Target &target, uint16_t code, uint16_t recordSize,
         ScaleFrame answer;
         bool last = false;
         if (connected) {
-            const uint8_t index[4] = { uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), uint8_t(k >> 24) };
-            const Bytes request = ScaleFrame::make(code, FrameControlWord::ReadRequest, 4, index).encode();
+            const uint8_t index[4] = { uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16),
+                                       uint8_t(k >> 24) };
+            const Bytes request =
+                    ScaleFrame::make(code, FrameControlWord::ReadRequest, 4, index).encode();
             step = c.exchange(request, code, answer, s.answerTimeoutMs);
             if (step == Step::Ok) {
                 const FrameControlWord cw = answer.control();
                 if (cw.status == uint8_t(FrameStatus::Failure))
                     return TransferRefused;
                 last = cw.status == uint8_t(FrameStatus::EndOfData);
-                const bool sizeOk = answer.recordSize == recordSize
-                        || (answer.recordCount == 0 && last);
+                const bool sizeOk =
+                        answer.recordSize == recordSize || (answer.recordCount == 0 && last);
                 if ((cw.status != 0 && !last)
                     || cw.operation != uint8_t(FrameOperation::ReadRequest) || !sizeOk)
                     step = Step::BadAnswer;
@@ -465,7 +475,7 @@ void lookUp(const ProfileIni &ini, Target &t)
     const QString section = QString::number(t.scaleNo);
     const QString ip = ini.readString(section, QStringLiteral("IP"), QString());
     const int port = ini.readInteger(section, QStringLiteral("Port"), 3001);
-    in_addr a {};
+    in_addr a{};
     if (ip.isEmpty() || ::inet_pton(AF_INET, ip.toLatin1().constData(), &a) != 1 || port < 1
         || port > 65535) {
         t.result = TransferUnknownScale;
@@ -484,7 +494,8 @@ void storeResults(const TransferSettings &s, const std::vector<Target> &targets)
         return;
     for (const Target &t : targets) {
         const QString section = QString::number(t.scaleNo);
-        if (ini.hasKey(section, QStringLiteral("IP")) || ini.hasKey(section, QStringLiteral("Result")))
+        if (ini.hasKey(section, QStringLiteral("IP"))
+            || ini.hasKey(section, QStringLiteral("Result")))
             ini.writeInteger(section, QStringLiteral("Result"), t.result);
     }
     if (ini.isModified())
@@ -548,8 +559,9 @@ int prepareFrames(uint16_t code, const QString &path, int flag, const TransferSe
             add(ScaleFrame::make(code, FrameControlWord::Data, 1,
                                  std::span<const uint8_t>(storage).subspan(
                                          off, std::min(ImageChunk, storage.size() - off))));
-        add(ScaleFrame::make(code, FrameControlWord::make(FrameOperation::Data, FrameStatus::EndOfData).value(),
-                             1, {}));
+        add(ScaleFrame::make(
+                code, FrameControlWord::make(FrameOperation::Data, FrameStatus::EndOfData).value(),
+                1, {}));
         storage.swap(wire);
         for (const auto &[off, len] : at)
             frames.emplace_back(storage.data() + off, len);
@@ -589,15 +601,24 @@ void SetTransferDialogHook(TransferDialogHook hook)
 QString describeResult(int result)
 {
     switch (result) {
-    case TransferOk: return QStringLiteral("success");
-    case TransferBadCall: return QStringLiteral("bad call");
-    case TransferUnknownScale: return QStringLiteral("scale not in ScaleAddress.ini");
-    case TransferFileError: return QStringLiteral("data file error");
-    case TransferConnectFailed: return QStringLiteral("connection failed");
-    case TransferRefused: return QStringLiteral("refused by the scale");
-    case TransferTimeout: return QStringLiteral("no answer in time");
-    case TransferBadAnswer: return QStringLiteral("bad answer");
-    default: return QStringLiteral("failure %1").arg(result);
+    case TransferOk:
+        return QStringLiteral("success");
+    case TransferBadCall:
+        return QStringLiteral("bad call");
+    case TransferUnknownScale:
+        return QStringLiteral("scale not in ScaleAddress.ini");
+    case TransferFileError:
+        return QStringLiteral("data file error");
+    case TransferConnectFailed:
+        return QStringLiteral("connection failed");
+    case TransferRefused:
+        return QStringLiteral("refused by the scale");
+    case TransferTimeout:
+        return QStringLiteral("no answer in time");
+    case TransferBadAnswer:
+        return QStringLiteral("bad answer");
+    default:
+        return QStringLiteral("failure %1").arg(result);
     }
 }
 
@@ -640,7 +661,8 @@ int SendDataToScale(const char *scaleList, int tableCode, const char *file, int 
     runParallel(int(targets.size()), s.maxParallel, queue, [&](int i) {
         Target &t = targets[std::size_t(i)];
         if (t.result < 0)
-            t.result = sendFrames(t, frames, code, code == ImageCode, s, queue, qint64(frames.size()));
+            t.result =
+                    sendFrames(t, frames, code, code == ImageCode, s, queue, qint64(frames.size()));
         queue.push({ TransferEvent::ScaleDone, code, t.scaleNo, 0, 0, t.result, 0 });
     });
     storeResults(s, targets);

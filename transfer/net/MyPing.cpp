@@ -14,7 +14,7 @@
 namespace transfer {
 namespace {
 
-std::atomic<std::uint16_t> g_sequence { 0 };
+std::atomic<std::uint16_t> g_sequence{ 0 };
 
 // Echo clock: monotonic milliseconds, kept to 32 bits. A change of the wall clock during an
 // echo must not stretch the wait or distort the measured time.
@@ -47,7 +47,7 @@ void setError(std::string *error, const char *what)
 
 bool waitReadable(int fd, int ms)
 {
-    pollfd p { fd, POLLIN, 0 };
+    pollfd p{ fd, POLLIN, 0 };
     const int n = poll(&p, 1, ms < 0 ? 0 : ms);
     return n > 0 && (p.revents & POLLIN);
 }
@@ -60,11 +60,10 @@ public:
 
     bool send(in_addr address, const std::uint8_t *packet, std::size_t length) override
     {
-        sockaddr_in to {};
+        sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_addr = address;
-        return ::sendto(m_fd, packet, length, 0, reinterpret_cast<const sockaddr *>(&to),
-                        sizeof to)
+        return ::sendto(m_fd, packet, length, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to)
                 == static_cast<ssize_t>(length);
     }
 
@@ -90,7 +89,7 @@ public:
     {
         if (!waitReadable(m_fd, waitMs))
             return 0;
-        sockaddr_in sa {};
+        sockaddr_in sa{};
         socklen_t len = sizeof sa;
         const ssize_t n = ::recvfrom(m_fd, buffer, capacity, MSG_TRUNC,
                                      reinterpret_cast<sockaddr *>(&sa), &len);
@@ -118,7 +117,7 @@ public:
         // byte as sin_port holds it; our identifier goes out in machine byte order, so it is
         // stored there unconverted. Take the wanted one when it is free (one socket per
         // process), else whatever the kernel gives.
-        sockaddr_in sa {};
+        sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = wanted;
         if (::bind(m_fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0) {
@@ -138,10 +137,10 @@ public:
             return -2;
         if (!waitReadable(m_fd, waitMs))
             return 0;
-        sockaddr_in sa {};
-        iovec iov { buffer + ipHeader, capacity - ipHeader };
+        sockaddr_in sa{};
+        iovec iov{ buffer + ipHeader, capacity - ipHeader };
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int)) * 2];
-        msghdr msg {};
+        msghdr msg{};
         msg.msg_name = &sa;
         msg.msg_namelen = sizeof sa;
         msg.msg_iov = &iov;
@@ -286,7 +285,8 @@ int TMyPing::BuildRequest(std::uint8_t *packet, std::uint16_t sequence, std::uin
     std::memcpy(packet + 8, &timestamp, 4);
     std::memcpy(packet + kEchoHeaderSize, m_requestPayload, static_cast<std::size_t>(n));
     m_requestPayloadLength = 0;
-    const std::uint16_t sum = internetChecksum(packet, static_cast<std::size_t>(kEchoHeaderSize + n));
+    const std::uint16_t sum =
+            internetChecksum(packet, static_cast<std::size_t>(kEchoHeaderSize + n));
     std::memcpy(packet + 2, &sum, 2);
     return kEchoHeaderSize + n;
 }
@@ -296,7 +296,7 @@ int TMyPing::Echo(const char *address, EchoReply *reply, std::uint32_t timeLimit
     if (address == nullptr)
         return 0;
     // Strict dotted form: a bad text must not turn into 255.255.255.255 (a broadcast echo).
-    in_addr a {};
+    in_addr a{};
     if (inet_pton(AF_INET, address, &a) != 1)
         return 0;
     return EchoAddress(a, reply, timeLimitMs);
@@ -322,7 +322,7 @@ int TMyPing::EchoAddress(in_addr address, EchoReply *reply, std::uint32_t timeLi
         if (spent >= timeLimitMs)
             return 0;
         const std::uint32_t left = timeLimitMs - spent;
-        in_addr from {};
+        in_addr from{};
         const int n = m_transport->receive(m_receive, sizeof m_receive,
                                            static_cast<int>(left < 100 ? left : 100), from);
         if (n <= 0)

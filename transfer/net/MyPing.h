@@ -102,7 +102,7 @@ private:
     std::uint16_t m_identifier = 0;
     int m_replyPayloadLength = 0;
     int m_requestPayloadLength = 0;
-    std::uint8_t m_replyPayload[transfer::kMaxEchoPayload] {};
-    std::uint8_t m_receive[transfer::kMaxEchoDatagram] {};
-    std::uint8_t m_requestPayload[transfer::kMaxEchoPayload] {};
+    std::uint8_t m_replyPayload[transfer::kMaxEchoPayload]{};
+    std::uint8_t m_receive[transfer::kMaxEchoDatagram]{};
+    std::uint8_t m_requestPayload[transfer::kMaxEchoPayload]{};
 };

@@ -18,8 +18,8 @@ using Clock = std::chrono::steady_clock;
 // as unsigned 32-bit values, so a wrap does not matter.
 std::uint32_t tickMs()
 {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-            Clock::now().time_since_epoch());
+    const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
     return static_cast<std::uint32_t>(ms.count());
 }
 
@@ -31,7 +31,7 @@ void sleepMs(int ms)
 
 bool setTimeout(int fd, int option, int ms)
 {
-    timeval tv {};
+    timeval tv{};
     tv.tv_sec = ms / 1000;
     tv.tv_usec = (ms % 1000) * 1000;
     return setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) == 0;
@@ -62,10 +62,9 @@ bool pollReady(int fd, short events, int ms)
     const std::uint32_t start = tickMs();
     for (;;) {
         const std::uint32_t spent = tickMs() - start;
-        const int left = ms > 0 && spent < static_cast<std::uint32_t>(ms)
-                ? ms - static_cast<int>(spent)
-                : 0;
-        pollfd p { fd, events, 0 };
+        const int left =
+                ms > 0 && spent < static_cast<std::uint32_t>(ms) ? ms - static_cast<int>(spent) : 0;
+        pollfd p{ fd, events, 0 };
         const int n = poll(&p, 1, left);
         if (n > 0)
             return true;
@@ -109,7 +108,7 @@ int TMyTcpSocket::ConnectTo(const char *address, int port, int timeLimitMs)
     if (!setNonBlocking(m_fd, true))
         return fail(SOCK_NONBLOCKING_NOT_SET);
 
-    sockaddr_in sa {};
+    sockaddr_in sa{};
     sa.sin_family = AF_INET;
     if (!parseAddress(address, sa.sin_addr))
         return fail(SOCK_BAD_ADDRESS);
@@ -145,8 +144,8 @@ bool TMyTcpSocket::WaitReadable(int timeLimitMs)
     return m_fd >= 0 && pollReady(m_fd, POLLIN | POLLOUT, timeLimitMs);
 }
 
-int TMyTcpSocket::SendAndReceive(const void *request, int requestLength, void *reply,
-                                 int replySize, std::uint32_t timeLimitMs)
+int TMyTcpSocket::SendAndReceive(const void *request, int requestLength, void *reply, int replySize,
+                                 std::uint32_t timeLimitMs)
 {
     if (m_fd < 0 || requestLength < 0 || (requestLength > 0 && request == nullptr)
         || (replySize > 0 && reply == nullptr))
@@ -156,8 +155,8 @@ int TMyTcpSocket::SendAndReceive(const void *request, int requestLength, void *r
     for (;;) {
         if (tickMs() - start > timeLimitMs)
             return -1;
-        const ssize_t sent = ::send(m_fd, request, static_cast<size_t>(requestLength),
-                                    MSG_NOSIGNAL);
+        const ssize_t sent =
+                ::send(m_fd, request, static_cast<size_t>(requestLength), MSG_NOSIGNAL);
         if (replySize <= 0) {
             if (sent == requestLength)
                 return 0;
@@ -240,7 +239,7 @@ int TMyUdpSocket::Open(const char *address, int port, int extra)
 
     // A text of 20 characters or more is refused rather than cut to 19 and maybe parsed as
     // another address.
-    m_peer = sockaddr_in {};
+    m_peer = sockaddr_in{};
     m_peer.sin_family = AF_INET;
     if (!textFits || !parseAddress(m_peerText, m_peer.sin_addr))
         return fail(SOCK_BAD_ADDRESS);
@@ -258,8 +257,8 @@ bool TMyUdpSocket::WaitReadable(int timeLimitMs)
     return m_fd >= 0 && pollReady(m_fd, POLLIN | POLLOUT, timeLimitMs);
 }
 
-int TMyUdpSocket::SendAndReceive(const void *request, int requestLength, void *reply,
-                                 int replySize, std::uint32_t timeLimitMs)
+int TMyUdpSocket::SendAndReceive(const void *request, int requestLength, void *reply, int replySize,
+                                 std::uint32_t timeLimitMs)
 {
     if (m_fd < 0 || requestLength < 0 || (requestLength > 0 && request == nullptr)
         || (replySize > 0 && reply == nullptr))
@@ -269,9 +268,9 @@ int TMyUdpSocket::SendAndReceive(const void *request, int requestLength, void *r
     for (;;) {
         if (tickMs() - start > timeLimitMs)
             return -1;
-        const ssize_t sent = ::sendto(m_fd, request, static_cast<size_t>(requestLength),
-                                      MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&m_peer),
-                                      sizeof m_peer);
+        const ssize_t sent =
+                ::sendto(m_fd, request, static_cast<size_t>(requestLength), MSG_NOSIGNAL,
+                         reinterpret_cast<const sockaddr *>(&m_peer), sizeof m_peer);
         if (sent < 0) {
             if (!isTimeoutError(errno))
                 return -1;
@@ -289,7 +288,7 @@ int TMyUdpSocket::SendAndReceive(const void *request, int requestLength, void *r
             continue;
         }
         std::memset(reply, 0, static_cast<size_t>(replySize < 4 ? replySize : 4));
-        sockaddr_in from {};
+        sockaddr_in from{};
         socklen_t fromLen = sizeof from;
         const ssize_t got = ::recvfrom(m_fd, reply, static_cast<size_t>(replySize), 0,
                                        reinterpret_cast<sockaddr *>(&from), &fromLen);

@@ -101,8 +101,8 @@ public:
 
 private:
     int m_fd = -1;
-    sockaddr_in m_peer {};
-    char m_peerText[20] {};
+    sockaddr_in m_peer{};
+    char m_peerText[20]{};
     int m_peerPort = 0;
     int m_extra = 0;
 };

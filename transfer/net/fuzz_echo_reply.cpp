@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     TMyPing ping(std::make_unique<OneDatagram>(data, size));
     ping.SetPayload(data, size > 512 ? 512 : static_cast<int>(size));
-    in_addr loopback {};
+    in_addr loopback{};
     loopback.s_addr = htonl(INADDR_LOOPBACK);
     EchoReply reply;
     if (ping.EchoAddress(loopback, &reply, 1) == 1) {

@@ -31,26 +31,16 @@ constexpr std::size_t InBufferBytes = 1 << 16;
 // The tables of PROTOCOL.md: code, record size, key offset, key length, integer key, records
 // per read answer, takes delete lists.
 constexpr std::array<TableRule, 20> Rules = { {
-        { 1204, 52, 0, 4, true, 1, false },
-        { 1207, 480, 0, 4, true, 2, true },
-        { 1208, 868, 0, 4, true, 1, false },
-        { 1209, 1004, 0, 4, true, 1, false },
-        { 1211, 404, 0, 4, true, 1, false },
-        { 1212, 408, 0, 0, true, 1, false },
-        { 1213, 200, 0, 0, true, 1, false },
-        { 1214, 1012, 0, 4, true, 1, false },
-        { 1215, 8, 0, 4, true, 160, false },
-        { 1216, 112, 0, 12, true, 8, false },
-        { 1217, 32, 4, 4, true, 24, false },
-        { 1218, 72, 4, 12, true, 12, false },
-        { 1238, 6, 0, 0, true, 1, false },
-        { 1243, 8, 0, 4, true, 1, false },
-        { 1817, 1008, 0, 8, true, 1, false },
-        { 1818, 7, 0, 7, false, 1, false },
-        { 1832, 176, 0, 8, false, 1, false },
-        { 1837, 184, 0, 24, false, 1, false },
-        { 1861, 84, 0, 4, true, 1, false },
-        { 1991, 100, 0, 60, false, 1, false },
+        { 1204, 52, 0, 4, true, 1, false },   { 1207, 480, 0, 4, true, 2, true },
+        { 1208, 868, 0, 4, true, 1, false },  { 1209, 1004, 0, 4, true, 1, false },
+        { 1211, 404, 0, 4, true, 1, false },  { 1212, 408, 0, 0, true, 1, false },
+        { 1213, 200, 0, 0, true, 1, false },  { 1214, 1012, 0, 4, true, 1, false },
+        { 1215, 8, 0, 4, true, 160, false },  { 1216, 112, 0, 12, true, 8, false },
+        { 1217, 32, 4, 4, true, 24, false },  { 1218, 72, 4, 12, true, 12, false },
+        { 1238, 6, 0, 0, true, 1, false },    { 1243, 8, 0, 4, true, 1, false },
+        { 1817, 1008, 0, 8, true, 1, false }, { 1818, 7, 0, 7, false, 1, false },
+        { 1832, 176, 0, 8, false, 1, false }, { 1837, 184, 0, 24, false, 1, false },
+        { 1861, 84, 0, 4, true, 1, false },   { 1991, 100, 0, 60, false, 1, false },
 } };
 
 uint16_t u16At(std::span<const uint8_t> b, std::size_t at)
@@ -64,10 +54,10 @@ uint32_t u32At(std::span<const uint8_t> b, std::size_t at)
             | (uint32_t(b[at + 3]) << 24);
 }
 
-std::vector<uint8_t> reply(uint16_t code, uint8_t operation, uint8_t status, uint16_t recordSize = 0,
-                           std::span<const uint8_t> records = {})
+std::vector<uint8_t> reply(uint16_t code, uint8_t operation, uint8_t status,
+                           uint16_t recordSize = 0, std::span<const uint8_t> records = {})
 {
-    const FrameControlWord cw { operation, FrameControlWord::SuiteType, status };
+    const FrameControlWord cw{ operation, FrameControlWord::SuiteType, status };
     const ScaleFrame f = ScaleFrame::make(code, cw.value(), recordSize, records);
     std::vector<uint8_t> out;
     out.reserve(f.encodedSize() + 1);
@@ -105,13 +95,20 @@ bool writeAll(int fd, std::span<const uint8_t> bytes)
 const char *faultName(Fault fault)
 {
     switch (fault) {
-    case Fault::None: return "none";
-    case Fault::Silent: return "silent";
-    case Fault::Status1: return "status1";
-    case Fault::BadCrc: return "badcrc";
-    case Fault::Slow: return "slow";
-    case Fault::Drop: return "drop";
-    case Fault::Garbage: return "garbage";
+    case Fault::None:
+        return "none";
+    case Fault::Silent:
+        return "silent";
+    case Fault::Status1:
+        return "status1";
+    case Fault::BadCrc:
+        return "badcrc";
+    case Fault::Slow:
+        return "slow";
+    case Fault::Drop:
+        return "drop";
+    case Fault::Garbage:
+        return "garbage";
     }
     return "none";
 }
@@ -153,7 +150,8 @@ namespace {
 
 std::string keyOf(std::span<const uint8_t> record, const TableRule &rule)
 {
-    return std::string(reinterpret_cast<const char *>(record.data()) + rule.keyOffset, rule.keyLength);
+    return std::string(reinterpret_cast<const char *>(record.data()) + rule.keyOffset,
+                       rule.keyLength);
 }
 
 } // namespace
@@ -176,7 +174,7 @@ SimScale::Table &SimScale::table(const TableRule &rule)
 {
     auto it = m_tables.find(rule.code);
     if (it == m_tables.end())
-        it = m_tables.emplace(rule.code, Table(KeyLess { rule.intKey })).first;
+        it = m_tables.emplace(rule.code, Table(KeyLess{ rule.intKey })).first;
     return it->second;
 }
 
@@ -228,8 +226,8 @@ void SimScale::setIdentity(ScaleIdentity identity)
 std::string SimScale::infoText() const
 {
     std::lock_guard lock(m_mutex);
-    std::array<unsigned, 4> ip { 0, 0, 0, 1 };
-    in_addr a {};
+    std::array<unsigned, 4> ip{ 0, 0, 0, 1 };
+    in_addr a{};
     if (::inet_pton(AF_INET, m_address.c_str(), &a) == 1) {
         const uint32_t h = ntohl(a.s_addr);
         ip = { h >> 24, (h >> 16) & 0xFF, (h >> 8) & 0xFF, h & 0xFF };
@@ -242,7 +240,8 @@ std::string SimScale::infoText() const
         mac = buf;
     }
     std::string text = "SCALENUMBER:" + std::to_string(number) + "\r\nSCALETYPE:" + m_identity.type
-            + "\r\nAPPLSW:" + m_identity.firmware + "\r\nMASK:" + m_identity.mask + "\r\nMAC:" + mac;
+            + "\r\nAPPLSW:" + m_identity.firmware + "\r\nMASK:" + m_identity.mask
+            + "\r\nMAC:" + mac;
     if (text.size() > MaxInfoText)
         text.resize(MaxInfoText);
     return text;
@@ -323,7 +322,8 @@ std::vector<uint8_t> SimScale::answerFor(std::span<const uint8_t> bytes, Session
         ++m_accepted;
         const std::string text = infoText();
         return reply(InfoCode, cw.operation, 0, uint16_t(text.size()),
-                     std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
+                     std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(text.data()),
+                                              text.size()));
     }
 
     const auto rule = tableRule(f.tableCode);
@@ -416,7 +416,8 @@ std::vector<uint8_t> SimScale::readAnswer(uint16_t code, uint32_t index)
     if (code == ImageCode) {
         if (!m_image)
             return reply(code, op, 1);
-        const std::size_t frames = std::max<std::size_t>(1, (m_image->size() + ImageChunk - 1) / ImageChunk);
+        const std::size_t frames =
+                std::max<std::size_t>(1, (m_image->size() + ImageChunk - 1) / ImageChunk);
         if (index >= frames)
             return reply(code, op, 1);
         const std::size_t from = std::size_t(index) * ImageChunk;
@@ -427,12 +428,15 @@ std::vector<uint8_t> SimScale::readAnswer(uint16_t code, uint32_t index)
     }
     const auto rule = tableRule(code);
     const Table &t = table(*rule);
-    const std::size_t frames = std::max<std::size_t>(1, (t.size() + rule->perFrame - 1) / rule->perFrame);
+    const std::size_t frames =
+            std::max<std::size_t>(1, (t.size() + rule->perFrame - 1) / rule->perFrame);
     if (index >= frames)
         return reply(code, op, 1);
     std::vector<uint8_t> recs;
     auto it = t.begin();
-    std::advance(it, std::ptrdiff_t(std::min<std::size_t>(t.size(), std::size_t(index) * rule->perFrame)));
+    std::advance(
+            it,
+            std::ptrdiff_t(std::min<std::size_t>(t.size(), std::size_t(index) * rule->perFrame)));
     for (int i = 0; i < rule->perFrame && it != t.end(); ++i, ++it)
         recs.insert(recs.end(), it->second.begin(), it->second.end());
     const bool last = index + 1 == frames;
@@ -448,7 +452,7 @@ bool SimScale::start(const std::string &address, int port)
         return false;
     int one = 1;
     ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in sa {};
+    sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(uint16_t(port));
     if (::inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1
@@ -509,7 +513,7 @@ void SimScale::acceptLoop()
 {
     while (!m_stop) {
         reapWorkers();
-        pollfd p { m_listen, POLLIN, 0 };
+        pollfd p{ m_listen, POLLIN, 0 };
         if (::poll(&p, 1, 50) <= 0)
             continue;
         const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
@@ -518,7 +522,7 @@ void SimScale::acceptLoop()
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         // Reads wait at most this long, so that the worker notices stop().
-        const timeval wake { 0, 50000 };
+        const timeval wake{ 0, 50000 };
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wake, sizeof wake);
         std::lock_guard lock(m_connMutex);
         m_clients.push_back(fd);
@@ -587,7 +591,8 @@ void SimScale::serve(int fd)
             } else {
                 if (!need(*size))
                     break;
-                answer = handle(std::span<const uint8_t>(in.data() + head, *size), session, closeAfter);
+                answer = handle(std::span<const uint8_t>(in.data() + head, *size), session,
+                                closeAfter);
                 head += *size;
             }
         }

@@ -145,23 +145,23 @@ private:
     ScaleIdentity m_identity;
     LabelStore m_labels;
 
-    std::atomic<Fault> m_fault { Fault::None };
-    std::atomic<int> m_faultAfter { 0 };
-    std::atomic<int> m_faultTimes { 0 };
-    std::atomic<int> m_slowMs { 300 };
-    std::atomic<int> m_accepted { 0 };
-    std::atomic<int> m_rejected { 0 };
+    std::atomic<Fault> m_fault{ Fault::None };
+    std::atomic<int> m_faultAfter{ 0 };
+    std::atomic<int> m_faultTimes{ 0 };
+    std::atomic<int> m_slowMs{ 300 };
+    std::atomic<int> m_accepted{ 0 };
+    std::atomic<int> m_rejected{ 0 };
 
     std::string m_address;
     int m_listen = -1;
     int m_port = 0;
-    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_stop{ false };
     std::thread m_acceptor;
     // A connection's thread; done once it has closed its connection.
     struct Worker
     {
         std::thread thread;
-        std::atomic<bool> done { false };
+        std::atomic<bool> done{ false };
     };
     // Joins the threads of ended connections.
     void reapWorkers();

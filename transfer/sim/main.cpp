@@ -26,8 +26,9 @@ void onSignal(int)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: simscale [--port P] [--fault NAME] [--fault-after N] "
-                         "[--fault-times N] [--slow-ms MS] ADDRESS...\n");
+    std::fprintf(stderr,
+                 "usage: simscale [--port P] [--fault NAME] [--fault-after N] "
+                 "[--fault-times N] [--slow-ms MS] ADDRESS...\n");
     return 2;
 }
 } // namespace
@@ -76,7 +77,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "simscale: cannot listen on %s:%d\n", address.c_str(), port);
             return 1;
         }
-        std::printf("simscale: %s:%d (%s)\n", address.c_str(), s->port(), simscale::faultName(fault));
+        std::printf("simscale: %s:%d (%s)\n", address.c_str(), s->port(),
+                    simscale::faultName(fault));
         scales.push_back(std::move(s));
     }
     std::fflush(stdout);

@@ -72,13 +72,13 @@ private slots:
     void clockBlock()
     {
         uint8_t record[6];
-        DateToBytes6(record, true, ScaleDateTime { 2024, 3, 5, 8, 9, 10 });
+        DateToBytes6(record, true, ScaleDateTime{ 2024, 3, 5, 8, 9, 10 });
         DataBlock block;
         QVERIFY(BuildDataBlock(block, tableCodeValue(ScaleTableCode::Clock), 6, record));
         QCOMPARE(toQ(std::span(block).first(23)),
                  QByteArray::fromHex("020E0001 00060000 D604E00D 000000 05031808090A 2518"));
         QVERIFY(std::all_of(block.begin() + 23, block.end(), [](uint8_t b) { return b == 0; }));
-        QCOMPARE(Bytes6ToDate(record, true), (ScaleDateTime { 2024, 3, 5, 8, 9, 10 }));
+        QCOMPARE(Bytes6ToDate(record, true), (ScaleDateTime{ 2024, 3, 5, 8, 9, 10 }));
     }
 
     void nullDate()
@@ -87,7 +87,7 @@ private slots:
         DateToBytes6(bytes, false, ScaleDateTime::nullDate());
         QCOMPARE(toQ(bytes), QByteArray::fromHex("630C1E000000"));
         QCOMPARE(Bytes6ToDate(bytes, false), ScaleDateTime::nullDate());
-        DateToBytes6(bytes, false, ScaleDateTime { 2031, 12, 31, 23, 59, 58 });
+        DateToBytes6(bytes, false, ScaleDateTime{ 2031, 12, 31, 23, 59, 58 });
         QCOMPARE(toQ(bytes), QByteArray::fromHex("1F0C1F173B3A"));
     }
 
@@ -171,7 +171,7 @@ private slots:
 
     void frameRoundTrip()
     {
-        const std::vector<uint8_t> records { 1, 2, 3, 4, 5, 6, 7, 8 };
+        const std::vector<uint8_t> records{ 1, 2, 3, 4, 5, 6, 7, 8 };
         ScaleFrame f = ScaleFrame::make(ScaleTableCode::Tare, FrameControlWord::Data, 4, records);
         f.tail = { 7, 8, 9 };
         const auto bytes = f.encode();
@@ -184,7 +184,7 @@ private slots:
         QVERIFY(back == f);
         QCOMPARE(back.record(1)[0], uint8_t(5));
 
-        std::vector<uint8_t> reply { ScaleReplyPrefix };
+        std::vector<uint8_t> reply{ ScaleReplyPrefix };
         reply.insert(reply.end(), bytes.begin(), bytes.end());
         reply.push_back(0xAA); // whatever follows is not the frame's
         QCOMPARE(parseScaleReply(reply, back, &used, tableCodeValue(ScaleTableCode::Tare)),
@@ -196,13 +196,19 @@ private slots:
 
     void badFrames_data()
     {
-        const std::vector<uint8_t> good = ScaleFrame::make(ScaleTableCode::Clock,
-                FrameControlWord::Data, 6, std::vector<uint8_t>(6, 0x11)).encode();
+        const std::vector<uint8_t> good =
+                ScaleFrame::make(ScaleTableCode::Clock, FrameControlWord::Data, 6,
+                                 std::vector<uint8_t>(6, 0x11))
+                        .encode();
         const QByteArray g = toQ(good);
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("expectedCode");
         QTest::addColumn<FrameError>("error");
-        auto patched = [&](int at, char v) { QByteArray b = g; b[at] = v; return b; };
+        auto patched = [&](int at, char v) {
+            QByteArray b = g;
+            b[at] = v;
+            return b;
+        };
         QTest::newRow("empty") << QByteArray() << -1 << FrameError::Truncated;
         QTest::newRow("header cut") << g.left(10) << -1 << FrameError::Truncated;
         QTest::newRow("crc cut") << g.left(g.size() - 1) << -1 << FrameError::Truncated;
@@ -285,16 +291,20 @@ private slots:
         QTest::addColumn<BlockFileError>("error");
         QTest::addColumn<int>("badBlock");
         QTest::addColumn<int>("goodFrames");
-        auto patched = [&](int at, char v) { QByteArray b = g; b[at] = v; return b; };
+        auto patched = [&](int at, char v) {
+            QByteArray b = g;
+            b[at] = v;
+            return b;
+        };
         QTest::newRow("sound file") << g << BlockFileError::None << 1 << 2;
         QTest::newRow("empty file") << QByteArray() << BlockFileError::BadSize << 0 << 0;
         QTest::newRow("short block") << g.left(2599) << BlockFileError::BadSize << 0 << 0;
-        QTest::newRow("bad crc in second") << patched(1300 + 20, 9) << BlockFileError::BadFrame
-                                           << 1 << 1;
+        QTest::newRow("bad crc in second")
+                << patched(1300 + 20, 9) << BlockFileError::BadFrame << 1 << 1;
         QTest::newRow("padding dirty") << patched(1299, 1) << BlockFileError::BadPadding << 0 << 0;
         QTest::newRow("count too big") << patched(3, 2) << BlockFileError::FrameTooLong << 0 << 0;
-        QTest::newRow("mixed tables") << (g + toQ(otherTable)) << BlockFileError::MixedTables
-                                      << 2 << 2;
+        QTest::newRow("mixed tables")
+                << (g + toQ(otherTable)) << BlockFileError::MixedTables << 2 << 2;
     }
     void badBlockFiles()
     {

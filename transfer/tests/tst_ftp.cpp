@@ -125,7 +125,7 @@ void tst_Ftp::init()
 void tst_Ftp::putListGetDeleteChineseNames()
 {
     QTemporaryDir local;
-    const QStringList names { "苹果.jpg", "价格 标签.PNG", "plain.jpg", "notes.txt" };
+    const QStringList names{ "苹果.jpg", "价格 标签.PNG", "plain.jpg", "notes.txt" };
     QHash<QString, QByteArray> content;
     for (const QString &n : names) {
         content[n] = randomBytes(50 * 1024);
@@ -143,7 +143,7 @@ void tst_Ftp::putListGetDeleteChineseNames()
     QString error;
     QCOMPARE(FtpPutFiles(target(), withMissing, local.path(), control, &error), 5);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(seen, (QVector<int> { 0, 1, 2, 3, 4, 5 }));
+    QCOMPARE(seen, (QVector<int>{ 0, 1, 2, 3, 4, 5 }));
     // The server stores what came on the wire: UTF-8 names, the bytes unchanged.
     for (const QString &n : names)
         QCOMPARE(readFile(m_root + "/PLUPics/" + n), content[n]);
@@ -153,7 +153,7 @@ void tst_Ftp::putListGetDeleteChineseNames()
     QVERIFY(FtpListDir(target(), listed, "*.jpg", "*.png", &error));
     QCOMPARE(listed.size(), 3);
     QCOMPARE(QSet<QString>(listed.begin(), listed.begin() + 2),
-             (QSet<QString> { "苹果.jpg", "plain.jpg" }));
+             (QSet<QString>{ "苹果.jpg", "plain.jpg" }));
     QCOMPARE(listed.last(), QString("价格 标签.PNG"));
     QVERIFY(FtpListDir(target(), listed, "*.*", QString(), &error));
     QCOMPARE(listed.size(), 4);
@@ -190,7 +190,7 @@ void tst_Ftp::stopAfterTwoOfFive()
         names << QStringLiteral("图%1.jpg").arg(i);
         writeFile(local.filePath(names.last()), randomBytes(2000));
     }
-    std::atomic_bool cancel { true }; // a stale stop from an earlier run is cleared at the start
+    std::atomic_bool cancel{ true }; // a stale stop from an earlier run is cleared at the start
     FtpControl control;
     control.cancelFlag = &cancel;
     control.progress = [&](int done, int) {
@@ -206,7 +206,7 @@ void tst_Ftp::stopAfterTwoOfFive()
     QTemporaryDir back;
     QVERIFY(FtpGetFiles(target(), names, back.path(), control));
     QVERIFY(cancel.load());
-    QCOMPARE(QDir(back.path()).entryList(QDir::Files), (QStringList { names[0], names[1] }));
+    QCOMPARE(QDir(back.path()).entryList(QDir::Files), (QStringList{ names[0], names[1] }));
 }
 
 void tst_Ftp::threeTimeouts_data()
@@ -245,12 +245,24 @@ void tst_Ftp::failuresEndAtOnce_data()
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("errorPart");
-    QTest::newRow("login refused") << "kvscale" << "wrong-Secret-9" << 0 << "PLUPics" << "login";
-    QTest::newRow("550 on CWD") << "nocwd" << "wzplrak" << 0 << "PLUPics" << "directory";
-    QTest::newRow("missing remote folder") << "kvscale" << "wzplrak" << 0 << "nosuch" << "directory";
-    QTest::newRow("nothing listens") << "kvscale" << "wzplrak" << -1 << "PLUPics" << "connect";
-    QTest::newRow("port 0") << "kvscale" << "wzplrak" << 0x10000 << "PLUPics" << "port";
-    QTest::newRow("port 70000") << "kvscale" << "wzplrak" << 70000 << "PLUPics" << "port";
+    QTest::newRow("login refused") << "kvscale"
+                                   << "wrong-Secret-9" << 0 << "PLUPics"
+                                   << "login";
+    QTest::newRow("550 on CWD") << "nocwd"
+                                << "wzplrak" << 0 << "PLUPics"
+                                << "directory";
+    QTest::newRow("missing remote folder") << "kvscale"
+                                           << "wzplrak" << 0 << "nosuch"
+                                           << "directory";
+    QTest::newRow("nothing listens") << "kvscale"
+                                     << "wzplrak" << -1 << "PLUPics"
+                                     << "connect";
+    QTest::newRow("port 0") << "kvscale"
+                            << "wzplrak" << 0x10000 << "PLUPics"
+                            << "port";
+    QTest::newRow("port 70000") << "kvscale"
+                                << "wzplrak" << 70000 << "PLUPics"
+                                << "port";
 }
 
 void tst_Ftp::failuresEndAtOnce()
@@ -327,7 +339,7 @@ void tst_Ftp::refusedNamesWriteNothing()
     QVERIFY(!FtpGetFiles(target(), { "ok.jpg", name }, folder, {}, &error));
     QVERIFY2(error.contains("refused file name"), qPrintable(error));
     QCOMPARE(QDir(outer.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-             QStringList { "target" });
+             QStringList{ "target" });
     QVERIFY(QDir(folder).isEmpty());
     QCOMPARE(FtpPutFiles(target(), { name }, folder, {}, &error), -1);
     QVERIFY(!FtpDeleteFiles(target(), { name }, {}, &error));
@@ -342,22 +354,22 @@ void tst_Ftp::mlsdListing_data()
     QTest::addColumn<QStringList>("refused");
     QTest::newRow("chinese name, one character per byte")
             << QByteArray("type=file;size=5;modify=20240101120000; 苹果.jpg\r\n")
-            << QStringList { "苹果.jpg" } << QStringList {};
+            << QStringList{ "苹果.jpg" } << QStringList{};
     QTest::newRow("blank and semicolon in the name")
             << QByteArray("type=file;size=1; a;b c.png\r\ntype=file; spaced.jpg  \r\n")
-            << QStringList { "a;b c.png", "spaced.jpg" } << QStringList {};
+            << QStringList{ "a;b c.png", "spaced.jpg" } << QStringList{};
     QTest::newRow("folders left out")
             << QByteArray("type=cdir; .\r\ntype=pdir; ..\r\ntype=dir;size=4096; sub\r\n"
                           "Type=File; x.npy\r\n")
-            << QStringList { "x.npy" } << QStringList {};
+            << QStringList{ "x.npy" } << QStringList{};
     QTest::newRow("names that leave the folder")
             << QByteArray("type=file; ../x\r\ntype=file; /etc/passwd\r\ntype=file; a\\b\r\n"
                           "type=file; fine.jpg\r\n")
-            << QStringList { "fine.jpg" } << QStringList { "../x", "/etc/passwd", "a\\b" };
-    QTest::newRow("not UTF-8") << QByteArray("type=file; \xC6\xBB\xB9\xFB.jpg\n")
-                               << QStringList {} << QStringList { "%C6%BB%B9%FB.jpg" };
-    QTest::newRow("line without facts") << QByteArray("bare.txt\n\n") << QStringList { "bare.txt" }
-                                        << QStringList {};
+            << QStringList{ "fine.jpg" } << QStringList{ "../x", "/etc/passwd", "a\\b" };
+    QTest::newRow("not UTF-8") << QByteArray("type=file; \xC6\xBB\xB9\xFB.jpg\n") << QStringList{}
+                               << QStringList{ "%C6%BB%B9%FB.jpg" };
+    QTest::newRow("line without facts")
+            << QByteArray("bare.txt\n\n") << QStringList{ "bare.txt" } << QStringList{};
 }
 
 void tst_Ftp::mlsdListing()
@@ -375,12 +387,18 @@ void tst_Ftp::patterns_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("case ignored") << "PIC.JPG" << "*.jpg" << true;
-    QTest::newRow("other extension") << "pic.png" << "*.jpg" << false;
-    QTest::newRow("star dot star takes names without dot") << "README" << "*.*" << true;
-    QTest::newRow("npy") << "model.npy" << "*.npy" << true;
-    QTest::newRow("question mark") << "a1.jpg" << "a?.jpg" << true;
-    QTest::newRow("extension must end the name") << "x.jpg.bak" << "*.jpg" << false;
+    QTest::newRow("case ignored") << "PIC.JPG"
+                                  << "*.jpg" << true;
+    QTest::newRow("other extension") << "pic.png"
+                                     << "*.jpg" << false;
+    QTest::newRow("star dot star takes names without dot") << "README"
+                                                           << "*.*" << true;
+    QTest::newRow("npy") << "model.npy"
+                         << "*.npy" << true;
+    QTest::newRow("question mark") << "a1.jpg"
+                                   << "a?.jpg" << true;
+    QTest::newRow("extension must end the name") << "x.jpg.bak"
+                                                 << "*.jpg" << false;
 }
 
 void tst_Ftp::patterns()

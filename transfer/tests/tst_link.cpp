@@ -56,15 +56,38 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 QStringList pluColumns()
 {
-    return { "PluNr", "EAN", "DepartmentNr", "GroupNr", "Name1", "UnitPrice1", "UnitPrice2",
-             "LabelNr1", "TareNr", "PrintPacketDateFlag", "PrintPacketDateOffset",
-             "PrintPacketDate", "Name2", "WeightUnitFlag" };
+    return { "PluNr",
+             "EAN",
+             "DepartmentNr",
+             "GroupNr",
+             "Name1",
+             "UnitPrice1",
+             "UnitPrice2",
+             "LabelNr1",
+             "TareNr",
+             "PrintPacketDateFlag",
+             "PrintPacketDateOffset",
+             "PrintPacketDate",
+             "Name2",
+             "WeightUnitFlag" };
 }
 
 QVariantList pluRow(int nr, const QString &name, const QString &price)
 {
-    return { nr, QString("69%1").arg(nr), 2, 3, name, price, "0", 1, 4, 1, -1,
-             QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10)), QString("说明%1,第二行\r\n尾").arg(nr), 3 };
+    return { nr,
+             QString("69%1").arg(nr),
+             2,
+             3,
+             name,
+             price,
+             "0",
+             1,
+             4,
+             1,
+             -1,
+             QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10)),
+             QString("说明%1,第二行\r\n尾").arg(nr),
+             3 };
 }
 
 std::vector<PluDownloadRecord> decodePlu(const std::vector<std::vector<uint8_t>> &raw)
@@ -143,7 +166,8 @@ private:
 
     int resultOf(int scaleNo)
     {
-        return ProfileIni(path("ScaleAddress.ini")).readInteger(QString::number(scaleNo), "Result", -99);
+        return ProfileIni(path("ScaleAddress.ini"))
+                .readInteger(QString::number(scaleNo), "Result", -99);
     }
 
     QString writePluFile(int mode, const QList<int> &selection = {})
@@ -209,10 +233,10 @@ private slots:
         QTest::addColumn<QList<int>>("selection");
         QTest::addColumn<QList<int>>("expected"); // PLU numbers on the scale afterwards
         QTest::newRow("0 clear only") << 0 << QList<int>() << QList<int>();
-        QTest::newRow("1 all rows") << 1 << QList<int>() << QList<int> { 1, 2, 30, 99 };
-        QTest::newRow("2 clear and all rows") << 2 << QList<int>() << QList<int> { 1, 2, 30 };
-        QTest::newRow("3 selected rows") << 3 << QList<int> { 2, 0 } << QList<int> { 1, 30, 99 };
-        QTest::newRow("4 clear and selected") << 4 << QList<int> { 2, 0 } << QList<int> { 1, 30 };
+        QTest::newRow("1 all rows") << 1 << QList<int>() << QList<int>{ 1, 2, 30, 99 };
+        QTest::newRow("2 clear and all rows") << 2 << QList<int>() << QList<int>{ 1, 2, 30 };
+        QTest::newRow("3 selected rows") << 3 << QList<int>{ 2, 0 } << QList<int>{ 1, 30, 99 };
+        QTest::newRow("4 clear and selected") << 4 << QList<int>{ 2, 0 } << QList<int>{ 1, 30 };
     }
 
     void pluModes()
@@ -292,16 +316,16 @@ private slots:
             const auto b = encoded(r);
             return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
         };
-        QTest::newRow("1207 PLU") << 1207 << QList<QByteArray> { bytes(p) }
+        QTest::newRow("1207 PLU") << 1207 << QList<QByteArray>{ bytes(p) }
                                   << QString("7,6901234,2,3,苹果[<2C>]红,12.5,12,1,2,3,4,5,6,1,100,"
                                              "8,9,个,1,0,-1,2024-03-05 08:09:10,0,1,3,"
                                              "1899-12-30 00:00:00,0,0,0,1899-12-30 00:00:00,11,12,"
                                              "2024-01-01 00:00:00,1899-12-30 00:00:00,-1.5,1,0,1,0,"
                                              "3,0,第一行[<br>]第二行 it’s\r\n");
 
-        OperatorRecord op { 5, u"12,4", u"张'三" };
-        QTest::newRow("1204 operators") << 1204 << QList<QByteArray> { bytes(op) }
-                                        << QString("5,12[<2C>]4,张’三\r\n");
+        OperatorRecord op{ 5, u"12,4", u"张'三" };
+        QTest::newRow("1204 operators")
+                << 1204 << QList<QByteArray>{ bytes(op) } << QString("5,12[<2C>]4,张’三\r\n");
 
         AiPluRecord ai;
         ai.pluNr = 3;
@@ -313,34 +337,37 @@ private slots:
         QString aiLine = "3,香蕉,3.99,0,水果,C,1,17,蕉[<2C>]a,5,";
         for (int i = 2; i <= 10; ++i)
             aiLine += "0,0,,0,";
-        QTest::newRow("1208 recognition") << 1208 << QList<QByteArray> { bytes(ai) } << aiLine + "\r\n";
+        QTest::newRow("1208 recognition")
+                << 1208 << QList<QByteArray>{ bytes(ai) } << aiLine + "\r\n";
 
         ExtraTextRecord et;
         et.etNr = 12;
-        et.text = ExtraTextRecord::joinSegments({ u"abc", u"d,e\r\nf", u"", u"x", u"", u"", u"", u"" });
+        et.text = ExtraTextRecord::joinSegments(
+                { u"abc", u"d,e\r\nf", u"", u"x", u"", u"", u"", u"" });
         QTest::newRow("1209 extra texts")
-                << 1209 << QList<QByteArray> { bytes(et) }
+                << 1209 << QList<QByteArray>{ bytes(et) }
                 << QString("12,abc[<pr>]d[<2C>]e[<br>]f[<pr>][<pr>]x[<pr>][<pr>][<pr>][<pr>]\r\n");
 
-        BarcodeFormatRecord bc { 1, 2, 3, 4, 5, 6, 7, u"F,1" };
-        QTest::newRow("1214 barcodes") << 1214 << QList<QByteArray> { bytes(bc) }
-                                       << QString("1,2,3,4,5,6,7,F[<2C>]1\r\n");
+        BarcodeFormatRecord bc{ 1, 2, 3, 4, 5, 6, 7, u"F,1" };
+        QTest::newRow("1214 barcodes")
+                << 1214 << QList<QByteArray>{ bytes(bc) } << QString("1,2,3,4,5,6,7,F[<2C>]1\r\n");
 
-        QTest::newRow("1215 tares") << 1215
-                                    << QList<QByteArray> { bytes(TareRecord { 2, 50 }),
-                                                           bytes(TareRecord { 1, 123 }) }
-                                    << QString("1,12.3\r\n2,5\r\n");
+        QTest::newRow("1215 tares")
+                << 1215
+                << QList<QByteArray>{ bytes(TareRecord{ 2, 50 }), bytes(TareRecord{ 1, 123 }) }
+                << QString("1,12.3\r\n2,5\r\n");
 
-        PresetKeyRecord k1 { 0, 1, 2, 0, u"101", u"苹,果" };
-        PresetKeyRecord k2 { 1, 1, 1, 1, u"", u"空" };
-        QTest::newRow("1216 preset keys") << 1216 << QList<QByteArray> { bytes(k1), bytes(k2) }
+        PresetKeyRecord k1{ 0, 1, 2, 0, u"101", u"苹,果" };
+        PresetKeyRecord k2{ 1, 1, 1, 1, u"", u"空" };
+        QTest::newRow("1216 preset keys") << 1216 << QList<QByteArray>{ bytes(k1), bytes(k2) }
                                           << QString("0,1,2,0,101,苹[<2C>]果\r\n");
 
         QTest::newRow("1217 layout groups")
-                << 1217 << QList<QByteArray> { bytes(LayoutGroupRecord { 5, 2, u"蔬菜" }) }
+                << 1217 << QList<QByteArray>{ bytes(LayoutGroupRecord{ 5, 2, u"蔬菜" }) }
                 << QString("5,2,蔬菜\r\n");
         QTest::newRow("1218 layout keys")
-                << 1218 << QList<QByteArray> { bytes(LayoutKeyRecord { 1, 5, 0, 3, 1, 1001, u"白菜" }) }
+                << 1218
+                << QList<QByteArray>{ bytes(LayoutKeyRecord{ 1, 5, 0, 3, 1, 1001, u"白菜" }) }
                 << QString("1,5,0,3,1,1001,白菜\r\n");
     }
 
@@ -350,9 +377,10 @@ private slots:
         QFETCH(QList<QByteArray>, records);
         QFETCH(QString, expected);
         for (const QByteArray &r : records)
-            scale(2).putRecord(uint16_t(code),
-                               std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(r.constData()),
-                                                        std::size_t(r.size())));
+            scale(2).putRecord(
+                    uint16_t(code),
+                    std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(r.constData()),
+                                             std::size_t(r.size())));
         const QString file = path("Recv.txt");
         QCOMPARE(RecvDataFromScale(2, code, 0, 0, QFile::encodeName(file).constData()), 0);
         QCOMPARE(readAll(file), gbk(expected));
@@ -396,8 +424,11 @@ private slots:
         }
         writeFile(path("kv.txt"), gbk(plus));
         QCOMPARE(SendDataToScale("2", 1207, QFile::encodeName(path("kv.txt")).constData(), 0), 0);
-        QCOMPARE(RecvDataFromScale(2, 1207, 0, 0, QFile::encodeName(path("Recv.plu")).constData()), 0);
-        QCOMPARE(QString::fromStdU16String(text::gbkToUtf16(readAll(path("Recv.plu")).toStdString())), plus);
+        QCOMPARE(RecvDataFromScale(2, 1207, 0, 0, QFile::encodeName(path("Recv.plu")).constData()),
+                 0);
+        QCOMPARE(QString::fromStdU16String(
+                         text::gbkToUtf16(readAll(path("Recv.plu")).toStdString())),
+                 plus);
 
         QString ets;
         for (int n : { 4, 9 }) {
@@ -410,8 +441,11 @@ private slots:
         }
         writeFile(path("kv.Et"), gbk(ets));
         QCOMPARE(SendDataToScale("2", 1209, QFile::encodeName(path("kv.Et")).constData(), 0), 0);
-        QCOMPARE(RecvDataFromScale(2, 1209, 0, 0, QFile::encodeName(path("Recv.Et")).constData()), 0);
-        QCOMPARE(QString::fromStdU16String(text::gbkToUtf16(readAll(path("Recv.Et")).toStdString())), ets);
+        QCOMPARE(RecvDataFromScale(2, 1209, 0, 0, QFile::encodeName(path("Recv.Et")).constData()),
+                 0);
+        QCOMPARE(
+                QString::fromStdU16String(text::gbkToUtf16(readAll(path("Recv.Et")).toStdString())),
+                ets);
     }
 
     void memoryImage_data()
@@ -426,11 +460,12 @@ private slots:
     {
         QFETCH(int, size);
         QByteArray image(size, Qt::Uninitialized);
-        QRandomGenerator rng { quint32(size) };
+        QRandomGenerator rng{ quint32(size) };
         for (char &c : image)
             c = char(rng.bounded(256));
         writeFile(path("image.SRAM"), image);
-        QCOMPARE(SendDataToScale("1,3", 1999, QFile::encodeName(path("image.SRAM")).constData(), 1), 0);
+        QCOMPARE(SendDataToScale("1,3", 1999, QFile::encodeName(path("image.SRAM")).constData(), 1),
+                 0);
         QCOMPARE(scale(1).image()->size(), std::size_t(size));
         const QString recv = path("Recv.qram");
         QCOMPARE(RecvDataFromScale(3, 1999, 0, 0, QFile::encodeName(recv).constData()), 0);
@@ -475,7 +510,8 @@ private slots:
         const int r = RecvDataFromScale(1, 1207, 0, 0, QFile::encodeName(recv).constData());
         QVERIFY(r != 0);
         QCOMPARE(readAll(recv), QByteArray("old"));
-        QCOMPARE(QDir(m_dir.path()).entryList({ "Recv.plu*" }, QDir::Files | QDir::Hidden).size(), 1);
+        QCOMPARE(QDir(m_dir.path()).entryList({ "Recv.plu*" }, QDir::Files | QDir::Hidden).size(),
+                 1);
     }
 
     // A fault inside the window: the send goes on from the first frame not acknowledged, on a
@@ -610,8 +646,9 @@ private slots:
     void flagZeroTexts()
     {
         const QString plu = path("kv_1.txt");
-        QByteArray text = gbk("5,2001,1,2,鸡蛋[<2c>]散装,8.8,0,1,0,0,0,0,0,1,0,0,0,斤,1,1,2,"
-                              "2024-03-05 08:09:10,0,0,0,,0,0,0,,3,0,,,,1,0,0,0,2,0,说明'一[<BR>]二\r\n");
+        QByteArray text =
+                gbk("5,2001,1,2,鸡蛋[<2c>]散装,8.8,0,1,0,0,0,0,0,1,0,0,0,斤,1,1,2,"
+                    "2024-03-05 08:09:10,0,0,0,,0,0,0,,3,0,,,,1,0,0,0,2,0,说明'一[<BR>]二\r\n");
         text += "\r\n"; // blank lines are skipped
         text += gbk("6,,,,Pushrun,1.5,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\r\n"); // 41 fields
         writeFile(plu, text);
@@ -624,7 +661,7 @@ private slots:
         QCOMPARE(held[0].pluType, 1);
         QCOMPARE(held[0].packetDate.flag, 1);
         QCOMPARE(held[0].packetDate.type, 1);
-        QCOMPARE(held[0].packetDate.date, (ScaleDateTime { 2024, 3, 5, 8, 9, 10 }));
+        QCOMPARE(held[0].packetDate.date, (ScaleDateTime{ 2024, 3, 5, 8, 9, 10 }));
         QCOMPARE(held[0].weightUnitFlag, 2);
         QCOMPARE(QString::fromStdU16String(held[0].name2), QString("说明’一\r\n二"));
         QCOMPARE(held[1].pluNr, 6);
@@ -641,9 +678,12 @@ private slots:
         const auto e12 = *ExtraTextRecord::decode(raw[2]);
         QCOMPARE(e7.etNr, 7);
         QVERIFY(e7.text == u"a,b");
-        QVERIFY(e8.text == ExtraTextRecord::joinSegments({ u"p", u"q", u"", u"", u"", u"", u"", u"" }));
+        QVERIFY(e8.text
+                == ExtraTextRecord::joinSegments({ u"p", u"q", u"", u"", u"", u"", u"", u"" }));
         QCOMPARE(e12.etNr, 12);
-        QVERIFY(e12.text == ExtraTextRecord::joinSegments({ u"abc", u"d,e\r\nf", u"", u"x", u"", u"", u"", u"" }));
+        QVERIFY(e12.text
+                == ExtraTextRecord::joinSegments(
+                        { u"abc", u"d,e\r\nf", u"", u"x", u"", u"", u"", u"" }));
     }
 
     // Bad input never reaches a scale, gets a clear result and hangs nothing.
@@ -656,17 +696,23 @@ private slots:
         QTest::addColumn<int>("expected");
         QTest::newRow("empty file") << QByteArray("1") << 1207 << QByteArray("") << 1 << 3;
         QTest::newRow("truncated file") << QByteArray("1") << 1207 << QByteArray("cut") << 1 << 3;
-        QTest::newRow("other table in the file") << QByteArray("1") << 1204 << QByteArray("plu") << 1 << 3;
+        QTest::newRow("other table in the file")
+                << QByteArray("1") << 1204 << QByteArray("plu") << 1 << 3;
         QTest::newRow("missing file") << QByteArray("1") << 1207 << QByteArray("none") << 1 << 3;
         QTest::newRow("empty image") << QByteArray("1") << 1999 << QByteArray("") << 1 << 3;
-        QTest::newRow("empty flag-0 text") << QByteArray("1") << 1207 << QByteArray("\r\n") << 0 << 3;
+        QTest::newRow("empty flag-0 text")
+                << QByteArray("1") << 1207 << QByteArray("\r\n") << 0 << 3;
         QTest::newRow("flag-0 text with a bad date")
-                << QByteArray("1") << 1207 << QByteArray("1,,,,a,1,,,,,,,,,,,,,,,,yesterday\r\n") << 0 << 3;
-        QTest::newRow("unknown scale number") << QByteArray("9") << 1207 << QByteArray("plu") << 1 << 2;
+                << QByteArray("1") << 1207 << QByteArray("1,,,,a,1,,,,,,,,,,,,,,,,yesterday\r\n")
+                << 0 << 3;
+        QTest::newRow("unknown scale number")
+                << QByteArray("9") << 1207 << QByteArray("plu") << 1 << 2;
         QTest::newRow("list 1,,3") << QByteArray("1,,3") << 1207 << QByteArray("plu") << 1 << 1;
-        QTest::newRow("list with a letter") << QByteArray("1,x") << 1207 << QByteArray("plu") << 1 << 1;
+        QTest::newRow("list with a letter")
+                << QByteArray("1,x") << 1207 << QByteArray("plu") << 1 << 1;
         QTest::newRow("empty list") << QByteArray("") << 1207 << QByteArray("plu") << 1 << 1;
-        QTest::newRow("flag 0 for a block table") << QByteArray("1") << 1214 << QByteArray("plu") << 0 << 1;
+        QTest::newRow("flag 0 for a block table")
+                << QByteArray("1") << 1214 << QByteArray("plu") << 0 << 1;
         QTest::newRow("unknown flag") << QByteArray("1") << 1207 << QByteArray("plu") << 7 << 1;
     }
 
@@ -705,7 +751,7 @@ private slots:
     void bareEndFrameOfAnEmptyTable()
     {
         const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa {};
+        sockaddr_in sa{};
         sa.sin_family = AF_INET;
         ::inet_pton(AF_INET, "127.0.0.5", &sa.sin_addr);
         QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
@@ -714,7 +760,7 @@ private slots:
         ::getsockname(listener, reinterpret_cast<sockaddr *>(&sa), &len);
         // One connection, one read request (21 bytes), one answer: status 4, size 0, no records.
         std::thread peer([listener] {
-            pollfd p { listener, POLLIN, 0 };
+            pollfd p{ listener, POLLIN, 0 };
             if (::poll(&p, 1, 5000) != 1)
                 return;
             const int fd = ::accept(listener, nullptr, nullptr);
@@ -726,9 +772,10 @@ private slots:
                     break;
                 got += std::size_t(n);
             }
-            const FrameControlWord cw { uint8_t(FrameOperation::ReadRequest), FrameControlWord::SuiteType,
-                                        uint8_t(FrameStatus::EndOfData) };
-            std::vector<uint8_t> answer { ScaleReplyPrefix };
+            const FrameControlWord cw{ uint8_t(FrameOperation::ReadRequest),
+                                       FrameControlWord::SuiteType,
+                                       uint8_t(FrameStatus::EndOfData) };
+            std::vector<uint8_t> answer{ ScaleReplyPrefix };
             const std::vector<uint8_t> frame = ScaleFrame::make(1204, cw.value(), 0, {}).encode();
             answer.insert(answer.end(), frame.begin(), frame.end());
             if (got == sizeof request)
@@ -755,7 +802,8 @@ private slots:
         // An address file without the scale's section (or without any file) names no scale.
         QFile::remove(path("ScaleAddress.ini"));
         const QString file = writePluFile(2);
-        QCOMPARE(SendDataToScale("1", 1207, QFile::encodeName(file).constData(), 1), int(TransferUnknownScale));
+        QCOMPARE(SendDataToScale("1", 1207, QFile::encodeName(file).constData(), 1),
+                 int(TransferUnknownScale));
         QCOMPARE(RecvDataFromScale(1, 1207, 0, 0, QFile::encodeName(path("Recv.plu")).constData()),
                  int(TransferUnknownScale));
         QVERIFY(!QFile::exists(path("ScaleAddress.ini")));

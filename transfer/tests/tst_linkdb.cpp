@@ -136,15 +136,16 @@ private slots:
         const QString recv = m_dir.filePath("Recv.plu");
         QCOMPARE(RecvDataFromScale(5, 1207, 0, 0, QFile::encodeName(recv).constData()), 0);
 
-        const PluImportResult res = ImportStandardText(m_db, recv, target, { true, {}, nullptr, Today });
+        const PluImportResult res =
+                ImportStandardText(m_db, recv, target, { true, {}, nullptr, Today });
         QVERIFY2(res.ok, qPrintable(res.error + res.memLog.join('\n')));
         QCOMPARE(res.stored, 4);
         const QList<PluRecord> in = rows(1);
         const QList<PluRecord> back = rows(target);
         QCOMPARE(back.size(), in.size());
         for (qsizetype i = 0; i < in.size(); ++i)
-            QVERIFY2(back[i] == in[i], qPrintable(formatStandardLine(back[i]) + "\n"
-                                                  + formatStandardLine(in[i])));
+            QVERIFY2(back[i] == in[i],
+                     qPrintable(formatStandardLine(back[i]) + "\n" + formatStandardLine(in[i])));
     }
 };
 

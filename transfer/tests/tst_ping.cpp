@@ -17,7 +17,7 @@ namespace {
 
 in_addr addr(const char *text)
 {
-    in_addr a {};
+    in_addr a{};
     inet_pton(AF_INET, text, &a);
     return a;
 }
@@ -136,19 +136,20 @@ void tst_Ping::checksum_data()
     QTest::newRow("empty echo request")
             << QByteArray::fromHex("080000000000000000000000") << QByteArray::fromHex("f7ff");
     // RFC 1071's worked example: sum 0xddf2, checksum 0x220d in network byte order.
-    QTest::newRow("rfc 1071 example") << QByteArray::fromHex("0001f203f4f5f6f7")
-                                      << QByteArray::fromHex("220d");
+    QTest::newRow("rfc 1071 example")
+            << QByteArray::fromHex("0001f203f4f5f6f7") << QByteArray::fromHex("220d");
     QTest::newRow("odd length") << QByteArray::fromHex("0800000001") << QByteArray::fromHex("f6ff");
-    QTest::newRow("carry folded") << QByteArray::fromHex("ffffffff01") << QByteArray::fromHex("feff");
+    QTest::newRow("carry folded") << QByteArray::fromHex("ffffffff01")
+                                  << QByteArray::fromHex("feff");
 }
 
 void tst_Ping::checksum()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, stored);
-    const std::uint16_t sum = transfer::internetChecksum(
-            reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-            static_cast<std::size_t>(bytes.size()));
+    const std::uint16_t sum =
+            transfer::internetChecksum(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                       static_cast<std::size_t>(bytes.size()));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(&sum), 2), stored);
 }
 
@@ -186,7 +187,7 @@ void tst_Ping::sequenceWraps()
 void tst_Ping::replyFillsRecord()
 {
     auto echo = [](const Bytes &req) {
-        return std::vector<FakeTransport::Datagram> { { replyTo(req, 61), kScale } };
+        return std::vector<FakeTransport::Datagram>{ { replyTo(req, 61), kScale } };
     };
     TMyPing ping(std::make_unique<FakeTransport>(&m_sent, echo));
     const QByteArray payload("remote-control");
@@ -231,23 +232,19 @@ void tst_Ping::refusedDatagrams_data()
             << Edit([](Bytes &d, in_addr &, int &) { d[24] ^= 0x5A; });
     QTest::newRow("own request seen on loopback")
             << Edit([](Bytes &d, in_addr &, int &) { d[20] = 8; });
-    QTest::newRow("destination unreachable")
-            << Edit([](Bytes &d, in_addr &, int &) { d[20] = 3; });
+    QTest::newRow("destination unreachable") << Edit([](Bytes &d, in_addr &, int &) { d[20] = 3; });
     QTest::newRow("later sequence number") << Edit([](Bytes &d, in_addr &, int &) {
         std::uint16_t s;
         std::memcpy(&s, d.data() + 26, 2);
         ++s;
         std::memcpy(d.data() + 26, &s, 2);
     });
-    QTest::newRow("another host") << Edit([](Bytes &, in_addr &from, int &) {
-        from = addr("192.168.1.88");
-    });
-    QTest::newRow("short: echo header cut") << Edit([](Bytes &d, in_addr &, int &) {
-        d.resize(20 + 8);
-    });
-    QTest::newRow("short: IP header only") << Edit([](Bytes &d, in_addr &, int &) {
-        d.resize(20);
-    });
+    QTest::newRow("another host") << Edit(
+            [](Bytes &, in_addr &from, int &) { from = addr("192.168.1.88"); });
+    QTest::newRow("short: echo header cut")
+            << Edit([](Bytes &d, in_addr &, int &) { d.resize(20 + 8); });
+    QTest::newRow("short: IP header only")
+            << Edit([](Bytes &d, in_addr &, int &) { d.resize(20); });
     QTest::newRow("bad IP header length") << Edit([](Bytes &d, in_addr &, int &) { d[0] = 0x42; });
     QTest::newRow("IP header longer than datagram")
             << Edit([](Bytes &d, in_addr &, int &) { d[0] = 0x4F; });
@@ -259,9 +256,9 @@ void tst_Ping::refusedDatagrams()
     using Edit = DatagramEdit;
     QFETCH(Edit, edit);
     auto responder = [&edit](const Bytes &req) {
-        FakeTransport::Datagram d { replyTo(req), kScale };
+        FakeTransport::Datagram d{ replyTo(req), kScale };
         edit(d.bytes, d.from, d.result);
-        return std::vector<FakeTransport::Datagram> { d };
+        return std::vector<FakeTransport::Datagram>{ d };
     };
     TMyPing ping(std::make_unique<FakeTransport>(&m_sent, responder));
     ping.SetPayload("abcd", 4);
@@ -301,7 +298,7 @@ void tst_Ping::oversizedPayloadRefused()
 void tst_Ping::smallDestinationKeepsPayload()
 {
     auto echo = [](const Bytes &req) {
-        return std::vector<FakeTransport::Datagram> { { replyTo(req), kScale } };
+        return std::vector<FakeTransport::Datagram>{ { replyTo(req), kScale } };
     };
     TMyPing ping(std::make_unique<FakeTransport>(&m_sent, echo));
     const QByteArray payload(100, 'p');
@@ -356,7 +353,6 @@ void tst_Ping::loopbackEcho()
     ping.SetPayload(e.constData(), int(e.size()));
     QCOMPARE(ping.Echo("127.0.0.1", &r, 1000), 1);
     QCOMPARE(r.payloadLength, 32);
-
 }
 
 QTEST_GUILESS_MAIN(tst_Ping)

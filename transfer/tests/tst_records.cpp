@@ -115,7 +115,8 @@ AiPluRecord sampleAi()
     a.unitPrice = 350;
     a.pluType = 0;
     for (int k = 0; k < AiPluRecord::EntryCount; ++k)
-        a.entries[std::size_t(k)] = { k % 2, 1000 + k, u("识别") + std::u16string(1, char16_t('A' + k)), k * 3 };
+        a.entries[std::size_t(k)] = { k % 2, 1000 + k,
+                                      u("识别") + std::u16string(1, char16_t('A' + k)), k * 3 };
     a.entries[9] = {}; // an empty entry is all zero
     a.kvGroup = u("水果");
     a.category = u("进口");
@@ -132,14 +133,14 @@ private slots:
     {
         QTest::addColumn<RoundTrip>("check");
         QTest::newRow("PLU") << roundTrip(samplePlu());
-        QTest::newRow("PLU, empty record") << roundTrip(PluDownloadRecord {});
-        QTest::newRow("PLU delete") << roundTrip(PluDeleteRecord { -7 });
+        QTest::newRow("PLU, empty record") << roundTrip(PluDownloadRecord{});
+        QTest::newRow("PLU delete") << roundTrip(PluDeleteRecord{ -7 });
         QTest::newRow("recognition PLU") << roundTrip(sampleAi());
         QTest::newRow("extra text")
-                << roundTrip(ExtraTextRecord { 5, u("配料：水\x1A\x1A保质期\n12个月") });
+                << roundTrip(ExtraTextRecord{ 5, u("配料：水\x1A\x1A保质期\n12个月") });
         QTest::newRow("barcode format")
-                << roundTrip(BarcodeFormatRecord { 3, 2, 1, 0, 4, 5, 6, u("21AAAAA{CRC}") });
-        QTest::newRow("tare") << roundTrip(TareRecord { 3, 250 });
+                << roundTrip(BarcodeFormatRecord{ 3, 2, 1, 0, 4, 5, 6, u("21AAAAA{CRC}") });
+        QTest::newRow("tare") << roundTrip(TareRecord{ 3, 250 });
         PublicTraceCodeRecord pub;
         pub.traceIndex = u("B2024");
         pub.traceCode = u("追溯码0001");
@@ -150,21 +151,22 @@ private slots:
         priv.traceCode = repeat("码", 40);
         priv.traceDesc = u("说明");
         QTest::newRow("private trace code") << roundTrip(priv);
-        QTest::newRow("operator") << roundTrip(OperatorRecord { 9, u("123456"), u("张三") });
-        QTest::newRow("ticket footer") << roundTrip(TicketTextRecord { 1, u("谢谢惠顾\n欢迎再来") });
-        QTest::newRow("shop name") << roundTrip(ShopNameRecord { 999999, 12, u("科尔万超市") });
-        QTest::newRow("running message") << roundTrip(RunningMessageRecord { repeat("促销", 50) });
-        QTest::newRow("shop extra text") << roundTrip(ShopExtTextRecord { 12, u("营业时间 8:00-22:00") });
-        QTest::newRow("clock") << roundTrip(ClockRecord { { 2025, 12, 31, 23, 59, 58 } });
-        PictureChunkRecord chunk { 17, 44, {} };
+        QTest::newRow("operator") << roundTrip(OperatorRecord{ 9, u("123456"), u("张三") });
+        QTest::newRow("ticket footer") << roundTrip(TicketTextRecord{ 1, u("谢谢惠顾\n欢迎再来") });
+        QTest::newRow("shop name") << roundTrip(ShopNameRecord{ 999999, 12, u("科尔万超市") });
+        QTest::newRow("running message") << roundTrip(RunningMessageRecord{ repeat("促销", 50) });
+        QTest::newRow("shop extra text")
+                << roundTrip(ShopExtTextRecord{ 12, u("营业时间 8:00-22:00") });
+        QTest::newRow("clock") << roundTrip(ClockRecord{ { 2025, 12, 31, 23, 59, 58 } });
+        PictureChunkRecord chunk{ 17, 44, {} };
         chunk.bytes[0] = 0x80;
         chunk.bytes[999] = 0x01;
         QTest::newRow("picture chunk") << roundTrip(chunk);
         QTest::newRow("preset key")
-                << roundTrip(PresetKeyRecord { 0, 4, 10, 2, u("1001"), u("苹果") });
-        QTest::newRow("layout group") << roundTrip(LayoutGroupRecord { 24, 3, u(" 蔬菜 ") });
+                << roundTrip(PresetKeyRecord{ 0, 4, 10, 2, u("1001"), u("苹果") });
+        QTest::newRow("layout group") << roundTrip(LayoutGroupRecord{ 24, 3, u(" 蔬菜 ") });
         QTest::newRow("layout key")
-                << roundTrip(LayoutKeyRecord { 13, 2, 5, 11, 1, 100234, u("西红柿 ") });
+                << roundTrip(LayoutKeyRecord{ 13, 2, 5, 11, 1, 100234, u("西红柿 ") });
     }
     void roundTrips()
     {
@@ -207,7 +209,8 @@ private slots:
         QFETCH(int, expected);
         PluDownloadRecord p;
         p.weightUnitFlag = weightUnit;
-        p.changePriceFlag = p.discountFlag = p.specialPriceFlag = p.traceabilityPrintFlag = flagValue;
+        p.changePriceFlag = p.discountFlag = p.specialPriceFlag = p.traceabilityPrintFlag =
+                flagValue;
         p.packetDate = { flagValue, flagValue, 0, {} };
         const auto b = encoded(p);
         QCOMPARE(int(b[176]), expected);
@@ -243,7 +246,7 @@ private slots:
         PublicTraceCodeRecord t;
         t.traceIndex = u("123456789");
         QCOMPARE(PublicTraceCodeRecord::decode(encoded(t))->traceIndex, u("12345678"));
-        OperatorRecord o { 1, u("12345678"), repeat("名", 25) };
+        OperatorRecord o{ 1, u("12345678"), repeat("名", 25) };
         const auto ob = encoded(o);
         QCOMPARE(toQ(std::span(ob).subspan(4, 6)), QByteArray("123456"));
         QCOMPARE(OperatorRecord::decode(ob)->name, repeat("名", 20));
@@ -255,16 +258,17 @@ private slots:
         QCOMPARE(ab->entries[0].keyName, repeat("识", 32));
         QCOMPARE(ab->kvGroup, repeat("组", 10));
 
-        QCOMPARE(LayoutGroupRecord::decode(encoded(LayoutGroupRecord { 1, 1, repeat("组", 13) }))->name,
+        QCOMPARE(LayoutGroupRecord::decode(encoded(LayoutGroupRecord{ 1, 1, repeat("组", 13) }))
+                         ->name,
                  repeat("组", 12));
-        QCOMPARE(ExtraTextRecord::decode(encoded(ExtraTextRecord { 1, repeat("字", 501) }))->text,
+        QCOMPARE(ExtraTextRecord::decode(encoded(ExtraTextRecord{ 1, repeat("字", 501) }))->text,
                  repeat("字", 500));
     }
 
     void tareAndClockBytes()
     {
-        QCOMPARE(toQ(encoded(TareRecord { 3, 25 * 10 })), QByteArray::fromHex("03000000FA000000"));
-        QCOMPARE(toQ(encoded(ClockRecord { { 2025, 12, 31, 23, 59, 58 } })),
+        QCOMPARE(toQ(encoded(TareRecord{ 3, 25 * 10 })), QByteArray::fromHex("03000000FA000000"));
+        QCOMPARE(toQ(encoded(ClockRecord{ { 2025, 12, 31, 23, 59, 58 } })),
                  QByteArray::fromHex("1F0C19173B3A"));
     }
 
@@ -293,12 +297,12 @@ private slots:
         QTest::addColumn<QString>("joined");
         const QString sep(QChar(0x1A));
         QTest::newRow("gap kept, tail dropped")
-                << QStringList { "A", "", "C", "", "", "", "", "" } << "A" + sep + sep + "C";
+                << QStringList{ "A", "", "C", "", "", "", "", "" } << "A" + sep + sep + "C";
         QTest::newRow("all empty") << QStringList(8, QString()) << QString();
-        QTest::newRow("last only") << QStringList { "", "", "", "", "", "", "", "H" }
-                                   << sep.repeated(7) + "H";
-        QTest::newRow("CR LF to LF") << QStringList { "a\r\nb", "c\rd", "", "", "", "", "", "" }
-                                     << "a\nb" + sep + "c\rd";
+        QTest::newRow("last only")
+                << QStringList{ "", "", "", "", "", "", "", "H" } << sep.repeated(7) + "H";
+        QTest::newRow("CR LF to LF")
+                << QStringList{ "a\r\nb", "c\rd", "", "", "", "", "", "" } << "a\nb" + sep + "c\rd";
     }
     void extraTextSegments()
     {

@@ -67,7 +67,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("closes");
-        auto q = [](const Bytes &b) { return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size())); };
+        auto q = [](const Bytes &b) {
+            return QByteArray(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
+        };
         Bytes good = frame(1215, FrameControlWord::Data, 8, record(8, 1));
         Bytes badCrc = good;
         badCrc.at(badCrc.size() - 1) ^= 1;
@@ -78,12 +80,16 @@ private slots:
         QTest::newRow("bad CRC") << q(badCrc) << false;
         QTest::newRow("bad length") << q(badLength) << true;
         QTest::newRow("bad start byte") << q(badStart) << true;
-        QTest::newRow("unknown table code") << q(frame(4321, FrameControlWord::Data, 8, record(8, 1))) << false;
-        QTest::newRow("wrong record size") << q(frame(1215, FrameControlWord::Data, 4, Bytes(4))) << false;
+        QTest::newRow("unknown table code")
+                << q(frame(4321, FrameControlWord::Data, 8, record(8, 1))) << false;
+        QTest::newRow("wrong record size")
+                << q(frame(1215, FrameControlWord::Data, 4, Bytes(4))) << false;
         QTest::newRow("other type byte") << q(frame(1215, 0x0AB0, 8, record(8, 1))) << false;
-        QTest::newRow("delete list on tares") << q(frame(1215, FrameControlWord::DeleteList, 8, record(8, 1))) << false;
+        QTest::newRow("delete list on tares")
+                << q(frame(1215, FrameControlWord::DeleteList, 8, record(8, 1))) << false;
         QTest::newRow("status in a request") << q(frame(1215, 0x1DE0, 8, record(8, 1))) << false;
-        QTest::newRow("image data without start") << q(frame(1999, FrameControlWord::Data, 1, Bytes(5))) << false;
+        QTest::newRow("image data without start")
+                << q(frame(1999, FrameControlWord::Data, 1, Bytes(5))) << false;
     }
 
     void refusesBadFrames()
@@ -111,8 +117,11 @@ private slots:
         const Bytes minus = record(480, -5);
         two.insert(two.end(), minus.begin(), minus.end());
         QCOMPARE(ask(s, session, frame(1207, FrameControlWord::Data, 480, two)).status(), 0);
-        QCOMPARE(ask(s, session, frame(1207, FrameControlWord::Data, 480, record(480, 7))).status(), 0);
-        QCOMPARE(ask(s, session, frame(1207, FrameControlWord::Data, 480, record(480, 20, 0xBB))).status(), 0);
+        QCOMPARE(ask(s, session, frame(1207, FrameControlWord::Data, 480, record(480, 7))).status(),
+                 0);
+        QCOMPARE(ask(s, session, frame(1207, FrameControlWord::Data, 480, record(480, 20, 0xBB)))
+                         .status(),
+                 0);
         auto held = s.records(1207);
         QCOMPARE(held.size(), std::size_t(3));
         QCOMPARE(held[0], minus);
@@ -121,14 +130,19 @@ private slots:
         const Answer first = ask(s, session, frame(1207, FrameControlWord::ReadRequest, 4, u32(0)));
         QCOMPARE(first.status(), 0);
         QCOMPARE(first.frame.recordCount, 2);
-        const Answer second = ask(s, session, frame(1207, FrameControlWord::ReadRequest, 4, u32(1)));
+        const Answer second =
+                ask(s, session, frame(1207, FrameControlWord::ReadRequest, 4, u32(1)));
         QCOMPARE(second.status(), 4);
         QCOMPARE(second.frame.recordCount, 1);
-        QCOMPARE(ask(s, session, frame(1207, FrameControlWord::ReadRequest, 4, u32(2))).status(), 1);
+        QCOMPARE(ask(s, session, frame(1207, FrameControlWord::ReadRequest, 4, u32(2))).status(),
+                 1);
 
-        QCOMPARE(ask(s, session, frame(1207, FrameControlWord::DeleteList, 480, record(480, 7))).status(), 0);
+        QCOMPARE(ask(s, session, frame(1207, FrameControlWord::DeleteList, 480, record(480, 7)))
+                         .status(),
+                 0);
         QCOMPARE(s.records(1207).size(), std::size_t(2));
-        QCOMPARE(ask(s, session, frame(1207, FrameControlWord::Clear, 480, Bytes(480))).status(), 0);
+        QCOMPARE(ask(s, session, frame(1207, FrameControlWord::Clear, 480, Bytes(480))).status(),
+                 0);
         QVERIFY(s.records(1207).empty());
         const Answer empty = ask(s, session, frame(1207, FrameControlWord::ReadRequest, 4, u32(0)));
         QCOMPARE(empty.status(), 4);
@@ -164,35 +178,40 @@ private slots:
     {
         SimScale s;
         SimScale::Session session;
-        const uint16_t endOfData = FrameControlWord::make(FrameOperation::Data, FrameStatus::EndOfData).value();
-        QCOMPARE(ask(s, session, frame(1999, FrameControlWord::ReadRequest, 4, u32(0))).status(), 1);
+        const uint16_t endOfData =
+                FrameControlWord::make(FrameOperation::Data, FrameStatus::EndOfData).value();
+        QCOMPARE(ask(s, session, frame(1999, FrameControlWord::ReadRequest, 4, u32(0))).status(),
+                 1);
         QCOMPARE(ask(s, session, frame(1999, FrameControlWord::Clear, 4, u32(5))).status(), 0);
-        QCOMPARE(ask(s, session, frame(1999, FrameControlWord::Data, 1, Bytes { 1, 2, 3 })).status(), 0);
+        QCOMPARE(ask(s, session, frame(1999, FrameControlWord::Data, 1, Bytes{ 1, 2, 3 })).status(),
+                 0);
         // Ending short of the announced size keeps nothing.
         QCOMPARE(ask(s, session, frame(1999, endOfData, 1, {})).status(), 1);
         QVERIFY(!s.image());
         QCOMPARE(ask(s, session, frame(1999, FrameControlWord::Clear, 4, u32(5))).status(), 0);
-        QCOMPARE(ask(s, session, frame(1999, FrameControlWord::Data, 1, Bytes { 1, 2, 3 })).status(), 0);
-        QCOMPARE(ask(s, session, frame(1999, FrameControlWord::Data, 1, Bytes { 4, 5 })).status(), 0);
+        QCOMPARE(ask(s, session, frame(1999, FrameControlWord::Data, 1, Bytes{ 1, 2, 3 })).status(),
+                 0);
+        QCOMPARE(ask(s, session, frame(1999, FrameControlWord::Data, 1, Bytes{ 4, 5 })).status(),
+                 0);
         QCOMPARE(ask(s, session, frame(1999, endOfData, 1, {})).status(), 0);
-        QCOMPARE(*s.image(), (Bytes { 1, 2, 3, 4, 5 }));
+        QCOMPARE(*s.image(), (Bytes{ 1, 2, 3, 4, 5 }));
         const Answer a = ask(s, session, frame(1999, FrameControlWord::ReadRequest, 4, u32(0)));
         QCOMPARE(a.status(), 4);
-        QCOMPARE(a.frame.records, (Bytes { 1, 2, 3, 4, 5 }));
+        QCOMPARE(a.frame.records, (Bytes{ 1, 2, 3, 4, 5 }));
     }
 
     // The information query as the scale finder sends it gets a text answer that passes the
     // finder's checks (0x66, start byte, count x size + 8 = length) and names the scale.
     void informationQuery()
     {
-        const Bytes query { 0x02, 0x09, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xC6,
-                            0x07, 0xE3, 0x0D, 0x00, 0x00, 0x00, 0x00, 0xE2, 0xEF };
-        QCOMPARE(frame(1990, FrameControlWord::ReadRequest, 1, Bytes { 0 }), query);
+        const Bytes query{ 0x02, 0x09, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0xC6,
+                           0x07, 0xE3, 0x0D, 0x00, 0x00, 0x00, 0x00, 0xE2, 0xEF };
+        QCOMPARE(frame(1990, FrameControlWord::ReadRequest, 1, Bytes{ 0 }), query);
 
         SimScale s;
         QVERIFY(s.start("127.0.0.7", 0));
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa {};
+        sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = htons(uint16_t(s.port()));
         ::inet_pton(AF_INET, "127.0.0.7", &sa.sin_addr);
@@ -201,7 +220,7 @@ private slots:
         Bytes reply(2400);
         std::size_t got = 0;
         while (got < 16 || got < 16 + std::size_t(reply[6] | reply[7] << 8) + 2) {
-            pollfd p { fd, POLLIN, 0 };
+            pollfd p{ fd, POLLIN, 0 };
             QVERIFY(::poll(&p, 1, 2000) == 1);
             const ssize_t n = ::recv(fd, reply.data() + got, reply.size() - got, 0);
             QVERIFY(n > 0);
@@ -215,20 +234,23 @@ private slots:
         const int size = reply[6] | reply[7] << 8;
         QCOMPARE(count * size + 8, length);
         const QByteArray text(reinterpret_cast<const char *>(reply.data() + 16), size);
-        QCOMPARE(text, QByteArray("SCALENUMBER:7\r\nSCALETYPE:5211\r\nAPPLSW:SIMSCALE 1.0\r\n"
-                                  "MASK:255.255.255.0\r\nMAC:02:00:7F:00:00:07"));
+        QCOMPARE(text,
+                 QByteArray("SCALENUMBER:7\r\nSCALETYPE:5211\r\nAPPLSW:SIMSCALE 1.0\r\n"
+                            "MASK:255.255.255.0\r\nMAC:02:00:7F:00:00:07"));
         ScaleFrame f;
         QCOMPARE(parseScaleReply(std::span<const uint8_t>(reply.data(), got), f, nullptr, 1990),
                  FrameError::None);
 
         s.setIdentity({ 12, "5210PRO", "V2", "255.255.0.0", "AA:BB:CC:DD:EE:FF" });
         QCOMPARE(QByteArray::fromStdString(s.infoText()),
-                 QByteArray("SCALENUMBER:12\r\nSCALETYPE:5210PRO\r\nAPPLSW:V2\r\nMASK:255.255.0.0\r\n"
-                            "MAC:AA:BB:CC:DD:EE:FF"));
+                 QByteArray(
+                         "SCALENUMBER:12\r\nSCALETYPE:5210PRO\r\nAPPLSW:V2\r\nMASK:255.255.0.0\r\n"
+                         "MAC:AA:BB:CC:DD:EE:FF"));
         // A query of another shape is refused.
         SimScale::Session session;
-        QCOMPARE(ask(s, session, frame(1990, FrameControlWord::ReadRequest, 4, u32(0))).status(), 1);
-        QCOMPARE(ask(s, session, frame(1990, FrameControlWord::Data, 1, Bytes { 0 })).status(), 1);
+        QCOMPARE(ask(s, session, frame(1990, FrameControlWord::ReadRequest, 4, u32(0))).status(),
+                 1);
+        QCOMPARE(ask(s, session, frame(1990, FrameControlWord::Data, 1, Bytes{ 0 })).status(), 1);
     }
 
     // Each connection has a thread of its own. A thread whose client has gone is joined while
@@ -240,7 +262,7 @@ private slots:
         QVERIFY(s.start("127.0.0.1", 0));
         const auto connectAndLeave = [&] {
             const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in sa {};
+            sockaddr_in sa{};
             sa.sin_family = AF_INET;
             sa.sin_port = htons(uint16_t(s.port()));
             ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
@@ -271,7 +293,8 @@ private slots:
         SimScale s;
         SimScale::Session session;
         bool close = false;
-        const Bytes a = s.handle(frame(1262, FrameControlWord::Data, 4, Bytes { 1, 2, 3, 4 }), session, close);
+        const Bytes a = s.handle(frame(1262, FrameControlWord::Data, 4, Bytes{ 1, 2, 3, 4 }),
+                                 session, close);
         // Not a label packet: the label store itself refuses it.
         QVERIFY(!a.empty());
         QCOMPARE(s.labels().framesRejected(), 1);

@@ -23,7 +23,7 @@ struct Endpoint
     explicit Endpoint(int type)
     {
         fd = socket(AF_INET, type, 0);
-        sockaddr_in sa {};
+        sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
@@ -34,7 +34,7 @@ struct Endpoint
     ~Endpoint() { ::close(fd); }
     void setReceiveTimeout(int ms) const
     {
-        timeval tv { ms / 1000, (ms % 1000) * 1000 };
+        timeval tv{ ms / 1000, (ms % 1000) * 1000 };
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     }
 };
@@ -101,7 +101,8 @@ void tst_Sockets::connectRefusesBadInput_data()
     QTest::newRow("letters") << QByteArray("abc") << 3001 << int(SOCK_BAD_ADDRESS);
     QTest::newRow("empty text") << QByteArray("") << 3001 << int(SOCK_BAD_ADDRESS);
     QTest::newRow("shortened form") << QByteArray("127.1") << 3001 << int(SOCK_BAD_ADDRESS);
-    QTest::newRow("octet above 255") << QByteArray("192.168.1.300") << 3001 << int(SOCK_BAD_ADDRESS);
+    QTest::newRow("octet above 255")
+            << QByteArray("192.168.1.300") << 3001 << int(SOCK_BAD_ADDRESS);
     QTest::newRow("port 0") << QByteArray("127.0.0.1") << 0 << int(SOCK_BAD_PORT);
     QTest::newRow("port 70000") << QByteArray("127.0.0.1") << 70000 << int(SOCK_BAD_PORT);
     QTest::newRow("negative port") << QByteArray("127.0.0.1") << -1 << int(SOCK_BAD_PORT);
@@ -150,7 +151,7 @@ void tst_Sockets::connectWaitsOutTheLimit()
     QVERIFY2(ms >= 395 && ms < 900, qPrintable(QString::number(ms)));
     QVERIFY(!s.IsOpen());
     // The same object may be reused at once after a failed connect.
-    TcpPeer peer([](int) { });
+    TcpPeer peer([](int) {});
     QCOMPARE(s.ConnectTo("127.0.0.1", peer.port(), 1000), int(SOCK_OK));
     s.Close();
 }
@@ -180,7 +181,7 @@ void tst_Sockets::tcpExchange()
 
 void tst_Sockets::tcpBufferSizeZeroOnlySends()
 {
-    std::atomic<int> received { 0 };
+    std::atomic<int> received{ 0 };
     TcpPeer peer([&](int c) {
         char buf[64];
         const ssize_t n = recv(c, buf, sizeof buf, 0);
@@ -190,8 +191,9 @@ void tst_Sockets::tcpBufferSizeZeroOnlySends()
     QCOMPARE(s.ConnectTo("127.0.0.1", peer.port(), 800), int(SOCK_OK));
     const QByteArray request(21, '\x5A');
     int rc = -9;
-    const qint64 ms = elapsedOf(
-            [&] { rc = s.SendAndReceive(request.constData(), int(request.size()), nullptr, 0, 100); });
+    const qint64 ms = elapsedOf([&] {
+        rc = s.SendAndReceive(request.constData(), int(request.size()), nullptr, 0, 100);
+    });
     QCOMPARE(rc, 0);
     QVERIFY(ms < 500); // no reply is waited for
     s.Close();
@@ -202,7 +204,7 @@ void tst_Sockets::tcpResendsUntilAnswered()
 {
     // The peer ignores the first copy and answers the second, which the client sends after its
     // 1500 ms receive time-out.
-    std::atomic<int> copies { 0 };
+    std::atomic<int> copies{ 0 };
     TcpPeer peer([&](int c) {
         char buf[16];
         while (recv(c, buf, 4, MSG_WAITALL) == 4) {
@@ -266,7 +268,7 @@ void tst_Sockets::tcpSingleSteps()
         if (recv(c, buf, 1, 0) != 1) // the client has read the answer
             return;
         if (ending == QLatin1String("reset")) {
-            linger l { 1, 0 };
+            linger l{ 1, 0 };
             setsockopt(c, SOL_SOCKET, SO_LINGER, &l, sizeof l);
         } else if (ending == QLatin1String("silent")) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2000));
@@ -297,8 +299,8 @@ void tst_Sockets::udpOpenRefusesBadInput_data()
     QTest::addColumn<int>("port");
     QTest::addColumn<int>("expected");
     QTest::newRow("letters") << QByteArray("abc") << 5001 << int(SOCK_BAD_ADDRESS);
-    QTest::newRow("20 characters") << QByteArray("127.000.000.001.9999") << 5001
-                                   << int(SOCK_BAD_ADDRESS);
+    QTest::newRow("20 characters")
+            << QByteArray("127.000.000.001.9999") << 5001 << int(SOCK_BAD_ADDRESS);
     QTest::newRow("port 0") << QByteArray("127.0.0.1") << 0 << int(SOCK_BAD_PORT);
     QTest::newRow("port 70000") << QByteArray("127.0.0.1") << 70000 << int(SOCK_BAD_PORT);
 }
@@ -345,7 +347,7 @@ void tst_Sockets::udpPeerBecomesLastSender()
     b.setReceiveTimeout(3000);
     std::thread peer([&] {
         char buf[16];
-        sockaddr_in from {};
+        sockaddr_in from{};
         socklen_t len = sizeof from;
         if (recvfrom(a.fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &len) > 0)
             sendto(b.fd, "fromB", 5, 0, reinterpret_cast<sockaddr *>(&from), len);

@@ -57,15 +57,14 @@ private slots:
         QTest::addColumn<QList<int>>("selection");
         QTest::addColumn<int>("result");
         QTest::addColumn<QList<int>>("blocks"); // records a block, 0 for the clearing block
-        QTest::newRow("mode 0 clears only") << 3 << 0 << QList<int>() << 0 << QList<int> { 0 };
-        QTest::newRow("mode 0 without rows") << 0 << 0 << QList<int>() << 0 << QList<int> { 0 };
-        QTest::newRow("mode 1 all rows") << 3 << 1 << QList<int>() << 0 << QList<int> { 2, 1 };
-        QTest::newRow("mode 2 clear and all") << 4 << 2 << QList<int>() << 0
-                                              << QList<int> { 0, 2, 2 };
-        QTest::newRow("mode 3 selection") << 5 << 3 << QList<int> { 4, 0 } << 0
-                                          << QList<int> { 2 };
-        QTest::newRow("mode 4 three selected") << 5 << 4 << QList<int> { 1, 2, 3 } << 0
-                                               << QList<int> { 0, 2, 1 };
+        QTest::newRow("mode 0 clears only") << 3 << 0 << QList<int>() << 0 << QList<int>{ 0 };
+        QTest::newRow("mode 0 without rows") << 0 << 0 << QList<int>() << 0 << QList<int>{ 0 };
+        QTest::newRow("mode 1 all rows") << 3 << 1 << QList<int>() << 0 << QList<int>{ 2, 1 };
+        QTest::newRow("mode 2 clear and all")
+                << 4 << 2 << QList<int>() << 0 << QList<int>{ 0, 2, 2 };
+        QTest::newRow("mode 3 selection") << 5 << 3 << QList<int>{ 4, 0 } << 0 << QList<int>{ 2 };
+        QTest::newRow("mode 4 three selected")
+                << 5 << 4 << QList<int>{ 1, 2, 3 } << 0 << QList<int>{ 0, 2, 1 };
         QTest::newRow("mode 3 nothing selected") << 5 << 3 << QList<int>() << 0 << QList<int>();
         QTest::newRow("mode 1 without rows") << 0 << 1 << QList<int>() << -1 << QList<int>();
         QTest::newRow("unknown mode") << 3 << 5 << QList<int>() << -1 << QList<int>();
@@ -128,18 +127,19 @@ private slots:
     // column writes the same record.
     void pluValueTypes_data()
     {
-        QTest::addColumn<QVariantList>("row"); // PluNr, Name1, UnitPrice1, PrintPacketDate, LabelNr1
+        QTest::addColumn<QVariantList>(
+                "row"); // PluNr, Name1, UnitPrice1, PrintPacketDate, LabelNr1
         const QDateTime packed(QDate(2024, 3, 5), QTime(8, 9, 10));
-        QTest::newRow("as stored") << QVariantList { 7, "苹果", 12.345, packed, 3 };
-        QTest::newRow("wide integers") << QVariantList { 7LL, "苹果", 12.345, packed, qint16(3) };
-        QTest::newRow("texts") << QVariantList { "7", QString("\t苹果 "), " 12.345 ",
-                                                 "2024-03-05T08:09:10", "3" };
-        QTest::newRow("float price") << QVariantList { 7, QByteArray("苹果"), 12.345f, packed, 3.0 };
+        QTest::newRow("as stored") << QVariantList{ 7, "苹果", 12.345, packed, 3 };
+        QTest::newRow("wide integers") << QVariantList{ 7LL, "苹果", 12.345, packed, qint16(3) };
+        QTest::newRow("texts") << QVariantList{ "7", QString("\t苹果 "), " 12.345 ",
+                                                "2024-03-05T08:09:10", "3" };
+        QTest::newRow("float price") << QVariantList{ 7, QByteArray("苹果"), 12.345f, packed, 3.0 };
     }
     void pluValueTypes()
     {
         QFETCH(QVariantList, row);
-        const QStringList columns { "PluNr", "Name1", "UnitPrice1", "PrintPacketDate", "LabelNr1" };
+        const QStringList columns{ "PluNr", "Name1", "UnitPrice1", "PrintPacketDate", "LabelNr1" };
         RecordRowSource source(columns, { row });
         const QString file = path("types.bin");
         QCOMPARE(WritePluFile(source, {}, file, 1, 2), 0);
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(p.pluNr, 7);
         QCOMPARE(p.name1, u"苹果");
         QCOMPARE(p.unitPrice1, 1235);
-        QCOMPARE(p.packetDate.date, (ScaleDateTime { 2024, 3, 5, 8, 9, 10 }));
+        QCOMPARE(p.packetDate.date, (ScaleDateTime{ 2024, 3, 5, 8, 9, 10 }));
         QCOMPARE(p.labelNr[0], 3);
     }
 
@@ -160,7 +160,7 @@ private slots:
         const QString file = path("delete.bin");
         QCOMPARE(WritePluDeleteFile(source, { 3, 0, 1 }, file), 0);
         const auto frames = readFrames(file);
-        QCOMPARE(counts(frames), (QList<int> { 2, 1 }));
+        QCOMPARE(counts(frames), (QList<int>{ 2, 1 }));
         for (const auto &f : frames)
             QCOMPARE(f.controlWord, FrameControlWord::DeleteList);
         std::vector<PluDeleteRecord> records;
@@ -186,10 +186,11 @@ private slots:
 
     void aiPlu()
     {
-        RecordRowSource rows({ "PluNr", "Name1", "UnitPrice", "AI_key_keyname1", "AI_key_keyFrq1",
-                               "KVGroup", "AI_key_Prio10" },
-                             { { 7, "苹果", "3.5", QString(40, QChar(u'识')), 10, "水果水果水果", 1 },
-                               { 8, "梨", "4", "", 0, "", 0 } });
+        RecordRowSource rows(
+                { "PluNr", "Name1", "UnitPrice", "AI_key_keyname1", "AI_key_keyFrq1", "KVGroup",
+                  "AI_key_Prio10" },
+                { { 7, "苹果", "3.5", QString(40, QChar(u'识')), 10, "水果水果水果", 1 },
+                  { 8, "梨", "4", "", 0, "", 0 } });
         const QString file = path("ai.bin");
         QCOMPARE(WriteAiPluFile(rows, {}, file, 2, 2), 0);
         QCOMPARE(QFileInfo(file).size(), qint64(1300) * 3);
@@ -212,9 +213,11 @@ private slots:
         QCOMPARE(WriteExtraTextFile(et, file, 2), 0);
         std::vector<ExtraTextRecord> texts;
         auto frames = readFrames(file);
-        QCOMPARE(counts(frames), (QList<int> { 0, 1, 1 }));
+        QCOMPARE(counts(frames), (QList<int>{ 0, 1, 1 }));
         QVERIFY(DecodeRecords<ExtraTextRecord>(frames, texts));
-        QCOMPARE(texts[0].text, u"A\x1A\x1A" "C");
+        QCOMPARE(texts[0].text,
+                 u"A\x1A\x1A"
+                 "C");
         QCOMPARE(texts[1].text, u"");
         RecordRowSource none({ "ETNr" }, {});
         QCOMPARE(WriteExtraTextFile(none, file, 1), -1);
@@ -285,14 +288,14 @@ private slots:
         RecordRowSource rows({ "TareNr", "TareValue" }, { { 3, 25 }, { 4, 100 } });
         QCOMPARE(WriteTareFile(rows, file), 0);
         auto frames = readFrames(file);
-        QCOMPARE(counts(frames), QList<int> { 2 });
+        QCOMPARE(counts(frames), QList<int>{ 2 });
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(frames[0].records.data()), 8),
                  QByteArray::fromHex("03000000FA000000"));
         RecordRowSource many({ "TareNr", "TareValue" }, {});
         for (int i = 0; i < 170; ++i)
             many.append({ i, i });
         QCOMPARE(WriteTareFile(many, file), 0);
-        QCOMPARE(counts(readFrames(file)), (QList<int> { 160, 10 }));
+        QCOMPARE(counts(readFrames(file)), (QList<int>{ 160, 10 }));
     }
 
     void presetKeys()
@@ -305,7 +308,7 @@ private slots:
         keys.append({ 2, 1, 11, 1, "y", "outside" }); // column 11 of 10
         QCOMPARE(WritePresetKeyFile(keys, 4, 10, file), 0);
         const auto frames = readFrames(file);
-        QCOMPARE(counts(frames), (QList<int> { 0, 8, 8, 1 }));
+        QCOMPARE(counts(frames), (QList<int>{ 0, 8, 8, 1 }));
         std::vector<PresetKeyRecord> recs;
         QVERIFY(DecodeRecords<PresetKeyRecord>(frames, recs));
         QCOMPARE(recs[0].layer, 0);
@@ -314,7 +317,7 @@ private slots:
         RecordRowSource outside({ "Layer", "Row", "Col" }, { { 1, 5, 1 }, { 1, 1, 11 } });
         QString error;
         QCOMPARE(WritePresetKeyFile(outside, 4, 10, file, &error), -3);
-        QCOMPARE(counts(readFrames(file)), QList<int> { 0 });
+        QCOMPARE(counts(readFrames(file)), QList<int>{ 0 });
     }
 
     void layouts()
@@ -325,7 +328,7 @@ private slots:
             groups.append({ i, i, QString(" 组%1 ").arg(i) });
         QCOMPARE(WriteLayoutGroupFile(groups, file), 0);
         auto frames = readFrames(file);
-        QCOMPARE(counts(frames), (QList<int> { 0, 24 }));
+        QCOMPARE(counts(frames), (QList<int>{ 0, 24 }));
         std::vector<LayoutGroupRecord> g;
         QVERIFY(DecodeRecords<LayoutGroupRecord>(frames, g));
         QCOMPARE(g[0].name, u" 组1 "); // not trimmed
@@ -338,7 +341,7 @@ private slots:
             keys.append({ 1, 0, i, i % 4, 100 + i, "键" });
         QCOMPARE(WriteLayoutSubgroupFile(keys, file), 0);
         frames = readFrames(file);
-        QCOMPARE(counts(frames), (QList<int> { 0, 12, 1 }));
+        QCOMPARE(counts(frames), (QList<int>{ 0, 12, 1 }));
         std::vector<LayoutKeyRecord> k;
         QVERIFY(DecodeRecords<LayoutKeyRecord>(frames, k));
         for (int i = 0; i < 13; ++i) {

@@ -1,9 +1,9 @@
 // The PLU writer reading pluinfo through a query, as the records screen and the automatic
 // download program hand it over.
+#include "tests/support/TestDb.h"
 #include "transfer/data/DataFileWriters.h"
 #include "transfer/frame/DataBlockFile.h"
 #include "transfer/frame/Records.h"
-#include "tests/support/TestDb.h"
 
 #include <QSqlError>
 #include <QSqlQueryModel>
@@ -24,14 +24,17 @@ private slots:
                            "printpacketdate, printpacketdateoffset, weightunitflag) "
                            "values (:f, :p, :n, :e, :u, :d, :o, :w)"),
                  qPrintable(q.lastError().text()));
-        const QList<QVariantList> rows {
-            { 20240101120000LL, 3, " 苹果 ", "6901", 12.345, QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10)), -1, 3 },
-            { 20240101120000LL, 1, "梨", "", 3.5, QVariant(QMetaType::fromType<QDateTime>()), 0, 17 },
+        const QList<QVariantList> rows{
+            { 20240101120000LL, 3, " 苹果 ", "6901", 12.345,
+              QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10)), -1, 3 },
+            { 20240101120000LL, 1, "梨", "", 3.5, QVariant(QMetaType::fromType<QDateTime>()), 0,
+              17 },
             { 20240101120000LL, 2, "桃", "", 0, QVariant(QMetaType::fromType<QDateTime>()), 0, 0 },
-            { 20990101000000LL, 1, "other file", "", 1, QVariant(QMetaType::fromType<QDateTime>()), 0, 0 },
+            { 20990101000000LL, 1, "other file", "", 1, QVariant(QMetaType::fromType<QDateTime>()),
+              0, 0 },
         };
         for (const auto &r : rows) {
-            const QStringList names { ":f", ":p", ":n", ":e", ":u", ":d", ":o", ":w" };
+            const QStringList names{ ":f", ":p", ":n", ":e", ":u", ":d", ":o", ":w" };
             for (int i = 0; i < names.size(); ++i)
                 q.bindValue(names[i], r[i]);
             QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
@@ -68,7 +71,7 @@ private slots:
         QCOMPARE(recs[0].packetDate.date, ScaleDateTime::nullDate());
         QCOMPARE(recs[2].name1, u"苹果");
         QCOMPARE(recs[2].unitPrice1, 1235);
-        QCOMPARE(recs[2].packetDate.date, (ScaleDateTime { 2024, 3, 5, 8, 9, 10 }));
+        QCOMPARE(recs[2].packetDate.date, (ScaleDateTime{ 2024, 3, 5, 8, 9, 10 }));
         QCOMPARE(recs[2].packetDate.offsetDays, -1);
 
         QSqlQuery none(m_db);
@@ -83,7 +86,7 @@ private slots:
         QTest::addColumn<int>("mode");
         QTest::addColumn<QList<int>>("selection");
         QTest::newRow("all rows") << 2 << QList<int>();
-        QTest::newRow("selected rows") << 3 << QList<int> { 2, 0 };
+        QTest::newRow("selected rows") << 3 << QList<int>{ 2, 0 };
     }
     void pluFileFromModel()
     {

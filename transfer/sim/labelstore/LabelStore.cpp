@@ -25,7 +25,7 @@ std::uint32_t le32(const std::uint8_t *p)
 // The records of a packet must fit its data: counts times record sizes, then the text strings.
 bool packetConsistent(const std::vector<std::uint8_t> &p)
 {
-    static constexpr std::size_t sizes[6] = {16, 10, 10, 8, 16, 20};
+    static constexpr std::size_t sizes[6] = { 16, 10, 10, 8, 16, 20 };
     const std::size_t data = p.size() - kPacketHeader;
     std::size_t records = 0;
     for (std::size_t k = 0; k < 6; ++k)
@@ -36,8 +36,9 @@ bool packetConsistent(const std::vector<std::uint8_t> &p)
     const std::uint8_t *t = p.data() + kPacketHeader + records - texts * 20;
     std::size_t strings = 0;
     for (std::size_t i = 0; i < texts; ++i)
-        strings += 2u * (static_cast<std::size_t>(t[i * 20 + 8] | t[i * 20 + 9] << 8)
-                         + static_cast<std::size_t>(t[i * 20 + 10] | t[i * 20 + 11] << 8));
+        strings += 2u
+                * (static_cast<std::size_t>(t[i * 20 + 8] | t[i * 20 + 9] << 8)
+                   + static_cast<std::size_t>(t[i * 20 + 10] | t[i * 20 + 11] << 8));
     return records + strings == data;
 }
 
@@ -47,8 +48,9 @@ std::vector<std::uint8_t> LabelStore::answer(std::uint16_t control,
                                              const std::vector<std::uint8_t> &record,
                                              std::uint16_t recordSize)
 {
-    std::vector<std::uint8_t> out{ScaleReplyPrefix};
-    std::vector<std::uint8_t> f = ScaleFrame::make(kLabelTable, control, recordSize, record).encode();
+    std::vector<std::uint8_t> out{ ScaleReplyPrefix };
+    std::vector<std::uint8_t> f =
+            ScaleFrame::make(kLabelTable, control, recordSize, record).encode();
     const LabelFault fault = m_fault.load();
     if (fault == LabelFault::BadCrc)
         f.back() ^= 0x55;
@@ -99,8 +101,10 @@ std::vector<std::uint8_t> LabelStore::handle(const std::uint8_t *bytes, std::siz
                 packet = it->second;
         }
         if (packet.empty())
-            return answer(FrameControlWord::make(FrameOperation::ReadRequest, FrameStatus::EndOfData).value(),
-                          std::vector<std::uint8_t>(kPacketHeader, 0), kPacketHeader);
+            return answer(
+                    FrameControlWord::make(FrameOperation::ReadRequest, FrameStatus::EndOfData)
+                            .value(),
+                    std::vector<std::uint8_t>(kPacketHeader, 0), kPacketHeader);
         return answer(FrameControlWord::ReadRequest & 0x0FFF, packet,
                       static_cast<std::uint16_t>(packet.size()));
     }
@@ -167,7 +171,7 @@ void LabelStoreServer::stop()
 void LabelStoreServer::acceptLoop()
 {
     while (!m_stop) {
-        pollfd p{m_listen, POLLIN, 0};
+        pollfd p{ m_listen, POLLIN, 0 };
         if (::poll(&p, 1, 50) != 1)
             continue;
         const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
@@ -184,7 +188,7 @@ void LabelStoreServer::serve(int fd)
     std::vector<std::uint8_t> buf;
     std::uint8_t chunk[2048];
     while (!m_stop) {
-        pollfd p{fd, POLLIN, 0};
+        pollfd p{ fd, POLLIN, 0 };
         if (::poll(&p, 1, 50) != 1)
             continue;
         const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);

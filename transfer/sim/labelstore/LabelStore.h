@@ -17,9 +17,9 @@ namespace simscale {
 // What the store does wrong on purpose, for tests of the label editor's error paths.
 enum class LabelFault {
     None,
-    Silent,      // never answers
-    Status1,     // answers every label packet with status 1
-    BadCrc,      // spoils the checksum of every answer
+    Silent, // never answers
+    Status1, // answers every label packet with status 1
+    BadCrc, // spoils the checksum of every answer
     WrongPrefix, // answers with 0x06 instead of 0x66
 };
 
@@ -42,8 +42,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::map<std::uint32_t, std::vector<std::uint8_t>> m_packets;
-    std::atomic<LabelFault> m_fault{LabelFault::None};
-    std::atomic<int> m_rejected{0};
+    std::atomic<LabelFault> m_fault{ LabelFault::None };
+    std::atomic<int> m_rejected{ 0 };
 };
 
 // A TCP server around one store: listens on address:port (port 0 picks a free one), serves each
@@ -51,7 +51,7 @@ private:
 class LabelStoreServer
 {
 public:
-    explicit LabelStoreServer(LabelStore &store) : m_store(store) {}
+    explicit LabelStoreServer(LabelStore &store) : m_store(store) { }
     ~LabelStoreServer() { stop(); }
     LabelStoreServer(const LabelStoreServer &) = delete;
     LabelStoreServer &operator=(const LabelStoreServer &) = delete;
@@ -67,7 +67,7 @@ private:
     LabelStore &m_store;
     int m_listen = -1;
     int m_port = 0;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop{ false };
     std::thread m_acceptor;
     std::mutex m_mutex;
     std::vector<std::thread> m_workers;
