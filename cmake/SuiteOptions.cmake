@@ -17,7 +17,9 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_library(suite_options INTERFACE)
-target_compile_options(suite_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+# Silent narrowing (a price or a length packed into too few bits) is a warning everywhere.
+target_compile_options(suite_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+  -Wconversion -Wsign-conversion)
 target_compile_definitions(suite_options INTERFACE
   QT_NO_FOREACH QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 target_include_directories(suite_options INTERFACE ${PROJECT_SOURCE_DIR})
@@ -29,10 +31,9 @@ if(SUITE_SANITIZE)
   target_link_options(suite_options INTERFACE -fsanitize=${SUITE_SANITIZE})
 endif()
 
-# Byte-level targets: standard library only, stricter conversions.
+# Byte-level targets: standard library only.
 add_library(suite_strict INTERFACE)
 target_link_libraries(suite_strict INTERFACE suite_options)
-target_compile_options(suite_strict INTERFACE -Wconversion -Wsign-conversion)
 
 # suite_byte_library(name SOURCES ...): a static library of plain C++ with no Qt at all.
 function(suite_byte_library name)

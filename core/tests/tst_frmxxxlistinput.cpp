@@ -86,7 +86,7 @@ private slots:
             items << dlg.cboDataSource->itemText(i);
         QCOMPARE(items, sources);
 
-        dlg.cboDataSource->setCurrentIndex(sources.size() - 1);
+        dlg.cboDataSource->setCurrentIndex(int(sources.size()) - 1);
         dlg.edtDesc->setText(" first 'one' ");
         dlg.findChild<QPushButton *>("btnSave")->click();
         QVERIFY(rec.texts.isEmpty());

@@ -23,7 +23,7 @@ ServerInfo serverInfo()
     QTextStream in(&f);
     while (!in.atEnd()) {
         const QString line = in.readLine();
-        const int eq = line.indexOf('=');
+        const qsizetype eq = line.indexOf('=');
         if (eq < 0)
             continue;
         const QString key = line.left(eq), value = line.mid(eq + 1);
