@@ -123,7 +123,61 @@ AiPluRecord sampleAi()
     return a;
 }
 
+// One field of one layout set on an otherwise empty record: the bytes it must give, written
+// down from the layouts and not from the encoder, so that a field moved to another offset (on
+// both the encoding and the decoding side) is seen.
+struct FieldCase
+{
+    std::function<QByteArray()> encode; // the record with the one field set
+    QByteArray empty; // the bytes of the record with no field set
+    std::function<bool(const QByteArray &)> decodesBack; // those bytes read back to the record
+};
+
+// The empty record of each layout: zero, except the dates without a value (30 December 1899)
+// and the layout key's kind, which is 2 unless the key is a PLU key.
+template <class R>
+QByteArray emptyRecord()
+{
+    QByteArray b(R::Size, '\0');
+    if constexpr (std::is_same_v<R, PluDownloadRecord>) {
+        for (const int at : { 124, 134, 144, 160, 166 })
+            b.replace(at, 6, QByteArray::fromHex("630C1E000000"));
+    }
+    if constexpr (std::is_same_v<R, LayoutKeyRecord>)
+        b[16] = 2;
+    return b;
+}
+
+template <class R, class Set>
+FieldCase field(Set set)
+{
+    R r;
+    set(r);
+    return { [r] { return toQ(encoded(r)); }, emptyRecord<R>(),
+             [r](const QByteArray &bytes) {
+                 const auto back = R::decode(
+                         std::span(reinterpret_cast<const uint8_t *>(bytes.constData()), R::Size));
+                 return back && *back == r;
+             } };
+}
+
+QString firstDifference(const QByteArray &got, const QByteArray &want)
+{
+    if (got.size() != want.size())
+        return QString("%1 bytes, want %2").arg(got.size()).arg(want.size());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        if (got[i] != want[i])
+            return QString("byte %1 is %2, want %3")
+                    .arg(i)
+                    .arg(uint8_t(got[i]), 2, 16, QChar('0'))
+                    .arg(uint8_t(want[i]), 2, 16, QChar('0'));
+    }
+    return {};
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(FieldCase)
 
 class tst_Records : public QObject
 {
@@ -263,6 +317,227 @@ private slots:
                  repeat("组", 12));
         QCOMPARE(ExtraTextRecord::decode(encoded(ExtraTextRecord{ 1, repeat("字", 501) }))->text,
                  repeat("字", 500));
+    }
+
+    // Every field of every layout at its offset, one field set a row; the rest of the record
+    // must stay as the empty record has it. "decodes" is false where the value does not survive
+    // the field (low bytes only, flags of 2, cut texts).
+    void fieldBytes_data()
+    {
+        QTest::addColumn<FieldCase>("field");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("decodes");
+        const auto row = [](const char *name, const FieldCase &f, int offset, const char *hex,
+                            bool decodes = true) {
+            QTest::newRow(name) << f << offset << QByteArray::fromHex(hex) << decodes;
+        };
+        using Plu = PluDownloadRecord;
+        row("PLU PluNr", field<Plu>([](Plu &r) { r.pluNr = 123456; }), 0, "40E20100");
+        row("PLU EAN", field<Plu>([](Plu &r) { r.ean = u("2100001"); }), 4, "32313030303031");
+        row("PLU DepartmentNr", field<Plu>([](Plu &r) { r.departmentNr = 21; }), 20, "15000000");
+        row("PLU GroupNr", field<Plu>([](Plu &r) { r.groupNr = -3; }), 24, "FDFFFFFF");
+        row("PLU Name1", field<Plu>([](Plu &r) { r.name1 = u("苹果"); }), 28, "F9829C67");
+        row("PLU UnitPrice1", field<Plu>([](Plu &r) { r.unitPrice1 = 1235; }), 84, "D3040000");
+        row("PLU UnitPrice2", field<Plu>([](Plu &r) { r.unitPrice2 = 0x01020304; }), 88,
+            "04030201");
+        row("PLU LabelNr1", field<Plu>([](Plu &r) { r.labelNr[0] = 7; }), 92, "07");
+        row("PLU LabelNr1 low byte", field<Plu>([](Plu &r) { r.labelNr[0] = 258; }), 92, "02",
+            false);
+        row("PLU LabelNr2", field<Plu>([](Plu &r) { r.labelNr[1] = 8; }), 93, "08");
+        row("PLU LabelNr3", field<Plu>([](Plu &r) { r.labelNr[2] = 255; }), 94, "FF");
+        row("PLU Graphic1", field<Plu>([](Plu &r) { r.graphic[0] = 9; }), 95, "09");
+        row("PLU Graphic2", field<Plu>([](Plu &r) { r.graphic[1] = 10; }), 96, "0A");
+        row("PLU Graphic3", field<Plu>([](Plu &r) { r.graphic[2] = 11; }), 97, "0B");
+        row("PLU PluType", field<Plu>([](Plu &r) { r.pluType = 1; }), 98, "01");
+        row("PLU FixWeight", field<Plu>([](Plu &r) { r.fixWeight = 500; }), 100, "F4010000");
+        row("PLU BarcodeNr", field<Plu>([](Plu &r) { r.barcodeNr = 12; }), 104, "0C000000");
+        row("PLU TareNr", field<Plu>([](Plu &r) { r.tareNr = 99; }), 108, "63000000");
+        row("PLU CountUnit", field<Plu>([](Plu &r) { r.countUnit = u("袋"); }), 112, "8B88");
+        row("PLU CountUnit cut to 4", field<Plu>([](Plu &r) { r.countUnit = u("公斤每袋子"); }),
+            112, "6C51A465CF6B8B88", false);
+        row("PLU PrintPacketDateFlag", field<Plu>([](Plu &r) { r.packetDate.flag = 1; }), 120,
+            "01");
+        row("PLU PrintPacketDateFlag 2", field<Plu>([](Plu &r) { r.packetDate.flag = 2; }), 120,
+            "00", false);
+        row("PLU PrintPacketDateType", field<Plu>([](Plu &r) { r.packetDate.type = 1; }), 121,
+            "01");
+        row("PLU PrintPacketDateType 2", field<Plu>([](Plu &r) { r.packetDate.type = 2; }), 121,
+            "00", false);
+        row("PLU PrintPacketDateOffset", field<Plu>([](Plu &r) { r.packetDate.offsetDays = -1; }),
+            122, "FFFF");
+        row("PLU PrintPacketDate",
+            field<Plu>([](Plu &r) { r.packetDate.date = { 2024, 2, 29, 23, 59, 59 }; }), 124,
+            "18021D173B3B");
+        row("PLU PrintSellByDateFlag", field<Plu>([](Plu &r) { r.sellByDate.flag = 1; }), 130,
+            "01");
+        row("PLU PrintSellByDateType", field<Plu>([](Plu &r) { r.sellByDate.type = 1; }), 131,
+            "01");
+        row("PLU PrintSellByDateOffset", field<Plu>([](Plu &r) { r.sellByDate.offsetDays = 7; }),
+            132, "0700");
+        row("PLU PrintSellByDate",
+            field<Plu>([](Plu &r) { r.sellByDate.date = { 2030, 1, 1, 0, 0, 0 }; }), 134,
+            "1E0101000000");
+        row("PLU PrintUseByDateFlag", field<Plu>([](Plu &r) { r.useByDate.flag = 1; }), 140, "01");
+        row("PLU PrintUseByDateType", field<Plu>([](Plu &r) { r.useByDate.type = 1; }), 141, "01");
+        row("PLU PrintUseByDateOffset", field<Plu>([](Plu &r) { r.useByDate.offsetDays = 365; }),
+            142, "6D01");
+        row("PLU PrintUseByDateOffset low 16 bits",
+            field<Plu>([](Plu &r) { r.useByDate.offsetDays = 0x12345; }), 142, "4523", false);
+        row("PLU PrintUseByDate",
+            field<Plu>([](Plu &r) { r.useByDate.date = { 2025, 12, 31, 8, 9, 10 }; }), 144,
+            "190C1F08090A");
+        row("PLU ExtractTextNr", field<Plu>([](Plu &r) { r.extractTextNr = 77; }), 152, "4D000000");
+        row("PLU NFNr", field<Plu>([](Plu &r) { r.nfNr = 8; }), 156, "08000000");
+        row("PLU SpecialPriceStartdate",
+            field<Plu>([](Plu &r) { r.specialPriceStartDate = { 2024, 1, 1, 8, 0, 0 }; }), 160,
+            "180101080000");
+        row("PLU SpecialPriceenddate",
+            field<Plu>([](Plu &r) { r.specialPriceEndDate = { 2024, 1, 31, 20, 0, 0 }; }), 166,
+            "18011F140000");
+        row("PLU SpecialPrice", field<Plu>([](Plu &r) { r.specialPrice = 999; }), 172, "E7030000");
+        row("PLU ChangePriceFlag", field<Plu>([](Plu &r) { r.changePriceFlag = 1; }), 176, "01");
+        row("PLU DiscountFlag", field<Plu>([](Plu &r) { r.discountFlag = 1; }), 176, "02");
+        row("PLU SpecialPriceFlag", field<Plu>([](Plu &r) { r.specialPriceFlag = 1; }), 176, "04");
+        row("PLU TraceablityPrintFlag", field<Plu>([](Plu &r) { r.traceabilityPrintFlag = 1; }),
+            176, "08");
+        row("PLU DiscountFlag 2", field<Plu>([](Plu &r) { r.discountFlag = 2; }), 176, "00", false);
+        row("PLU WeightUnitFlag 1", field<Plu>([](Plu &r) { r.weightUnitFlag = 1; }), 176, "10");
+        row("PLU WeightUnitFlag 2", field<Plu>([](Plu &r) { r.weightUnitFlag = 2; }), 176, "20");
+        row("PLU WeightUnitFlag 3", field<Plu>([](Plu &r) { r.weightUnitFlag = 3; }), 176, "30");
+        row("PLU Name2", field<Plu>([](Plu &r) { r.name2 = u("产地"); }), 180, "A74E3057");
+        row("PLU delete PluNr", field<PluDeleteRecord>([](auto &r) { r.pluNr = 0x01020304; }), 0,
+            "04030201");
+
+        using Ai = AiPluRecord;
+        row("AI PluNr", field<Ai>([](Ai &r) { r.pluNr = 42; }), 0, "2A000000");
+        row("AI Name1", field<Ai>([](Ai &r) { r.name1 = u("香蕉"); }), 4, "99994985");
+        row("AI UnitPrice", field<Ai>([](Ai &r) { r.unitPrice = 350; }), 60, "5E010000");
+        row("AI PluType", field<Ai>([](Ai &r) { r.pluType = 1; }), 64, "01");
+        row("AI AI_key_Prio1", field<Ai>([](Ai &r) { r.entries[0].priority = 1; }), 68, "01000000");
+        row("AI AI_key_key1", field<Ai>([](Ai &r) { r.entries[0].key = 1000; }), 72, "E8030000");
+        row("AI AI_key_keyname1", field<Ai>([](Ai &r) { r.entries[0].keyName = u("识别"); }), 76,
+            "C68B2B52");
+        row("AI AI_key_keyFrq1", field<Ai>([](Ai &r) { r.entries[0].frequency = 7; }), 140,
+            "07000000");
+        row("AI AI_key_Prio2", field<Ai>([](Ai &r) { r.entries[1].priority = 1; }), 144,
+            "01000000");
+        row("AI AI_key_Prio10", field<Ai>([](Ai &r) { r.entries[9].priority = 1; }), 752,
+            "01000000");
+        row("AI AI_key_key10", field<Ai>([](Ai &r) { r.entries[9].key = 1009; }), 756, "F1030000");
+        row("AI AI_key_keyname10", field<Ai>([](Ai &r) { r.entries[9].keyName = u("识别"); }), 760,
+            "C68B2B52");
+        row("AI AI_key_keyFrq10", field<Ai>([](Ai &r) { r.entries[9].frequency = 30; }), 824,
+            "1E000000");
+        row("AI KVGroup", field<Ai>([](Ai &r) { r.kvGroup = u("水果"); }), 828, "346C9C67");
+        row("AI Category", field<Ai>([](Ai &r) { r.category = u("进口"); }), 848, "DB8FE353");
+
+        row("extra text ETNr", field<ExtraTextRecord>([](auto &r) { r.etNr = 5; }), 0, "05000000");
+        row("extra text text", field<ExtraTextRecord>([](auto &r) { r.text = u("配料"); }), 4,
+            "4D919965");
+        row("ticket text index", field<TicketTextRecord>([](auto &r) { r.index = 1; }), 0,
+            "01000000");
+        row("ticket text text", field<TicketTextRecord>([](auto &r) { r.text = u("谢谢"); }), 4,
+            "228C228C");
+        row("shop name store", field<ShopNameRecord>([](auto &r) { r.storeNr = 999999; }), 0,
+            "3F420F00");
+        row("shop name logo", field<ShopNameRecord>([](auto &r) { r.logoNr = 12; }), 4, "0C000000");
+        row("shop name name", field<ShopNameRecord>([](auto &r) { r.name = u("超市"); }), 8,
+            "858D025E");
+        row("running message", field<RunningMessageRecord>([](auto &r) { r.text = u("促销"); }), 0,
+            "C34F0095");
+
+        using Bc = BarcodeFormatRecord;
+        row("barcode Nr", field<Bc>([](Bc &r) { r.nr = 3; }), 0, "03000000");
+        row("barcode Type", field<Bc>([](Bc &r) { r.type = 0x11; }), 4, "11");
+        row("barcode ArticleShift", field<Bc>([](Bc &r) { r.articleShift = 0x12; }), 5, "12");
+        row("barcode TotalPriceShift", field<Bc>([](Bc &r) { r.totalPriceShift = 0x13; }), 6, "13");
+        row("barcode QTYShift", field<Bc>([](Bc &r) { r.qtyShift = 0x14; }), 7, "14");
+        row("barcode NetShift", field<Bc>([](Bc &r) { r.netShift = 0x15; }), 8, "15");
+        row("barcode PriceShift", field<Bc>([](Bc &r) { r.priceShift = 0x16; }), 9, "16");
+        row("barcode BarcodeFmt", field<Bc>([](Bc &r) { r.format = u("21A"); }), 10,
+            "320031004100");
+
+        row("tare TareNr", field<TareRecord>([](auto &r) { r.tareNr = 3; }), 0, "03000000");
+        row("tare TareValue", field<TareRecord>([](auto &r) { r.tareValue = 250; }), 4, "FA000000");
+
+        using Pub = PublicTraceCodeRecord;
+        using Priv = PrivateTraceCodeRecord;
+        row("public trace TraceIndex", field<Pub>([](Pub &r) { r.traceIndex = u("B2024"); }), 0,
+            "4232303234");
+        row("public trace TraceCode", field<Pub>([](Pub &r) { r.traceCode = u("追溯"); }), 8,
+            "FD8FAF6E");
+        row("public trace TraceDesc", field<Pub>([](Pub &r) { r.traceDesc = u("说明"); }), 96,
+            "F48B0E66");
+        row("private trace TraceIndex",
+            field<Priv>([](Priv &r) { r.traceIndex = u("123456789012345678901234"); }), 0,
+            "313233343536373839303132333435363738393031323334");
+        row("private trace TraceCode", field<Priv>([](Priv &r) { r.traceCode = u("追溯"); }), 24,
+            "FD8FAF6E");
+        row("private trace TraceDesc", field<Priv>([](Priv &r) { r.traceDesc = u("说明"); }), 104,
+            "F48B0E66");
+
+        row("operator VendorNr", field<OperatorRecord>([](auto &r) { r.vendorNr = 9; }), 0,
+            "09000000");
+        row("operator VendorPwd", field<OperatorRecord>([](auto &r) { r.password = u("123456"); }),
+            4, "313233343536");
+        row("operator VendorName", field<OperatorRecord>([](auto &r) { r.name = u("张三"); }), 10,
+            "205F094E");
+
+        row("shop extra ShopExtNr", field<ShopExtTextRecord>([](auto &r) { r.shopExtNr = 12; }), 0,
+            "0C000000");
+        row("shop extra ShopExtText", field<ShopExtTextRecord>([](auto &r) { r.text = u("营业"); }),
+            4, "25841A4E");
+
+        row("picture PicNr", field<PictureChunkRecord>([](auto &r) { r.picNr = 17; }), 0,
+            "11000000");
+        row("picture chunk index", field<PictureChunkRecord>([](auto &r) { r.chunkIndex = 44; }), 4,
+            "2C000000");
+        row("picture first byte", field<PictureChunkRecord>([](auto &r) { r.bytes[0] = 0x80; }), 8,
+            "80");
+        row("picture last byte", field<PictureChunkRecord>([](auto &r) { r.bytes[999] = 0x01; }),
+            1007, "01");
+
+        using Key = PresetKeyRecord;
+        row("preset key Layer", field<Key>([](Key &r) { r.layer = 2; }), 0, "02000000");
+        row("preset key Row", field<Key>([](Key &r) { r.row = 4; }), 4, "04000000");
+        row("preset key Col", field<Key>([](Key &r) { r.col = 10; }), 8, "0A000000");
+        row("preset key KeyType", field<Key>([](Key &r) { r.keyType = 3; }), 12, "03000000");
+        row("preset key KeyValue", field<Key>([](Key &r) { r.keyValue = u("苹果"); }), 16,
+            "C6BBB9FB");
+        row("preset key KeyDesc", field<Key>([](Key &r) { r.keyText = u("苹果"); }), 56,
+            "F9829C67");
+
+        using Group = LayoutGroupRecord;
+        row("layout group groupno", field<Group>([](Group &r) { r.groupNo = 24; }), 0, "18000000");
+        row("layout group position", field<Group>([](Group &r) { r.position = 3; }), 4, "03000000");
+        row("layout group groupname", field<Group>([](Group &r) { r.name = u(" 蔬菜 "); }), 8,
+            "20002C85DC832000");
+
+        using LKey = LayoutKeyRecord;
+        row("layout key running number", field<LKey>([](LKey &r) { r.runningNr = 13; }), 0,
+            "0D000000");
+        row("layout key groupno", field<LKey>([](LKey &r) { r.groupNo = 2; }), 4, "02000000");
+        row("layout key subgroupno", field<LKey>([](LKey &r) { r.subgroupNo = 5; }), 8, "05000000");
+        row("layout key position", field<LKey>([](LKey &r) { r.position = 11; }), 12, "0B000000");
+        row("layout key kind PLU", field<LKey>([](LKey &r) { r.keyKind = 1; }), 16, "01");
+        row("layout key plunr", field<LKey>([](LKey &r) { r.pluNr = 100234; }), 20, "8A870100");
+        row("layout key text", field<LKey>([](LKey &r) { r.text = u("西红柿"); }), 24,
+            "7F89A27EFF67");
+    }
+    void fieldBytes()
+    {
+        QFETCH(FieldCase, field);
+        QFETCH(int, offset);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, decodes);
+        QByteArray want = field.empty;
+        want.replace(offset, bytes.size(), bytes);
+        const QByteArray got = field.encode();
+        const QString fault = firstDifference(got, want);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        if (decodes)
+            QVERIFY2(field.decodesBack(want), "the expected bytes do not decode to the record");
     }
 
     void tareAndClockBytes()
