@@ -222,6 +222,8 @@ private slots:
         QTest::newRow("3 this or next") << 3 << 100 << 120;
         QTest::newRow("3 this") << 3 << 120 << 120;
         QTest::newRow("4 this or previous") << 4 << 100 << 50;
+        QTest::newRow("4 this") << 4 << 120 << 120;
+        QTest::newRow("4 none before 50") << 4 << 49 << 0;
         QTest::newRow("5 next") << 5 << 120 << 130;
         QTest::newRow("5 none after") << 5 << 130 << 0;
         QTest::newRow("6 previous") << 6 << 120 << 50;
@@ -244,6 +246,35 @@ private slots:
         QCOMPARE(le32(a, 16), uint32_t(found));
         if (!found && mode != 6)
             QCOMPARE(a.mid(16, 268), QByteArray(268, 0));
+    }
+
+    // The classic record's name is 28 GBK bytes; a character that would not fit whole is left
+    // out, as in every ANSI field the suite writes.
+    void nameCutToField_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("field");
+        const QByteArray ping = QByteArray("\xC6\xBB"); // 苹 in GBK
+        QTest::newRow("30 bytes") << QString("苹").repeated(15) << ping.repeated(14);
+        QTest::newRow("cut inside a character")
+                << "A" + QString("苹").repeated(15) << "A" + ping.repeated(13) + '\0';
+        QTest::newRow("28 bytes exactly") << QString("苹").repeated(14) << ping.repeated(14);
+    }
+    void nameCutToField()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, field);
+        QSqlQuery q(m_db);
+        QVERIFY(q.prepare("insert into pluinfo (filenr, plunr, name1) values (3, 140, ?)"));
+        q.addBindValue(name);
+        QVERIFY(q.exec());
+        setSettings(0, 4, QStringLiteral("3"));
+        UdpTestClient c;
+        const QByteArray a = c.request(m_port, request(207, 2, 100, 140));
+        testdb::exec(m_db, QStringLiteral("delete from pluinfo where filenr = 3"));
+        QCOMPARE(le32(a, 16), 140u);
+        QCOMPARE(a.mid(16 + 17, 28).toHex(' '), field.toHex(' '));
+        QCOMPARE(int(a[16 + 45]), 0);
     }
 
     void notFoundLog()

@@ -185,7 +185,9 @@ private slots:
         QCOMPARE(item.PrintUseByDateOffset, 0);
         QCOMPARE(item.ChangePriceFlag, uint8_t(1));
         QCOMPARE(item.DiscountFlag, uint8_t(1));
-        QCOMPARE(item.PrintPacketDateFlag + item.PrintSellByDateFlag + item.PrintUseByDateFlag, 3);
+        QCOMPARE(item.PrintPacketDateFlag, uint8_t(1));
+        QCOMPARE(item.PrintSellByDateFlag, uint8_t(1));
+        QCOMPARE(item.PrintUseByDateFlag, uint8_t(1));
         QCOMPARE(item.TraceablityPrintFlag, uint8_t(0));
 
         QCOMPARE(lookup(2, 201, item), 1);
@@ -240,7 +242,8 @@ private slots:
         QCOMPARE(q16(item.EAN), ean);
         if (result) {
             QCOMPARE(item.PluNr, number);
-            QCOMPARE(item.ChangePriceFlag + item.DiscountFlag, 2);
+            QCOMPARE(item.ChangePriceFlag, uint8_t(1));
+            QCOMPARE(item.DiscountFlag, uint8_t(1));
             QCOMPARE(q16(item.CountUnit), QString());
         }
     }

@@ -10,9 +10,11 @@
 #include "UdpTestClient.h"
 
 #include <QMutex>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -254,6 +256,15 @@ private slots:
         label.flowId = 4000000000u;
         QTest::newRow("label FlowNr") << label.datagram() << "flownr"
                                       << "210806_007_4000000000";
+        // A receipt's line number: the flow id above its 15 low bits, then its 9 low bits + 1.
+        Line parts;
+        parts.flowId = 3 * 32768 + 600;
+        QTest::newRow("receipt FlowNr parts") << parts.datagram() << "flownr"
+                                              << "210806_001_0002_000003_089";
+        Line largest;
+        largest.flowId = 0xFFFFFFFF;
+        QTest::newRow("receipt FlowNr largest flow id") << largest.datagram() << "flownr"
+                                                        << "210806_001_0002_131071_512";
         Line month13;
         month13.time = QByteArray("\x06\x0D\x15\x0A\x1E\x2D", 6);
         QTest::newRow("month 13 keeps receipt time")
@@ -354,7 +365,7 @@ private slots:
             for (uint32_t id = 1; id <= Lines; ++id) {
                 Line l;
                 l.flowId = id;
-                l.paper = 1;
+                l.paper = id % 2; // receipts and labels
                 const QByteArray d = l.datagram();
                 for (;;) {
                     c.send(m_port, d);
@@ -386,12 +397,60 @@ private slots:
         QCOMPARE(acked.load(), Lines);
         QCOMPARE(rows(QStringLiteral("scalenr = 1")), Lines);
         QCOMPARE(rows(QStringLiteral("scalenr = 1 and flownr like '210806_001_%'")), Lines);
+        QCOMPARE(rows(QStringLiteral("scalenr = 1 and papertype = 0 "
+                                     "and flownr like '210806_001_0002_000000_0%'")),
+                 Lines / 2);
         const QStringList log = takeLog();
         QVERIFY(log.contains(QStringLiteral("数据库连接异常，Err1")));
         QVERIFY(std::any_of(log.begin(), log.end(), [](const QString &l) {
             return l.startsWith(
                     QStringLiteral("Recv flow info(Remote IP:127.0.0.1,save error:ret="));
         }));
+    }
+
+    // The program itself, started with a config.ini without the FlowInfo section: it listens
+    // on 5002 and writes the key back.
+    void programStartWithoutFlowInfo()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString program = dir.filePath(QStringLiteral("Tallypost"));
+        QVERIFY(QFile::copy(QStringLiteral(SUITE_BINARY_DIR "/bin/Tallypost"), program));
+        const testdb::ServerInfo info = testdb::serverInfo();
+        const QByteArray dbSection =
+                QStringLiteral("[DB]\r\nServerIP=%1\r\nPORT=%2\r\nDATABASE=tst_tallyserver\r\n"
+                               "UID=%3\r\nPASSWORD=\r\n")
+                        .arg(info.host)
+                        .arg(info.port)
+                        .arg(info.user)
+                        .toUtf8();
+        QFile ini(dir.filePath(QStringLiteral("config.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(dbSection);
+        ini.close();
+
+        QProcess tallypost;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path()); // its own instance lock
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        tallypost.setProcessEnvironment(env);
+        tallypost.start(program, {});
+        QVERIFY(tallypost.waitForStarted());
+        Line l;
+        l.flowId = 5002;
+        l.scale = 998;
+        l.paper = 1;
+        UdpTestClient c;
+        QByteArray ack;
+        for (int i = 0; i < 100 && ack.isEmpty() && tallypost.state() == QProcess::Running; ++i)
+            ack = c.request(5002, l.datagram(), 200);
+        tallypost.kill();
+        tallypost.waitForFinished();
+        QCOMPARE(ack.size(), 22);
+        QCOMPARE(rows(QStringLiteral("scalenr = 998")), 1);
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QCOMPARE(ini.readAll(), dbSection + "[FlowInfo]\r\nFlowServerPort=5002\r\n");
     }
 
     // Ten scales sending 1000 lines each at once: none lost, none doubled.
