@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimeEdit>
 #include <QTreeWidget>
 
 namespace {
@@ -485,6 +487,158 @@ private slots:
         QCOMPARE(scalar(m_fx.db, prices).toString(), QString("10/1/;20/5/;30/9/"));
         batch("", 0); // 等于= with an empty edit: 0
         QCOMPARE(scalar(m_fx.db, prices).toString(), QString("10.5/0/it's;20.5/0/it's;30/9/"));
+    }
+
+    // One column a row: its operation on the two selected rows (the third is not selected and
+    // keeps its values), or the complaint that leaves every row as it was.
+    void batchOperations_data()
+    {
+        QTest::addColumn<QString>("name"); // chk<name>, edt<name> (dt<name> for date-times)
+        QTest::addColumn<QString>("opCombo");
+        QTest::addColumn<int>("op"); // 0 等于=, 1 乘*, 2 加+, 3 减-
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("after"); // the column of PLUs 1, 2, 3
+        QTest::addColumn<QString>("message");
+        const QString unchanged1 = "10;20;30";
+        QTest::newRow("UnitPrice1 等于") << "UnitPrice1"
+                                         << "cboPriceType1" << 0 << "12.5"
+                                         << "unitprice1"
+                                         << "12.5;12.5;30"
+                                         << "";
+        QTest::newRow("UnitPrice1 乘") << "UnitPrice1"
+                                       << "cboPriceType1" << 1 << "2"
+                                       << "unitprice1"
+                                       << "20;40;30"
+                                       << "";
+        QTest::newRow("UnitPrice1 加") << "UnitPrice1"
+                                       << "cboPriceType1" << 2 << "0.5"
+                                       << "unitprice1"
+                                       << "10.5;20.5;30"
+                                       << "";
+        QTest::newRow("UnitPrice1 减") << "UnitPrice1"
+                                       << "cboPriceType1" << 3 << "2.5"
+                                       << "unitprice1"
+                                       << "7.5;17.5;30"
+                                       << "";
+        QTest::newRow("UnitPrice1 empty")
+                << "UnitPrice1"
+                << "cboPriceType1" << 0 << ""
+                << "unitprice1" << unchanged1 << "提示|单价输入有误,请重新输入!|64";
+        QTest::newRow("UnitPrice1 乘 beyond the range")
+                << "UnitPrice1"
+                << "cboPriceType1" << 1 << "100000"
+                << "unitprice1" << unchanged1
+                << "提示|修改后的价格超出0至999999.99的范围,未做任何修改!|64";
+        QTest::newRow("UnitPrice2 乘") << "UnitPrice2"
+                                       << "cboPriceType2" << 1 << "3"
+                                       << "unitprice2"
+                                       << "3;15;9"
+                                       << "";
+        QTest::newRow("UnitPrice2 减") << "UnitPrice2"
+                                       << "cboPriceType2" << 3 << "0.5"
+                                       << "unitprice2"
+                                       << "0.5;4.5;9"
+                                       << "";
+        QTest::newRow("SpecialPrice 加") << "SpecialPrice"
+                                         << "cboSpecialPrice" << 2 << "2"
+                                         << "specialprice"
+                                         << "7;10;11"
+                                         << "";
+        QTest::newRow("SpecialPrice 乘") << "SpecialPrice"
+                                         << "cboSpecialPrice" << 1 << "1.5"
+                                         << "specialprice"
+                                         << "7.5;12;11"
+                                         << "";
+        QTest::newRow("SpecialPrice 减") << "SpecialPrice"
+                                         << "cboSpecialPrice" << 3 << "5"
+                                         << "specialprice"
+                                         << "0;3;11"
+                                         << "";
+        QTest::newRow("SpecialPrice 等于 empty") << "SpecialPrice"
+                                                 << "cboSpecialPrice" << 0 << ""
+                                                 << "specialprice"
+                                                 << "0;0;11"
+                                                 << "";
+        QTest::newRow("SpecialPrice operation not an item")
+                << "SpecialPrice"
+                << "cboSpecialPrice" << -1 << "2"
+                << "specialprice"
+                << "5;8;11"
+                << "提示|特价修改方式选择有误,请重新选择!|64";
+        const QString dates = "coalesce(to_char(%1, 'YYYY-MM-DD HH24:MI:SS'), '-')";
+        QTest::newRow("SpecialPriceStartDate")
+                << "SpecialPriceStartDate"
+                << "" << 0 << "2024-05-01 08:30:15" << dates.arg("specialpricestartdate")
+                << "2024-05-01 08:30:15;2024-05-01 08:30:15;-"
+                << "";
+        QTest::newRow("SpecialPriceEndDate")
+                << "SpecialPriceEndDate"
+                << "" << 0 << "2024-06-30 22:00:00" << dates.arg("specialpriceenddate")
+                << "2024-06-30 22:00:00;2024-06-30 22:00:00;-"
+                << "";
+        QTest::newRow("DepartmentNr 123") << "DepartmentNr"
+                                          << "" << 0 << "123"
+                                          << "departmentnr"
+                                          << "4;4;4"
+                                          << "提示|部门号输入有误,请重新输入!|64";
+        QTest::newRow("DepartmentNr 99") << "DepartmentNr"
+                                         << "" << 0 << "99"
+                                         << "departmentnr"
+                                         << "99;99;4"
+                                         << "";
+    }
+    void batchOperations()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, opCombo);
+        QFETCH(int, op);
+        QFETCH(QString, value);
+        QFETCH(QString, column);
+        QFETCH(QString, after);
+        QFETCH(QString, message);
+        testdb::exec(m_fx.db,
+                     QString("insert into pluinfo (filenr, plunr, name1, unitprice1, unitprice2, "
+                             "specialprice, departmentnr) values (%1, 1, 'a', 10, 1, 5, 4), "
+                             "(%1, 2, 'b', 20, 5, 8, 4), (%1, 3, 'c', 30, 9, 11, 4)")
+                             .arg(File));
+        TFrmPluInfo w;
+        w.FileNrText = QString::number(File);
+        w.show();
+        MsgRecorder rec;
+        w.grid->clearSelection();
+        for (int r : { 0, 1 })
+            w.grid->selectionModel()->select(
+                    w.RS->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        bool closed = false;
+        onModal([&](QDialog *d) {
+            d->findChild<QCheckBox *>("chk" + name)->setChecked(true);
+            if (auto *date = d->findChild<QDateEdit *>("dt" + name)) {
+                const QDateTime at = QDateTime::fromString(value, "yyyy-MM-dd HH:mm:ss");
+                date->setDate(at.date());
+                d->findChild<QTimeEdit *>("dt" + QString(name).replace("Date", "Time"))
+                        ->setTime(at.time());
+            } else {
+                d->findChild<QLineEdit *>("edt" + name)->setText(value);
+            }
+            if (!opCombo.isEmpty()) {
+                auto *combo = d->findChild<QComboBox *>(opCombo);
+                if (op < 0)
+                    combo->setCurrentText("除/");
+                else
+                    combo->setCurrentIndex(op);
+            }
+            d->findChild<QPushButton *>("btnChangeAllSelect")->click();
+            closed = !d->isVisible();
+        });
+        w.btnBatchModify->click();
+        QCOMPARE(rec.texts, message.isEmpty() ? QStringList() : QStringList{ message });
+        QCOMPARE(closed, message.isEmpty());
+        QCOMPARE(scalar(m_fx.db,
+                        QString("select string_agg(%1::text, ';' order by plunr) from pluinfo")
+                                .arg(column))
+                         .toString(),
+                 after);
     }
 
 private:

@@ -192,8 +192,12 @@ void tst_PluText::newRecordDefaults()
     QVERIFY(r.Name1.isEmpty() && r.EAN.isEmpty() && r.CountUnit.isEmpty());
     QCOMPARE(r.PluType, 0);
     QCOMPARE(r.WeightUnitFlag, 0);
-    QCOMPARE(r.PrintPacketDateFlag + r.PrintSellByDateFlag + r.PrintUseByDateFlag, 3);
-    QCOMPARE(r.PrintPacketDateType + r.PrintSellByDateType + r.PrintUseByDateType, 0);
+    QCOMPARE(r.PrintPacketDateFlag, 1);
+    QCOMPARE(r.PrintSellByDateFlag, 1);
+    QCOMPARE(r.PrintUseByDateFlag, 1);
+    QCOMPARE(r.PrintPacketDateType, 0);
+    QCOMPARE(r.PrintSellByDateType, 0);
+    QCOMPARE(r.PrintUseByDateType, 0);
     QCOMPARE(r.PrintPacketDate, QDateTime(Today, QTime(8, 0)));
     QCOMPARE(r.PrintSellByDate, QDateTime(Today.addDays(7), QTime(22, 0)));
     QCOMPARE(r.PrintUseByDate, QDateTime(Today.addDays(3), QTime(22, 0)));
@@ -417,7 +421,9 @@ void tst_PluText::roundTrip()
     r.CountUnit = "盒,";
     r.UnitPrice1 = 0.1 + 0.2; // a value with no short decimal form survives exactly
     const QString line = formatStandardLine(r);
-    QCOMPARE(line, formatStandardLine(r));
+    // Commas and line breaks of the texts are escaped: the line keeps its field count.
+    QCOMPARE(line.split(',').size(), StandardFieldCount);
+    QVERIFY(!line.contains(u'\r') && !line.contains(u'\n'));
     PluRecord back;
     QVERIFY(!parseStandardLine(line, back, Today));
     PluRecord expected = r;
