@@ -20,11 +20,14 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("qt");
-        QTest::newRow("one pair") << "SRAM|*.SRAM" << "SRAM (*.SRAM)";
-        QTest::newRow("patterns and pairs")
-                << "文本格式|*.txt;*.csv|Excel格式|*.xls" << "文本格式 (*.txt *.csv);;Excel格式 (*.xls)";
-        QTest::newRow("caption without patterns") << "文本格式|*.txt|孤" << "文本格式 (*.txt)";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("one pair") << "SRAM|*.SRAM"
+                                  << "SRAM (*.SRAM)";
+        QTest::newRow("patterns and pairs") << "文本格式|*.txt;*.csv|Excel格式|*.xls"
+                                            << "文本格式 (*.txt *.csv);;Excel格式 (*.xls)";
+        QTest::newRow("caption without patterns") << "文本格式|*.txt|孤"
+                                                  << "文本格式 (*.txt)";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void qtFilter()
     {

@@ -1,4 +1,5 @@
 #include "core/ui/ListScreen.h"
+
 #include "core/ui/FormKit.h"
 
 #include <QBoxLayout>

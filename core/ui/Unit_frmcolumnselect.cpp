@@ -1,8 +1,8 @@
 #include "core/ui/Unit_frmcolumnselect.h"
-#include "core/ui/FormKit.h"
 
 #include "core/base/ProfileIni.h"
 #include "core/base/ShowMsg.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/ListScreen.h"
 
 #include <QCheckBox>

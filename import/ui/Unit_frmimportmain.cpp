@@ -1,8 +1,8 @@
 #include "import/ui/Unit_frmimportmain.h"
-#include "core/ui/FormKit.h"
 
 #include "core/base/ShowMsg.h"
 #include "core/ui/Choosers.h"
+#include "core/ui/FormKit.h"
 #include "import/solution/SolutionStore.h"
 #include "import/ui/Unit_frmimportsetting.h"
 
@@ -47,7 +47,7 @@ TFrmImportMain::TFrmImportMain(const QString &appPath, QWidget *parent)
     setWindowTitle(QStringLiteral("商品、附加文本数据导入"));
     setFont(QFont(QStringLiteral("宋体"), 9));
     auto *g = new QGridLayout(this);
-    auto *label = form::named(new QLabel(QStringLiteral("导入方案"), this), "Label1");
+    auto *label = form::label(this, "Label1", QStringLiteral("导入方案"));
     cboImportSolution = form::named(new QComboBox(this), "cboImportSolution");
     cboImportSolution->setEditable(true);
     auto button = [this](const char *name, const char *text) {

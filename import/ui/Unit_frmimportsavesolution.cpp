@@ -1,7 +1,7 @@
 #include "import/ui/Unit_frmimportsavesolution.h"
-#include "core/ui/FormKit.h"
 
 #include "core/base/ShowMsg.h"
+#include "core/ui/FormKit.h"
 #include "import/solution/SolutionStore.h"
 
 #include <QComboBox>
@@ -16,7 +16,7 @@ TFrmImportSaveSolution::TFrmImportSaveSolution(const QString &appPath, QWidget *
 {
     setWindowTitle(QStringLiteral("保存导入方案"));
     auto *grid = new QGridLayout(this);
-    auto *label = form::named(new QLabel(QStringLiteral("方案名称"), this), "Label1");
+    auto *label = form::label(this, "Label1", QStringLiteral("方案名称"));
     edtSolutionName = form::named(new QLineEdit(this), "edtSolutionName");
     edtSolutionName->setMaxLength(64);
     cboImportSolution = form::named(new QComboBox(this), "cboImportSolution");

@@ -1,10 +1,10 @@
 #include "import/ui/Unit_frmimportsetting.h"
-#include "core/ui/FormKit.h"
 
 #include "core/base/SheetReader.h"
 #include "core/base/ShowMsg.h"
 #include "core/text/Gbk.h"
 #include "core/ui/Choosers.h"
+#include "core/ui/FormKit.h"
 #include "import/solution/ConvertSupport.h"
 #include "import/solution/CutFixedField.h"
 #include "import/solution/SolutionStore.h"

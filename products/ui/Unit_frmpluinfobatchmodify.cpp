@@ -1,9 +1,9 @@
 #include "products/ui/Unit_frmpluinfobatchmodify.h"
-#include "core/ui/FormKit.h"
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/InputChecks.h"
 #include "core/ui/ListScreen.h"
 #include "products/data/PluRecord.h"

@@ -1,7 +1,7 @@
 #include "servers/fetchpost/Unit_frmuserdb.h"
-#include "core/ui/FormKit.h"
 
 #include "core/base/ShowMsg.h"
+#include "core/ui/FormKit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -35,28 +35,27 @@ TFrmUserDB::TFrmUserDB(servers::LookupServer *server, QSqlDatabase db, const QSt
 {
     setWindowTitle(QStringLiteral("用户系统数据库设置"));
     resize(385, 182);
-    Label1 = form::named(new QLabel(QStringLiteral("用户系统数据库："), this), "Label1");
+    Label1 = form::label(this, "Label1", QStringLiteral("用户系统数据库："));
     cboUserDB = form::named(new QComboBox(this), "cboUserDB");
     cboUserDB->setEditable(true);
     cboUserDB->addItems(UserDbEntries);
-    Label2 = form::named(new QLabel(QStringLiteral("分店编号："), this), "Label2");
+    Label2 = form::label(this, "Label2", QStringLiteral("分店编号："));
     edtStoreNo = form::named(new QLineEdit(this), "edtStoreNo");
     cboDataFile = form::named(new QComboBox(this), "cboDataFile");
     cboDataFile->setEditable(true);
     cboDataFile->hide();
-    Label3 = form::named(new QLabel(QStringLiteral("允许改价条件："), this), "Label3");
+    Label3 = form::label(this, "Label3", QStringLiteral("允许改价条件："));
     cboChangePrice = form::named(new QComboBox(this), "cboChangePrice");
     cboChangePrice->setEditable(true);
     cboChangePrice->addItems({ QStringLiteral("0,思迅--允许前台议价"),
                                QStringLiteral("1,思迅--允许分店改价+允许前台议价") });
     edtHeadStoreNo = form::named(new QLineEdit(this), "edtHeadStoreNo");
     edtHeadStoreNo->hide();
-    chkGetHeadStoreDataFlag =
-            form::named(new QCheckBox(QStringLiteral("总店编号（分店无数据时取总店）："), this),
-                        "chkGetHeadStoreDataFlag");
+    chkGetHeadStoreDataFlag = form::check(this, "chkGetHeadStoreDataFlag",
+                                          QStringLiteral("总店编号（分店无数据时取总店）："));
     chkGetHeadStoreDataFlag->hide();
-    btnSave = form::named(new QPushButton(QStringLiteral("保存"), this), "btnSave");
-    btnClose = form::named(new QPushButton(QStringLiteral("返回"), this), "btnClose");
+    btnSave = form::button(this, "btnSave", QStringLiteral("保存"));
+    btnClose = form::button(this, "btnClose", QStringLiteral("返回"));
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(Label1, 0, 0);

@@ -1,7 +1,7 @@
 #include "servers/shell/TrayServerWindow.h"
-#include "core/ui/FormKit.h"
 
 #include "core/base/ShowMsg.h"
+#include "core/ui/FormKit.h"
 #include "servers/shell/Autostart.h"
 
 #include <QApplication>
@@ -30,7 +30,7 @@ TrayServerWindow::TrayServerWindow(const TrayServerTexts &texts, LogStyle logSty
     btnStart = form::button(panel, "btnStart", QStringLiteral("启动"));
     row->addWidget(btnStart);
     if (!texts.settingsButton.isEmpty()) {
-        btnSetting = form::named(new QPushButton(texts.settingsButton, panel), "btnSetting");
+        btnSetting = form::button(panel, "btnSetting", texts.settingsButton);
         row->addWidget(btnSetting);
     }
     btnExit = form::button(panel, "btnExit", QStringLiteral("退出"));

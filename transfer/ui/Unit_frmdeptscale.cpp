@@ -1,8 +1,8 @@
 #include "transfer/ui/Unit_frmdeptscale.h"
-#include "core/ui/FormKit.h"
 
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/GridPrint.h"
 #include "core/ui/ListScreen.h"
 #include "transfer/ui/Unit_frmselectscale.h"

@@ -1,9 +1,9 @@
 #include "transfer/ui/Unit_frmipaddress.h"
-#include "core/ui/FormKit.h"
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/GridPrint.h"
 #include "core/ui/ListScreen.h"
 #include "core/ui/ScreenRegistry.h"

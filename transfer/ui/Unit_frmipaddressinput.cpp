@@ -1,9 +1,9 @@
 #include "transfer/ui/Unit_frmipaddressinput.h"
-#include "core/ui/FormKit.h"
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/InputChecks.h"
 #include "transfer/link/ScaleRecord.h"
 

@@ -1,8 +1,8 @@
 #include "transfer/ui/Unit_frmqram.h"
-#include "core/ui/FormKit.h"
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/FormKit.h"
 #include "transfer/ui/ScaleAddressFile.h"
 #include "transfer/ui/Unit_frmselectscale.h"
 

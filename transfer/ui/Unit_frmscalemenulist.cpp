@@ -1,7 +1,7 @@
 #include "transfer/ui/Unit_frmscalemenulist.h"
-#include "core/ui/FormKit.h"
 
 #include "core/dm/Unit_dm.h"
+#include "core/ui/FormKit.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "transfer/ui/Unit_frmselectscale.h"
-#include "core/ui/FormKit.h"
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/ListScreen.h"
 #include "transfer/ui/ScaleAddressFile.h"
 #include "transfer/ui/ScaleListModel.h"
