@@ -97,7 +97,7 @@ int main(int argc, char **argv)
         {
             QElapsedTimer t;
             t.start();
-            TFrmPluInfo w;
+            TFrmPluInfo w(dm);
             w.FileNrText = QString::number(File);
             w.show();
             QApplication::processEvents();
@@ -118,7 +118,7 @@ int main(int argc, char **argv)
             select = std::min(select, double(t.nsecsElapsed()) / 1e6);
         }
         {
-            TFrmPluList frame;
+            TFrmPluList frame(dm);
             QElapsedTimer t;
             t.start();
             if (!frame.ExportStandardText(exportPath, QString::number(File)))

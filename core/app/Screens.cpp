@@ -6,7 +6,7 @@
 #include "transfer/ui/TransferScreens.h"
 
 // Each subsystem's screens join here, one line each, e.g.
-//   screens::registerFrame("TFrmPluList", [] { return new TFrmPluList; });
+//   screens::registerFrame("TFrmPluList", [] { return new TFrmPluList(*DM); });
 //   screens::registerDialog("TFrmTextInput", &TFrmTextInput::runFromMainWindow);
 //   screens::registerAction("ScaleClock", &adjustScaleClocks);
 // Frame classes: TFrmPluDept TFrmPluList TFrmAIPluList TFrmEtList TFrmTareInfo

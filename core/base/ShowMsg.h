@@ -23,6 +23,9 @@ constexpr int IconMask = 0xF0;
 
 enum Result : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
+// The caption of the screens' information, warning and question boxes.
+inline const QString Caption = QStringLiteral("提示");
+
 using Sink = std::function<int(const QString &text, const QString &caption, int flags)>;
 
 // Installs a sink and returns the previous one (an empty sink restores the logging default).

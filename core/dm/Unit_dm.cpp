@@ -625,6 +625,20 @@ QString TDM::NewWorkFile(const QString &extension)
     }
 }
 
+QString TDM::NewWorkFile(const QString &extension, WorkName)
+{
+    const QString dir = AppPath + QStringLiteral("tmp/");
+    QDir().mkpath(dir);
+    QDateTime stamp = QDateTime::currentDateTime();
+    for (;;) {
+        const QString path = dir + QStringLiteral("kv_")
+                + stamp.toString(QStringLiteral("yyyyMMddhhmmsszzz")) + extension;
+        if (!QFile::exists(path))
+            return path;
+        stamp = stamp.addMSecs(1);
+    }
+}
+
 // --- data-file writers ----------------------------------------------------------------------
 
 int TDM::WriterDone(int result)

@@ -109,6 +109,11 @@ public:
     // A fresh work file name in tmp/: the millisecond tick count + extension, made unique.
     // The file is created empty so that no other caller takes the same name.
     QString NewWorkFile(const QString &extension);
+    // Converted import files: "kv_" + the local time as yyyyMMddhhmmsszzz + extension, a name
+    // no file holds yet (the next millisecond when it is taken). Not created: the converter
+    // writes it, and a pass that accepts no row leaves none.
+    enum class WorkName { ImportStamp };
+    QString NewWorkFile(const QString &extension, WorkName naming);
 
     // FTP to smart scales (transfer/ftp/SmartScaleFtp.h). progress(done, total) is called
     // before the first name and after each one (a gauge); the window is kept alive in between

@@ -15,7 +15,7 @@ void ShowDbError(const QSqlError &error)
     if (detail.isEmpty())
         detail = error.driverText().trimmed();
     msg::show(QStringLiteral("数据库操作失败，数据未保存，请在检查后重试！\n") + detail,
-              QStringLiteral("提示"), msg::MB_ICONWARNING);
+              msg::Caption, msg::MB_ICONWARNING);
 }
 
 bool ExecRowUpdate(QSqlQuery &q, const QString &goneText)
@@ -25,7 +25,7 @@ bool ExecRowUpdate(QSqlQuery &q, const QString &goneText)
         return false;
     }
     if (q.numRowsAffected() == 0) {
-        msg::show(goneText, QStringLiteral("提示"), msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(goneText, msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
         return false;
     }
     return true;

@@ -10,7 +10,7 @@
 
 namespace {
 
-const QString Caption = QStringLiteral("提示");
+using msg::Caption;
 const QString BadNumber = QStringLiteral("输入有误,请重新输入!");
 const QString Empty = QStringLiteral("不能为空,请重新输入!");
 const QString BadChoice = QStringLiteral("选择有误,请重新选择!");

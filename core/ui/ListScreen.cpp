@@ -1,5 +1,7 @@
 #include "core/ui/ListScreen.h"
 
+#include "core/ui/FormKit.h"
+
 #include <QBoxLayout>
 #include <QDateTime>
 #include <QHeaderView>
@@ -131,8 +133,7 @@ QLabel *addCountFooter(QBoxLayout *layout, QWidget *parent)
 {
     auto *footer = new QHBoxLayout;
     footer->addWidget(new QLabel(QStringLiteral("小计"), parent));
-    auto *count = new QLabel(parent);
-    count->setObjectName(QStringLiteral("lblCount"));
+    auto *count = form::named(new QLabel(parent), "lblCount");
     footer->addWidget(count);
     footer->addStretch();
     layout->addLayout(footer);

@@ -2,7 +2,7 @@
 // The grid of a list screen: a read-only query model fed by one prepared select, with column
 // captions and field names kept apart from the query so that they survive every reload.
 //
-//   ListScreen list(view, DM->conn);
+//   ListScreen list(view, m_dm.conn);
 //   list.setColumns({ { "usrname", "用户名" }, { "usrnote", "备注" } });
 //   list.setQuery("select id, usrname, usrnote from userinfo where usrname <> :admin",
 //                 { { ":admin", name } }, "usrname");

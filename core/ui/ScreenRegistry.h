@@ -3,6 +3,11 @@
 // knows every command, its frame class or dialog and its parameters; a screen joins by
 // registering a factory under its class name (done once at program start, see
 // core/app/Screens.cpp). A command whose screen is not registered opens nothing.
+//
+// The factories are the one place that reads the global data module DM: every form takes
+// `TDM &` in its constructor and keeps it as a reference member (m_dm), and hands it on to the
+// dialogs it opens. Build forms with core/ui/FormKit.h and ask for files and scales through
+// core/ui/Choosers.h.
 
 #include <QString>
 #include <QVariantHash>

@@ -4,6 +4,7 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@ namespace {
 
 void info(const QString &text)
 {
-    msg::show(text, QStringLiteral("提示"), msg::MB_ICONINFORMATION);
+    msg::show(text, msg::Caption, msg::MB_ICONINFORMATION);
 }
 
 const QString LostUser = QStringLiteral("当前用户信息已丢失，请在检查后重试！");
@@ -28,24 +29,20 @@ TFrmChangePwd::TFrmChangePwd(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
     setObjectName(QStringLiteral("FrmChangePwd"));
     setWindowTitle(QStringLiteral("修改密码"));
     auto *lay = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    const auto edit = [this, form](const char *name, const QString &label) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setMaxLength(32);
+    auto *fields = new QFormLayout;
+    const auto password = [this, fields](const char *name, const QString &label) {
+        QLineEdit *e = form::edit(this, name, 32);
         e->setEchoMode(QLineEdit::Password);
-        form->addRow(label, e);
+        fields->addRow(label, e);
         return e;
     };
-    edtOldPwd = edit("edtOldPwd", QStringLiteral("旧密码"));
-    edtNewPwd1 = edit("edtNewPwd1", QStringLiteral("新密码"));
-    edtNewPwd2 = edit("edtNewPwd2", QStringLiteral("重复新密码"));
-    lay->addLayout(form);
+    edtOldPwd = password("edtOldPwd", QStringLiteral("旧密码"));
+    edtNewPwd1 = password("edtNewPwd1", QStringLiteral("新密码"));
+    edtNewPwd2 = password("edtNewPwd2", QStringLiteral("重复新密码"));
+    lay->addLayout(fields);
     auto *buttons = new QHBoxLayout;
-    btnChangePwd = new QPushButton(QStringLiteral("更改"), this);
-    btnChangePwd->setObjectName(QStringLiteral("btnChangePwd"));
-    btnCancel = new QPushButton(QStringLiteral("返回"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnChangePwd = form::button(this, "btnChangePwd", QStringLiteral("更改"));
+    btnCancel = form::button(this, "btnCancel", QStringLiteral("返回"));
     buttons->addStretch(1);
     buttons->addWidget(btnChangePwd);
     buttons->addWidget(btnCancel);

@@ -2,6 +2,7 @@
 
 #include "core/base/ProfileIni.h"
 #include "core/base/ShowMsg.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/ListScreen.h"
 
 #include <QCheckBox>
@@ -59,19 +60,15 @@ TFrmColumnSelect::TFrmColumnSelect(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("FrmColumnSelect"));
     setWindowTitle(QStringLiteral("表格列选"));
     auto *lay = new QVBoxLayout(this);
-    chkLst = new QTreeWidget(this);
-    chkLst->setObjectName(QStringLiteral("chkLst"));
+    chkLst = form::named(new QTreeWidget(this), "chkLst");
     chkLst->setColumnCount(1);
     chkLst->setHeaderLabels({ QStringLiteral("选中需显示列") });
     chkLst->setRootIsDecorated(false);
     lay->addWidget(chkLst, 1);
     auto *bottom = new QHBoxLayout;
-    chkSelAll = new QCheckBox(QStringLiteral("全部选中"), this);
-    chkSelAll->setObjectName(QStringLiteral("chkSelAll"));
-    btnSave = new QPushButton(QStringLiteral("保存"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    chkSelAll = form::check(this, "chkSelAll", QStringLiteral("全部选中"));
+    btnSave = form::button(this, "btnSave", QStringLiteral("保存"));
+    btnCancel = form::button(this, "btnCancel", QStringLiteral("取消"));
     bottom->addWidget(chkSelAll);
     bottom->addStretch(1);
     bottom->addWidget(btnSave);
@@ -147,8 +144,7 @@ void TFrmColumnSelect::btnSaveClick()
                         shown.last() ? QStringLiteral("1") : QStringLiteral("0"));
     }
     if (!ini.loaded() || !ini.save()) {
-        msg::show(QStringLiteral("列选信息保存失败!"), QStringLiteral("提示"),
-                  msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("列选信息保存失败!"), msg::Caption, msg::MB_ICONINFORMATION);
         return;
     }
     if (TargetGrid) {

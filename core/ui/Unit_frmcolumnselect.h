@@ -5,7 +5,7 @@
 // stay as designed and are neither offered nor stored.
 //
 //   TFrmColumnSelect dlg(this);
-//   dlg.ColumnFile = DM->ConfigPath + "ColumnSelect.ini";   // AppPath + "ConfigColumnSelect.ini"
+//   dlg.ColumnFile = m_dm.ConfigPath + "ColumnSelect.ini";   // AppPath + "ConfigColumnSelect.ini"
 //   dlg.GridSection = "PluGrid";
 //   dlg.TargetGrid = ui->gridPlu;
 //   dlg.exec();

@@ -3,12 +3,10 @@
 
 #include <QDialog>
 
-#include <memory>
-
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class TDM;
-namespace Ui {
-class TFrmLogin;
-}
 
 class TFrmLogin : public QDialog
 {
@@ -23,6 +21,12 @@ private:
     void btnCancelClick();
     void edtPwdKeyPress();
 
-    std::unique_ptr<Ui::TFrmLogin> ui;
     TDM &m_dm;
+    QLabel *Label1;
+    QLineEdit *edtUserName;
+    QLabel *Label2;
+    QLineEdit *edtPwd;
+    QLabel *Label3;
+    QPushButton *btnLogin;
+    QPushButton *btnCancel;
 };

@@ -1,37 +1,53 @@
 #include "core/ui/Unit_frmmain.h"
 
-#include "ui_Unit_frmmain.h"
-
 #include "core/base/ProfileIni.h"
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/ScreenRegistry.h"
 #include "core/ui/Unit_frmlogin.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QToolBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+using msg::Caption;
 
-const QString Caption = QStringLiteral("提示");
-
-} // namespace
-
-TFrmMain::TFrmMain(TDM &dm, QWidget *parent)
-    : QMainWindow(parent),
-      ui(std::make_unique<Ui::TFrmMain>()),
-      m_dm(dm)
+TFrmMain::TFrmMain(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
 {
-    ui->setupUi(this);
+    setObjectName(QStringLiteral("TFrmMain"));
+    resize(1024, 700);
+    // The navigation panels at the left, the tabs of the open screens filling the rest.
+    auto *centralwidget = form::named(new QWidget(this), "centralwidget");
+    auto *layMain = form::named(new QHBoxLayout(centralwidget), "layMain");
+    layMain->setSpacing(2);
+    layMain->setContentsMargins(0, 0, 0, 0);
+    CategoryPanelGroup1 = form::named(new QToolBox(centralwidget), "CategoryPanelGroup1");
+    CategoryPanelGroup1->setMinimumSize(209, 0);
+    CategoryPanelGroup1->setMaximumSize(209, QWIDGETSIZE_MAX);
+    CategoryPanelGroup1->setStyleSheet(QStringLiteral(
+            "QToolBox { background: rgb(141,185,220); } "
+            "QToolBox::tab { font: bold 17px \"SimSun\"; color: black; background: "
+            "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #87CEEB, stop:1 #99B4D1); } "
+            "QToolButton { font: 16px \"SimSun\"; color: blue; text-align: left; }"));
+    layMain->addWidget(CategoryPanelGroup1);
+    MyPageControl = form::named(new QTabWidget(centralwidget), "MyPageControl");
+    MyPageControl->setDocumentMode(true);
+    layMain->addWidget(MyPageControl);
+    setCentralWidget(centralwidget);
+    mMenu = form::named(new QMenuBar(this), "mMenu");
+    setMenuBar(mMenu);
+
     setWindowTitle(QStringLiteral("Korvane电子秤管理系统 v") + m_dm.VersionText);
     QFont f(QStringLiteral("SimSun"));
     f.setPixelSize(12);
@@ -154,16 +170,15 @@ TFrmMain::TFrmMain(TDM &dm, QWidget *parent)
     about->setObjectName(QStringLiteral("btnAbout"));
     connect(about, &QAction::triggered, this, &TFrmMain::btnAboutClick);
 
-    QAction *exitAction = ui->mMenu->addAction(QStringLiteral("退出[&Q]"));
+    QAction *exitAction = mMenu->addAction(QStringLiteral("退出[&Q]"));
     exitAction->setObjectName(QStringLiteral("btnExit"));
     connect(exitAction, &QAction::triggered, this, &TFrmMain::btnExitClick);
 
-    connect(ui->CategoryPanelGroup1, &QToolBox::currentChanged, this, &TFrmMain::cpnl01Expand);
-    connect(ui->MyPageControl, &QTabWidget::currentChanged, this, &TFrmMain::MyPageControlChange);
-    ui->MyPageControl->tabBar()->setMinimumHeight(30);
+    connect(CategoryPanelGroup1, &QToolBox::currentChanged, this, &TFrmMain::cpnl01Expand);
+    connect(MyPageControl, &QTabWidget::currentChanged, this, &TFrmMain::MyPageControlChange);
+    MyPageControl->tabBar()->setMinimumHeight(30);
 
-    pnlWait = new QLabel(QStringLiteral("数据处理中,请稍候..."), this);
-    pnlWait->setObjectName(QStringLiteral("pnlWait"));
+    pnlWait = form::label(this, "pnlWait", QStringLiteral("数据处理中,请稍候..."));
     pnlWait->setAlignment(Qt::AlignCenter);
     pnlWait->setFrameShape(QFrame::Panel);
     pnlWait->setStyleSheet(QStringLiteral("font: bold 21px \"SimSun\"; background: white;"));
@@ -189,13 +204,13 @@ QWidget *TFrmMain::addPanel(const QString &name, int tag, const QString &caption
     auto *lay = new QVBoxLayout(panel);
     lay->setContentsMargins(2, 2, 2, 2);
     lay->setSpacing(0);
-    ui->CategoryPanelGroup1->addItem(panel, caption);
+    CategoryPanelGroup1->addItem(panel, caption);
     return panel;
 }
 
 QMenu *TFrmMain::addMenu(const QString &caption)
 {
-    return ui->mMenu->addMenu(caption);
+    return mMenu->addMenu(caption);
 }
 
 void TFrmMain::addCommand(QWidget *panel, QMenu *menu, const QString &buttonName,
@@ -253,8 +268,8 @@ void TFrmMain::FormShow()
     pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
 
     btnHideNavigation->setChecked(m_dm.NavigationShowFlag);
-    ui->CategoryPanelGroup1->setVisible(m_dm.NavigationShowFlag);
-    ui->CategoryPanelGroup1->setCurrentIndex(0);
+    CategoryPanelGroup1->setVisible(m_dm.NavigationShowFlag);
+    CategoryPanelGroup1->setCurrentIndex(0);
 
     for (const char *name : { "btnAIPlu", "btnAIPlu1" }) {
         if (auto *w = findChild<QToolButton *>(QLatin1String(name)))
@@ -301,13 +316,13 @@ QWidget *TFrmMain::OpenFrameInTab(QWidget *frame, const QString &caption, const 
         return nullptr;
     if (frame) {
         if (QWidget *sheet = frame->parentWidget())
-            ui->MyPageControl->setCurrentWidget(sheet);
+            MyPageControl->setCurrentWidget(sheet);
         return frame;
     }
     const screens::FrameFactory factory = screens::frameFactory(frameClass);
     if (!factory)
         return nullptr; // the screen is not part of this build yet
-    if (ui->MyPageControl->count() >= MaxTabs) {
+    if (MyPageControl->count() >= MaxTabs) {
         m_dm.ShowMsg(QStringLiteral("打开的标签页太多，请先关闭不需要使用的!"), Caption,
                      msg::MB_ICONINFORMATION);
         return nullptr;
@@ -317,13 +332,13 @@ QWidget *TFrmMain::OpenFrameInTab(QWidget *frame, const QString &caption, const 
     sheet->setObjectName(QStringLiteral("tabSheet%1").arg(TabSeq));
     auto *lay = new QVBoxLayout(sheet);
     lay->setContentsMargins(0, 0, 0, 0);
-    const int index = ui->MyPageControl->addTab(sheet, caption + QStringLiteral("  "));
+    const int index = MyPageControl->addTab(sheet, caption + QStringLiteral("  "));
 
     auto *close = new QPushButton(QStringLiteral("x"));
     close->setObjectName(QStringLiteral("btnCloseTab_") + sheet->objectName());
     close->setFixedSize(27, 24);
     connect(close, &QPushButton::clicked, this, [this, close] { btnCloseTabSheetClick(close); });
-    ui->MyPageControl->tabBar()->setTabButton(index, QTabBar::RightSide, close);
+    MyPageControl->tabBar()->setTabButton(index, QTabBar::RightSide, close);
 
     QWidget *created = factory();
     if (created) {
@@ -331,7 +346,7 @@ QWidget *TFrmMain::OpenFrameInTab(QWidget *frame, const QString &caption, const 
         lay->addWidget(created);
         created->show();
     }
-    ui->MyPageControl->setCurrentWidget(sheet);
+    MyPageControl->setCurrentWidget(sheet);
     return created;
 }
 
@@ -344,9 +359,9 @@ void TFrmMain::btnCloseTabSheetClick(QPushButton *button)
 {
     const QString sheetName = button->objectName().mid(12);
     QWidget *sheet = nullptr;
-    for (int i = 0; i < ui->MyPageControl->count(); ++i) {
-        if (ui->MyPageControl->widget(i)->objectName() == sheetName)
-            sheet = ui->MyPageControl->widget(i);
+    for (int i = 0; i < MyPageControl->count(); ++i) {
+        if (MyPageControl->widget(i)->objectName() == sheetName)
+            sheet = MyPageControl->widget(i);
     }
     if (!sheet)
         return;
@@ -361,7 +376,7 @@ void TFrmMain::btnCloseTabSheetClick(QPushButton *button)
         }
     }
     // The button is a child of the tab bar; removing the tab releases it after its click.
-    ui->MyPageControl->removeTab(ui->MyPageControl->indexOf(sheet));
+    MyPageControl->removeTab(MyPageControl->indexOf(sheet));
     sheet->deleteLater();
     MyPageControlChange();
 }
@@ -370,7 +385,7 @@ void TFrmMain::btnHideNavigationClick()
 {
     m_dm.NavigationShowFlag = !m_dm.NavigationShowFlag;
     btnHideNavigation->setChecked(m_dm.NavigationShowFlag);
-    ui->CategoryPanelGroup1->setVisible(m_dm.NavigationShowFlag);
+    CategoryPanelGroup1->setVisible(m_dm.NavigationShowFlag);
     ProfileIni ini(m_dm.AppPath + QStringLiteral("config.ini"));
     ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     ini.writeBool(QStringLiteral("System"), QStringLiteral("NavigationShowFlag"),

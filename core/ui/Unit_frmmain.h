@@ -10,13 +10,13 @@
 
 class QAction;
 class QLabel;
+class QMenuBar;
 class QPushButton;
+class QTabWidget;
+class QToolBox;
 class QToolButton;
 class QVBoxLayout;
 class TDM;
-namespace Ui {
-class TFrmMain;
-}
 
 class TFrmMain : public QMainWindow
 {
@@ -122,8 +122,10 @@ private:
     void btnShowScaleMenuClick();
     void btnAboutClick() { }
 
-    std::unique_ptr<Ui::TFrmMain> ui;
     TDM &m_dm;
+    QToolBox *CategoryPanelGroup1 = nullptr; // the navigation panels
+    QTabWidget *MyPageControl = nullptr; // the tabs of the open screens
+    QMenuBar *mMenu = nullptr;
     QLabel *pnlWait = nullptr;
     QAction *btnHideNavigation = nullptr;
     bool m_shownOnce = false;

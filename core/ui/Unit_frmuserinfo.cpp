@@ -3,6 +3,7 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/GridPrint.h"
 #include "core/ui/ListScreen.h"
 #include "core/ui/Unit_frmuserinfoinput.h"
@@ -22,8 +23,7 @@ TFrmUserInfo::TFrmUserInfo(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     auto *lay = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
     const auto button = [this, bar](const char *name, const QString &text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
+        QPushButton *b = form::button(this, name, text);
         b->setMinimumSize(80, 32);
         bar->addWidget(b);
         return b;
@@ -35,8 +35,7 @@ TFrmUserInfo::TFrmUserInfo(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     bar->addStretch(1);
     lay->addLayout(bar);
 
-    gridUserInfo = new QTableView(this);
-    gridUserInfo->setObjectName(QStringLiteral("gridUserInfo"));
+    gridUserInfo = form::named(new QTableView(this), "gridUserInfo");
     gridUserInfo->setSelectionMode(QAbstractItemView::SingleSelection);
     gridUserInfo->verticalHeader()->setDefaultSectionSize(22);
     gridUserInfo->horizontalHeader()->setStretchLastSection(true);
@@ -44,10 +43,8 @@ TFrmUserInfo::TFrmUserInfo(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
 
     // Footer: the static text under the names, the row count under the notes.
     auto *footer = new QHBoxLayout;
-    lblSubtotal = new QLabel(QStringLiteral("小计"), this);
-    lblSubtotal->setObjectName(QStringLiteral("lblSubtotal"));
-    lblRowCount = new QLabel(QStringLiteral("0"), this);
-    lblRowCount->setObjectName(QStringLiteral("lblRowCount"));
+    lblSubtotal = form::label(this, "lblSubtotal", QStringLiteral("小计"));
+    lblRowCount = form::label(this, "lblRowCount", QStringLiteral("0"));
     footer->addWidget(lblSubtotal);
     footer->addWidget(lblRowCount);
     footer->addStretch(1);
@@ -114,7 +111,7 @@ void TFrmUserInfo::btnDeleteClick()
     if (!m_list->isOpen() || m_list->rowCount() == 0 || m_list->currentRow() < 0)
         return;
     const QVariant id = m_list->currentKey();
-    if (m_dm.ShowMsg(QStringLiteral("确认要删除当前记录吗？"), QStringLiteral("提示"),
+    if (m_dm.ShowMsg(QStringLiteral("确认要删除当前记录吗？"), msg::Caption,
                      msg::MB_YESNO | msg::MB_ICONQUESTION)
         != msg::IDYES)
         return;

@@ -4,6 +4,7 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/InputChecks.h"
 #include "core/ui/ListScreen.h"
 
@@ -16,11 +17,9 @@
 
 namespace {
 
-const QString Caption = QStringLiteral("提示");
-
 void info(const QString &text)
 {
-    msg::show(text, Caption, msg::MB_ICONINFORMATION);
+    msg::show(text, msg::Caption, msg::MB_ICONINFORMATION);
 }
 
 } // namespace
@@ -32,34 +31,19 @@ TFrmUserInfoInput::TFrmUserInfoInput(TDM &dm, grid::ListScreen *list, QWidget *p
 {
     setObjectName(QStringLiteral("FrmUserInfoInput"));
     setWindowTitle(QStringLiteral("用户录入"));
-    auto *lay = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    const auto edit = [this, form](const char *name, const QString &label, int maxLength) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setMaxLength(maxLength);
-        form->addRow(label, e);
-        return e;
-    };
-    edtUserName = edit("edtUserName", QStringLiteral("用户名"), 16);
-    edtPwd = edit("edtPwd", QStringLiteral("密  码"), 32);
+    auto *fields = new QFormLayout;
+    edtUserName = form::edit(this, "edtUserName", 16);
+    edtPwd = form::edit(this, "edtPwd", 32);
     edtPwd->setEchoMode(QLineEdit::Password);
-    edtNote = edit("edtNote", QStringLiteral("备  注"), 32);
-    lay->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    btnSave = new QPushButton(QStringLiteral("保存"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnCancel = new QPushButton(QStringLiteral("返回"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnSave->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-    buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnCancel);
-    lay->addLayout(buttons);
+    edtNote = form::edit(this, "edtNote", 32);
+    fields->addRow(QStringLiteral("用户名"), edtUserName);
+    fields->addRow(QStringLiteral("密  码"), edtPwd);
+    fields->addRow(QStringLiteral("备  注"), edtNote);
+    const form::EntryButtons buttons = form::layOutEntryDialog(this, fields, false);
+    btnSave = buttons.save;
+    btnCancel = buttons.cancel;
 
     connect(btnSave, &QPushButton::clicked, this, &TFrmUserInfoInput::btnSaveClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TFrmUserInfoInput::btnCancelClick);
 }
 
 TFrmUserInfoInput::~TFrmUserInfoInput() = default;
@@ -104,23 +88,20 @@ void TFrmUserInfoInput::btnSaveClick()
     const QString password = edtPwd->text().trimmed();
     const QString note = edtNote->text().trimmed().replace(u'\'', QChar(0x2019));
 
-    QSqlQuery q(m_dm.conn);
-    q.prepare(QStringLiteral("select 1 from userinfo where id <> :id and usrname = :name"));
-    q.bindValue(QStringLiteral(":id"), EditId);
-    q.bindValue(QStringLiteral(":name"), name);
-    if (!q.exec()) {
-        ShowDbError(q.lastError());
+    const std::optional<bool> taken =
+            form::otherRowHolds(m_dm.conn, "userinfo", "usrname", name, EditId);
+    if (!taken)
         return;
-    }
     const auto duplicate = [this] {
         edtUserName->setFocus();
         info(QStringLiteral("用户名已经存在,请在检查后重试!"));
     };
-    if (q.next()) {
+    if (*taken) {
         duplicate();
         return;
     }
-    q.finish();
+
+    QSqlQuery q(m_dm.conn);
 
     QString hash;
     if (EditMode == 1 || !password.isEmpty()) {
@@ -163,9 +144,4 @@ void TFrmUserInfoInput::btnSaveClick()
     if (m_list)
         m_list->reload();
     accept();
-}
-
-void TFrmUserInfoInput::btnCancelClick()
-{
-    reject();
 }

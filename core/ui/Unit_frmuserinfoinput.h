@@ -33,7 +33,6 @@ protected:
 private:
     void FormShow();
     void btnSaveClick();
-    void btnCancelClick();
     void clearBoxes();
 
     TDM &m_dm;

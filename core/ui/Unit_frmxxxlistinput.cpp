@@ -3,6 +3,7 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/ListScreen.h"
 
 #include <QComboBox>
@@ -24,7 +25,7 @@ std::function<QDateTime()> &fileNrClock()
 
 void info(const QString &text)
 {
-    msg::show(text, QStringLiteral("提示"), msg::MB_ICONINFORMATION);
+    msg::show(text, msg::Caption, msg::MB_ICONINFORMATION);
 }
 
 } // namespace
@@ -33,40 +34,23 @@ TFrmXXXListInput::TFrmXXXListInput(TDM &dm, QWidget *parent) : QDialog(parent), 
 {
     setObjectName(QStringLiteral("FrmXXXListInput"));
     setWindowTitle(QStringLiteral("AI商品识别数据文件"));
-    auto *lay = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    edtNo = new QLineEdit(this);
-    edtNo->setObjectName(QStringLiteral("edtNo"));
+    auto *fields = new QFormLayout;
+    edtNo = form::edit(this, "edtNo", 0, "[0-9]*");
     edtNo->setReadOnly(true);
-    edtNo->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtNo));
-    cboDataSource = new QComboBox(this);
-    cboDataSource->setObjectName(QStringLiteral("cboDataSource"));
+    cboDataSource = form::combo(this, "cboDataSource");
     cboDataSource->setEditable(true);
     cboDataSource->setInsertPolicy(QComboBox::NoInsert);
     cboDataSource->addItems(
             { QStringLiteral("录入"), QStringLiteral("导入"), QStringLiteral("回收") });
-    edtDesc = new QLineEdit(this);
-    edtDesc->setObjectName(QStringLiteral("edtDesc"));
-    edtDesc->setMaxLength(32);
-    form->addRow(QStringLiteral("文件编号"), edtNo);
-    form->addRow(QStringLiteral("数据来源"), cboDataSource);
-    form->addRow(QStringLiteral("数据描述"), edtDesc);
-    lay->addLayout(form);
-    auto *buttons = new QHBoxLayout;
-    btnSave = new QPushButton(QStringLiteral("保存"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnCancel = new QPushButton(QStringLiteral("返回"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnSave->setAutoDefault(false);
-    btnCancel->setAutoDefault(false);
-    buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnCancel);
-    lay->addLayout(buttons);
+    edtDesc = form::edit(this, "edtDesc", 32);
+    fields->addRow(QStringLiteral("文件编号"), edtNo);
+    fields->addRow(QStringLiteral("数据来源"), cboDataSource);
+    fields->addRow(QStringLiteral("数据描述"), edtDesc);
+    const form::EntryButtons buttons = form::layOutEntryDialog(this, fields, false);
+    btnSave = buttons.save;
+    btnCancel = buttons.cancel;
 
     connect(btnSave, &QPushButton::clicked, this, &TFrmXXXListInput::btnSaveClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TFrmXXXListInput::btnCancelClick);
 }
 
 TFrmXXXListInput::~TFrmXXXListInput() = default;
@@ -186,9 +170,4 @@ void TFrmXXXListInput::btnSaveClick()
     if (ListData)
         ListData->reload();
     accept();
-}
-
-void TFrmXXXListInput::btnCancelClick()
-{
-    reject();
 }

@@ -47,7 +47,6 @@ protected:
 private:
     void FormShow();
     void btnSaveClick();
-    void btnCancelClick();
     static QString NewFileNr();
 
     TDM &m_dm;

@@ -1,7 +1,7 @@
 #include "core/base/ShowMsg.h"
 #include "core/text/Gbk.h"
+#include "core/ui/Choosers.h"
 #include "import/solution/SolutionStore.h"
-#include "import/ui/ImportDialogs.h"
 #include "import/ui/Unit_frmimportmain.h"
 #include "import/ui/Unit_frmimportsavesolution.h"
 #include "import/ui/Unit_frmimportsetting.h"
@@ -40,13 +40,12 @@ struct Recorder
 struct FileAnswer
 {
     QString path;
-    importui::FileDialogHook old;
+    choose::FileHook old;
     FileAnswer()
     {
-        old = importui::setFileDialogHook(
-                [this](QWidget *, const importui::FileDialogRequest &) { return path; });
+        old = choose::setFileHook([this](QWidget *, const choose::FileRequest &) { return path; });
     }
-    ~FileAnswer() { importui::setFileDialogHook(old); }
+    ~FileAnswer() { choose::setFileHook(old); }
 };
 
 QByteArray gbk(const char *utf8)

@@ -1,8 +1,9 @@
 #include "import/ui/Unit_frmimportmain.h"
 
 #include "core/base/ShowMsg.h"
+#include "core/ui/Choosers.h"
+#include "core/ui/FormKit.h"
 #include "import/solution/SolutionStore.h"
-#include "import/ui/ImportDialogs.h"
 #include "import/ui/Unit_frmimportsetting.h"
 
 #include <QComboBox>
@@ -17,7 +18,7 @@
 using namespace importsln;
 
 namespace {
-const QString Caption = QStringLiteral("提示");
+using msg::Caption;
 
 void info(const QString &text)
 {
@@ -46,15 +47,11 @@ TFrmImportMain::TFrmImportMain(const QString &appPath, QWidget *parent)
     setWindowTitle(QStringLiteral("商品、附加文本数据导入"));
     setFont(QFont(QStringLiteral("宋体"), 9));
     auto *g = new QGridLayout(this);
-    auto *label = new QLabel(QStringLiteral("导入方案"), this);
-    label->setObjectName("Label1");
-    cboImportSolution = new QComboBox(this);
-    cboImportSolution->setObjectName("cboImportSolution");
+    auto *label = form::label(this, "Label1", QStringLiteral("导入方案"));
+    cboImportSolution = form::named(new QComboBox(this), "cboImportSolution");
     cboImportSolution->setEditable(true);
     auto button = [this](const char *name, const char *text) {
-        auto *b = new QPushButton(QString::fromUtf8(text), this);
-        b->setObjectName(QLatin1String(name));
-        return b;
+        return form::button(this, name, QString::fromUtf8(text));
     };
     btnImportSetting = button("btnImportSetting", "新增方案");
     btnChangeSln = button("btnChangeSln", "修改方案");
@@ -63,8 +60,7 @@ TFrmImportMain::TFrmImportMain(const QString &appPath, QWidget *parent)
     btnImportSln = button("btnImportSln", "导入方案");
     btnImport = button("btnImport", "立即导入");
     btnExit = button("btnExit", "返回");
-    lstLog = new QListWidget(this);
-    lstLog->setObjectName("lstLog");
+    lstLog = form::named(new QListWidget(this), "lstLog");
     lstLog->hide();
     g->addWidget(label, 0, 0);
     g->addWidget(cboImportSolution, 0, 1, 1, 4);
@@ -189,10 +185,11 @@ void TFrmImportMain::btnExportSlnClick()
         info(QStringLiteral("选择的方案不存在，请在检查后重试！"));
         return;
     }
-    importui::FileDialogRequest r{ true, QStringLiteral("导出数据导入方案"),
-                                   QStringLiteral("数据导入方案 (*.KSLN)"),
-                                   QStringLiteral("KSLN") };
-    const QString target = importui::askFile(this, r);
+    choose::FileRequest r = choose::FileRequest::save(QStringLiteral("数据导入方案|*.KSLN"),
+                                                      QStringLiteral("KSLN"));
+    r.title = QStringLiteral("导出数据导入方案");
+    r.confirmOverwrite = true;
+    const QString target = choose::file(this, r);
     if (target.isEmpty())
         return;
     // The copy is checked: a failed export is not reported as done.
@@ -205,10 +202,9 @@ void TFrmImportMain::btnExportSlnClick()
 
 void TFrmImportMain::btnImportSlnClick()
 {
-    importui::FileDialogRequest r{ false, QStringLiteral("导入数据导入方案"),
-                                   QStringLiteral("数据导入方案 (*.KSLN)"),
-                                   QStringLiteral("KSLN") };
-    const QString source = importui::askFile(this, r);
+    choose::FileRequest r = choose::FileRequest::open(QStringLiteral("数据导入方案|*.KSLN"));
+    r.title = QStringLiteral("导入数据导入方案");
+    const QString source = choose::file(this, r);
     if (source.isEmpty() || !QFileInfo(source).isFile())
         return;
     const QString newName = QFileInfo(source).completeBaseName().trimmed();

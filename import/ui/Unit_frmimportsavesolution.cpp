@@ -1,6 +1,7 @@
 #include "import/ui/Unit_frmimportsavesolution.h"
 
 #include "core/base/ShowMsg.h"
+#include "core/ui/FormKit.h"
 #include "import/solution/SolutionStore.h"
 
 #include <QComboBox>
@@ -15,18 +16,13 @@ TFrmImportSaveSolution::TFrmImportSaveSolution(const QString &appPath, QWidget *
 {
     setWindowTitle(QStringLiteral("保存导入方案"));
     auto *grid = new QGridLayout(this);
-    auto *label = new QLabel(QStringLiteral("方案名称"), this);
-    label->setObjectName("Label1");
-    edtSolutionName = new QLineEdit(this);
-    edtSolutionName->setObjectName("edtSolutionName");
+    auto *label = form::label(this, "Label1", QStringLiteral("方案名称"));
+    edtSolutionName = form::named(new QLineEdit(this), "edtSolutionName");
     edtSolutionName->setMaxLength(64);
-    cboImportSolution = new QComboBox(this);
-    cboImportSolution->setObjectName("cboImportSolution");
+    cboImportSolution = form::named(new QComboBox(this), "cboImportSolution");
     cboImportSolution->hide();
-    btnSave = new QPushButton(QStringLiteral("保存"), this);
-    btnSave->setObjectName("btnSave");
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName("btnCancel");
+    btnSave = form::button(this, "btnSave", QStringLiteral("保存"));
+    btnCancel = form::button(this, "btnCancel", QStringLiteral("取消"));
     grid->addWidget(label, 0, 0);
     grid->addWidget(edtSolutionName, 0, 1, 1, 2);
     grid->addWidget(btnSave, 1, 1);
@@ -47,7 +43,7 @@ void TFrmImportSaveSolution::showEvent(QShowEvent *e)
 void TFrmImportSaveSolution::btnSaveClick()
 {
     const QString name = edtSolutionName->text().trimmed();
-    const QString caption = QStringLiteral("提示");
+    const QString &caption = msg::Caption;
     if (name.isEmpty()) {
         msg::show(QStringLiteral("导入方案名称不能为空！"), caption, msg::MB_ICONINFORMATION);
         edtSolutionName->setFocus();

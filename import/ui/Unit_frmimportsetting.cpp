@@ -3,10 +3,11 @@
 #include "core/base/SheetReader.h"
 #include "core/base/ShowMsg.h"
 #include "core/text/Gbk.h"
+#include "core/ui/Choosers.h"
+#include "core/ui/FormKit.h"
 #include "import/solution/ConvertSupport.h"
 #include "import/solution/CutFixedField.h"
 #include "import/solution/SolutionStore.h"
-#include "import/ui/ImportDialogs.h"
 #include "import/ui/Unit_frmimportsavesolution.h"
 
 #include <QComboBox>
@@ -51,16 +52,14 @@ QStringList memoLines(const QPlainTextEdit *m)
 
 QLineEdit *valueEdit(QWidget *parent, const QString &name, int maxLength)
 {
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
+    QLineEdit *e = form::named(new QLineEdit(parent), name);
     e->setMaxLength(maxLength);
     return e;
 }
 
 QComboBox *rateCombo(QWidget *parent, const QString &name)
 {
-    auto *c = new QComboBox(parent);
-    c->setObjectName(name);
+    QComboBox *c = form::named(new QComboBox(parent), name);
     c->setEditable(true);
     c->addItems(RateItems);
     return c;
@@ -115,8 +114,7 @@ TFrmImportSetting::TFrmImportSetting(const QString &appPath, QWidget *parent)
         l->setStyleSheet(QStringLiteral("color: blue"));
         root->addWidget(l);
     }
-    cboImportSolution = new QComboBox(this);
-    cboImportSolution->setObjectName("cboImportSolution");
+    cboImportSolution = form::named(new QComboBox(this), "cboImportSolution");
     cboImportSolution->hide();
     buildStep1();
     buildStep2();
@@ -127,12 +125,9 @@ TFrmImportSetting::TFrmImportSetting(const QString &appPath, QWidget *parent)
            static_cast<QWidget *>(gbItemMap), static_cast<QWidget *>(gbItemMap2) })
         root->addWidget(page, 1);
     auto *buttons = new QHBoxLayout;
-    btnPrev = new QPushButton(QStringLiteral("<上一步"), this);
-    btnPrev->setObjectName("btnPrev");
-    btnNext = new QPushButton(QStringLiteral("下一步>"), this);
-    btnNext->setObjectName("btnNext");
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
-    btnCancel->setObjectName("btnCancel");
+    btnPrev = form::button(this, "btnPrev", QStringLiteral("<上一步"));
+    btnNext = form::button(this, "btnNext", QStringLiteral("下一步>"));
+    btnCancel = form::button(this, "btnCancel", QStringLiteral("取消"));
     buttons->addStretch();
     buttons->addWidget(btnPrev);
     buttons->addWidget(btnNext);
@@ -164,8 +159,8 @@ TFrmImportSetting::TFrmImportSetting(const QString &appPath, QWidget *parent)
 
 void TFrmImportSetting::buildStep1()
 {
-    rgImportFileFmt = new QGroupBox(QStringLiteral("导入文件格式"), this);
-    rgImportFileFmt->setObjectName("rgImportFileFmt");
+    rgImportFileFmt =
+            form::named(new QGroupBox(QStringLiteral("导入文件格式"), this), "rgImportFileFmt");
     auto *l = new QVBoxLayout(rgImportFileFmt);
     rgTxt = new QRadioButton(QStringLiteral("ASCII格式的文本/CSV文件(*.txt;*.csv)"),
                              rgImportFileFmt);
@@ -180,42 +175,33 @@ void TFrmImportSetting::buildStep1()
 
 void TFrmImportSetting::buildStep2()
 {
-    gbSelExampleFile = new QGroupBox(this);
-    gbSelExampleFile->setObjectName("gbSelExampleFile");
+    gbSelExampleFile = form::named(new QGroupBox(this), "gbSelExampleFile");
     auto *g = new QGridLayout(gbSelExampleFile);
     auto *label1 = new QLabel(QStringLiteral("文件名"), gbSelExampleFile);
-    edtFileName = new QLineEdit(gbSelExampleFile);
-    edtFileName->setObjectName("edtFileName");
-    btnSelFile = new QPushButton(QStringLiteral("..."), gbSelExampleFile);
-    btnSelFile->setObjectName("btnSelFile");
-    lblStartRow = new QLabel(QStringLiteral("数据起始行号"), gbSelExampleFile);
-    lblStartRow->setObjectName("lblStartRow");
-    spinStartRow = new QSpinBox(gbSelExampleFile);
-    spinStartRow->setObjectName("spinStartRow");
+    edtFileName = form::named(new QLineEdit(gbSelExampleFile), "edtFileName");
+    btnSelFile = form::button(gbSelExampleFile, "btnSelFile", QStringLiteral("..."));
+    lblStartRow = form::label(gbSelExampleFile, "lblStartRow", QStringLiteral("数据起始行号"));
+    spinStartRow = form::named(new QSpinBox(gbSelExampleFile), "spinStartRow");
     spinStartRow->setRange(1, 3);
-    memTxt = new QPlainTextEdit(gbSelExampleFile);
-    memTxt->setObjectName("memTxt");
+    memTxt = form::named(new QPlainTextEdit(gbSelExampleFile), "memTxt");
     memTxt->setLineWrapMode(QPlainTextEdit::NoWrap);
-    rbFmt01 = new QRadioButton(QStringLiteral("分隔符格式文件"), gbSelExampleFile);
-    rbFmt01->setObjectName("rbFmt01");
-    rbFmt02 = new QRadioButton(QStringLiteral("定长格式文件"), gbSelExampleFile);
-    rbFmt02->setObjectName("rbFmt02");
+    rbFmt01 = form::named(new QRadioButton(QStringLiteral("分隔符格式文件"), gbSelExampleFile),
+                          "rbFmt01");
+    rbFmt02 = form::named(new QRadioButton(QStringLiteral("定长格式文件"), gbSelExampleFile),
+                          "rbFmt02");
     rbFmt01->setChecked(true);
     auto *label50 = new QLabel(QStringLiteral("每行数据总长"), gbSelExampleFile);
-    spinRowLength = new QSpinBox(gbSelExampleFile);
-    spinRowLength->setObjectName("spinRowLength");
+    spinRowLength = form::named(new QSpinBox(gbSelExampleFile), "spinRowLength");
     spinRowLength->setRange(20, 1024);
     spinRowLength->setValue(128);
     spinRowLength->setReadOnly(true);
     auto *sepBox = new QWidget(gbSelExampleFile); // rb01/rb02 form a group of their own
     auto *sepLayout = new QHBoxLayout(sepBox);
-    rb01 = new QRadioButton(QStringLiteral("TAB分隔符"), sepBox);
-    rb01->setObjectName("rb01");
-    rb02 = new QRadioButton(QStringLiteral("其它分隔符"), sepBox);
-    rb02->setObjectName("rb02");
+    rb01 = form::named(new QRadioButton(QStringLiteral("TAB分隔符"), sepBox), "rb01");
+    rb02 = form::named(new QRadioButton(QStringLiteral("其它分隔符"), sepBox), "rb02");
     rb02->setChecked(true);
-    edtOtherSeparator = new QLineEdit(QStringLiteral(","), sepBox);
-    edtOtherSeparator->setObjectName("edtOtherSeparator");
+    edtOtherSeparator =
+            form::named(new QLineEdit(QStringLiteral(","), sepBox), "edtOtherSeparator");
     edtOtherSeparator->setMaxLength(8);
     sepLayout->addWidget(rb01);
     sepLayout->addWidget(rb02);
@@ -253,8 +239,7 @@ void TFrmImportSetting::buildDelimitedPage()
         g->addWidget(c, row, 1);
         ++row;
     }
-    edtCountData1 = new QPlainTextEdit(CountWordsDefault, inner);
-    edtCountData1->setObjectName("edtCountData1");
+    edtCountData1 = form::named(new QPlainTextEdit(CountWordsDefault, inner), "edtCountData1");
     edtCountData1->setLineWrapMode(QPlainTextEdit::NoWrap);
     cboData_unitprice11_rate = rateCombo(inner, "cboData_unitprice11_rate");
     cboData_specialprice_rate = rateCombo(inner, "cboData_specialprice_rate");
@@ -278,8 +263,7 @@ void TFrmImportSetting::buildDelimitedPage()
     }
     scroll->setWidget(inner);
     outer->addWidget(scroll, 3);
-    memExample1 = new QPlainTextEdit(gbItemMap);
-    memExample1->setObjectName("memExample1");
+    memExample1 = form::named(new QPlainTextEdit(gbItemMap), "memExample1");
     memExample1->setReadOnly(true);
     memExample1->setLineWrapMode(QPlainTextEdit::NoWrap);
     outer->addWidget(memExample1, 1);
@@ -287,11 +271,11 @@ void TFrmImportSetting::buildDelimitedPage()
 
 void TFrmImportSetting::buildFixedPage()
 {
-    gbItemMap2 = new QGroupBox(QStringLiteral("数据项/位置对应关系（0-0将使用默认值）"), this);
-    gbItemMap2->setObjectName("gbItemMap2");
+    gbItemMap2 = form::named(
+            new QGroupBox(QStringLiteral("数据项/位置对应关系（0-0将使用默认值）"), this),
+            "gbItemMap2");
     auto *outer = new QVBoxLayout(gbItemMap2);
-    lblCol = new QLabel(QStringLiteral("当前列号:-"), gbItemMap2);
-    lblCol->setObjectName("lblCol");
+    lblCol = form::label(gbItemMap2, "lblCol", QStringLiteral("当前列号:-"));
     outer->addWidget(lblCol);
     outer->addWidget(new QLabel(QStringLiteral("第1行光标列号为准！"), gbItemMap2));
     auto *scroll = new QScrollArea(gbItemMap2);
@@ -318,8 +302,7 @@ void TFrmImportSetting::buildFixedPage()
         g->addWidget(s2, row, 2);
         g->addWidget(p, row++, 3);
     }
-    edtCountData2 = new QPlainTextEdit(CountWordsDefault, inner);
-    edtCountData2->setObjectName("edtCountData2");
+    edtCountData2 = form::named(new QPlainTextEdit(CountWordsDefault, inner), "edtCountData2");
     cbo_unitprice1_rate = rateCombo(inner, "cbo_unitprice1_rate");
     cbo_specialprice_rate = rateCombo(inner, "cbo_specialprice_rate");
     g->addWidget(edtCountData2, row++, 1, 1, 3);
@@ -337,8 +320,7 @@ void TFrmImportSetting::buildFixedPage()
     }
     scroll->setWidget(inner);
     outer->addWidget(scroll, 3);
-    memExample2 = new QPlainTextEdit(gbItemMap2);
-    memExample2->setObjectName("memExample2");
+    memExample2 = form::named(new QPlainTextEdit(gbItemMap2), "memExample2");
     memExample2->setReadOnly(true);
     memExample2->setLineWrapMode(QPlainTextEdit::NoWrap);
     outer->addWidget(memExample2, 1);
@@ -564,11 +546,11 @@ void TFrmImportSetting::btnPrevClick()
 
 void TFrmImportSetting::btnSelFileClick()
 {
-    importui::FileDialogRequest r;
+    choose::FileRequest r;
     r.title = gbSelExampleFile->title();
-    r.filter = m_fileFormat == 0 ? QStringLiteral("文本/CSV文件 (*.txt *.csv)")
-                                 : QStringLiteral("Excel文件 (*.xls *.xlsx)");
-    const QString path = importui::askFile(this, r);
+    r.filter = m_fileFormat == 0 ? QStringLiteral("文本/CSV文件|*.txt;*.csv")
+                                 : QStringLiteral("Excel文件|*.xls;*.xlsx");
+    const QString path = choose::file(this, r);
     if (path.isEmpty())
         return;
     {
@@ -576,7 +558,7 @@ void TFrmImportSetting::btnSelFileClick()
         edtFileName->setText(path);
     }
     if (!QFileInfo(path).isFile()) {
-        msg::show(QStringLiteral("所选文件不存在，请在检查后重试！"), QStringLiteral("提示"),
+        msg::show(QStringLiteral("所选文件不存在，请在检查后重试！"), msg::Caption,
                   msg::MB_ICONINFORMATION);
         return;
     }
@@ -756,7 +738,7 @@ bool TFrmImportSetting::SaveImportSolution(const QString &name)
     }
     // A file that cannot be written is said so; the name is listed only once it is on disk.
     if (!writeSolutionFile(m_appPath, name, s)) {
-        msg::show(QStringLiteral("导入方案保存失败，请在检查后重试！"), QStringLiteral("提示"),
+        msg::show(QStringLiteral("导入方案保存失败，请在检查后重试！"), msg::Caption,
                   msg::MB_ICONINFORMATION);
         return false;
     }

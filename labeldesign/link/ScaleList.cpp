@@ -10,7 +10,7 @@ namespace labellink {
 
 namespace {
 
-const QString kCaption = QStringLiteral("提示");
+using msg::Caption;
 
 // A cell as a decimal number; 0 when it is not one.
 int cellNumber(const QString &cell, int def = 0)
@@ -99,7 +99,7 @@ bool ScaleListModel::btnDelClick(int r)
 {
     if (row(r).isFree())
         return false;
-    if (msg::show(QStringLiteral("确定要删除所选择的秤吗?"), kCaption,
+    if (msg::show(QStringLiteral("确定要删除所选择的秤吗?"), Caption,
                   msg::MB_YESNO | msg::MB_ICONQUESTION)
         != msg::IDYES)
         return false;
@@ -129,7 +129,7 @@ void ScaleAddressInput::setSpinPort(int v)
 ScaleAddressInput::Outcome ScaleAddressInput::btnOkClick()
 {
     auto refuse = [](const QString &text) {
-        msg::show(text, kCaption, msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(text, Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
         return Refused;
     };
     if (!validAddress(edtIP))

@@ -52,7 +52,7 @@ private slots:
         testdb::exec(m_fx.db,
                      "insert into departmentinfo (departmentno, departmentname) "
                      "values (7, 'Tom’s')");
-        TFrmPluDeptInput dialog;
+        TFrmPluDeptInput dialog(*DM);
         dialog.edtDeptNo->setText(number);
         dialog.edtDeptName->setText(name);
         MsgRecorder rec;
@@ -63,7 +63,7 @@ private slots:
 
     void addStaysOpenAndStoresTheName()
     {
-        TFrmPluDept frame;
+        TFrmPluDept frame(*DM);
         MsgRecorder rec;
         bool stillOpen = false;
         onModal([&](QDialog *d) {
@@ -95,7 +95,7 @@ private slots:
         testdb::exec(m_fx.db,
                      "insert into departmentinfo (departmentno, departmentname) "
                      "values (1, '水果'), (2, '肉类')");
-        TFrmPluDept frame;
+        TFrmPluDept frame(*DM);
         frame.grid->selectRow(0);
         MsgRecorder rec;
         bool closed = false;
@@ -129,7 +129,7 @@ private slots:
         testdb::exec(
                 m_fx.db,
                 "insert into departmentinfo (departmentno, departmentname) values (1, '水果')");
-        TFrmPluDept frame;
+        TFrmPluDept frame(*DM);
         frame.grid->selectRow(0);
         MsgRecorder rec;
         bool open = false;
@@ -152,7 +152,7 @@ private slots:
                      "insert into departmentinfo (departmentno, departmentname) "
                      "values (4, '熟食')");
         testdb::exec(m_fx.db, "insert into pluinfo (filenr, plunr, departmentnr) values (1, 1, 4)");
-        TFrmPluDept frame;
+        TFrmPluDept frame(*DM);
         frame.grid->selectRow(0);
         MsgRecorder rec;
         rec.answer = msg::IDNO;
@@ -173,7 +173,7 @@ private slots:
         testdb::exec(m_fx.db,
                      "insert into departmentinfo (departmentno, departmentname) "
                      "values (1, 'b'), (2, 'c'), (3, 'a')");
-        TFrmPluDept frame;
+        TFrmPluDept frame(*DM);
         QAbstractItemModelTester tester(frame.RS);
         auto column = [&](int c) {
             QStringList v;

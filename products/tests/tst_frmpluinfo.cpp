@@ -2,11 +2,12 @@
 #include "UiTestSupport.h"
 
 #include "core/base/ProfileIni.h"
-#include "products/ui/ProductLinks.h"
+#include "core/ui/SendStep.h"
 #include "products/ui/Unit_frmpluinfo.h"
 #include "products/ui/Unit_frmpluinfoinput.h"
 #include "transfer/frame/DataBlockFile.h"
 #include "transfer/frame/Records.h"
+#include "transfer/ui/TransferScreens.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -35,7 +36,8 @@ private slots:
     {
         QVERIFY(m_fx.open("tst_frmpluinfo"));
         QVERIFY(m_sim.start(m_fx.db));
-        products::setSendObserver([this](const QString &, int, const QString &file, int) {
+        installScaleChooser();
+        sendstep::setObserver([this](const QString &, int, const QString &file, int) {
             m_sentPlus.clear();
             const QByteArray bytes = readFile(file);
             std::vector<ScaleFrame> frames;
@@ -64,7 +66,7 @@ private slots:
     void statusLineCountsSelection()
     {
         insertPlus(120, "商品");
-        TFrmPluInfo w;
+        TFrmPluInfo w(*DM);
         w.FileNrText = QString::number(File);
         w.show();
         QVERIFY(w.StatusPanel->text().endsWith("/120"));
@@ -83,7 +85,7 @@ private slots:
                              "(%1, 30, '苹果_红', 9), (%1, 10, '苹果_青', 3), "
                              "(%1, 20, '苹果X红', 5), (%1, 40, '梨', 1), (7, 11, '苹果_红', 1)")
                              .arg(File));
-        TFrmPluInfo w;
+        TFrmPluInfo w(*DM);
         w.FileNrText = QString::number(File);
         w.show();
         w.edtPluName->setText(" 苹果_ ");
@@ -115,7 +117,7 @@ private slots:
                      QString("insert into pluinfo (filenr, plunr, name1, unitprice1) values "
                              "(%1, 10, '甲', 3), (%1, 20, '乙', 9), (%1, 30, '丙', 5)")
                              .arg(File));
-        TFrmPluInfo w;
+        TFrmPluInfo w(*DM);
         w.FileNrText = QString::number(File);
         w.show();
         w.grid->selectRow(0); // PLU 10
@@ -133,7 +135,7 @@ private slots:
 
     void clearAndDeleteInTheScale()
     {
-        TFrmPluInfo w;
+        TFrmPluInfo w(*DM);
         w.FileNrText = QString::number(File);
         w.show();
         MsgRecorder rec;
@@ -179,7 +181,7 @@ private slots:
     {
         insertPlus(5, "肉");
         m_sim.scale.putRecord(1207, pluRecord(99));
-        TFrmPluInfo w;
+        TFrmPluInfo w(*DM);
         w.FileNrText = QString::number(File);
         w.show();
         for (int r : { 1, 3 })
@@ -203,7 +205,7 @@ private slots:
     void unwritableWorkFolderSendsNothing()
     {
         insertPlus(2, "蛋");
-        TFrmPluInfo w;
+        TFrmPluInfo w(*DM);
         w.FileNrText = QString::number(File);
         w.show();
         const QString tmp = m_fx.dir.filePath("tmp");
@@ -222,7 +224,7 @@ private slots:
     void deleteSelectedRows()
     {
         insertPlus(5, "菜");
-        TFrmPluInfo w;
+        TFrmPluInfo w(*DM);
         w.FileNrText = QString::number(File);
         w.show();
         for (int r : { 0, 2, 4 })
@@ -247,7 +249,7 @@ private slots:
         testdb::exec(m_fx.db,
                      "create constraint trigger tst_keep_plu after delete on pluinfo "
                      "deferrable initially deferred for each row execute function tst_keep_plu()");
-        TFrmPluInfo w;
+        TFrmPluInfo w(*DM);
         w.FileNrText = QString::number(File);
         w.show();
         w.grid->selectionModel()->select(w.RS->index(1, 0),
@@ -272,7 +274,7 @@ private slots:
         QFile::remove(file);
         constexpr int name2 = 3, price2 = 6, fixWeight = 7;
         {
-            TFrmPluInfo w;
+            TFrmPluInfo w(*DM);
             w.FileNrText = QString::number(File);
             w.show();
             QVERIFY(!w.grid->isColumnHidden(name2));
@@ -294,7 +296,7 @@ private slots:
                 && ini.contains("FixWeight=1"));
         QVERIFY(!ini.contains("PluNr="));
 
-        TFrmPluInfo w;
+        TFrmPluInfo w(*DM);
         w.FileNrText = QString::number(File);
         w.show();
         QVERIFY(w.grid->isColumnHidden(name2) && w.grid->isColumnHidden(price2));
@@ -357,7 +359,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, message);
         insertPlus(1, "旧");
-        TFrmPluInfoInput d;
+        TFrmPluInfoInput d(*DM);
         d.FileNrText = QString::number(File);
         d.show();
         d.edtPluNr->setText("2");
@@ -375,7 +377,7 @@ private slots:
 
     void entryDialogAddsAndModifies()
     {
-        TFrmPluInfo w;
+        TFrmPluInfo w(*DM);
         w.FileNrText = QString::number(File);
         w.show();
         MsgRecorder rec;
@@ -424,7 +426,7 @@ private slots:
     void modifyOfADeletedRecord()
     {
         insertPlus(1, "甲");
-        TFrmPluInfo w;
+        TFrmPluInfo w(*DM);
         w.FileNrText = QString::number(File);
         w.show();
         w.grid->selectRow(0);
@@ -450,7 +452,7 @@ private slots:
                      QString("insert into pluinfo (filenr, plunr, name1, unitprice1, unitprice2) "
                              "values (%1, 1, 'a', 10, 1), (%1, 2, 'b', 20, 5), (%1, 3, 'c', 30, 9)")
                              .arg(File));
-        TFrmPluInfo w;
+        TFrmPluInfo w(*DM);
         w.FileNrText = QString::number(File);
         w.show();
         MsgRecorder rec;

@@ -1,11 +1,12 @@
 #include "SimScales.h"
 #include "UiTestSupport.h"
 
+#include "core/ui/Choosers.h"
 #include "import/solution/SolutionStore.h"
-#include "products/ui/ProductLinks.h"
 #include "products/ui/Unit_frmplulist.h"
 #include "products/ui/Unit_frmplulistinput.h"
 #include "transfer/frame/Records.h"
+#include "transfer/ui/TransferScreens.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -89,7 +90,8 @@ private slots:
     {
         QVERIFY(m_fx.open("tst_frmplulist"));
         QVERIFY(m_sim.start(m_fx.db));
-        products::setFileDialogHook([this](QWidget *, const products::FileDialogRequest &r) {
+        installScaleChooser();
+        choose::setFileHook([this](QWidget *, const choose::FileRequest &r) {
             m_filters << r.filter;
             return m_chosenFile;
         });
@@ -115,7 +117,7 @@ private slots:
 
     void listSortAndDialog()
     {
-        TFrmPluList frame;
+        TFrmPluList frame(*DM);
         QCOMPARE(frame.RS->index(0, 1).data().toString(), QString("导入"));
         frame.grid->horizontalHeader()->sectionClicked(0); // newest first
         QCOMPARE(frame.RS->fieldValue(0, "filenr").toLongLong(), File);
@@ -123,7 +125,7 @@ private slots:
         QCOMPARE(frame.RS->fieldValue(0, "filenr").toLongLong(), 20240101000000);
 
         MsgRecorder rec;
-        TFrmPluListInput d;
+        TFrmPluListInput d(*DM);
         d.show();
         QCOMPARE(d.edtNo->text().size(), 14);
         d.edtNo->setText(QString::number(File)); // the same second as an existing file
@@ -147,7 +149,7 @@ private slots:
     // nothing is written.
     void modifyOfADeletedFile()
     {
-        TFrmPluListInput d;
+        TFrmPluListInput d(*DM);
         d.EditMode = 2;
         d.EditId = scalar(m_fx.db, "select id from plulist where filenr = 20240101000000").toInt();
         d.edtNo->setText("20240101000000");
@@ -171,7 +173,7 @@ private slots:
                                  n == 4 ? "2024-13-45" : "2024-05-01 08:00:00");
         writeFile(m_fx.dir.filePath("ten.txt"), text);
         m_chosenFile = m_fx.dir.filePath("ten.txt");
-        TFrmPluList frame;
+        TFrmPluList frame(*DM);
         frame.grid->selectRow(1);
         MsgRecorder rec; // Yes: replace the two old records
         frame.ImportTxt1->trigger();
@@ -190,7 +192,7 @@ private slots:
 
     void yesThenCancelKeepsTheRecords()
     {
-        TFrmPluList frame;
+        TFrmPluList frame(*DM);
         frame.grid->selectRow(1);
         MsgRecorder rec;
         frame.ImportTxt1->trigger(); // Yes, then no file chosen
@@ -272,7 +274,7 @@ private slots:
         QVERIFY(importsln::writeSolutionFile(m_fx.dir.path(), "方案一", csvSolution()));
         QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一" }));
 
-        TFrmPluList frame;
+        TFrmPluList frame(*DM);
         frame.grid->selectRow(1);
         MsgRecorder rec; // Yes: replace the two old records
         if (item == "N4")
@@ -308,7 +310,7 @@ private slots:
         const QString old = QString("select string_agg(name1, ',' order by plunr) from pluinfo "
                                     "where filenr = %1")
                                     .arg(File);
-        TFrmPluList frame;
+        TFrmPluList frame(*DM);
         frame.grid->selectRow(1);
         MsgRecorder rec;
         // Nothing convertible in the file: Yes to the clear question, then the failure.
@@ -346,7 +348,7 @@ private slots:
         const QString path = m_fx.dir.filePath("out.txt");
         writeFile(path, "old");
         m_chosenFile = path;
-        TFrmPluList frame;
+        TFrmPluList frame(*DM);
         frame.grid->selectRow(1);
         MsgRecorder rec;
         rec.answer = msg::IDNO;
@@ -363,7 +365,7 @@ private slots:
     {
         for (int plu : { 7, 8, 9 })
             putScalePlu(plu);
-        TFrmPluList frame;
+        TFrmPluList frame(*DM);
         frame.grid->selectRow(1);
         MsgRecorder rec;
         m_sim.scale.setFault(simscale::Fault::Drop);
@@ -391,7 +393,7 @@ private slots:
     void receiveAsksForOneScale()
     {
         putScalePlu(42);
-        TFrmPluList frame;
+        TFrmPluList frame(*DM);
         frame.grid->selectRow(1);
         MsgRecorder rec;
         answerChooser({});
@@ -423,7 +425,7 @@ private slots:
 
     void importLogKeepsThreeHundredLines()
     {
-        TFrmPluList frame;
+        TFrmPluList frame(*DM);
         for (int i = 0; i < 301; ++i)
             frame.AppendImportLog(QString::number(i));
         QCOMPARE(frame.memLog->document()->blockCount(), 301);
@@ -435,7 +437,7 @@ private slots:
     void noDataFileSelected()
     {
         testdb::exec(m_fx.db, "delete from plulist");
-        TFrmPluList frame;
+        TFrmPluList frame(*DM);
         MsgRecorder rec;
         frame.btnRecv->click();
         frame.ImportTxt1->trigger();

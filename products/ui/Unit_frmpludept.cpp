@@ -3,9 +3,9 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/GridPrint.h"
 #include "core/ui/ListScreen.h"
-#include "products/ui/EntryDialog.h"
 #include "products/ui/Unit_frmpludeptinput.h"
 
 #include <QHBoxLayout>
@@ -21,18 +21,16 @@ const QString SelectSql =
         QStringLiteral("select departmentno, departmentname, id from departmentinfo");
 }
 
-TFrmPluDept::TFrmPluDept(QWidget *parent) : QWidget(parent)
+TFrmPluDept::TFrmPluDept(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmPluDept"));
-    btnAppend = products::makeButton(this, "btnAppend", QStringLiteral("添加"));
-    btnModify = products::makeButton(this, "btnModify", QStringLiteral("修改"));
-    btnDelete = products::makeButton(this, "btnDelete", QStringLiteral("删除"));
-    btnPrint = products::makeButton(this, "btnPrint", QStringLiteral("打印"));
-    grid = new QTableView(this);
-    grid->setObjectName(QStringLiteral("grid"));
-    lblFooter = new QLabel(this);
-    lblFooter->setObjectName(QStringLiteral("lblFooter"));
-    List = new grid::ListScreen(grid, DM->conn, this);
+    btnAppend = form::button(this, "btnAppend", QStringLiteral("添加"));
+    btnModify = form::button(this, "btnModify", QStringLiteral("修改"));
+    btnDelete = form::button(this, "btnDelete", QStringLiteral("删除"));
+    btnPrint = form::button(this, "btnPrint", QStringLiteral("打印"));
+    grid = form::named(new QTableView(this), "grid");
+    lblFooter = form::named(new QLabel(this), "lblFooter");
+    List = new grid::ListScreen(grid, m_dm.conn, this);
     List->setColumns({ { QStringLiteral("departmentno"), QStringLiteral("部门编号"), true },
                        { QStringLiteral("departmentname"), QStringLiteral("部门名称"), true } });
     List->setQuery(SelectSql, {}, QStringLiteral("departmentno"));
@@ -78,7 +76,7 @@ void TFrmPluDept::updateFooter()
 
 void TFrmPluDept::btnAppendClick()
 {
-    TFrmPluDeptInput dialog(this);
+    TFrmPluDeptInput dialog(m_dm, this);
     dialog.EditMode = 1;
     dialog.EditId = 0;
     connect(&dialog, &TFrmPluDeptInput::saved, this, [this](int id) { openList(id); });
@@ -90,7 +88,7 @@ void TFrmPluDept::btnModifyClick()
     const QVariant id = List->currentKey();
     if (!List->isOpen() || !id.isValid())
         return;
-    TFrmPluDeptInput dialog(this);
+    TFrmPluDeptInput dialog(m_dm, this);
     dialog.EditMode = 2;
     dialog.EditId = id.toInt();
     dialog.edtDeptNo->setText(List->currentValue(QStringLiteral("departmentno")).toString());
@@ -104,12 +102,12 @@ void TFrmPluDept::btnDeleteClick()
     const QVariant id = List->currentKey();
     if (!List->isOpen() || !id.isValid())
         return;
-    if (msg::show(QStringLiteral("确认要删除当前记录吗？"), QStringLiteral("提示"),
+    if (msg::show(QStringLiteral("确认要删除当前记录吗？"), msg::Caption,
                   msg::MB_YESNO | msg::MB_ICONQUESTION)
         != msg::IDYES)
         return;
     const int row = List->currentRow();
-    QSqlQuery q(DM->conn);
+    QSqlQuery q(m_dm.conn);
     q.prepare(QStringLiteral("delete from departmentinfo where id = ?"));
     q.addBindValue(id);
     if (!q.exec())

@@ -11,12 +11,14 @@ class ListModel;
 class ListScreen;
 } // namespace grid
 
+class TDM;
+
 class TFrmPluDept : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TFrmPluDept(QWidget *parent = nullptr);
+    explicit TFrmPluDept(TDM &dm, QWidget *parent = nullptr);
 
     // Reads the departments again, keeping the current row.
     Q_INVOKABLE void RefreshList();
@@ -31,6 +33,7 @@ public:
     grid::ListModel *RS; // the grid's rows (List's model)
 
 private:
+    TDM &m_dm;
     void btnAppendClick();
     void btnModifyClick();
     void btnDeleteClick();

@@ -3,7 +3,7 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
-#include "products/ui/EntryDialog.h"
+#include "core/ui/FormKit.h"
 
 #include <QFormLayout>
 #include <QLineEdit>
@@ -16,23 +16,21 @@ namespace {
 constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
 }
 
-TFrmPluDeptInput::TFrmPluDeptInput(QWidget *parent) : QDialog(parent)
+TFrmPluDeptInput::TFrmPluDeptInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmPluDeptInput"));
     setWindowTitle(QStringLiteral("部门信息录入"));
-    edtDeptNo = new QLineEdit(this);
-    edtDeptNo->setObjectName(QStringLiteral("edtDeptNo"));
+    edtDeptNo = form::named(new QLineEdit(this), "edtDeptNo");
     edtDeptNo->setMaxLength(8);
     edtDeptNo->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
-    edtDeptName = new QLineEdit(this);
-    edtDeptName->setObjectName(QStringLiteral("edtDeptName"));
+    edtDeptName = form::named(new QLineEdit(this), "edtDeptName");
     edtDeptName->setMaxLength(32);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("部门编号"), edtDeptNo);
     form->addRow(QStringLiteral("部门名称"), edtDeptName);
-    const products::EntryButtons buttons = products::layOutEntryDialog(this, form);
+    const form::EntryButtons buttons = form::layOutEntryDialog(this, form);
     btnSave = buttons.save;
     btnCancel = buttons.cancel;
 
@@ -41,7 +39,7 @@ TFrmPluDeptInput::TFrmPluDeptInput(QWidget *parent) : QDialog(parent)
 
 void TFrmPluDeptInput::btnSaveClick()
 {
-    const QString caption = QStringLiteral("提示");
+    const QString &caption = msg::Caption;
     bool ok = false;
     const int no = edtDeptNo->text().trimmed().toInt(&ok);
     if (!ok) {
@@ -54,7 +52,7 @@ void TFrmPluDeptInput::btnSaveClick()
         return;
     }
     const std::optional<bool> noTaken =
-            products::otherRowHolds("departmentinfo", "departmentno", no, EditId);
+            form::otherRowHolds(m_dm.conn, "departmentinfo", "departmentno", no, EditId);
     if (!noTaken)
         return;
     if (*noTaken) {
@@ -64,7 +62,7 @@ void TFrmPluDeptInput::btnSaveClick()
     }
     name.replace(u'\'', QChar(0x2019));
     const std::optional<bool> nameTaken =
-            products::otherRowHolds("departmentinfo", "departmentname", name, EditId);
+            form::otherRowHolds(m_dm.conn, "departmentinfo", "departmentname", name, EditId);
     if (!nameTaken)
         return;
     if (*nameTaken) {
@@ -72,7 +70,7 @@ void TFrmPluDeptInput::btnSaveClick()
         msg::show(QStringLiteral("此部门名称已经存在,请在检查后重试!"), caption, InfoBox);
         return;
     }
-    QSqlQuery q(DM->conn);
+    QSqlQuery q(m_dm.conn);
     if (EditMode == 1) {
         q.prepare(QStringLiteral("insert into departmentinfo (departmentno, departmentname) "
                                  "values (?, ?) returning id"));

@@ -6,12 +6,14 @@
 class QLineEdit;
 class QPushButton;
 
+class TDM;
+
 class TFrmPluDeptInput : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TFrmPluDeptInput(QWidget *parent = nullptr);
+    explicit TFrmPluDeptInput(TDM &dm, QWidget *parent = nullptr);
 
     int EditMode = 1; // 1 add, 2 modify
     int EditId = 0; // id of the row being modified, 0 when adding
@@ -26,5 +28,6 @@ signals:
     void saved(int id);
 
 private:
+    TDM &m_dm;
     void btnSaveClick();
 };

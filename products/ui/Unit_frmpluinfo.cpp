@@ -2,13 +2,14 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/Choosers.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/GridPrint.h"
 #include "core/ui/ListScreen.h"
+#include "core/ui/SendStep.h"
 #include "core/ui/Unit_frmcolumnselect.h"
 #include "products/data/PluRecord.h"
-#include "products/ui/EntryDialog.h"
-#include "products/ui/ProductLinks.h"
 #include "products/ui/Unit_frmpluinfobatchmodify.h"
 #include "products/ui/Unit_frmpluinfoinput.h"
 #include "transfer/data/RowSource.h"
@@ -37,7 +38,7 @@ namespace {
 
 constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
 constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
-const QString Caption = QStringLiteral("提示");
+using msg::Caption;
 
 struct PluGridColumn
 {
@@ -148,34 +149,30 @@ QString selectSql()
 
 } // namespace
 
-TFrmPluInfo::TFrmPluInfo(QWidget *parent) : QDialog(parent)
+TFrmPluInfo::TFrmPluInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmPluInfo"));
     setWindowTitle(QStringLiteral("商品信息"));
-    btnAppend = products::makeButton(this, "btnAppend", QStringLiteral("添加"));
-    btnModify = products::makeButton(this, "btnModify", QStringLiteral("修改"));
-    btnBatchModify = products::makeButton(this, "btnBatchModify", QStringLiteral("批量修改"));
-    btnDelete = products::makeButton(this, "btnDelete", QStringLiteral("删除"));
-    rb01 = new QRadioButton(QStringLiteral("PLU号"), this);
-    rb01->setObjectName(QStringLiteral("rb01"));
-    rb02 = new QRadioButton(QStringLiteral("品名"), this);
-    rb02->setObjectName(QStringLiteral("rb02"));
+    btnAppend = form::button(this, "btnAppend", QStringLiteral("添加"));
+    btnModify = form::button(this, "btnModify", QStringLiteral("修改"));
+    btnBatchModify = form::button(this, "btnBatchModify", QStringLiteral("批量修改"));
+    btnDelete = form::button(this, "btnDelete", QStringLiteral("删除"));
+    rb01 = form::named(new QRadioButton(QStringLiteral("PLU号"), this), "rb01");
+    rb02 = form::named(new QRadioButton(QStringLiteral("品名"), this), "rb02");
     rb02->setChecked(true);
-    edtPluNo = new QLineEdit(this);
-    edtPluNo->setObjectName(QStringLiteral("edtPluNo"));
+    edtPluNo = form::named(new QLineEdit(this), "edtPluNo");
     edtPluNo->setMaxLength(8);
     edtPluNo->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
     edtPluNo->hide();
-    edtPluName = new QLineEdit(this);
-    edtPluName->setObjectName(QStringLiteral("edtPluName"));
+    edtPluName = form::named(new QLineEdit(this), "edtPluName");
     edtPluName->setMaxLength(28);
-    btnFilter = products::makeButton(this, "btnFilter", QStringLiteral("筛选"));
-    btnCancel = products::makeButton(this, "btnCancel", QStringLiteral("取消筛选"));
-    btnSelColumn = products::makeButton(this, "btnSelColumn", QStringLiteral("列选"));
-    btnDown = products::makeButton(this, "btnDown", QStringLiteral("下发"));
-    btnPrint = products::makeButton(this, "btnPrint", QStringLiteral("打印"));
-    btnSearch = products::makeButton(this, "btnSearch", QStringLiteral("查找"));
+    btnFilter = form::button(this, "btnFilter", QStringLiteral("筛选"));
+    btnCancel = form::button(this, "btnCancel", QStringLiteral("取消筛选"));
+    btnSelColumn = form::button(this, "btnSelColumn", QStringLiteral("列选"));
+    btnDown = form::button(this, "btnDown", QStringLiteral("下发"));
+    btnPrint = form::button(this, "btnPrint", QStringLiteral("打印"));
+    btnSearch = form::button(this, "btnSearch", QStringLiteral("查找"));
     btnSearch->hide();
     // Enter in the filter fields filters; it presses no button of the window.
     for (QPushButton *b : { btnAppend, btnModify, btnBatchModify, btnDelete, btnFilter, btnCancel,
@@ -186,33 +183,29 @@ TFrmPluInfo::TFrmPluInfo(QWidget *parent) : QDialog(parent)
     for (QLabel *hint : { hint1, hint2 })
         hint->setStyleSheet(QStringLiteral("color: blue"));
 
-    grid = new QTableView(this);
-    grid->setObjectName(QStringLiteral("grid"));
+    grid = form::named(new QTableView(this), "grid");
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->verticalHeader()->setDefaultSectionSize(22);
-    List = new grid::ListScreen(grid, DM->conn, this);
+    List = new grid::ListScreen(grid, m_dm.conn, this);
     List->setColumns(modelColumns());
     RS = List->model();
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1 = form::named(new QMenu(this), "PopupMenu1");
     auto item = [this](const char *name, const QString &caption, int tag) {
-        QAction *a = PopupMenu1->addAction(caption);
-        a->setObjectName(QLatin1String(name));
+        QAction *a = form::named(PopupMenu1->addAction(caption), name);
         a->setData(tag);
         return a;
     };
     btnDelSel = item("btnDelSel", QStringLiteral("从秤内删除选中"), -1);
     N1 = item("N1", QStringLiteral("清空秤内"), 0);
-    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N6"));
+    form::named(PopupMenu1->addSeparator(), "N6");
     btnDownSel = item("btnDownSel", QStringLiteral("下发选中"), 3);
     N2 = item("N2", QStringLiteral("下发全部"), 1);
-    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N5"));
+    form::named(PopupMenu1->addSeparator(), "N5");
     N4 = item("N4", QStringLiteral("清空 并 下发选中"), 4);
     N3 = item("N3", QStringLiteral("清空 并 下发全部"), 2);
 
-    pnlWait = new QFrame(this);
-    pnlWait->setObjectName(QStringLiteral("pnlWait"));
+    pnlWait = form::named(new QFrame(this), "pnlWait");
     pnlWait->setFrameShape(QFrame::Panel);
     pnlWait->setAutoFillBackground(true);
     pnlWait->resize(320, 80);
@@ -220,11 +213,9 @@ TFrmPluInfo::TFrmPluInfo(QWidget *parent) : QDialog(parent)
     (new QVBoxLayout(pnlWait))->addWidget(waitText, 0, Qt::AlignCenter);
     pnlWait->hide();
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1 = form::named(new QStatusBar(this), "StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
-    StatusPanel = new QLabel(this);
-    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    StatusPanel = form::named(new QLabel(this), "StatusPanel");
     StatusBar1->addWidget(StatusPanel, 1);
 
     auto *filterBox = new QVBoxLayout;
@@ -347,10 +338,10 @@ void TFrmPluInfo::WriteStatus()
             QStringLiteral("选中%1/%2").arg(SelectedRows().size()).arg(RS->totalRows()));
 }
 
-QString TFrmPluInfo::ColumnFile()
+QString TFrmPluInfo::ColumnFile() const
 {
     // "ConfigColumnSelect.ini" beside the program: ConfigPath ends in "Config" without a separator.
-    return DM->ConfigPath + QStringLiteral("ColumnSelect.ini");
+    return m_dm.ConfigPath + QStringLiteral("ColumnSelect.ini");
 }
 
 void TFrmPluInfo::ApplyColumnFile()
@@ -382,7 +373,7 @@ void TFrmPluInfo::btnCancelClick()
 
 void TFrmPluInfo::btnAppendClick()
 {
-    TFrmPluInfoInput dialog(this);
+    TFrmPluInfoInput dialog(m_dm, this);
     dialog.EditMode = 1;
     dialog.EditId = 0;
     dialog.FileNrText = FileNrText;
@@ -396,12 +387,12 @@ void TFrmPluInfo::btnModifyClick()
     if (!List->isOpen() || !current.isValid())
         return;
     const QVariant id = RS->fieldValue(current.row(), QStringLiteral("id"));
-    QSqlQuery q(DM->conn);
+    QSqlQuery q(m_dm.conn);
     q.prepare(QStringLiteral("select * from pluinfo where id = ?"));
     q.addBindValue(id);
     if (!q.exec() || !q.next())
         return;
-    TFrmPluInfoInput dialog(this);
+    TFrmPluInfoInput dialog(m_dm, this);
     dialog.EditMode = 2;
     dialog.EditId = id.toInt();
     dialog.FileNrText = FileNrText;
@@ -417,7 +408,7 @@ void TFrmPluInfo::btnBatchModifyClick()
         msg::show(QStringLiteral("请先选中需要批量修改的记录！"), Caption, InfoBox);
         return;
     }
-    TFrmPluInfoBatchModify dialog(*this);
+    TFrmPluInfoBatchModify dialog(m_dm, *this);
     dialog.exec();
 }
 
@@ -445,8 +436,8 @@ void TFrmPluInfo::btnDeleteClick()
     const QVariant keep =
             current.isValid() ? RS->fieldValue(current.row(), QStringLiteral("id")) : QVariant();
     // By key, in one transaction: all of them go or none.
-    QSqlDatabase db = DM->conn;
-    TDM::KeepAliveHold hold(*DM);
+    QSqlDatabase db = m_dm.conn;
+    TDM::KeepAliveHold hold(m_dm);
     if (!db.transaction())
         return ShowDbError(db.lastError());
     QSqlQuery q(db);
@@ -531,27 +522,27 @@ void TFrmPluInfo::N1Click(int mode)
         msg::show(QStringLiteral("请先选中需要下发的记录！"), Caption, InfoBox);
         return;
     }
-    const QString scales = products::chooseScales(this);
+    const QString scales = choose::scales(this);
     if (scales.isEmpty())
         return;
-    const QString file = DM->NewWorkFile(QStringLiteral(".bin"));
+    const QString file = m_dm.NewWorkFile(QStringLiteral(".bin"));
     pnlWait->show();
     pnlWait->raise();
-    DM->ProcessMessages();
+    m_dm.ProcessMessages();
     int rc = 0;
     {
-        TDM::KeepAliveHold hold(*DM);
+        TDM::KeepAliveHold hold(m_dm);
         if (mode <= 2) {
             // Every record of the current filter in PLU order, whatever order the grid shows.
             QVariantHash binds;
-            QSqlQuery RS_Down(DM->conn);
+            QSqlQuery RS_Down(m_dm.conn);
             RS_Down.prepare(selectSql() + QStringLiteral(" where ") + whereClause(binds)
                             + QStringLiteral(" order by plunr"));
             for (auto it = binds.cbegin(); it != binds.cend(); ++it)
                 RS_Down.bindValue(it.key(), it.value());
             if (RS_Down.exec()) {
                 QueryRowSource rows(RS_Down);
-                rc = DM->WritePluFile(rows, {}, file, mode);
+                rc = m_dm.WritePluFile(rows, {}, file, mode);
             } else {
                 rc = -1;
                 pnlWait->hide();
@@ -559,13 +550,13 @@ void TFrmPluInfo::N1Click(int mode)
             }
         } else {
             QueryModelRowSource rows(*RS);
-            rc = DM->WritePluFile(rows, selection, file, mode);
+            rc = m_dm.WritePluFile(rows, selection, file, mode);
         }
     }
     pnlWait->hide();
     // A data file that could not be written completely is not sent.
     if (rc == 0)
-        products::sendToScale(scales, 1207, file, 1);
+        sendstep::toScale(m_dm, scales, 1207, file, 1);
     QFile::remove(file);
 }
 
@@ -576,17 +567,17 @@ void TFrmPluInfo::btnDelSelClick()
         msg::show(QStringLiteral("请先选中需要下发的记录！"), Caption, InfoBox);
         return;
     }
-    const QString scales = products::chooseScales(this);
+    const QString scales = choose::scales(this);
     if (scales.isEmpty())
         return;
-    const QString file = DM->NewWorkFile(QStringLiteral(".bin"));
+    const QString file = m_dm.NewWorkFile(QStringLiteral(".bin"));
     pnlWait->show();
     pnlWait->raise();
-    DM->ProcessMessages();
+    m_dm.ProcessMessages();
     QueryModelRowSource rows(*RS);
-    const int rc = DM->WritePluDeleteFile(rows, selection, file);
+    const int rc = m_dm.WritePluDeleteFile(rows, selection, file);
     pnlWait->hide();
     if (rc == 0)
-        products::sendToScale(scales, 1207, file, 1);
+        sendstep::toScale(m_dm, scales, 1207, file, 1);
     QFile::remove(file);
 }

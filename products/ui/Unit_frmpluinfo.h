@@ -20,12 +20,14 @@ class ListModel;
 class ListScreen;
 } // namespace grid
 
+class TDM;
+
 class TFrmPluInfo : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TFrmPluInfo(QWidget *parent = nullptr);
+    explicit TFrmPluInfo(TDM &dm, QWidget *parent = nullptr);
 
     // The data file shown, as text; set before the window is shown.
     QString FileNrText;
@@ -60,13 +62,14 @@ public:
     // Reads the column file's section PluGrid and shows or hides the optional columns.
     void ApplyColumnFile();
     // The column file shared by the chosen grids.
-    static QString ColumnFile();
+    QString ColumnFile() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    TDM &m_dm;
     void FormShow();
     void btnAppendClick();
     void btnModifyClick();

@@ -3,6 +3,7 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/InputChecks.h"
 #include "core/ui/ListScreen.h"
 #include "products/data/PluRecord.h"
@@ -45,8 +46,9 @@ struct TFrmPluInfoBatchModify::Field
     int op = 0;
 };
 
-TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
+TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TDM &dm, TFrmPluInfo &screen)
     : QDialog(&screen),
+      m_dm(dm),
       m_screen(screen)
 {
     setObjectName(QStringLiteral("FrmPluInfoBatchModify"));
@@ -66,8 +68,7 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
         f->kind = kind;
         f->column = column;
         f->label = label;
-        f->enable = new QCheckBox(label, this);
-        f->enable->setObjectName(QStringLiteral("chk") + name);
+        f->enable = form::named(new QCheckBox(label, this), QStringLiteral("chk") + name);
         const int row = int(m_fields.size());
         grid->addWidget(f->enable, row / 2, (row % 2) * 3);
         m_fields << f;
@@ -78,8 +79,7 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
         grid->addWidget(w, row / 2, (row % 2) * 3 + offset);
     };
     auto comboOf = [&](const QString &name, const QStringList &items, int start) {
-        auto *c = new QComboBox(this);
-        c->setObjectName(name);
+        QComboBox *c = form::named(new QComboBox(this), name);
         c->setEditable(true);
         c->addItems(items);
         c->setCurrentIndex(start);
@@ -89,8 +89,7 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
     };
     auto text = [&](const char *name, const char *column, const QString &label, int maxLength) {
         Field *f = add(Field::Text, QLatin1String(column), QLatin1String(name), label);
-        f->edit = new QLineEdit(this);
-        f->edit->setObjectName(QStringLiteral("edt") + QLatin1String(name));
+        f->edit = form::named(new QLineEdit(this), QStringLiteral("edt") + QLatin1String(name));
         f->edit->setMaxLength(maxLength);
         place(f->edit);
     };
@@ -102,8 +101,7 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
     };
     auto integer = [&](const char *name, const QString &label, int maxLength, int low, int high) {
         Field *f = add(Field::Int, QString::fromLatin1(name).toLower(), QLatin1String(name), label);
-        f->edit = new QLineEdit(this);
-        f->edit->setObjectName(QStringLiteral("edt") + QLatin1String(name));
+        f->edit = form::named(new QLineEdit(this), QStringLiteral("edt") + QLatin1String(name));
         f->edit->setMaxLength(maxLength);
         f->edit->setValidator(low < 0 ? offsetKeys : digits);
         f->low = low;
@@ -115,8 +113,7 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
                      const QString &opLabel) {
         Field *f =
                 add(Field::Price, QString::fromLatin1(name).toLower(), QLatin1String(name), label);
-        f->edit = new QLineEdit(this);
-        f->edit->setObjectName(QStringLiteral("edt") + QLatin1String(name));
+        f->edit = form::named(new QLineEdit(this), QStringLiteral("edt") + QLatin1String(name));
         f->edit->setMaxLength(9);
         f->edit->setValidator(priceKeys);
         f->edit->installEventFilter(this);
@@ -129,13 +126,12 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
     auto dateTime = [&](const char *name, const char *column) {
         Field *f = add(Field::DateTime, QLatin1String(column), QLatin1String(name), {});
         f->enable->setText(QLatin1String(name));
-        f->date = new QDateEdit(QDate::currentDate(), this);
-        f->date->setObjectName(QStringLiteral("dt") + QLatin1String(name));
+        f->date = form::named(new QDateEdit(QDate::currentDate(), this),
+                              QStringLiteral("dt") + QLatin1String(name));
         f->date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         const QString timeName = QStringLiteral("dt")
                 + QString::fromLatin1(name).replace(QStringLiteral("Date"), QStringLiteral("Time"));
-        f->time = new QTimeEdit(QTime(0, 0), this);
-        f->time->setObjectName(timeName);
+        f->time = form::named(new QTimeEdit(QTime(0, 0), this), timeName);
         f->time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         place(f->date);
         place(f->time, 2);
@@ -144,8 +140,8 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
     auto flag = [&](const char *name, const QString &label) {
         Field *f = add(Field::Flag, QString::fromLatin1(name).toLower(), QLatin1String(name) + u'0',
                        label);
-        f->flag = new QCheckBox(QStringLiteral("选中表示允许"), this);
-        f->flag->setObjectName(QStringLiteral("chk") + QLatin1String(name));
+        f->flag = form::named(new QCheckBox(QStringLiteral("选中表示允许"), this),
+                              QStringLiteral("chk") + QLatin1String(name));
         place(f->flag);
     };
 
@@ -197,16 +193,12 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TFrmPluInfo &screen)
     flag("SpecialPriceFlag", QStringLiteral("允许特价"));
     flag("TraceablityPrintFlag", QStringLiteral("允许打印追溯码"));
 
-    btnChangeAllSelect = new QPushButton(QStringLiteral("批量修改"), this);
-    btnChangeAllSelect->setObjectName(QStringLiteral("btnChangeAllSelect"));
-    btnCancel = new QPushButton(QStringLiteral("返回"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    pnlWait = new QFrame(this);
-    pnlWait->setObjectName(QStringLiteral("pnlWait"));
+    btnChangeAllSelect = form::button(this, "btnChangeAllSelect", QStringLiteral("批量修改"));
+    btnCancel = form::button(this, "btnCancel", QStringLiteral("返回"));
+    pnlWait = form::named(new QFrame(this), "pnlWait");
     auto *waitLayout = new QVBoxLayout(pnlWait);
     waitLayout->addWidget(new QLabel(QStringLiteral("数据批量修改中,请稍候..."), pnlWait));
-    lblCurr = new QLabel(pnlWait);
-    lblCurr->setObjectName(QStringLiteral("lblCurr"));
+    lblCurr = form::named(new QLabel(pnlWait), "lblCurr");
     waitLayout->addWidget(lblCurr);
     pnlWait->hide();
     auto *buttons = new QHBoxLayout;
@@ -312,11 +304,11 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
     }
     lblCurr->clear();
     pnlWait->show();
-    DM->ProcessMessages();
+    m_dm.ProcessMessages();
 
     // 3. One transaction: every row changes, or none.
-    QSqlDatabase db = DM->conn;
-    TDM::KeepAliveHold hold(*DM);
+    QSqlDatabase db = m_dm.conn;
+    TDM::KeepAliveHold hold(m_dm);
     grid::ListModel *RS = m_screen.RS;
     QSqlError error;
     bool outOfRange = false;
@@ -357,7 +349,7 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
                                      .arg(pluNr.toString())
                                      .arg(i + 1)
                                      .arg(count));
-            DM->ProcessMessages();
+            m_dm.ProcessMessages();
         }
         if (!error.isValid() && !outOfRange && !db.commit())
             error = db.lastError();
@@ -365,11 +357,11 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
             db.rollback();
     }
     pnlWait->hide();
-    DM->ProcessMessages();
+    m_dm.ProcessMessages();
     m_screen.OpenRecords(true);
     if (outOfRange) {
-        msg::show(QStringLiteral("修改后的价格超出0至999999.99的范围,未做任何修改!"),
-                  QStringLiteral("提示"), msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("修改后的价格超出0至999999.99的范围,未做任何修改!"), msg::Caption,
+                  msg::MB_OK | msg::MB_ICONINFORMATION);
         return;
     }
     if (error.isValid()) {

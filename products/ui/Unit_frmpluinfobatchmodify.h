@@ -9,6 +9,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
+class TDM;
 class TFrmPluInfo;
 
 class TFrmPluInfoBatchModify : public QDialog
@@ -16,7 +17,7 @@ class TFrmPluInfoBatchModify : public QDialog
     Q_OBJECT
 
 public:
-    explicit TFrmPluInfoBatchModify(TFrmPluInfo &screen);
+    TFrmPluInfoBatchModify(TDM &dm, TFrmPluInfo &screen);
 
     QPushButton *btnChangeAllSelect, *btnCancel;
     QFrame *pnlWait;
@@ -28,6 +29,7 @@ protected:
 private:
     struct Field;
     void btnChangeAllSelectClick();
+    TDM &m_dm;
     TFrmPluInfo &m_screen;
     QList<Field *> m_fields;
 };

@@ -3,9 +3,9 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/InputChecks.h"
 #include "products/data/PluRecord.h"
-#include "products/ui/EntryDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +30,7 @@ QString apostrophes(const QString &text)
 
 } // namespace
 
-TFrmPluInfoInput::TFrmPluInfoInput(QWidget *parent) : QDialog(parent)
+TFrmPluInfoInput::TFrmPluInfoInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmPluInfoInput"));
     setWindowTitle(QStringLiteral("商品信息录入"));
@@ -49,17 +49,14 @@ TFrmPluInfoInput::TFrmPluInfoInput(QWidget *parent) : QDialog(parent)
     auto *priceKeys =
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
     auto edit = [&](const char *name, const QString &label, int maxLength, bool digitsOnly) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(QLatin1String(name));
-        e->setMaxLength(maxLength);
+        QLineEdit *e = form::edit(this, name, maxLength);
         if (digitsOnly)
             e->setValidator(digits);
         place(label, e);
         return e;
     };
     auto combo = [&](const char *name, const QString &label, const QStringList &items, int start) {
-        auto *c = new QComboBox(this);
-        c->setObjectName(QLatin1String(name));
+        QComboBox *c = form::combo(this, name);
         c->setEditable(true);
         c->addItems(items);
         c->setCurrentIndex(start);
@@ -70,12 +67,10 @@ TFrmPluInfoInput::TFrmPluInfoInput(QWidget *parent) : QDialog(parent)
     };
     auto dateTime = [&](const char *dateName, const char *timeName, const QString &label,
                         QDateEdit *&date, QTimeEdit *&time) {
-        date = new QDateEdit(this);
-        date->setObjectName(QLatin1String(dateName));
+        date = form::named(new QDateEdit(this), dateName);
         date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         date->setCalendarPopup(true);
-        time = new QTimeEdit(this);
-        time->setObjectName(QLatin1String(timeName));
+        time = form::named(new QTimeEdit(this), timeName);
         time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         auto *box = new QWidget(this);
         auto *h = new QHBoxLayout(box);
@@ -85,8 +80,7 @@ TFrmPluInfoInput::TFrmPluInfoInput(QWidget *parent) : QDialog(parent)
         place(label, box);
     };
     auto check = [&](const char *name, const QString &caption) {
-        auto *c = new QCheckBox(caption, this);
-        c->setObjectName(QLatin1String(name));
+        QCheckBox *c = form::check(this, name, caption);
         place({}, c);
         return c;
     };
@@ -150,7 +144,7 @@ TFrmPluInfoInput::TFrmPluInfoInput(QWidget *parent) : QDialog(parent)
         price->installEventFilter(this);
     }
 
-    const products::EntryButtons buttons = products::layOutEntryDialog(this, grid);
+    const form::EntryButtons buttons = form::layOutEntryDialog(this, grid);
     btnSave = buttons.save;
     btnCancel = buttons.cancel;
 
@@ -293,7 +287,7 @@ void TFrmPluInfoInput::btnSaveClick()
     r.FileNr = FileNrText.toLongLong();
     if (!CheckIntEdit(edtPluNr, false, r.PluNr, 1, plu::MaxPluNr, QStringLiteral("商品编号")))
         return;
-    QSqlQuery q(DM->conn);
+    QSqlQuery q(m_dm.conn);
     q.prepare(QStringLiteral("select 1 from pluinfo where filenr = ? and plunr = ? and id <> ?"));
     q.addBindValue(r.FileNr);
     q.addBindValue(r.PluNr);
@@ -302,7 +296,7 @@ void TFrmPluInfoInput::btnSaveClick()
         return ShowDbError(q.lastError());
     if (q.next()) {
         edtPluNr->setFocus();
-        msg::show(QStringLiteral("商品编号已经存在,请在检查后重试!"), QStringLiteral("提示"),
+        msg::show(QStringLiteral("商品编号已经存在,请在检查后重试!"), msg::Caption,
                   msg::MB_OK | msg::MB_ICONINFORMATION);
         return;
     }

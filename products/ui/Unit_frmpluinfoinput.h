@@ -12,12 +12,14 @@ class QPushButton;
 class QTimeEdit;
 struct PluRecord;
 
+class TDM;
+
 class TFrmPluInfoInput : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TFrmPluInfoInput(QWidget *parent = nullptr);
+    explicit TFrmPluInfoInput(TDM &dm, QWidget *parent = nullptr);
 
     int EditMode = 1; // 1 add, 2 modify
     int EditId = 0; // id of the record being modified, 0 when adding
@@ -53,6 +55,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    TDM &m_dm;
     void FormShow();
     void btnSaveClick();
     void cboPluTypeChange();

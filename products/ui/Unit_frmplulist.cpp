@@ -2,16 +2,17 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/Choosers.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/GridPrint.h"
 #include "core/ui/ListScreen.h"
+#include "core/ui/SendStep.h"
 #include "import/solution/SolutionStore.h"
 #include "import/ui/Unit_frmimportmain.h"
 #include "products/convert/ConvertByScheme.h"
 #include "products/convert/ForeignFiles.h"
 #include "products/data/PluTextFile.h"
-#include "products/ui/EntryDialog.h"
-#include "products/ui/ProductLinks.h"
 #include "products/ui/Unit_frmpluinfo.h"
 #include "products/ui/Unit_frmplulistinput.h"
 
@@ -37,7 +38,7 @@ namespace {
 
 constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
 constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
-const QString Caption = QStringLiteral("提示");
+using msg::Caption;
 
 const QString SelectSql = QStringLiteral("select filenr, datasource, filedesc, id from plulist");
 
@@ -68,26 +69,24 @@ private:
 
 } // namespace
 
-TFrmPluList::TFrmPluList(QWidget *parent) : QWidget(parent)
+TFrmPluList::TFrmPluList(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmPluList"));
-    btnAppend = products::makeButton(this, "btnAppend", QStringLiteral("添加"));
-    btnModify = products::makeButton(this, "btnModify", QStringLiteral("修改"));
-    btnDelete = products::makeButton(this, "btnDelete", QStringLiteral("删除"));
-    btnEditPlu = products::makeButton(this, "btnEditPlu", QStringLiteral("编辑商品"));
-    btnRecv = products::makeButton(this, "btnRecv", QStringLiteral("回收"));
-    btnImport = products::makeButton(this, "btnImport", QStringLiteral("导入&& 导出"));
-    btnPrint = products::makeButton(this, "btnPrint", QStringLiteral("打印"));
-    btnTrans = products::makeButton(this, "btnTrans", QStringLiteral("下发"));
+    btnAppend = form::button(this, "btnAppend", QStringLiteral("添加"));
+    btnModify = form::button(this, "btnModify", QStringLiteral("修改"));
+    btnDelete = form::button(this, "btnDelete", QStringLiteral("删除"));
+    btnEditPlu = form::button(this, "btnEditPlu", QStringLiteral("编辑商品"));
+    btnRecv = form::button(this, "btnRecv", QStringLiteral("回收"));
+    btnImport = form::button(this, "btnImport", QStringLiteral("导入&& 导出"));
+    btnPrint = form::button(this, "btnPrint", QStringLiteral("打印"));
+    btnTrans = form::button(this, "btnTrans", QStringLiteral("下发"));
     btnTrans->hide();
 
-    grid = new QTableView(this);
-    grid->setObjectName(QStringLiteral("grid"));
-    lblFooter = new QLabel(this);
-    lblFooter->setObjectName(QStringLiteral("lblFooter"));
+    grid = form::named(new QTableView(this), "grid");
+    lblFooter = form::named(new QLabel(this), "lblFooter");
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->setDefaultSectionSize(22);
-    List = new grid::ListScreen(grid, DM->conn, this);
+    List = new grid::ListScreen(grid, m_dm.conn, this);
     List->setColumns(
             { { QStringLiteral("filenr"), QStringLiteral("文件编号"), true },
               { QStringLiteral("datasource"), QStringLiteral("数据来源"), true, 0, dataSourceText },
@@ -95,17 +94,13 @@ TFrmPluList::TFrmPluList(QWidget *parent) : QWidget(parent)
     List->setQuery(SelectSql, {}, QStringLiteral("filenr"));
     RS = List->model();
 
-    pnlWait = new QFrame(this);
-    pnlWait->setObjectName(QStringLiteral("pnlWait"));
+    pnlWait = form::named(new QFrame(this), "pnlWait");
     pnlWait->setFrameShape(QFrame::Panel);
     pnlWait->setAutoFillBackground(true);
     pnlWait->resize(520, 300);
-    Label1 = new QLabel(QStringLiteral("数据解析导入中,请稍候..."), pnlWait);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    lblCurr = new QLabel(pnlWait);
-    lblCurr->setObjectName(QStringLiteral("lblCurr"));
-    memLog = new QPlainTextEdit(pnlWait);
-    memLog->setObjectName(QStringLiteral("memLog"));
+    Label1 = form::label(pnlWait, "Label1", QStringLiteral("数据解析导入中,请稍候..."));
+    lblCurr = form::named(new QLabel(pnlWait), "lblCurr");
+    memLog = form::named(new QPlainTextEdit(pnlWait), "memLog");
     memLog->setReadOnly(true);
     memLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *waitLayout = new QVBoxLayout(pnlWait);
@@ -114,16 +109,11 @@ TFrmPluList::TFrmPluList(QWidget *parent) : QWidget(parent)
     waitLayout->addWidget(memLog);
     pnlWait->hide();
 
-    PM1 = new QMenu(this);
-    PM1->setObjectName(QStringLiteral("PM1"));
+    PM1 = form::named(new QMenu(this), "PM1");
     auto item = [this](const char *name, const QString &caption) {
-        QAction *a = PM1->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        return a;
+        return form::named(PM1->addAction(caption), name);
     };
-    auto separator = [this](const char *name) {
-        PM1->addSeparator()->setObjectName(QLatin1String(name));
-    };
+    auto separator = [this](const char *name) { form::named(PM1->addSeparator(), name); };
     ImportTxt1 = item("ImportTxt1", QStringLiteral("导入标准格式文本"));
     ExportTxt1 = item("ExportTxt1", QStringLiteral("导出标准格式文本"));
     separator("N2");
@@ -135,8 +125,7 @@ TFrmPluList::TFrmPluList(QWidget *parent) : QWidget(parent)
             item("btnImportSpecialUserFmt1", QStringLiteral("导入鼎捷格式(.txt)"));
     separator("N1");
     N4 = item("N4", QStringLiteral("按分隔符自定义方案导入"));
-    QAction *n3 = PM1->addSeparator();
-    n3->setObjectName(QStringLiteral("N3"));
+    QAction *n3 = form::named(PM1->addSeparator(), "N3");
     n3->setVisible(false);
     ExportXls1 = item("ExportXls1", QStringLiteral("导出所有列到Excel...."));
     ExportXls2 = item("ExportXls2", QStringLiteral("导出基本数据列到Excel..."));
@@ -165,10 +154,10 @@ TFrmPluList::TFrmPluList(QWidget *parent) : QWidget(parent)
     connect(ImportTxt1, &QAction::triggered, this, &TFrmPluList::ImportTxt1Click);
     connect(ExportTxt1, &QAction::triggered, this, &TFrmPluList::ExportTxt1Click);
     // The converters' options and log, as the data module and this screen give them.
-    const auto options = [] {
+    const auto options = [this] {
         importsln::ConvertOptions o;
-        o.sheetReady = DM->SheetLibReady;
-        o.maxColumns = DM->MaxImportColumns;
+        o.sheetReady = m_dm.SheetLibReady;
+        o.maxColumns = m_dm.MaxImportColumns;
         return o;
     };
     const importsln::LogSink log = [this](const QString &text) { AppendImportLog(text); };
@@ -248,7 +237,7 @@ void TFrmPluList::btnAppendClick()
 {
     if (m_busy)
         return;
-    TFrmPluListInput dialog(this);
+    TFrmPluListInput dialog(m_dm, this);
     dialog.EditMode = 1;
     dialog.EditId = 0;
     connect(&dialog, &TFrmPluListInput::saved, this, [this](int id) { openList(id); });
@@ -261,7 +250,7 @@ void TFrmPluList::btnModifyClick()
     if (m_busy || !List->isOpen() || !id.isValid())
         return;
     const int row = grid->currentIndex().row();
-    TFrmPluListInput dialog(this);
+    TFrmPluListInput dialog(m_dm, this);
     dialog.EditMode = 2;
     dialog.EditId = id.toInt();
     dialog.edtNo->setText(RS->fieldValue(row, QStringLiteral("filenr")).toString());
@@ -281,7 +270,7 @@ void TFrmPluList::btnDeleteClick()
         return;
     const int row = grid->currentIndex().row();
     // Only the list row goes; the PLU records stay under the file's number.
-    QSqlQuery q(DM->conn);
+    QSqlQuery q(m_dm.conn);
     q.prepare(QStringLiteral("delete from plulist where id = ?"));
     q.addBindValue(id);
     if (!q.exec())
@@ -305,7 +294,7 @@ void TFrmPluList::btnEditPluClick()
     const QString fileNr = currentFileNr();
     if (m_busy || fileNr.isEmpty())
         return;
-    TFrmPluInfo records(this);
+    TFrmPluInfo records(m_dm, this);
     records.FileNrText = fileNr;
     records.exec();
 }
@@ -313,14 +302,16 @@ void TFrmPluList::btnEditPluClick()
 void TFrmPluList::btnTransClick()
 {
     // Hidden: only asks for the scales, as the command always did.
-    products::chooseScales(this);
+    choose::scales(this);
 }
 
 void TFrmPluList::ExportXlsClick()
 {
     // Hidden items: they let the user pick a file and write nothing.
-    const QString path = products::chooseFile(
-            this, { true, QStringLiteral("文本格式|*.txt|CSV格式|*.csv"), QStringLiteral("xls") });
+    const QString path =
+            choose::file(this,
+                         choose::FileRequest::save(QStringLiteral("文本格式|*.txt|CSV格式|*.csv"),
+                                                   QStringLiteral("xls")));
     if (path.isEmpty() || !QFile::exists(path))
         return;
     if (msg::show(QStringLiteral("文件已存在，是否覆盖？"), Caption, QuestionBox) == msg::IDYES)
@@ -354,24 +345,24 @@ void TFrmPluList::AppendImportLog(const QString &text)
 
 bool TFrmPluList::ExportStandardText(const QString &path, const QString &fileNrText, QString *error)
 {
-    return ::ExportStandardText(DM->conn, path, fileNrText.toLongLong(), error);
+    return ::ExportStandardText(m_dm.conn, path, fileNrText.toLongLong(), error);
 }
 
 bool TFrmPluList::ImportStandardText(const QString &path, bool emptyFirst,
                                      const QString &fileNrText)
 {
-    TDM::KeepAliveHold hold(*DM);
+    TDM::KeepAliveHold hold(m_dm);
     PluImportOptions options;
     options.emptyFirst = emptyFirst;
-    options.cancel = &DM->CancelFlag;
+    options.cancel = &m_dm.CancelFlag;
     options.progress = [this](const PluImportProgress &p) {
         if (!p.status.isEmpty())
             lblCurr->setText(p.status);
-        DM->ProcessMessages();
+        m_dm.ProcessMessages();
     };
-    DM->CancelFlag = false;
+    m_dm.CancelFlag = false;
     const PluImportResult result =
-            ::ImportStandardText(DM->conn, path, fileNrText.toLongLong(), options);
+            ::ImportStandardText(m_dm.conn, path, fileNrText.toLongLong(), options);
     lblCurr->setText(result.status);
     // Failed lines on top, newest first, as they were met.
     for (const QString &line : result.memLog)
@@ -388,17 +379,17 @@ bool TFrmPluList::runImport(const QString &path, bool emptyFirst, const QString 
     pnlWait->raise();
     memLog->clear();
     lblCurr->clear();
-    DM->ProcessMessages();
+    m_dm.ProcessMessages();
     const bool ok = ImportStandardText(path, emptyFirst, fileNrText);
     pnlWait->hide();
-    DM->ProcessMessages();
+    m_dm.ProcessMessages();
     List->open();
     return ok;
 }
 
 bool TFrmPluList::askEmptyFirst(const QString &fileNrText)
 {
-    QSqlQuery q(DM->conn);
+    QSqlQuery q(m_dm.conn);
     q.prepare(QStringLiteral("select 1 from pluinfo where filenr = ? limit 1"));
     q.addBindValue(fileNrText.toLongLong());
     if (!q.exec() || !q.next())
@@ -407,21 +398,6 @@ bool TFrmPluList::askEmptyFirst(const QString &fileNrText)
     // a failed or cancelled transfer or import keeps them.
     return msg::show(QStringLiteral("是否清空当前文件中所有商品信息？"), Caption, QuestionBox)
             == msg::IDYES;
-}
-
-QString TFrmPluList::workFileBase()
-{
-    QDir().mkpath(DM->AppPath + QStringLiteral("tmp"));
-    // The names of one millisecond are made unique by a counter.
-    static QString last;
-    static int seq = 0;
-    QString base = DM->AppPath + QStringLiteral("tmp/kv_")
-            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
-    if (base == last)
-        return base + u'_' + QString::number(++seq);
-    last = base;
-    seq = 0;
-    return base;
 }
 
 void TFrmPluList::btnRecvClick()
@@ -433,16 +409,16 @@ void TFrmPluList::btnRecvClick()
         msg::show(QStringLiteral("先选择一个待存放数据的文件！"), Caption, InfoBox);
         return;
     }
-    const int scaleNo = products::chooseOneScale(this);
+    const int scaleNo = choose::oneScale(this);
     if (scaleNo <= 0)
         return;
     BusyGuard busy(m_busy);
     const bool emptyFirst = askEmptyFirst(fileNr);
 
-    QDir().mkpath(DM->AppPath + QStringLiteral("tmp"));
-    const QString file = DM->AppPath + QStringLiteral("tmp/Recv.plu");
+    QDir().mkpath(m_dm.AppPath + QStringLiteral("tmp"));
+    const QString file = m_dm.AppPath + QStringLiteral("tmp/Recv.plu");
     QFile::remove(file);
-    if (DM->RecvFromScale(scaleNo, 1207, 0, 0, file) != 0) {
+    if (m_dm.RecvFromScale(scaleNo, 1207, 0, 0, file) != 0) {
         QFile::remove(file);
         msg::show(QStringLiteral("回收商品数据失败！"), Caption, InfoBox);
         return;
@@ -463,12 +439,11 @@ void TFrmPluList::ImportTxt1Click()
     }
     BusyGuard busy(m_busy);
     const bool emptyFirst = askEmptyFirst(fileNr);
-    const QString path = products::chooseFile(
-            this,
-            { false,
-              QStringLiteral("文本格式|*.txt;*.csv|Excel格式|*.xls|14段商品格式|*.plu|"
-                             "所有支持的格式|*.txt;*.csv;*.xls;*.plu"),
-              {} });
+    const QString path =
+            choose::file(this,
+                         choose::FileRequest::open(QStringLiteral(
+                                 "文本格式|*.txt;*.csv|Excel格式|*.xls|14段商品格式|*.plu|"
+                                 "所有支持的格式|*.txt;*.csv;*.xls;*.plu")));
     if (path.isEmpty())
         return;
     if (!QFile::exists(path)) {
@@ -494,16 +469,15 @@ void TFrmPluList::ConvertedImport(const Converter &convert, const QString &filte
     }
     BusyGuard busy(m_busy);
     const bool emptyFirst = askEmptyFirst(fileNr);
-    const QString source = products::chooseFile(this, { false, filter, {} });
+    const QString source = choose::file(this, choose::FileRequest::open(filter));
     if (source.isEmpty())
         return;
     if (!QFile::exists(source)) {
         msg::show(QStringLiteral("文件不存在，请在检查后重试！"), Caption, InfoBox);
         return;
     }
-    const QString base = workFileBase();
-    const QString pluPath = base + QStringLiteral(".txt");
-    const QString etPath = base + QStringLiteral(".Et");
+    const QString pluPath = m_dm.NewWorkFile(QStringLiteral(".txt"), TDM::WorkName::ImportStamp);
+    const QString etPath = pluPath.chopped(4) + QStringLiteral(".Et");
     if (!convert(source, pluPath, etPath)) {
         msg::show(QStringLiteral("数据文件转换失败，请重新选择！"), Caption, InfoBox);
         return;
@@ -525,15 +499,16 @@ void TFrmPluList::N4Click()
     const bool emptyFirst = askEmptyFirst(fileNr);
     QString name;
     {
-        TFrmImportMain chooser(DM->AppPath, this);
-        chooser.SheetLibReady = DM->SheetLibReady;
+        TFrmImportMain chooser(m_dm.AppPath, this);
+        chooser.SheetLibReady = m_dm.SheetLibReady;
         if (chooser.exec() == QDialog::Accepted)
             name = chooser.SelectedSolution.trimmed();
     }
     if (name.isEmpty())
         return;
-    const QString source = products::chooseFile(
-            this, { false, QStringLiteral("所有支持的格式|*.txt;*.csv;*.xls;*.xlsx;*.plu"), {} });
+    const QString source = choose::file(this,
+                                        choose::FileRequest::open(QStringLiteral(
+                                                "所有支持的格式|*.txt;*.csv;*.xls;*.xlsx;*.plu")));
     if (source.isEmpty())
         return;
     if (!QFile::exists(source)) {
@@ -541,18 +516,17 @@ void TFrmPluList::N4Click()
         return;
     }
     importsln::ImportSolutionFile solution;
-    if (!importsln::LoadImportScheme(DM->AppPath, name, solution)) {
+    if (!importsln::LoadImportScheme(m_dm.AppPath, name, solution)) {
         msg::show(QStringLiteral("自定义导入方案加载失败！"), Caption, InfoBox);
         return;
     }
-    const QString base = workFileBase();
-    const QString pluPath = base + QStringLiteral(".txt");
+    const QString pluPath = m_dm.NewWorkFile(QStringLiteral(".txt"), TDM::WorkName::ImportStamp);
     importsln::ConvertOptions options;
-    options.sheetReady = DM->SheetLibReady;
-    options.maxColumns = DM->MaxImportColumns;
+    options.sheetReady = m_dm.SheetLibReady;
+    options.maxColumns = m_dm.MaxImportColumns;
     // Whatever a pass that took place wrote is imported, also an empty work file.
     const importsln::ConvertResult converted = products::ConvertBySchemeFile(
-            solution, source, pluPath, base + QStringLiteral(".Et"), options,
+            solution, source, pluPath, pluPath.chopped(4) + QStringLiteral(".Et"), options,
             [this](const QString &text) { AppendImportLog(text); });
     if (!converted.ran) {
         msg::show(QStringLiteral("数据文件转换失败，请重新选择！"), Caption, InfoBox);
@@ -573,8 +547,10 @@ void TFrmPluList::ExportTxt1Click()
         msg::show(QStringLiteral("先选择一个待导出数据的文件！"), Caption, InfoBox);
         return;
     }
-    const QString path = products::chooseFile(
-            this, { true, QStringLiteral("文本格式|*.txt|CSV格式|*.csv"), QStringLiteral("txt") });
+    const QString path =
+            choose::file(this,
+                         choose::FileRequest::save(QStringLiteral("文本格式|*.txt|CSV格式|*.csv"),
+                                                   QStringLiteral("txt")));
     if (path.isEmpty())
         return;
     if (QFile::exists(path)) {

@@ -19,12 +19,14 @@ class ListModel;
 class ListScreen;
 } // namespace grid
 
+class TDM;
+
 class TFrmPluList : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TFrmPluList(QWidget *parent = nullptr);
+    explicit TFrmPluList(TDM &dm, QWidget *parent = nullptr);
 
     Q_INVOKABLE void RefreshList();
 
@@ -71,6 +73,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    TDM &m_dm;
     void btnAppendClick();
     void btnModifyClick();
     void btnDeleteClick();
@@ -93,7 +96,6 @@ private:
     // Asks whether to replace the data file's records; false when it holds none.
     bool askEmptyFirst(const QString &fileNrText);
     bool runImport(const QString &path, bool emptyFirst, const QString &fileNrText);
-    static QString workFileBase();
 
     bool m_busy = false;
 };

@@ -3,7 +3,7 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
-#include "products/ui/EntryDialog.h"
+#include "core/ui/FormKit.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -17,27 +17,24 @@ namespace {
 constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
 }
 
-TFrmPluListInput::TFrmPluListInput(QWidget *parent) : QDialog(parent)
+TFrmPluListInput::TFrmPluListInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmPluListInput"));
     setWindowTitle(QStringLiteral("商品数据文件"));
-    edtNo = new QLineEdit(this);
-    edtNo->setObjectName(QStringLiteral("edtNo"));
+    edtNo = form::named(new QLineEdit(this), "edtNo");
     edtNo->setReadOnly(true);
-    cboDataSource = new QComboBox(this);
-    cboDataSource->setObjectName(QStringLiteral("cboDataSource"));
+    cboDataSource = form::named(new QComboBox(this), "cboDataSource");
     cboDataSource->setEditable(true);
     cboDataSource->addItems(
             { QStringLiteral("录入"), QStringLiteral("导入"), QStringLiteral("回收") });
-    edtDesc = new QLineEdit(this);
-    edtDesc->setObjectName(QStringLiteral("edtDesc"));
+    edtDesc = form::named(new QLineEdit(this), "edtDesc");
     edtDesc->setMaxLength(32);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("文件编号"), edtNo);
     form->addRow(QStringLiteral("数据来源"), cboDataSource);
     form->addRow(QStringLiteral("数据描述"), edtDesc);
-    const products::EntryButtons buttons = products::layOutEntryDialog(this, form);
+    const form::EntryButtons buttons = form::layOutEntryDialog(this, form);
     btnSave = buttons.save;
     btnCancel = buttons.cancel;
 
@@ -63,7 +60,7 @@ void TFrmPluListInput::FormShow()
 
 void TFrmPluListInput::btnSaveClick()
 {
-    const QString caption = QStringLiteral("提示");
+    const QString &caption = msg::Caption;
     bool ok = false;
     const qint64 fileNr = edtNo->text().trimmed().toLongLong(&ok);
     if (!ok) {
@@ -79,7 +76,8 @@ void TFrmPluListInput::btnSaveClick()
     }
     const QString desc = edtDesc->text().trimmed().replace(u'\'', QChar(0x2019));
 
-    const std::optional<bool> taken = products::otherRowHolds("plulist", "filenr", fileNr, EditId);
+    const std::optional<bool> taken =
+            form::otherRowHolds(m_dm.conn, "plulist", "filenr", fileNr, EditId);
     if (!taken)
         return;
     if (*taken) {
@@ -88,7 +86,7 @@ void TFrmPluListInput::btnSaveClick()
         return;
     }
 
-    QSqlQuery q(DM->conn);
+    QSqlQuery q(m_dm.conn);
     if (EditMode == 1) {
         q.prepare(QStringLiteral("insert into plulist (filenr, filedesc, datasource) "
                                  "values (?, ?, ?) returning id"));

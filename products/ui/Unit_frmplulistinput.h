@@ -7,12 +7,14 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
+class TDM;
+
 class TFrmPluListInput : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TFrmPluListInput(QWidget *parent = nullptr);
+    explicit TFrmPluListInput(TDM &dm, QWidget *parent = nullptr);
 
     int EditMode = 1; // 1 add, 2 modify
     int EditId = 0; // id of the row being modified, 0 when adding
@@ -33,6 +35,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    TDM &m_dm;
     void FormShow();
     void btnSaveClick();
 };

@@ -1,6 +1,7 @@
 #include "servers/fetchpost/Unit_frmuserdb.h"
 
 #include "core/base/ShowMsg.h"
+#include "core/ui/FormKit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,13 +15,6 @@ const QStringList UserDbEntries = {
     QStringLiteral("2,思迅新零售版(秤心管家)"),   QStringLiteral("3,方象5000"),
     QStringLiteral("4,SqlServerKorvane标准视图"), QStringLiteral("5,科脉-御商v9"),
 };
-
-template <class W>
-W *named(W *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
 
 int entryIndex(const QComboBox *box, const QString &text)
 {
@@ -41,28 +35,27 @@ TFrmUserDB::TFrmUserDB(servers::LookupServer *server, QSqlDatabase db, const QSt
 {
     setWindowTitle(QStringLiteral("用户系统数据库设置"));
     resize(385, 182);
-    Label1 = named(new QLabel(QStringLiteral("用户系统数据库："), this), "Label1");
-    cboUserDB = named(new QComboBox(this), "cboUserDB");
+    Label1 = form::label(this, "Label1", QStringLiteral("用户系统数据库："));
+    cboUserDB = form::named(new QComboBox(this), "cboUserDB");
     cboUserDB->setEditable(true);
     cboUserDB->addItems(UserDbEntries);
-    Label2 = named(new QLabel(QStringLiteral("分店编号："), this), "Label2");
-    edtStoreNo = named(new QLineEdit(this), "edtStoreNo");
-    cboDataFile = named(new QComboBox(this), "cboDataFile");
+    Label2 = form::label(this, "Label2", QStringLiteral("分店编号："));
+    edtStoreNo = form::named(new QLineEdit(this), "edtStoreNo");
+    cboDataFile = form::named(new QComboBox(this), "cboDataFile");
     cboDataFile->setEditable(true);
     cboDataFile->hide();
-    Label3 = named(new QLabel(QStringLiteral("允许改价条件："), this), "Label3");
-    cboChangePrice = named(new QComboBox(this), "cboChangePrice");
+    Label3 = form::label(this, "Label3", QStringLiteral("允许改价条件："));
+    cboChangePrice = form::named(new QComboBox(this), "cboChangePrice");
     cboChangePrice->setEditable(true);
     cboChangePrice->addItems({ QStringLiteral("0,思迅--允许前台议价"),
                                QStringLiteral("1,思迅--允许分店改价+允许前台议价") });
-    edtHeadStoreNo = named(new QLineEdit(this), "edtHeadStoreNo");
+    edtHeadStoreNo = form::named(new QLineEdit(this), "edtHeadStoreNo");
     edtHeadStoreNo->hide();
-    chkGetHeadStoreDataFlag =
-            named(new QCheckBox(QStringLiteral("总店编号（分店无数据时取总店）："), this),
-                  "chkGetHeadStoreDataFlag");
+    chkGetHeadStoreDataFlag = form::check(this, "chkGetHeadStoreDataFlag",
+                                          QStringLiteral("总店编号（分店无数据时取总店）："));
     chkGetHeadStoreDataFlag->hide();
-    btnSave = named(new QPushButton(QStringLiteral("保存"), this), "btnSave");
-    btnClose = named(new QPushButton(QStringLiteral("返回"), this), "btnClose");
+    btnSave = form::button(this, "btnSave", QStringLiteral("保存"));
+    btnClose = form::button(this, "btnClose", QStringLiteral("返回"));
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(Label1, 0, 0);
@@ -153,13 +146,13 @@ void TFrmUserDB::btnSaveClick()
     const int type = entryIndex(cboUserDB, cboUserDB->currentText());
     if (type < 0) {
         cboUserDB->setFocus();
-        msg::show(QStringLiteral("请从列表中选择系统数据库！"), QStringLiteral("提示"),
+        msg::show(QStringLiteral("请从列表中选择系统数据库！"), msg::Caption,
                   msg::MB_ICONINFORMATION);
         return;
     }
     if (type == 0 && entryIndex(cboDataFile, cboDataFile->currentText()) < 0) {
         cboDataFile->setFocus();
-        msg::show(QStringLiteral("请从列表中选择存在的数据文件！"), QStringLiteral("提示"),
+        msg::show(QStringLiteral("请从列表中选择存在的数据文件！"), msg::Caption,
                   msg::MB_ICONINFORMATION);
         return; // nothing applied until every check passed
     }
@@ -173,10 +166,9 @@ void TFrmUserDB::btnSaveClick()
     m_server->setSettings(s);
     QString error;
     if (!s.saveServerInfo(m_iniPath, &error)) {
-        msg::show(QStringLiteral("config.ini: ") + error, QStringLiteral("提示"),
-                  msg::MB_ICONWARNING);
+        msg::show(QStringLiteral("config.ini: ") + error, msg::Caption, msg::MB_ICONWARNING);
         return;
     }
-    msg::show(QStringLiteral("修改过的参数将在程序重启后生效！"), QStringLiteral("提示"),
+    msg::show(QStringLiteral("修改过的参数将在程序重启后生效！"), msg::Caption,
               msg::MB_ICONINFORMATION);
 }

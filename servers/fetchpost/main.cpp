@@ -1,6 +1,7 @@
 // Fetchpost: answers the scales' product look-ups over UDP from the tray.
 #include "core/base/InstanceLock.h"
 #include "core/base/ShowMsg.h"
+#include "core/ui/MessageBoxSink.h"
 #include "servers/fetchpost/Unit_frmuserdb.h"
 #include "servers/lookup/LookupServer.h"
 #include "servers/shell/ServerDb.h"
@@ -20,7 +21,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    InstallTrayMessageSink();
+    msg::installMessageBoxSink();
     const QString AppPath = QCoreApplication::applicationDirPath() + u'/';
     const QString iniPath = AppPath + QStringLiteral("config.ini");
 
@@ -39,7 +40,7 @@ int main(int argc, char **argv)
     }
     if (!ProbeDatabase(db, 2, 500)) {
         msg::show(QStringLiteral("系统数据库连接失败，请在config.ini中检查修改连接配置！"),
-                  QStringLiteral("提示"), msg::MB_OK | msg::MB_ICONWARNING);
+                  msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
         return 1;
     }
 

@@ -1,6 +1,7 @@
 #include "servers/shell/TrayServerWindow.h"
 
 #include "core/base/ShowMsg.h"
+#include "core/ui/FormKit.h"
 #include "servers/shell/Autostart.h"
 
 #include <QApplication>
@@ -23,24 +24,19 @@ TrayServerWindow::TrayServerWindow(const TrayServerTexts &texts, LogStyle logSty
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
                    | Qt::WindowCloseButtonHint);
 
-    auto *panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
+    auto *panel = form::named(new QWidget(this), "Panel1");
     panel->setFixedHeight(57);
     auto *row = new QHBoxLayout(panel);
-    btnStart = new QPushButton(QStringLiteral("启动"), panel);
-    btnStart->setObjectName(QStringLiteral("btnStart"));
+    btnStart = form::button(panel, "btnStart", QStringLiteral("启动"));
     row->addWidget(btnStart);
     if (!texts.settingsButton.isEmpty()) {
-        btnSetting = new QPushButton(texts.settingsButton, panel);
-        btnSetting->setObjectName(QStringLiteral("btnSetting"));
+        btnSetting = form::button(panel, "btnSetting", texts.settingsButton);
         row->addWidget(btnSetting);
     }
-    btnExit = new QPushButton(QStringLiteral("退出"), panel);
-    btnExit->setObjectName(QStringLiteral("btnExit"));
+    btnExit = form::button(panel, "btnExit", QStringLiteral("退出"));
     row->addWidget(btnExit);
     row->addStretch();
-    chkAutoStart = new QCheckBox(QStringLiteral("随系统自动启动"), panel);
-    chkAutoStart->setObjectName(QStringLiteral("chkAutoStart"));
+    chkAutoStart = form::check(panel, "chkAutoStart", QStringLiteral("随系统自动启动"));
     row->addWidget(chkAutoStart);
 
     memLog->setObjectName(QStringLiteral("memLog"));
@@ -56,14 +52,12 @@ TrayServerWindow::TrayServerWindow(const TrayServerTexts &texts, LogStyle logSty
 
     const QIcon icon = style()->standardIcon(QStyle::SP_ComputerIcon);
     setWindowIcon(icon);
-    TrayIcon1 = new QSystemTrayIcon(icon, this);
-    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1 = form::named(new QSystemTrayIcon(icon, this), "TrayIcon1");
     TrayIcon1->setToolTip(texts.caption);
     if (QSystemTrayIcon::isSystemTrayAvailable())
         TrayIcon1->show();
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1 = form::named(new QTimer(this), "Timer1");
     Timer1->setSingleShot(true);
     Timer1->setInterval(1000);
 
@@ -127,13 +121,13 @@ void TrayServerWindow::btnStartClick()
 void TrayServerWindow::chkAutoStartClick()
 {
     if (!Autostart(m_texts.autostartName).setRegistered(m_programPath, chkAutoStart->isChecked()))
-        msg::show(QStringLiteral("程序自启动参数保存失败！"), QStringLiteral("提示"),
+        msg::show(QStringLiteral("程序自启动参数保存失败！"), msg::Caption,
                   msg::MB_ICONINFORMATION);
 }
 
 void TrayServerWindow::btnExitClick()
 {
-    if (msg::show(QStringLiteral("确认要退出程序吗？"), QStringLiteral("提示"),
+    if (msg::show(QStringLiteral("确认要退出程序吗？"), msg::Caption,
                   msg::MB_YESNO | msg::MB_ICONQUESTION)
         != msg::IDYES)
         return;
@@ -154,44 +148,6 @@ void TrayServerWindow::closeEvent(QCloseEvent *event)
     }
     event->ignore();
     hide();
-}
-
-} // namespace servers
-
-#include <QMessageBox>
-
-namespace servers {
-
-void InstallTrayMessageSink()
-{
-    msg::setSink([](const QString &text, const QString &caption, int flags) {
-        QMessageBox box;
-        box.setWindowTitle(caption);
-        box.setText(text);
-        switch (flags & msg::IconMask) {
-        case msg::MB_ICONQUESTION:
-            box.setIcon(QMessageBox::Question);
-            break;
-        case msg::MB_ICONWARNING:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case msg::MB_ICONERROR:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case msg::MB_ICONINFORMATION:
-            box.setIcon(QMessageBox::Information);
-            break;
-        default:
-            break;
-        }
-        if ((flags & msg::ButtonMask) == msg::MB_YESNO) {
-            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            return box.exec() == QMessageBox::Yes ? int(msg::IDYES) : int(msg::IDNO);
-        }
-        box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
-        return int(msg::IDOK);
-    });
 }
 
 } // namespace servers

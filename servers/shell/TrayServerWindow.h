@@ -75,8 +75,3 @@ private:
 };
 
 } // namespace servers
-
-namespace servers {
-// Message boxes of the tray programs through the ShowMsg road.
-void InstallTrayMessageSink();
-} // namespace servers

@@ -2,6 +2,7 @@
 #include "core/base/InstanceLock.h"
 #include "core/base/ProfileIni.h"
 #include "core/base/ShowMsg.h"
+#include "core/ui/MessageBoxSink.h"
 #include "servers/receiver/TallyServer.h"
 #include "servers/shell/ServerDb.h"
 #include "servers/shell/TrayServerWindow.h"
@@ -19,7 +20,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    InstallTrayMessageSink();
+    msg::installMessageBoxSink();
     const QString AppPath = QCoreApplication::applicationDirPath() + u'/';
     QDir::setCurrent(AppPath);
     const QString iniPath = AppPath + QStringLiteral("config.ini");
@@ -36,7 +37,7 @@ int main(int argc, char **argv)
     const DbSettings db = ReadDbSection(iniPath);
     if (!ProbeDatabase(db, 3, 500)) {
         msg::show(QStringLiteral("系统数据库连接失败，请在config.ini中检查修改连接配置！"),
-                  QStringLiteral("提示"), msg::MB_OK | msg::MB_ICONWARNING);
+                  msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
         return 1;
     }
 

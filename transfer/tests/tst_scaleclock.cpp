@@ -1,12 +1,12 @@
 #include "UiTestSupport.h"
 
+#include "core/ui/Choosers.h"
 #include "core/ui/ListScreen.h"
 #include "transfer/sim/SimScale.h"
 #include "transfer/ui/ScaleClock.h"
 #include "transfer/ui/Unit_frmqram.h"
 #include "transfer/ui/Unit_frmselectscale.h"
 
-#include <QFileDialog>
 #include <QPushButton>
 #include <QTableView>
 
@@ -25,6 +25,20 @@ void chooseScales(const QList<int> &nos)
         (nos.isEmpty() ? d->btnCancel : d->btnConfirm)->click();
     });
 }
+
+// Answers the file dialogs while it lives.
+class FileAnswer
+{
+public:
+    using Answer = std::function<QString(const choose::FileRequest &)>;
+    explicit FileAnswer(Answer answer) { set(std::move(answer)); }
+    ~FileAnswer() { choose::setFileHook({}); }
+    void set(Answer answer)
+    {
+        choose::setFileHook(
+                [answer](QWidget *, const choose::FileRequest &r) { return answer(r); });
+    }
+};
 
 QStringList tmpFiles(const QString &appPath)
 {
@@ -77,7 +91,7 @@ void tst_ScaleClock::clockSetsChosenScales()
 {
     MsgRecorder rec;
     chooseScales({ 1 });
-    adjustScaleClocks(nullptr);
+    adjustScaleClocks(*DM, nullptr);
     const auto records = m_sim.records(1238);
     QCOMPARE(records.size(), std::size_t(1));
     QCOMPARE(records.front().size(), std::size_t(6));
@@ -91,13 +105,13 @@ void tst_ScaleClock::clockSetsChosenScales()
 void tst_ScaleClock::clockCancelledLeavesNothing()
 {
     chooseScales({});
-    adjustScaleClocks(nullptr);
+    adjustScaleClocks(*DM, nullptr);
     QVERIFY(m_sim.records(1238).empty());
     QCOMPARE(tmpFiles(appPath()), QStringList());
 
     // Confirmed with nothing marked: nothing to send either.
     onModal<TFrmSelectScale>([](TFrmSelectScale *d) { d->btnConfirm->click(); });
-    adjustScaleClocks(nullptr);
+    adjustScaleClocks(*DM, nullptr);
     QVERIFY(m_sim.records(1238).empty());
     QCOMPARE(tmpFiles(appPath()), QStringList());
 }
@@ -114,9 +128,9 @@ void tst_ScaleClock::memoryImageReceive()
     writeFile(target, "old contents"); // replaced without asking
 
     MsgRecorder rec;
-    TFrmQRAM dlg;
+    TFrmQRAM dlg(*DM);
     QCOMPARE(dlg.windowTitle(), QString("内存镜像"));
-    QCOMPARE(dlg.SaveDialog1->windowTitle(), QString("内存镜像另存为..."));
+    QCOMPARE(dlg.SaveDialog1.title, QString("内存镜像另存为..."));
     dlg.show();
     // The chooser (single mode), then the save dialog.
     bool single = false;
@@ -126,24 +140,24 @@ void tst_ScaleClock::memoryImageReceive()
         d->btnConfirm->click();
     });
     QStringList asked;
-    dlg.AskFile = [&](QFileDialog *fd) {
-        asked << fd->objectName() + ":" + fd->windowTitle() + ":" + fd->defaultSuffix();
+    FileAnswer answer([&](const choose::FileRequest &r) {
+        asked << r.name + ":" + r.title + ":" + r.defaultSuffix;
         return target;
-    };
+    });
     dlg.btnRecv->click();
     QCOMPARE(asked, QStringList{ "SaveDialog1:内存镜像另存为...:SRAM" });
     QVERIFY(single);
     QCOMPARE(readFile(target), expected);
-    QCOMPARE(readFile(TFrmQRAM::WorkFile()), expected);
+    QCOMPARE(readFile(TFrmQRAM::WorkFile(*DM)), expected);
     QCOMPARE(rec.texts, QStringList{ "提示|秤内存数据镜像回收保存成功！|64" });
 
     // A cancelled save keeps the image in the work file and says nothing.
     rec.texts.clear();
-    QFile::remove(TFrmQRAM::WorkFile());
+    QFile::remove(TFrmQRAM::WorkFile(*DM));
     chooseScales({ 1 });
-    dlg.AskFile = [](QFileDialog *) { return QString(); };
+    answer.set([](const choose::FileRequest &) { return QString(); });
     dlg.btnRecv->click();
-    QCOMPARE(readFile(TFrmQRAM::WorkFile()), expected);
+    QCOMPARE(readFile(TFrmQRAM::WorkFile(*DM)), expected);
     QVERIFY(rec.texts.isEmpty());
 }
 
@@ -152,18 +166,18 @@ void tst_ScaleClock::memoryImageReceiveFails()
     // The scale refuses: the failure is reported, no save dialog opens, no work file stays.
     m_sim.setFault(simscale::Fault::Status1);
     MsgRecorder rec;
-    writeFile(TFrmQRAM::WorkFile(), "stale");
-    TFrmQRAM dlg;
+    writeFile(TFrmQRAM::WorkFile(*DM), "stale");
+    TFrmQRAM dlg(*DM);
     dlg.show();
     chooseScales({ 1 });
     bool saveShown = false;
-    dlg.AskFile = [&](QFileDialog *) {
+    FileAnswer answer([&](const choose::FileRequest &) {
         saveShown = true;
         return QString();
-    };
+    });
     dlg.btnRecv->click();
     QVERIFY(!saveShown);
-    QVERIFY(!QFile::exists(TFrmQRAM::WorkFile()));
+    QVERIFY(!QFile::exists(TFrmQRAM::WorkFile(*DM)));
     QCOMPARE(rec.texts, QStringList{ "提示|秤内存数据镜像回收保存失败！|64" });
 }
 
@@ -173,12 +187,12 @@ void tst_ScaleClock::memoryImageSend()
     const QString file = m_folder.path("send.SRAM");
     writeFile(file, bytes);
     MsgRecorder rec;
-    TFrmQRAM dlg;
+    TFrmQRAM dlg(*DM);
     dlg.show();
 
     // A name that does not exist sends nothing and opens no chooser.
     bool chooser = false;
-    dlg.AskFile = [&](QFileDialog *) { return m_folder.path("missing.SRAM"); };
+    FileAnswer answer([&](const choose::FileRequest &) { return m_folder.path("missing.SRAM"); });
     QTimer *guard = onModal<TFrmSelectScale>([&](TFrmSelectScale *d) {
         chooser = true;
         d->reject();
@@ -190,10 +204,10 @@ void tst_ScaleClock::memoryImageSend()
 
     // Both scales get the file as it is; the file stays.
     QString offered;
-    dlg.AskFile = [&](QFileDialog *fd) {
-        offered = fd->objectName();
+    answer.set([&](const choose::FileRequest &r) {
+        offered = r.name;
         return file;
-    };
+    });
     chooseScales({ 1, 2 });
     dlg.btnDown->click();
     QCOMPARE(offered, QString("OpenDialog1"));

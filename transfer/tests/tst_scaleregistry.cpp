@@ -68,7 +68,7 @@ void tst_ScaleRegistry::normalizeScaleIp()
 {
     QFETCH(QString, text);
     QFETCH(QString, normal);
-    TFrmIpAddressInput dlg;
+    TFrmIpAddressInput dlg(*DM);
     QCOMPARE(dlg.NormalizeScaleIp(text), normal);
 }
 
@@ -125,7 +125,7 @@ void tst_ScaleRegistry::singleEntry()
     QFETCH(QStringList, rows);
     addScale(1, "192.168.1.10");
 
-    TFrmIpAddressInput dlg;
+    TFrmIpAddressInput dlg(*DM);
     int changed = 0;
     dlg.ListChanged = [&](int, bool toLast) { changed += toLast ? 1 : 100; };
     dlg.show();
@@ -202,7 +202,7 @@ void tst_ScaleRegistry::batchEntry()
     addScale(30, "192.168.1.101");
     const QStringList before = scaleRows();
 
-    TFrmIpAddressInput dlg;
+    TFrmIpAddressInput dlg(*DM);
     dlg.show();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
     QVERIFY(dlg.rb02->isVisible());
@@ -233,7 +233,7 @@ void tst_ScaleRegistry::modelNamesAndModify()
 {
     addScale(1, "10.0.0.1", 6);
     addScale(2, "10.0.0.2", 11);
-    TFrmIpAddress frame;
+    TFrmIpAddress frame(*DM);
     QAbstractItemModelTester tester(frame.listModel());
     frame.show();
     auto *model = frame.listModel();
@@ -286,7 +286,7 @@ void tst_ScaleRegistry::commandsKeepAddressFile()
     addScale(1, "10.0.0.1", 12); // no model name
     addScale(2, "10.0.0.2");
 
-    TFrmIpAddress frame;
+    TFrmIpAddress frame(*DM);
     frame.show();
     QCOMPARE(iniMismatch(appPath(), "1,2,3"), QString());
     QCOMPARE(ProfileIni(m_folder.path("ScaleAddress.ini")).readString("Other", "Keep", ""),
@@ -365,7 +365,7 @@ void tst_ScaleRegistry::unreadableListKeepsAddressFile()
 {
     addScale(1, "10.0.0.1", 1);
     addScale(2, "10.0.0.2", 1);
-    TFrmIpAddress frame;
+    TFrmIpAddress frame(*DM);
     frame.show();
     QCOMPARE(iniMismatch(appPath(), "1,2"), QString());
 
@@ -385,7 +385,7 @@ void tst_ScaleRegistry::printShowsTheListWithoutSelection()
 {
     addScale(2, "10.0.0.2");
     addScale(1, "10.0.0.1");
-    TFrmIpAddress screen;
+    TFrmIpAddress screen(*DM);
     bool shown = false;
     QAbstractItemView::SelectionMode during = QAbstractItemView::ExtendedSelection;
     QString html;

@@ -84,7 +84,7 @@ private:
 
 void tst_SelectScale::multipleScales()
 {
-    TFrmSelectScale d;
+    TFrmSelectScale d(*DM);
     QStringList seen;
     onModal<TFrmSelectScale>([&](TFrmSelectScale *dlg) {
         seen << markedScales(dlg) << QString::number(dlg->chkSelAll->isVisible())
@@ -105,7 +105,7 @@ void tst_SelectScale::multipleScales()
 
     // "返回" is no OK, and leaves the file alone.
     QFile::remove(m_folder.path("ScaleAddress.ini"));
-    TFrmSelectScale c;
+    TFrmSelectScale c(*DM);
     onModal<TFrmSelectScale>([](TFrmSelectScale *dlg) {
         clickScale(dlg, 1);
         dlg->btnCancel->click();
@@ -132,7 +132,7 @@ void tst_SelectScale::preselection()
 {
     QFETCH(QString, preselection);
     QFETCH(QString, marked);
-    TFrmSelectScale d;
+    TFrmSelectScale d(*DM);
     d.SelScaleNos = preselection;
     QString seen;
     onModal<TFrmSelectScale>([&](TFrmSelectScale *dlg) {
@@ -147,7 +147,7 @@ void tst_SelectScale::preselection()
 void tst_SelectScale::singleMode()
 {
     MsgRecorder rec;
-    TFrmSelectScale d;
+    TFrmSelectScale d(*DM);
     d.SingleMode = true;
     QStringList seen;
     onModal<TFrmSelectScale>([&](TFrmSelectScale *dlg) {
@@ -168,7 +168,7 @@ void tst_SelectScale::singleMode()
 
     // Nothing marked: the single choice is a cancel.
     QFile::remove(m_folder.path("ScaleAddress.ini"));
-    TFrmSelectScale none;
+    TFrmSelectScale none(*DM);
     none.SingleMode = true;
     onModal<TFrmSelectScale>([](TFrmSelectScale *dlg) { dlg->btnConfirm->click(); });
     QCOMPARE(none.exec(), int(QDialog::Rejected));
@@ -178,7 +178,7 @@ void tst_SelectScale::singleMode()
 
 void tst_SelectScale::selectAll()
 {
-    TFrmSelectScale d;
+    TFrmSelectScale d(*DM);
     QStringList seen;
     onModal<TFrmSelectScale>([&](TFrmSelectScale *dlg) {
         dlg->chkSelAll->click();
@@ -222,7 +222,7 @@ void tst_SelectScale::departments()
         "(1, 'fruit', '1'), (2, 'meat', '"
         + stored + "')");
 
-    TFrmDeptScale frame;
+    TFrmDeptScale frame(*DM);
     frame.show();
     grid::ListModel *m = frame.listModel();
     QCOMPARE(m->rowCount(), 2);
@@ -250,7 +250,7 @@ void tst_SelectScale::departments()
 
 void tst_SelectScale::departmentsEmpty()
 {
-    TFrmDeptScale frame;
+    TFrmDeptScale frame(*DM);
     frame.show();
     QCOMPARE(frame.listModel()->rowCount(), 0);
     // No department: choosing, printing and sorting do nothing (no dialog opens).

@@ -5,18 +5,18 @@
 
 #include <QFile>
 
-void adjustScaleClocks(QWidget *parent)
+void adjustScaleClocks(TDM &dm, QWidget *parent)
 {
     QString scaleNos;
     {
-        TFrmSelectScale chooser(parent);
+        TFrmSelectScale chooser(dm, parent);
         if (chooser.exec() == QDialog::Accepted)
             scaleNos = chooser.SelScaleNos.trimmed();
     }
     if (scaleNos.isEmpty())
         return;
-    const QString file = DM->NewWorkFile(QStringLiteral(".bin"));
-    if (DM->WriteClockFile(file) == 0)
-        DM->SendToScale(scaleNos, 1238, file, 1);
+    const QString file = dm.NewWorkFile(QStringLiteral(".bin"));
+    if (dm.WriteClockFile(file) == 0)
+        dm.SendToScale(scaleNos, 1238, file, 1);
     QFile::remove(file);
 }

@@ -1,18 +1,21 @@
 #include "transfer/ui/TransferScreens.h"
 
+#include "core/dm/Unit_dm.h"
+#include "core/ui/Choosers.h"
 #include "core/ui/ScreenRegistry.h"
 #include "transfer/ui/ScaleClock.h"
 #include "transfer/ui/Unit_frmdeptscale.h"
 #include "transfer/ui/Unit_frmipaddress.h"
 #include "transfer/ui/Unit_frmqram.h"
 #include "transfer/ui/Unit_frmscalemenulist.h"
+#include "transfer/ui/Unit_frmselectscale.h"
 
 namespace {
 
 template <typename Dialog>
 void runDialog(QWidget *parent, const QVariantHash &, const QString &caption)
 {
-    Dialog dlg(parent);
+    Dialog dlg(*DM, parent);
     if (!caption.isEmpty())
         dlg.setWindowTitle(caption);
     dlg.exec();
@@ -20,11 +23,26 @@ void runDialog(QWidget *parent, const QVariantHash &, const QString &caption)
 
 } // namespace
 
+void installScaleChooser()
+{
+    choose::setScaleHook([](QWidget *parent, bool single) {
+        TFrmSelectScale chooser(*DM, parent);
+        chooser.SingleMode = single;
+        choose::ScaleChoice choice;
+        choice.accepted = chooser.exec() == QDialog::Accepted;
+        choice.scaleNos = chooser.SelScaleNos;
+        choice.scaleNo = chooser.SelScaleNo;
+        return choice;
+    });
+}
+
 void registerTransferScreens()
 {
-    screens::registerFrame(QStringLiteral("TFrmIpAddress"), [] { return new TFrmIpAddress; });
-    screens::registerFrame(QStringLiteral("TFrmDeptScale"), [] { return new TFrmDeptScale; });
+    screens::registerFrame(QStringLiteral("TFrmIpAddress"), [] { return new TFrmIpAddress(*DM); });
+    screens::registerFrame(QStringLiteral("TFrmDeptScale"), [] { return new TFrmDeptScale(*DM); });
     screens::registerDialog(QStringLiteral("TFrmQRAM"), &runDialog<TFrmQRAM>);
     screens::registerDialog(QStringLiteral("TFrmScaleMenuList"), &runDialog<TFrmScaleMenuList>);
-    screens::registerAction(QStringLiteral("ScaleClock"), &adjustScaleClocks);
+    screens::registerAction(QStringLiteral("ScaleClock"),
+                            [](QWidget *parent) { adjustScaleClocks(*DM, parent); });
+    installScaleChooser();
 }

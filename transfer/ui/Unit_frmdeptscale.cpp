@@ -2,6 +2,7 @@
 
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/GridPrint.h"
 #include "core/ui/ListScreen.h"
 #include "transfer/ui/Unit_frmselectscale.h"
@@ -15,22 +16,19 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-TFrmDeptScale::TFrmDeptScale(QWidget *parent) : QWidget(parent)
+TFrmDeptScale::TFrmDeptScale(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmDeptScale"));
-    btnSelect = new QPushButton(QStringLiteral("选秤"), this);
-    btnSelect->setObjectName(QStringLiteral("btnSelect"));
-    btnPrint = new QPushButton(QStringLiteral("打印"), this);
-    btnPrint->setObjectName(QStringLiteral("btnPrint"));
+    btnSelect = form::button(this, "btnSelect", QStringLiteral("选秤"));
+    btnPrint = form::button(this, "btnPrint", QStringLiteral("打印"));
     auto *bar = new QHBoxLayout;
     bar->addWidget(btnSelect);
     bar->addWidget(btnPrint);
     bar->addStretch();
 
-    grid = new QTableView(this);
-    grid->setObjectName(QStringLiteral("grid"));
+    grid = form::named(new QTableView(this), "grid");
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list = new grid::ListScreen(grid, DM->conn, this);
+    m_list = new grid::ListScreen(grid, m_dm.conn, this);
     m_list->setColumns({ { QStringLiteral("id"), QStringLiteral("ID"), true, 0, {}, true },
                          { QStringLiteral("departmentno"), QStringLiteral("部门编号"), true },
                          { QStringLiteral("departmentname"), QStringLiteral("部门名称"), true },
@@ -87,12 +85,12 @@ void TFrmDeptScale::btnSelectClick()
     if (m_list->rowCount() == 0 || !cur.isValid())
         return;
     const int row = cur.row();
-    TFrmSelectScale chooser(this);
+    TFrmSelectScale chooser(m_dm, this);
     chooser.SelScaleNos =
             m_list->model()->fieldValue(row, QStringLiteral("scalenolist")).toString();
     if (chooser.exec() != QDialog::Accepted)
         return;
-    QSqlQuery q(DM->conn);
+    QSqlQuery q(m_dm.conn);
     q.prepare(QStringLiteral("update departmentinfo set scalenolist = :list "
                              "where departmentno = :no"));
     // An empty list is stored as an empty text, never as no value.

@@ -11,12 +11,14 @@ class ListModel;
 class ListScreen;
 } // namespace grid
 
+class TDM;
+
 class TFrmDeptScale : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TFrmDeptScale(QWidget *parent = nullptr);
+    explicit TFrmDeptScale(TDM &dm, QWidget *parent = nullptr);
 
     Q_INVOKABLE void RefreshList();
     grid::ListModel *listModel() const;
@@ -26,6 +28,7 @@ public:
     QTableView *grid = nullptr;
 
 private:
+    TDM &m_dm;
     void gridTitleBtnClick(int column);
     void btnSelectClick();
     void btnPrintClick();

@@ -3,6 +3,7 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/GridPrint.h"
 #include "core/ui/ListScreen.h"
 #include "core/ui/ScreenRegistry.h"
@@ -21,35 +22,27 @@
 
 namespace {
 
-const QString Caption = QStringLiteral("提示");
-
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
+using msg::Caption;
 
 } // namespace
 
-TFrmIpAddress::TFrmIpAddress(QWidget *parent) : QWidget(parent)
+TFrmIpAddress::TFrmIpAddress(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmIpAddress"));
-    btnAppend = makeButton(this, "btnAppend", QStringLiteral("添加"));
-    btnModify = makeButton(this, "btnModify", QStringLiteral("修改"));
-    btnDelete = makeButton(this, "btnDelete", QStringLiteral("删除"));
-    btnFind = makeButton(this, "btnFind", QStringLiteral("在线秤扫描、控制及升级"));
-    btnPrint = makeButton(this, "btnPrint", QStringLiteral("打印"));
+    btnAppend = form::button(this, "btnAppend", QStringLiteral("添加"));
+    btnModify = form::button(this, "btnModify", QStringLiteral("修改"));
+    btnDelete = form::button(this, "btnDelete", QStringLiteral("删除"));
+    btnFind = form::button(this, "btnFind", QStringLiteral("在线秤扫描、控制及升级"));
+    btnPrint = form::button(this, "btnPrint", QStringLiteral("打印"));
     auto *bar = new QHBoxLayout;
     for (QPushButton *b : { btnAppend, btnModify, btnDelete, btnFind, btnPrint })
         bar->addWidget(b);
     bar->addStretch();
 
-    grid1 = new QTableView(this);
-    grid1->setObjectName(QStringLiteral("grid1"));
+    grid1 = form::named(new QTableView(this), "grid1");
     grid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // A title click sorts: the first click on a column descending, the next ascending, and so on.
-    m_list = new grid::ListScreen(grid1, DM->conn, this);
+    m_list = new grid::ListScreen(grid1, m_dm.conn, this);
     scalelist::setup(*m_list, false);
 
     auto *main = new QVBoxLayout(this);
@@ -84,7 +77,7 @@ void TFrmIpAddress::WriteScaleAddressIni()
     // A list that could not be read is no empty registry: the file keeps the scales it has.
     if (m_list->lastError().isValid())
         return;
-    transfer::writeScaleAddressIni(DM->AppPath, scalelist::rows(*m_list->model()));
+    transfer::writeScaleAddressIni(m_dm.AppPath, scalelist::rows(*m_list->model()));
 }
 
 int TFrmIpAddress::currentRow() const
@@ -104,7 +97,7 @@ void TFrmIpAddress::reloadList(int id, bool toLastRow)
 
 void TFrmIpAddress::btnAppendClick()
 {
-    TFrmIpAddressInput dlg(this);
+    TFrmIpAddressInput dlg(m_dm, this);
     dlg.EditMode = 1;
     dlg.EditId = 0;
     dlg.ListChanged = [this](int id, bool toLast) { reloadList(id, toLast); };
@@ -117,7 +110,7 @@ void TFrmIpAddress::btnModifyClick()
     const int row = currentRow();
     if (row < 0)
         return;
-    TFrmIpAddressInput dlg(this);
+    TFrmIpAddressInput dlg(m_dm, this);
     dlg.EditMode = 2;
     dlg.setWindowTitle(QStringLiteral("秤IP地址录入"));
     const grid::ListModel *m = m_list->model();
@@ -155,8 +148,8 @@ void TFrmIpAddress::btnDeleteClick()
 
     if (!ids.isEmpty()) {
         // By key, in one transaction: either every chosen row goes or none.
-        QSqlDatabase db = DM->conn;
-        TDM::KeepAliveHold hold(*DM);
+        QSqlDatabase db = m_dm.conn;
+        TDM::KeepAliveHold hold(m_dm);
         db.transaction();
         QSqlQuery q(db);
         q.prepare(QStringLiteral("delete from scaleinfo where id = :id"));

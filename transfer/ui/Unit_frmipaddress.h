@@ -11,12 +11,14 @@ class ListModel;
 class ListScreen;
 } // namespace grid
 
+class TDM;
+
 class TFrmIpAddress : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TFrmIpAddress(QWidget *parent = nullptr);
+    explicit TFrmIpAddress(TDM &dm, QWidget *parent = nullptr);
 
     Q_INVOKABLE void RefreshList();
     // Rewrites ScaleAddress.ini (and its copy for the label editor) from the list.
@@ -32,6 +34,7 @@ public:
     QTableView *grid1 = nullptr;
 
 private:
+    TDM &m_dm;
     void btnAppendClick();
     void btnModifyClick();
     void btnDeleteClick();

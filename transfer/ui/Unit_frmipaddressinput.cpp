@@ -3,6 +3,7 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/InputChecks.h"
 #include "transfer/link/ScaleRecord.h"
 
@@ -22,18 +23,7 @@
 
 namespace {
 
-const QString Caption = QStringLiteral("提示");
-
-QLineEdit *makeEdit(QWidget *parent, const char *name, int maxLength, const char *allowed)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->setMaxLength(maxLength);
-    if (allowed)
-        e->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QLatin1String(allowed)), e));
-    return e;
-}
+using msg::Caption;
 
 // The values of one scale row, as the insert and the update name them.
 void bindScale(QSqlQuery &q, int scaleNo, const QString &ip, int type, int port,
@@ -49,33 +39,28 @@ void bindScale(QSqlQuery &q, int scaleNo, const QString &ip, int type, int port,
 
 } // namespace
 
-TFrmIpAddressInput::TFrmIpAddressInput(QWidget *parent) : QDialog(parent)
+TFrmIpAddressInput::TFrmIpAddressInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmIpAddressInput"));
     setWindowTitle(QStringLiteral("秤地址信息录入"));
 
-    rb01 = new QRadioButton(QStringLiteral("单台依次录入"), this);
-    rb01->setObjectName(QStringLiteral("rb01"));
+    rb01 = form::named(new QRadioButton(QStringLiteral("单台依次录入"), this), "rb01");
     rb01->setChecked(true);
-    rb02 = new QRadioButton(QStringLiteral("多台连续IP批量录入"), this);
-    rb02->setObjectName(QStringLiteral("rb02"));
+    rb02 = form::named(new QRadioButton(QStringLiteral("多台连续IP批量录入"), this), "rb02");
 
     // Only digits, the point and deletions reach the address boxes.
-    pnlSingle = new QWidget(this);
-    pnlSingle->setObjectName(QStringLiteral("pnlSingle"));
-    edtScaleNo = makeEdit(pnlSingle, "edtScaleNo", 3, "[0-9]*");
-    edtScaleIP = makeEdit(pnlSingle, "edtScaleIP", 15, "[0-9.]*");
+    pnlSingle = form::named(new QWidget(this), "pnlSingle");
+    edtScaleNo = form::edit(pnlSingle, "edtScaleNo", 3, "[0-9]*");
+    edtScaleIP = form::edit(pnlSingle, "edtScaleIP", 15, "[0-9.]*");
     auto *single = new QFormLayout(pnlSingle);
     single->setContentsMargins(0, 0, 0, 0);
     single->addRow(QStringLiteral("秤  号"), edtScaleNo);
     single->addRow(QStringLiteral("IP地址"), edtScaleIP);
 
-    pnlBatch = new QWidget(this);
-    pnlBatch->setObjectName(QStringLiteral("pnlBatch"));
-    edtScaleNo1 = makeEdit(pnlBatch, "edtScaleNo1", 3, "[0-9]*");
-    edtIPA = makeEdit(pnlBatch, "edtIPA", 15, "[0-9.]*");
-    spinIP = new QSpinBox(pnlBatch);
-    spinIP->setObjectName(QStringLiteral("spinIP"));
+    pnlBatch = form::named(new QWidget(this), "pnlBatch");
+    edtScaleNo1 = form::edit(pnlBatch, "edtScaleNo1", 3, "[0-9]*");
+    edtIPA = form::edit(pnlBatch, "edtIPA", 15, "[0-9.]*");
+    spinIP = form::named(new QSpinBox(pnlBatch), "spinIP");
     spinIP->setRange(2, 254);
     spinIP->setValue(100);
     auto *range = new QHBoxLayout;
@@ -87,28 +72,16 @@ TFrmIpAddressInput::TFrmIpAddressInput(QWidget *parent) : QDialog(parent)
     batch->addRow(QStringLiteral("起始秤号"), edtScaleNo1);
     batch->addRow(QStringLiteral("IP地址范围"), range);
 
-    cboScaleTypeNo = new QComboBox(this);
-    cboScaleTypeNo->setObjectName(QStringLiteral("cboScaleTypeNo"));
+    cboScaleTypeNo = form::named(new QComboBox(this), "cboScaleTypeNo");
     cboScaleTypeNo->addItems(scalemodel::comboItems());
     cboScaleTypeNo->setCurrentIndex(scalemodel::ComboPresetIndex);
-    edtPort = makeEdit(this, "edtPort", 5, "[0-9]*");
+    edtPort = form::edit(this, "edtPort", 5, "[0-9]*");
     edtPort->setText(QStringLiteral("3001"));
-    edtNotes = makeEdit(this, "edtNotes", scalemodel::NotesMaxLength, nullptr);
+    edtNotes = form::edit(this, "edtNotes", scalemodel::NotesMaxLength, nullptr);
     auto *common = new QFormLayout;
     common->addRow(QStringLiteral("秤类型"), cboScaleTypeNo);
     common->addRow(QStringLiteral("通讯端口"), edtPort);
     common->addRow(QStringLiteral("备  注"), edtNotes);
-
-    btnSave = new QPushButton(QStringLiteral("保存"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnSave->setAutoDefault(false);
-    btnCancel = new QPushButton(QStringLiteral("返回"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnCancel);
 
     auto *radios = new QHBoxLayout;
     radios->addWidget(rb01);
@@ -118,7 +91,9 @@ TFrmIpAddressInput::TFrmIpAddressInput(QWidget *parent) : QDialog(parent)
     main->addWidget(pnlSingle);
     main->addWidget(pnlBatch);
     main->addLayout(common);
-    main->addLayout(buttons);
+    const form::EntryButtons buttons = form::addEntryButtons(main, this, false);
+    btnSave = buttons.save;
+    btnCancel = buttons.cancel;
     pnlBatch->hide();
 
     connect(rb01, &QRadioButton::clicked, this, &TFrmIpAddressInput::rb01Click);
@@ -208,7 +183,7 @@ void TFrmIpAddressInput::complain(QWidget *control, const QString &text)
 
 bool TFrmIpAddressInput::scaleNoTaken(int scaleNo, int exceptId)
 {
-    QSqlQuery q(DM->conn);
+    QSqlQuery q(m_dm.conn);
     q.prepare(QStringLiteral("select 1 from scaleinfo where scaleno = :no and id <> :id"));
     q.bindValue(QStringLiteral(":no"), scaleNo);
     q.bindValue(QStringLiteral(":id"), exceptId);
@@ -217,7 +192,7 @@ bool TFrmIpAddressInput::scaleNoTaken(int scaleNo, int exceptId)
 
 bool TFrmIpAddressInput::scaleIpTaken(const QString &ip, int exceptId)
 {
-    QSqlQuery q(DM->conn);
+    QSqlQuery q(m_dm.conn);
     q.prepare(QStringLiteral("select 1 from scaleinfo where scaleip = :ip and id <> :id"));
     q.bindValue(QStringLiteral(":ip"), ip);
     q.bindValue(QStringLiteral(":id"), exceptId);
@@ -227,7 +202,7 @@ bool TFrmIpAddressInput::scaleIpTaken(const QString &ip, int exceptId)
 int TFrmIpAddressInput::appendScale(int scaleNo, const QString &ip, int type, int port,
                                     const QString &notes)
 {
-    QSqlQuery q(DM->conn);
+    QSqlQuery q(m_dm.conn);
     q.prepare(QStringLiteral("insert into scaleinfo (scaleno, scaleip, scaletypeno, port, notes, "
                              "selflag) values (:no, :ip, :type, :port, :notes, 0) returning id"));
     bindScale(q, scaleNo, ip, type, port, notes);
@@ -308,7 +283,7 @@ void TFrmIpAddressInput::saveSingle()
 
     // The row is found by its id, so a changed scale number renumbers it (the number was
     // checked against every other row above).
-    QSqlQuery q(DM->conn);
+    QSqlQuery q(m_dm.conn);
     q.prepare(QStringLiteral("update scaleinfo set scaleno = :no, scaleip = :ip, "
                              "scaletypeno = :type, port = :port, notes = :notes where id = :id"));
     bindScale(q, scaleNo, ip, type, port, notes);

@@ -13,12 +13,14 @@ class QRadioButton;
 class QSpinBox;
 class QWidget;
 
+class TDM;
+
 class TFrmIpAddressInput : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TFrmIpAddressInput(QWidget *parent = nullptr);
+    explicit TFrmIpAddressInput(TDM &dm, QWidget *parent = nullptr);
 
     int EditMode = 1; // 1 add, 2 modify
     int EditId = 0; // id of the row being modified, 0 when adding
@@ -50,6 +52,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    TDM &m_dm;
     void FormShow();
     void rb01Click();
     void rb02Click();

@@ -1,6 +1,7 @@
 #include "transfer/ui/Unit_frmscalemenulist.h"
 
 #include "core/dm/Unit_dm.h"
+#include "core/ui/FormKit.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -8,12 +9,11 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-TFrmScaleMenuList::TFrmScaleMenuList(QWidget *parent) : QDialog(parent)
+TFrmScaleMenuList::TFrmScaleMenuList(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmScaleMenuList"));
     setWindowTitle(QStringLiteral("秤内菜单"));
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1 = form::named(new QLabel(this), "Image1");
     Image1->setScaledContents(true);
     Image1->setAttribute(Qt::WA_TransparentForMouseEvents); // double clicks reach the form
     auto *layout = new QVBoxLayout(this);
@@ -27,7 +27,7 @@ void TFrmScaleMenuList::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    const QString path = DM->AppPath + QStringLiteral("menulist.jpg");
+    const QString path = m_dm.AppPath + QStringLiteral("menulist.jpg");
     if (QFileInfo(path).isFile())
         Image1->setPixmap(QPixmap(path));
 }

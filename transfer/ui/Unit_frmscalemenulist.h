@@ -6,16 +6,21 @@
 
 class QLabel;
 
+class TDM;
+
 class TFrmScaleMenuList : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TFrmScaleMenuList(QWidget *parent = nullptr);
+    explicit TFrmScaleMenuList(TDM &dm, QWidget *parent = nullptr);
 
     QLabel *Image1 = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    TDM &m_dm;
 };

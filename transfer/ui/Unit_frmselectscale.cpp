@@ -3,6 +3,7 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/ListScreen.h"
 #include "transfer/ui/ScaleAddressFile.h"
 #include "transfer/ui/ScaleListModel.h"
@@ -19,31 +20,26 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString Caption = QStringLiteral("提示");
+using msg::Caption;
 } // namespace
 
-TFrmSelectScale::TFrmSelectScale(QWidget *parent) : QDialog(parent)
+TFrmSelectScale::TFrmSelectScale(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmSelectScale"));
     setWindowTitle(QStringLiteral("秤选择"));
 
-    grid1 = new QTableView(this);
-    grid1->setObjectName(QStringLiteral("grid1"));
+    grid1 = form::named(new QTableView(this), "grid1");
     grid1->setSelectionMode(QAbstractItemView::SingleSelection);
     // A click marks or unmarks a scale; titles do not sort.
-    m_list = new grid::ListScreen(grid1, DM->conn, this);
+    m_list = new grid::ListScreen(grid1, m_dm.conn, this);
     scalelist::setup(*m_list, true);
     m_list->setTitleSort(false);
 
-    chkSelAll = new QCheckBox(QStringLiteral("全选"), this);
-    chkSelAll->setObjectName(QStringLiteral("chkSelAll"));
-    lblOnlySelOne = new QLabel(QStringLiteral("仅支持选择单台秤！"), this);
-    lblOnlySelOne->setObjectName(QStringLiteral("lblOnlySelOne"));
-    btnConfirm = new QPushButton(QStringLiteral("确定"), this);
-    btnConfirm->setObjectName(QStringLiteral("btnConfirm"));
+    chkSelAll = form::check(this, "chkSelAll", QStringLiteral("全选"));
+    lblOnlySelOne = form::label(this, "lblOnlySelOne", QStringLiteral("仅支持选择单台秤！"));
+    btnConfirm = form::button(this, "btnConfirm", QStringLiteral("确定"));
     btnConfirm->setAutoDefault(false);
-    btnCancel = new QPushButton(QStringLiteral("返回"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = form::button(this, "btnCancel", QStringLiteral("返回"));
     btnCancel->setAutoDefault(false);
 
     auto *bottom = new QHBoxLayout;
@@ -87,7 +83,7 @@ bool TFrmSelectScale::execSql(QSqlQuery &q)
 void TFrmSelectScale::FormShow()
 {
     // Every showing starts from no marks: only the preselection and the user's clicks count.
-    QSqlQuery q(DM->conn);
+    QSqlQuery q(m_dm.conn);
     q.prepare(QStringLiteral("update scaleinfo set selflag = 0 where selflag <> 0"));
     execSql(q);
     q.prepare(QStringLiteral("update scaleinfo set selflag = 1 where scaleno = :no"));
@@ -113,7 +109,7 @@ void TFrmSelectScale::grid1CellClick(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    QSqlQuery q(DM->conn);
+    QSqlQuery q(m_dm.conn);
     q.prepare(QStringLiteral("update scaleinfo set selflag = case when selflag > 0 then 0 else 1 "
                              "end where id = :id"));
     q.bindValue(QStringLiteral(":id"),
@@ -125,7 +121,7 @@ void TFrmSelectScale::grid1CellClick(const QModelIndex &index)
 void TFrmSelectScale::chkSelAllClick()
 {
     const QModelIndex cur = grid1->currentIndex();
-    QSqlQuery q(DM->conn);
+    QSqlQuery q(m_dm.conn);
     q.prepare(QStringLiteral("update scaleinfo set selflag = :v where selflag <> :v"));
     q.bindValue(QStringLiteral(":v"), chkSelAll->isChecked() ? 1 : 0);
     execSql(q);
@@ -178,5 +174,5 @@ void TFrmSelectScale::WriteScaleAddressIni()
     // A list that could not be read is no empty registry: the file keeps the scales it has.
     if (m_list->lastError().isValid())
         return;
-    transfer::writeScaleAddressIni(DM->AppPath, scalelist::rows(*m_list->model()));
+    transfer::writeScaleAddressIni(m_dm.AppPath, scalelist::rows(*m_list->model()));
 }

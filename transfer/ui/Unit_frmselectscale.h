@@ -17,12 +17,14 @@ class ListModel;
 class ListScreen;
 } // namespace grid
 
+class TDM;
+
 class TFrmSelectScale : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TFrmSelectScale(QWidget *parent = nullptr);
+    explicit TFrmSelectScale(TDM &dm, QWidget *parent = nullptr);
 
     // Set before showing.
     bool SingleMode = false;
@@ -48,6 +50,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    TDM &m_dm;
     void FormShow();
     void grid1CellClick(const QModelIndex &index);
     void chkSelAllClick();

@@ -1,0 +1,90 @@
+#include "core/ui/FormKit.h"
+
+#include "core/ui/DbError.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSqlQuery>
+
+namespace form {
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption)
+{
+    return named(new QPushButton(caption, parent), name);
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &caption)
+{
+    return named(new QLabel(caption, parent), name);
+}
+
+QCheckBox *check(QWidget *parent, const char *name, const QString &caption)
+{
+    return named(new QCheckBox(caption, parent), name);
+}
+
+QLineEdit *edit(QWidget *parent, const char *name, int maxLength, const char *allowed)
+{
+    auto *e = named(new QLineEdit(parent), name);
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    if (allowed)
+        e->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QLatin1String(allowed)), e));
+    return e;
+}
+
+QComboBox *combo(QWidget *parent, const char *name, const QStringList &items)
+{
+    auto *c = named(new QComboBox(parent), name);
+    c->addItems(items);
+    return c;
+}
+
+EntryButtons addEntryButtons(QBoxLayout *layout, QWidget *parent, bool enterSaves)
+{
+    EntryButtons b{ button(parent, "btnSave", QStringLiteral("保存")),
+                    button(parent, "btnCancel", QStringLiteral("返回")) };
+    if (!enterSaves) {
+        b.save->setAutoDefault(false);
+        b.cancel->setAutoDefault(false);
+    }
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(b.save);
+    row->addWidget(b.cancel);
+    layout->addLayout(row);
+    return b;
+}
+
+EntryButtons layOutEntryDialog(QDialog *dialog, QLayout *fields, bool enterSaves)
+{
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addLayout(fields);
+    const EntryButtons b = addEntryButtons(layout, dialog, enterSaves);
+    QObject::connect(b.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return b;
+}
+
+std::optional<bool> otherRowHolds(const QSqlDatabase &db, SqlName table, SqlName column,
+                                  const QVariant &value, int exceptId)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select 1 from %1 where id <> ? and %2 = ? limit 1")
+                      .arg(QLatin1String(table.text), QLatin1String(column.text)));
+    q.addBindValue(exceptId);
+    q.addBindValue(value);
+    if (!q.exec()) {
+        ShowDbError(q.lastError());
+        return std::nullopt;
+    }
+    return q.next();
+}
+
+} // namespace form

@@ -1,0 +1,99 @@
+#pragma once
+// The form toolkit every screen is built with: named controls, the entry dialog's button row
+// and the uniqueness look-up before a save. Tests find controls by object name, so every
+// control a test or a Part names is made here with its name:
+//
+//   auto *form = new QFormLayout;
+//   edtName = form::edit(this, "edtName", 32);          // QLineEdit, at most 32 characters
+//   edtNo = form::edit(this, "edtNo", 8, "[0-9]*");     // only what the pattern allows
+//   form->addRow(QStringLiteral("名称"), edtName);
+//   const form::EntryButtons b = form::layOutEntryDialog(this, form);   // 保存 / 返回
+//   connect(b.save, &QPushButton::clicked, this, &TFrmX::btnSaveClick);
+//
+//   const std::optional<bool> taken =
+//           form::otherRowHolds(m_dm.conn, "departmentinfo", "departmentno", no, EditId);
+//   if (!taken) return;                 // the database error has been shown
+//
+// Widgets-only (with Qt Sql for the look-up): the tray programs use it as well.
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+class QBoxLayout;
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace form {
+
+// Gives any widget (or action) its object name and returns it.
+template <class W>
+W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+template <class W>
+W *named(W *widget, const QString &name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption);
+QLabel *label(QWidget *parent, const char *name, const QString &caption);
+QCheckBox *check(QWidget *parent, const char *name, const QString &caption);
+// maxLength 0 keeps Qt's limit; allowed: a regular expression the whole text must match while
+// typing (e.g. "[0-9]*"), none: any text.
+QLineEdit *edit(QWidget *parent, const char *name, int maxLength = 0,
+                const char *allowed = nullptr);
+// A drop-down list with its items (not editable until the caller says so).
+QComboBox *combo(QWidget *parent, const char *name, const QStringList &items = {});
+
+// The entry dialog's buttons: "保存" (btnSave) and "返回" (btnCancel).
+struct EntryButtons
+{
+    QPushButton *save;
+    QPushButton *cancel;
+};
+// Appends the row to layout: a stretch, then the two buttons at the right. The caller connects
+// both. enterSaves: the Enter key in a box presses "保存" (the dialog's default button); off,
+// Enter presses neither.
+EntryButtons addEntryButtons(QBoxLayout *layout, QWidget *parent, bool enterSaves);
+// The whole layout of an entry dialog: fields, then the button row. "返回" already closes the
+// dialog (reject); the caller connects "保存".
+EntryButtons layOutEntryDialog(QDialog *dialog, QLayout *fields, bool enterSaves = true);
+
+// A table or column name of a statement built by the look-ups below. Only a compile-time
+// constant of letters, digits and '_' compiles, so input can never reach the statement text.
+struct SqlName
+{
+    consteval SqlName(const char *name) : text(name)
+    {
+        if (!name || !*name)
+            throw "empty SQL name";
+        for (const char *c = name; *c; ++c) {
+            const bool ok = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')
+                    || (*c >= '0' && *c <= '9') || *c == '_';
+            if (!ok)
+                throw "SQL name with a character other than a letter, digit or '_'";
+        }
+    }
+    const char *text;
+};
+
+// Whether a row other than exceptId holds value in column of table (the value is bound).
+// nullopt after a database error, which has been shown (ShowDbError).
+std::optional<bool> otherRowHolds(const QSqlDatabase &db, SqlName table, SqlName column,
+                                  const QVariant &value, int exceptId);
+
+} // namespace form
