@@ -604,7 +604,7 @@ private slots:
                              "specialprice, departmentnr) values (%1, 1, 'a', 10, 1, 5, 4), "
                              "(%1, 2, 'b', 20, 5, 8, 4), (%1, 3, 'c', 30, 9, 11, 4)")
                              .arg(File));
-        TFrmPluInfo w;
+        TFrmPluInfo w(*DM);
         w.FileNrText = QString::number(File);
         w.show();
         MsgRecorder rec;
