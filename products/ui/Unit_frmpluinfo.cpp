@@ -11,6 +11,7 @@
 #include "products/ui/ProductLinks.h"
 #include "products/ui/Unit_frmpluinfobatchmodify.h"
 #include "products/ui/Unit_frmpluinfoinput.h"
+#include "transfer/data/DataFileWriters.h"
 #include "transfer/data/RowSource.h"
 
 #include <QAction>
@@ -551,7 +552,10 @@ void TFrmPluInfo::N1Click(int mode)
                 RS_Down.bindValue(it.key(), it.value());
             if (RS_Down.exec()) {
                 QueryRowSource rows(RS_Down);
-                rc = DM->WritePluFile(rows, {}, file, mode);
+                rc = DM->RunWriter([&](QString *error) {
+                    return WritePluFile(rows, {}, file, mode, DM->UnitPriceDotNum, error,
+                                        DM->WriterPump());
+                });
             } else {
                 rc = -1;
                 pnlWait->hide();
@@ -559,7 +563,10 @@ void TFrmPluInfo::N1Click(int mode)
             }
         } else {
             QueryModelRowSource rows(*RS);
-            rc = DM->WritePluFile(rows, selection, file, mode);
+            rc = DM->RunWriter([&](QString *error) {
+                return WritePluFile(rows, selection, file, mode, DM->UnitPriceDotNum, error,
+                                    DM->WriterPump());
+            });
         }
     }
     pnlWait->hide();
@@ -584,7 +591,9 @@ void TFrmPluInfo::btnDelSelClick()
     pnlWait->raise();
     DM->ProcessMessages();
     QueryModelRowSource rows(*RS);
-    const int rc = DM->WritePluDeleteFile(rows, selection, file);
+    const int rc = DM->RunWriter([&](QString *error) {
+        return WritePluDeleteFile(rows, selection, file, error, DM->WriterPump());
+    });
     pnlWait->hide();
     if (rc == 0)
         products::sendToScale(scales, 1207, file, 1);

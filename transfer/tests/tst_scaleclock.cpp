@@ -1,6 +1,8 @@
 #include "UiTestSupport.h"
 
 #include "core/ui/ListScreen.h"
+#include "transfer/data/DataFileWriters.h"
+#include "transfer/ftp/FtpAccount.h"
 #include "transfer/sim/SimScale.h"
 #include "transfer/ui/ScaleClock.h"
 #include "transfer/ui/Unit_frmqram.h"
@@ -212,12 +214,17 @@ void tst_ScaleClock::dataModuleWrappers()
     // A work file that cannot be made: -2 after the message.
     MsgRecorder rec;
     writeFile(m_folder.path("notafolder"), "x");
-    QCOMPARE(DM->WriteClockFile(m_folder.path("notafolder/1.bin")), -2);
+    const QString blocked = m_folder.path("notafolder/1.bin");
+    QCOMPARE(DM->RunWriter([&](QString *error) {
+        return WriteClockFile(blocked, QDateTime::currentDateTime(), error);
+    }),
+             -2);
     QCOMPARE(rec.texts, QStringList{ "提示|临时文件生成失败,请在检查后重试！|48" });
 
     // The smart scales' FTP account: a setting with the old defaults, the password protected.
-    QCOMPARE(DM->FtpUserName(), QString("kvscale"));
-    QCOMPARE(DM->FtpPassword(), QString("wzplrak"));
+    const transfer::FtpAccount account = DM->SmartScaleFtpAccount("127.0.0.1");
+    QCOMPARE(account.user, QString("kvscale"));
+    QCOMPARE(account.password, QString("wzplrak"));
     ProfileIni ini(m_folder.path("config.ini"));
     QCOMPARE(ini.readString("SmartScaleFtp", "User", ""), QString("kvscale"));
     QVERIFY(ini.readString("SmartScaleFtp", "Password", "").startsWith("enc1:"));

@@ -1,6 +1,7 @@
 #include "transfer/ui/ScaleClock.h"
 
 #include "core/dm/Unit_dm.h"
+#include "transfer/data/DataFileWriters.h"
 #include "transfer/ui/Unit_frmselectscale.h"
 
 #include <QFile>
@@ -16,7 +17,10 @@ void adjustScaleClocks(QWidget *parent)
     if (scaleNos.isEmpty())
         return;
     const QString file = DM->NewWorkFile(QStringLiteral(".bin"));
-    if (DM->WriteClockFile(file) == 0)
+    const int rc = DM->RunWriter([&](QString *error) {
+        return WriteClockFile(file, QDateTime::currentDateTime(), error);
+    });
+    if (rc == 0)
         DM->SendToScale(scaleNos, 1238, file, 1);
     QFile::remove(file);
 }
