@@ -12,8 +12,8 @@ SystemSection SystemSection::read(const ProfileIni &ini, const SystemSection &de
 {
     SystemSection s;
     s.AIPLUFUN = ini.readBool(System, QStringLiteral("AIPLUFUN"), defaults.AIPLUFUN);
-    s.NavigationShowFlag = ini.readBool(System, QStringLiteral("NavigationShowFlag"),
-                                        defaults.NavigationShowFlag);
+    s.NavigationShowFlag =
+            ini.readBool(System, QStringLiteral("NavigationShowFlag"), defaults.NavigationShowFlag);
     s.UnitPriceDotNum =
             ini.readInteger(System, QStringLiteral("UnitPriceDotNum"), defaults.UnitPriceDotNum);
     s.PresetKeyFontSize = ini.readInteger(System, QStringLiteral("PresetKeyFontSize"),

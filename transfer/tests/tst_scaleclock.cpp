@@ -67,6 +67,7 @@ private slots:
     void memoryImageReceiveFails();
     void memoryImageSend();
     void dataModuleWrappers();
+    void smartScaleFtpAccount();
 
 private:
     QString appPath() const { return m_folder.dir.path(); }
@@ -233,6 +234,41 @@ void tst_ScaleClock::dataModuleWrappers()
     // Unknown scale number: a failure, and nothing half-written is kept by the caller.
     const QString work = m_folder.path("tmp/recv.txt");
     QVERIFY(DM->RecvFromScale(77, 1207, 0, 0, work) != 0);
+}
+
+void tst_ScaleClock::smartScaleFtpAccount()
+{
+    // The configured account reaches the scale's FTP server through the data module's calls.
+    QString host;
+    int port = 0;
+    QFile env(qEnvironmentVariable("SUITE_TEST_INFO") + QStringLiteral("/ftp.env"));
+    QVERIFY2(env.open(QIODevice::ReadOnly), "no test FTP server");
+    for (const QByteArray &line : env.readAll().split('\n')) {
+        if (line.startsWith("FTP_HOST="))
+            host = QString::fromUtf8(line.mid(9).trimmed());
+        else if (line.startsWith("FTP_PORT="))
+            port = line.mid(9).trimmed().toInt();
+    }
+    QVERIFY(port > 0);
+    DM->FtpPort = port;
+    const transfer::FtpAccount account = DM->SmartScaleFtpAccount(host);
+    DM->FtpPort = 2121;
+    QCOMPARE(account.port, port);
+
+    QTemporaryDir local;
+    const QString name =
+            QStringLiteral("dm-account-%1.jpg").arg(QCoreApplication::applicationPid());
+    writeFile(local.filePath(name), "picture");
+    QList<int> gauge;
+    QCOMPARE(DM->FtpPutFiles(account, "ADPics", { name }, local.path(),
+                             [&](int done, int) { gauge << done; }),
+             1);
+    QCOMPARE(gauge, (QList<int>{ 0, 1 }));
+    QStringList listed;
+    QVERIFY(DM->FtpListDir(account, "ADPics", listed, name, QString()));
+    QCOMPARE(listed, QStringList{ name });
+    QVERIFY(DM->FtpDeleteFiles(account, "ADPics", { name }));
+    QVERIFY2(DM->FtpError().isEmpty(), qPrintable(DM->FtpError()));
 }
 
 QTEST_MAIN(tst_ScaleClock)
