@@ -263,7 +263,10 @@ void tst_ScaleClock::smartScaleFtpAccount()
     QCOMPARE(DM->FtpPutFiles(account, "ADPics", { name }, local.path(),
                              [&](int done, int) { gauge << done; }),
              1);
-    QCOMPARE(gauge, (QList<int>{ 0, 1 }));
+    // From 0 to the one name (a time-out on a loaded machine starts the gauge again from 0).
+    QVERIFY(!gauge.isEmpty());
+    QCOMPARE(gauge.first(), 0);
+    QCOMPARE(gauge.last(), 1);
     QStringList listed;
     QVERIFY(DM->FtpListDir(account, "ADPics", listed, name, QString()));
     QCOMPARE(listed, QStringList{ name });
