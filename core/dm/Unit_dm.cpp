@@ -1,6 +1,7 @@
 #include "core/dm/Unit_dm.h"
 
 #include "core/base/ArpTable.h"
+#include "core/base/DbSection.h"
 #include "core/base/PasswordHash.h"
 #include "core/base/ProfileIni.h"
 #include "core/base/SecretStore.h"
@@ -8,7 +9,7 @@
 #include "core/base/Tokens.h"
 #include "core/dm/PgHandle.h"
 #include "core/text/Gbk.h"
-#include "transfer/data/DataFileWriters.h"
+#include "transfer/ftp/FtpAccount.h"
 #include "transfer/ftp/SmartScaleFtp.h"
 #include "transfer/link/TransferLink.h"
 #include "transfer/net/MyPing.h"
@@ -62,6 +63,18 @@ TDM::Pinger &pinger()
 {
     static TDM::Pinger p = echoOnce;
     return p;
+}
+
+// Merchdesk's defaults of the DB section: the embedded cluster and its account.
+DbSection dbDefaults()
+{
+    DbSection d;
+    d.host = QStringLiteral("127.0.0.1");
+    d.port = 54320;
+    d.database = QStringLiteral("kvscaledb");
+    d.user = QStringLiteral("dolvex");
+    d.password = QStringLiteral("pwvtqm");
+    return d;
 }
 
 bool isGuiThread()
@@ -157,12 +170,13 @@ bool TDM::DataModuleCreate()
     {
         ProfileIni ini(IniPath());
         ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        ini.writeBool("System", "ThirdSoftSellByDateMode", false);
-        ini.readInteger("System", "DBType", 1); // whatever it holds, only PostgreSQL exists
-        DBType = 4;
-        AIPLUFUN = ini.readBool("System", "AIPLUFUN", false);
-        ini.writeInteger("System", "DBType", DBType);
-        ini.writeBool("System", "AIPLUFUN", AIPLUFUN);
+        const SystemSection system = SystemSection::read(ini, SystemSection());
+        DBType = 4; // whatever the file holds, only PostgreSQL exists
+        AIPLUFUN = system.AIPLUFUN;
+        NavigationShowFlag = system.NavigationShowFlag;
+        UnitPriceDotNum = system.UnitPriceDotNum;
+        PresetKeyFontSize = system.PresetKeyFontSize;
+        system.write(ini);
         if (!ini.save())
             qWarning().noquote() << "config.ini not written:" << ini.errorString();
     }
@@ -189,16 +203,6 @@ bool TDM::DataModuleCreate()
             qWarning().noquote() << "config_version.ini not written:" << ver.errorString();
     }
 
-    {
-        ProfileIni ini(IniPath());
-        ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        NavigationShowFlag = ini.readBool("System", "NavigationShowFlag", true);
-        UnitPriceDotNum = ini.readInteger("System", "UnitPriceDotNum", 2);
-        PresetKeyFontSize = ini.readInteger("System", "PresetKeyFontSize", 9);
-        ini.writeInteger("System", "UnitPriceDotNum", UnitPriceDotNum);
-        if (!ini.save())
-            qWarning().noquote() << "config.ini not written:" << ini.errorString();
-    }
     ReadDbSection(true);
     ReadFtpAccount();
 
@@ -249,47 +253,21 @@ void TDM::ReadDbSection(bool writeBack)
 {
     ProfileIni ini(IniPath());
     ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    ServerIP = ini.readString("DB", "ServerIP", QStringLiteral("127.0.0.1"));
-    Port = ini.readInteger("DB", "PORT", 54320);
-    DatabaseName = ini.readString("DB", "DATABASE", QStringLiteral("kvscaledb"));
-    UserName = ini.readString("DB", "UID", QStringLiteral("dolvex"));
-    const QString stored = ini.readString("DB", "PASSWORD", QStringLiteral("pwvtqm"));
-    bool ok = true;
-    m_password = SecretStore::reveal(stored, &ok).trimmed();
-    if (!ok)
+    bool passwordOpened = true;
+    DbSection db = DbSection::read(ini, dbDefaults(), &passwordOpened);
+    if (!passwordOpened)
         qWarning() << "config.ini: DB.PASSWORD cannot be decrypted with this user's key";
-
-    m_adminName = ini.readString("System", "AdminName", QStringLiteral("admin"));
-    if (m_adminName.isEmpty())
-        m_adminName = QStringLiteral("admin");
-    // The initial administrator password is only read (a value typed in clear is protected).
-    const QString initStored = ini.readString("System", "AdminInitPwd", QString());
-    if (!initStored.isEmpty()) {
-        bool initOk = true;
-        const QString init = SecretStore::reveal(initStored, &initOk);
-        if (initOk) {
-            m_adminInitPassword = init;
-            if (writeBack && !SecretStore::isProtected(initStored)) {
-                const QString prot = SecretStore::protect(init);
-                if (!prot.isEmpty())
-                    ini.writeString("System", "AdminInitPwd", prot);
-            }
-        }
-    }
+    ServerIP = db.host;
+    Port = db.port;
+    DatabaseName = db.database;
+    UserName = db.user;
+    m_password = db.password;
+    m_admin = AdminSection::read(ini, AdminSection());
 
     if (!writeBack)
         return;
-    ini.writeString("DB", "ServerIP", ServerIP);
-    ini.writeInteger("DB", "PORT", Port);
-    ini.writeString("DB", "DATABASE", DatabaseName);
-    ini.writeString("DB", "UID", UserName);
-    if (ok) {
-        // Stored protected; an already protected value is kept as it is.
-        const QString prot =
-                SecretStore::isProtected(stored) ? stored : SecretStore::protect(m_password);
-        if (!prot.isEmpty())
-            ini.writeString("DB", "PASSWORD", prot);
-    }
+    AdminSection::protectInitPassword(ini);
+    db.write(ini, passwordOpened);
     if (!ini.save())
         qWarning().noquote() << "config.ini not written:" << ini.errorString();
 }
@@ -367,15 +345,15 @@ bool TDM::ProbeAndSeed()
 
 bool TDM::SeedAdministrator(QSqlQuery &q)
 {
-    const QString hash = pwhash::hashPassword(m_adminInitPassword);
+    const QString hash = pwhash::hashPassword(m_admin.initPassword);
     if (hash.isEmpty())
         return false;
     q.finish();
     q.prepare(QStringLiteral("insert into userinfo (id, usrname, usrpwd, usrnote) "
                              "values (1, :name, :pwd, :note)"));
-    q.bindValue(QStringLiteral(":name"), m_adminName);
+    q.bindValue(QStringLiteral(":name"), m_admin.name);
     q.bindValue(QStringLiteral(":pwd"), hash);
-    q.bindValue(QStringLiteral(":note"), m_adminName);
+    q.bindValue(QStringLiteral(":note"), m_admin.name);
     if (!q.exec())
         return false;
     // The row took ID 1 by hand: move the sequence past it at once, so the next user added
@@ -566,22 +544,23 @@ void TDM::ReadFtpAccount()
 {
     ProfileIni ini(IniPath());
     ini.setNewFilePermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    m_ftpUser = ini.readString("SmartScaleFtp", "User", QStringLiteral("kvscale"));
-    const QString stored = ini.readString("SmartScaleFtp", "Password", QStringLiteral("wzplrak"));
-    bool ok = true;
-    const QString plain = SecretStore::reveal(stored, &ok);
-    if (ok)
-        m_ftpPassword = plain;
-    else
+    bool passwordOpened = true;
+    m_smartScaleFtp = SmartScaleFtpSection::read(ini, SmartScaleFtpSection(), &passwordOpened);
+    if (!passwordOpened)
         qWarning() << "config.ini: SmartScaleFtp.Password cannot be decrypted with this user's key";
-    ini.writeString("SmartScaleFtp", "User", m_ftpUser);
-    if (ok && !SecretStore::isProtected(stored)) {
-        const QString prot = SecretStore::protect(plain);
-        if (!prot.isEmpty())
-            ini.writeString("SmartScaleFtp", "Password", prot);
-    }
+    m_smartScaleFtp.write(ini, passwordOpened);
     if (ini.isModified() && !ini.save())
         qWarning().noquote() << "config.ini not written:" << ini.errorString();
+}
+
+transfer::FtpAccount TDM::SmartScaleFtpAccount(const QString &host) const
+{
+    transfer::FtpAccount account;
+    account.host = host;
+    account.port = FtpPort;
+    account.user = m_smartScaleFtp.user;
+    account.password = m_smartScaleFtp.password;
+    return account;
 }
 
 // --- transfer to classic scales -------------------------------------------------------------
@@ -641,8 +620,10 @@ QString TDM::NewWorkFile(const QString &extension, WorkName)
 
 // --- data-file writers ----------------------------------------------------------------------
 
-int TDM::WriterDone(int result)
+int TDM::RunWriter(const Writer &writer)
 {
+    m_writerError.clear();
+    const int result = writer(&m_writerError);
     if (result == -2)
         ShowMsg(QStringLiteral("临时文件生成失败,请在检查后重试！"), Caption, msg::MB_ICONWARNING);
     if (result != 0 && !m_writerError.isEmpty())
@@ -650,131 +631,19 @@ int TDM::WriterDone(int result)
     return result;
 }
 
-int TDM::WritePluFile(RowSource &rows, const QList<int> &selection, const QString &file, int mode)
+std::function<void()> TDM::WriterPump()
 {
-    m_writerError.clear();
-    return WriterDone(::WritePluFile(rows, selection, file, mode, UnitPriceDotNum, &m_writerError,
-                                     [this] { ProcessMessages(); }));
-}
-
-int TDM::WritePluDeleteFile(RowSource &rows, const QList<int> &selection, const QString &file)
-{
-    m_writerError.clear();
-    return WriterDone(::WritePluDeleteFile(rows, selection, file, &m_writerError,
-                                           [this] { ProcessMessages(); }));
-}
-
-int TDM::WriteAiPluFile(RowSource &rows, const QList<int> &selection, const QString &file, int mode)
-{
-    m_writerError.clear();
-    return WriterDone(::WriteAiPluFile(rows, selection, file, mode, UnitPriceDotNum, &m_writerError,
-                                       [this] { ProcessMessages(); }));
-}
-
-int TDM::WriteExtraTextFile(RowSource &rows, const QString &file, int mode)
-{
-    m_writerError.clear();
-    return WriterDone(::WriteExtraTextFile(rows, file, mode, &m_writerError));
-}
-
-int TDM::WriteBarcodeFile(RowSource &rows, const QString &file)
-{
-    m_writerError.clear();
-    return WriterDone(::WriteBarcodeFile(rows, file, &m_writerError));
-}
-
-int TDM::WriteTareFile(RowSource &rows, const QString &file)
-{
-    m_writerError.clear();
-    return WriterDone(::WriteTareFile(rows, file, &m_writerError));
-}
-
-int TDM::WriteTraceCodeFile(RowSource &rows, const QString &file, bool isPublic, int mode)
-{
-    m_writerError.clear();
-    return WriterDone(::WriteTraceCodeFile(rows, file, isPublic, mode, &m_writerError));
-}
-
-int TDM::WriteVendorFile(RowSource &rows, const QString &file)
-{
-    m_writerError.clear();
-    return WriterDone(::WriteVendorFile(rows, file, &m_writerError));
-}
-
-int TDM::WriteShopExtFile(RowSource &rows, const QString &file)
-{
-    m_writerError.clear();
-    return WriterDone(::WriteShopExtFile(rows, file, &m_writerError));
-}
-
-int TDM::WriteTextFile1211(const QString &text, int index, const QString &file)
-{
-    m_writerError.clear();
-    return WriterDone(::WriteTextFile1211(text, index, file, &m_writerError));
-}
-
-int TDM::WriteTextFile1212(int storeNr, int logoNr, const QString &text, const QString &file)
-{
-    m_writerError.clear();
-    return WriterDone(::WriteTextFile1212(storeNr, logoNr, text, file, &m_writerError));
-}
-
-int TDM::WriteTextFile1213(const QString &text, const QString &file)
-{
-    m_writerError.clear();
-    return WriterDone(::WriteTextFile1213(text, file, &m_writerError));
-}
-
-int TDM::WriteClockFile(const QString &file, const QDateTime &now)
-{
-    m_writerError.clear();
-    return WriterDone(::WriteClockFile(file, now.isValid() ? now : QDateTime::currentDateTime(),
-                                       &m_writerError));
-}
-
-int TDM::WritePictureFile(RowSource &rows, const QString &file, int mode)
-{
-    m_writerError.clear();
-    return WriterDone(
-            ::WritePictureFile(rows, file, mode, &m_writerError, [this] { ProcessMessages(); }));
-}
-
-int TDM::WritePresetKeyFile(RowSource &rows, int rowCount, int colCount, const QString &file)
-{
-    m_writerError.clear();
-    return WriterDone(::WritePresetKeyFile(rows, rowCount, colCount, file, &m_writerError));
-}
-
-int TDM::WriteLayoutGroupFile(RowSource &rows, const QString &file)
-{
-    m_writerError.clear();
-    return WriterDone(::WriteLayoutGroupFile(rows, file, &m_writerError));
-}
-
-int TDM::WriteLayoutSubgroupFile(RowSource &rows, const QString &file)
-{
-    m_writerError.clear();
-    return WriterDone(::WriteLayoutSubgroupFile(rows, file, &m_writerError));
-}
-
-int TDM::WriteLayoutClearFile(const QString &file, int tableCode)
-{
-    m_writerError.clear();
-    return WriterDone(::WriteLayoutClearFile(file, tableCode, &m_writerError));
+    return [this] { ProcessMessages(); };
 }
 
 // --- FTP to smart scales --------------------------------------------------------------------
 
 namespace {
 
-transfer::FtpTarget ftpTarget(const QString &host, int port, const QString &user,
-                              const QString &password, const QString &remoteFolder)
+transfer::FtpTarget ftpTarget(const transfer::FtpAccount &account, const QString &remoteFolder)
 {
     transfer::FtpTarget t;
-    t.host = host;
-    t.port = port;
-    t.user = user;
-    t.password = password;
+    static_cast<transfer::FtpAccount &>(t) = account;
     t.remoteFolder = remoteFolder;
     return t;
 }
@@ -798,45 +667,42 @@ transfer::FtpControl TDM::ftpControl(std::atomic_bool &cancel, const FtpProgress
     return control;
 }
 
-int TDM::FtpPutFiles(const QString &host, int port, const QString &user, const QString &password,
-                     const QString &remoteFolder, const QStringList &names,
-                     const QString &localFolder, const FtpProgress &progress)
+int TDM::FtpPutFiles(const transfer::FtpAccount &account, const QString &remoteFolder,
+                     const QStringList &names, const QString &localFolder,
+                     const FtpProgress &progress)
 {
     KeepAliveHold hold(*this);
     std::atomic_bool cancel{ false };
     const transfer::FtpControl control = ftpControl(cancel, progress);
-    return transfer::FtpPutFiles(ftpTarget(host, port, user, password, remoteFolder), names,
-                                 localFolder, control, &m_ftpError);
+    return transfer::FtpPutFiles(ftpTarget(account, remoteFolder), names, localFolder, control,
+                                 &m_ftpError);
 }
 
-bool TDM::FtpGetFiles(const QString &host, int port, const QString &user, const QString &password,
-                      const QString &remoteFolder, const QStringList &names,
-                      const QString &localFolder, const FtpProgress &progress)
+bool TDM::FtpGetFiles(const transfer::FtpAccount &account, const QString &remoteFolder,
+                      const QStringList &names, const QString &localFolder,
+                      const FtpProgress &progress)
 {
     KeepAliveHold hold(*this);
     std::atomic_bool cancel{ false };
     const transfer::FtpControl control = ftpControl(cancel, progress);
-    return transfer::FtpGetFiles(ftpTarget(host, port, user, password, remoteFolder), names,
-                                 localFolder, control, &m_ftpError);
+    return transfer::FtpGetFiles(ftpTarget(account, remoteFolder), names, localFolder, control,
+                                 &m_ftpError);
 }
 
-bool TDM::FtpDeleteFiles(const QString &host, int port, const QString &user,
-                         const QString &password, const QString &remoteFolder,
+bool TDM::FtpDeleteFiles(const transfer::FtpAccount &account, const QString &remoteFolder,
                          const QStringList &names, const FtpProgress &progress)
 {
     KeepAliveHold hold(*this);
     std::atomic_bool cancel{ false };
     const transfer::FtpControl control = ftpControl(cancel, progress);
-    return transfer::FtpDeleteFiles(ftpTarget(host, port, user, password, remoteFolder), names,
-                                    control, &m_ftpError);
+    return transfer::FtpDeleteFiles(ftpTarget(account, remoteFolder), names, control, &m_ftpError);
 }
 
-bool TDM::FtpListDir(const QString &host, int port, const QString &user, const QString &password,
-                     const QString &remoteFolder, QStringList &result, const QString &firstPattern,
-                     const QString &secondPattern)
+bool TDM::FtpListDir(const transfer::FtpAccount &account, const QString &remoteFolder,
+                     QStringList &result, const QString &firstPattern, const QString &secondPattern)
 {
     KeepAliveHold hold(*this);
     m_ftpError.clear();
-    return transfer::FtpListDir(ftpTarget(host, port, user, password, remoteFolder), result,
-                                firstPattern, secondPattern, &m_ftpError);
+    return transfer::FtpListDir(ftpTarget(account, remoteFolder), result, firstPattern,
+                                secondPattern, &m_ftpError);
 }

@@ -5,11 +5,9 @@
 // ping and hardware address lookup, the sheet reader).
 
 #include "core/base/SheetReader.h"
-#include "transfer/data/RowSource.h"
+#include "core/dm/DmSettings.h"
 
 #include <QByteArray>
-#include <QDateTime>
-#include <QList>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -20,8 +18,9 @@
 
 class QTimer;
 namespace transfer {
+struct FtpAccount;
 struct FtpControl;
-}
+} // namespace transfer
 
 class TDM : public QObject
 {
@@ -82,28 +81,19 @@ public:
     int RecvFromScale(int scaleNo, int tableCode, int reserved1, int reserved2,
                       const QString &file);
 
-    // The data-file writers (transfer/data/DataFileWriters.h). On -2 (the work file could not
-    // be made) they have shown "临时文件生成失败,请在检查后重试！"; the text of any failure is in
-    // WriterError().
-    int WritePluFile(RowSource &rows, const QList<int> &selection, const QString &file, int mode);
-    int WritePluDeleteFile(RowSource &rows, const QList<int> &selection, const QString &file);
-    int WriteAiPluFile(RowSource &rows, const QList<int> &selection, const QString &file, int mode);
-    int WriteExtraTextFile(RowSource &rows, const QString &file, int mode);
-    int WriteBarcodeFile(RowSource &rows, const QString &file);
-    int WriteTareFile(RowSource &rows, const QString &file);
-    int WriteTraceCodeFile(RowSource &rows, const QString &file, bool isPublic, int mode);
-    int WriteVendorFile(RowSource &rows, const QString &file);
-    int WriteShopExtFile(RowSource &rows, const QString &file);
-    int WriteTextFile1211(const QString &text, int index, const QString &file);
-    int WriteTextFile1212(int storeNr, int logoNr, const QString &text, const QString &file);
-    int WriteTextFile1213(const QString &text, const QString &file);
-    // now: the clock to set; invalid means the computer's current local time.
-    int WriteClockFile(const QString &file, const QDateTime &now = QDateTime());
-    int WritePictureFile(RowSource &rows, const QString &file, int mode);
-    int WritePresetKeyFile(RowSource &rows, int rowCount, int colCount, const QString &file);
-    int WriteLayoutGroupFile(RowSource &rows, const QString &file);
-    int WriteLayoutSubgroupFile(RowSource &rows, const QString &file);
-    int WriteLayoutClearFile(const QString &file, int tableCode);
+    // Runs one data-file writer (those of transfer/data/DataFileWriters.h, or a subsystem's own
+    // in its data tier) and returns its result. On -2 (the work file could not be made)
+    // "临时文件生成失败,请在检查后重试！" is shown; the text of any failure is in WriterError().
+    // The writer gets the text to fill in:
+    //   DM->RunWriter([&](QString *error) {
+    //       return WriteTareFile(rows, file, error);
+    //   });
+    // Writers that take a unit price's decimals get UnitPriceDotNum, those that take a pump get
+    // WriterPump().
+    using Writer = std::function<int(QString *errorText)>;
+    int RunWriter(const Writer &writer);
+    // Keeps the window alive between records, with the keep-alive held off.
+    std::function<void()> WriterPump();
     const QString &WriterError() const { return m_writerError; }
 
     // A fresh work file name in tmp/: the millisecond tick count + extension, made unique.
@@ -118,23 +108,20 @@ public:
     // FTP to smart scales (transfer/ftp/SmartScaleFtp.h). progress(done, total) is called
     // before the first name and after each one (a gauge); the window is kept alive in between
     // and CancelFlag, cleared at the start of put, get and delete, stops the loop.
-    // The account: FtpUserName() and FtpPassword(), the settings User and Password of section
-    // SmartScaleFtp in config.ini (the password kept protected there, never logged or shown).
     using FtpProgress = std::function<void(int done, int total)>;
-    int FtpPutFiles(const QString &host, int port, const QString &user, const QString &password,
-                    const QString &remoteFolder, const QStringList &names,
-                    const QString &localFolder, const FtpProgress &progress = {});
-    bool FtpGetFiles(const QString &host, int port, const QString &user, const QString &password,
-                     const QString &remoteFolder, const QStringList &names,
-                     const QString &localFolder, const FtpProgress &progress = {});
-    bool FtpDeleteFiles(const QString &host, int port, const QString &user, const QString &password,
-                        const QString &remoteFolder, const QStringList &names,
-                        const FtpProgress &progress = {});
-    bool FtpListDir(const QString &host, int port, const QString &user, const QString &password,
-                    const QString &remoteFolder, QStringList &result, const QString &firstPattern,
-                    const QString &secondPattern);
-    QString FtpUserName() const { return m_ftpUser; }
-    QString FtpPassword() const { return m_ftpPassword; }
+    int FtpPutFiles(const transfer::FtpAccount &account, const QString &remoteFolder,
+                    const QStringList &names, const QString &localFolder,
+                    const FtpProgress &progress = {});
+    bool FtpGetFiles(const transfer::FtpAccount &account, const QString &remoteFolder,
+                     const QStringList &names, const QString &localFolder,
+                     const FtpProgress &progress = {});
+    bool FtpDeleteFiles(const transfer::FtpAccount &account, const QString &remoteFolder,
+                        const QStringList &names, const FtpProgress &progress = {});
+    bool FtpListDir(const transfer::FtpAccount &account, const QString &remoteFolder,
+                    QStringList &result, const QString &firstPattern, const QString &secondPattern);
+    // The smart scales' account on the scale at host: FtpPort, and User and Password of section
+    // SmartScaleFtp in config.ini (the password kept protected there, never logged or shown).
+    transfer::FtpAccount SmartScaleFtpAccount(const QString &host) const;
     // The error text of the last FTP call (never holds the password).
     const QString &FtpError() const { return m_ftpError; }
 
@@ -160,7 +147,7 @@ public:
     int OpenAttempts() const { return m_openAttempts; }
 
     // The reserved administrator (System.AdminName in config.ini, default "admin").
-    QString AdminName() const { return m_adminName; }
+    QString AdminName() const { return m_admin.name; }
 
     // Published components
     QSqlDatabase conn;
@@ -183,7 +170,7 @@ public:
     bool CancelFlag = false;
     QString CommaText, CrLfText, LfText, CtrlZText;
 
-    // Section DB of config.ini (the password stays private).
+    // Section DB of config.ini (DbSection; the password stays private).
     QString ServerIP = QStringLiteral("127.0.0.1");
     int Port = 54320;
     QString DatabaseName = QStringLiteral("kvscaledb");
@@ -201,21 +188,18 @@ private:
     bool SeedAdministrator(QSqlQuery &q);
     void WriteStartScript();
     void ReadFtpAccount();
-    int WriterDone(int result);
     transfer::FtpControl ftpControl(std::atomic_bool &cancel, const FtpProgress &progress);
     QString IniPath() const { return AppPath + QStringLiteral("config.ini"); }
 
     QString m_password;
-    QString m_adminName = QStringLiteral("admin");
-    QString m_adminInitPassword = QStringLiteral("qetor");
+    AdminSection m_admin;
     QString m_arpTablePath;
     int m_openAttempts = 0;
     bool m_icmpReady = false;
     std::atomic<int> m_holds{ 0 };
     SheetReader m_sheet;
     QString m_writerError;
-    QString m_ftpUser = QStringLiteral("kvscale");
-    QString m_ftpPassword = QStringLiteral("wzplrak");
+    SmartScaleFtpSection m_smartScaleFtp;
     QString m_ftpError;
 };
 

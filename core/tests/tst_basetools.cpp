@@ -1,6 +1,8 @@
 #include "core/base/ArpTable.h"
+#include "core/base/DbSection.h"
 #include "core/base/InstanceLock.h"
 #include "core/base/PasswordHash.h"
+#include "core/base/ProfileIni.h"
 #include "core/base/SecretStore.h"
 #include "core/base/ShowMsg.h"
 #include "core/base/Tokens.h"
@@ -159,6 +161,85 @@ private slots:
         SecretStore::setKeyFile(m_dir.filePath("cfg/Korvane/secret.key"));
     }
 
+    // Each program reads the shared DB section over its own defaults.
+    void dbSectionRead_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("trayDefaults");
+        QTest::addColumn<QStringList>("expected"); // host, port, database, user, password
+        QTest::addColumn<bool>("opened");
+        const QByteArray sealed = SecretStore::protect("s3cret").toLatin1();
+        QTest::newRow("missing, Merchdesk")
+                << QByteArray() << false
+                << QStringList{ "127.0.0.1", "54320", "kvscaledb", "dolvex", "pwvtqm" } << true;
+        QTest::newRow("missing, tray server")
+                << QByteArray("[System]\r\nDBType=1\r\n") << true
+                << QStringList{ "127.0.0.1", "54320", "kvscaledb", "kvscale", "wzplrak" } << true;
+        QTest::newRow("values trimmed, bad port")
+                << QByteArray("[db]\r\nserverip= 10.0.0.9\t\r\nPORT=1x\r\nDATABASE= shop "
+                              "\r\nUID=\x01pos\r\nPASSWORD=  clear  \r\n")
+                << false << QStringList{ "10.0.0.9", "54320", "shop", "pos", "clear" } << true;
+        QTest::newRow("protected password")
+                << QByteArray("[DB]\r\nPORT=5433\r\nPASSWORD=" + sealed + "\r\n") << true
+                << QStringList{ "127.0.0.1", "5433", "kvscaledb", "kvscale", "s3cret" } << true;
+        QTest::newRow("password of another key")
+                << QByteArray("[DB]\r\nPASSWORD=enc1:@@@\r\n") << false
+                << QStringList{ "127.0.0.1", "54320", "kvscaledb", "dolvex", "" } << false;
+    }
+
+    void dbSectionRead()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, trayDefaults);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, opened);
+        const QString path = m_dir.filePath("db.ini");
+        QFile::remove(path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        const DbSection defaults =
+                trayDefaults ? dbDefaults("kvscale", "wzplrak") : dbDefaults("dolvex", "pwvtqm");
+        bool passwordOpened = !opened;
+        const DbSection db = DbSection::read(ProfileIni(path), defaults, &passwordOpened);
+        QCOMPARE((QStringList{ db.host, QString::number(db.port), db.database, db.user,
+                               db.password }),
+                 expected);
+        QCOMPARE(passwordOpened, opened);
+    }
+
+    void dbSectionWrite()
+    {
+        const QString path = m_dir.filePath("dbw.ini");
+        QFile::remove(path);
+        DbSection db = dbDefaults("dolvex", "pwvtqm");
+        {
+            ProfileIni ini(path);
+            db.write(ini);
+            QVERIFY(ini.save());
+        }
+        ProfileIni ini(path);
+        const QString sealed = ini.readString("DB", "PASSWORD", "");
+        QVERIFY(sealed.startsWith("enc1:"));
+        QVERIFY(!readAll(path).contains("pwvtqm"));
+        QCOMPARE(ini.readString("DB", "PORT", ""), QString("54320"));
+        bool opened = false;
+        QCOMPARE(DbSection::read(ini, DbSection(), &opened).password, QString("pwvtqm"));
+        QVERIFY(opened);
+
+        // Written again unchanged: the protected value stays as it is.
+        db.write(ini);
+        QCOMPARE(ini.readString("DB", "PASSWORD", ""), sealed);
+        // A new password replaces it; without the password the key is left alone.
+        db.password = "other";
+        db.write(ini, false);
+        QCOMPARE(ini.readString("DB", "PASSWORD", ""), sealed);
+        db.write(ini);
+        QCOMPARE(DbSection::read(ini, DbSection()).password, QString("other"));
+        QVERIFY(ini.readString("DB", "PASSWORD", "").startsWith("enc1:"));
+    }
+
     void instanceLock()
     {
         {
@@ -212,6 +293,22 @@ private slots:
     }
 
 private:
+    static DbSection dbDefaults(const QString &user, const QString &password)
+    {
+        DbSection d;
+        d.host = "127.0.0.1";
+        d.port = 54320;
+        d.database = "kvscaledb";
+        d.user = user;
+        d.password = password;
+        return d;
+    }
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     QTemporaryDir m_dir;
 };
 

@@ -613,6 +613,7 @@ private slots:
             w.grid->selectionModel()->select(
                     w.RS->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         bool closed = false;
+        QStringList shown;
         onModal([&](QDialog *d) {
             d->findChild<QCheckBox *>("chk" + name)->setChecked(true);
             if (auto *date = d->findChild<QDateEdit *>("dt" + name)) {
@@ -632,9 +633,13 @@ private slots:
             }
             d->findChild<QPushButton *>("btnChangeAllSelect")->click();
             closed = !d->isVisible();
+            // The messages of the click itself: closing the dialog afterwards may move the
+            // focus out of a refused price box, which checks it once more.
+            shown = rec.texts;
         });
         w.btnBatchModify->click();
-        QCOMPARE(rec.texts, message.isEmpty() ? QStringList() : QStringList{ message });
+        // Joined, so that a failure shows the messages themselves.
+        QCOMPARE(shown.join(QLatin1Char('\n')), message);
         QCOMPARE(closed, message.isEmpty());
         QCOMPARE(scalar(m_fx.db,
                         QString("select string_agg(%1::text, ';' order by plunr) from pluinfo")

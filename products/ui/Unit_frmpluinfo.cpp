@@ -12,6 +12,7 @@
 #include "products/data/PluRecord.h"
 #include "products/ui/Unit_frmpluinfobatchmodify.h"
 #include "products/ui/Unit_frmpluinfoinput.h"
+#include "transfer/data/DataFileWriters.h"
 #include "transfer/data/RowSource.h"
 
 #include <QAction>
@@ -542,7 +543,10 @@ void TFrmPluInfo::N1Click(int mode)
                 RS_Down.bindValue(it.key(), it.value());
             if (RS_Down.exec()) {
                 QueryRowSource rows(RS_Down);
-                rc = m_dm.WritePluFile(rows, {}, file, mode);
+                rc = m_dm.RunWriter([&](QString *error) {
+                    return WritePluFile(rows, {}, file, mode, m_dm.UnitPriceDotNum, error,
+                                        m_dm.WriterPump());
+                });
             } else {
                 rc = -1;
                 pnlWait->hide();
@@ -550,7 +554,10 @@ void TFrmPluInfo::N1Click(int mode)
             }
         } else {
             QueryModelRowSource rows(*RS);
-            rc = m_dm.WritePluFile(rows, selection, file, mode);
+            rc = m_dm.RunWriter([&](QString *error) {
+                return WritePluFile(rows, selection, file, mode, m_dm.UnitPriceDotNum, error,
+                                    m_dm.WriterPump());
+            });
         }
     }
     pnlWait->hide();
@@ -575,7 +582,9 @@ void TFrmPluInfo::btnDelSelClick()
     pnlWait->raise();
     m_dm.ProcessMessages();
     QueryModelRowSource rows(*RS);
-    const int rc = m_dm.WritePluDeleteFile(rows, selection, file);
+    const int rc = m_dm.RunWriter([&](QString *error) {
+        return WritePluDeleteFile(rows, selection, file, error, m_dm.WriterPump());
+    });
     pnlWait->hide();
     if (rc == 0)
         sendstep::toScale(m_dm, scales, 1207, file, 1);

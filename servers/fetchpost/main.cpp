@@ -36,7 +36,7 @@ int main(int argc, char **argv)
         ReadDataLinkFile(udl, db);
         settings.DBType = 0;
     } else {
-        db = ReadDbSection(iniPath);
+        db = ReadDbSection(iniPath, TrayDbDefaults());
     }
     if (!ProbeDatabase(db, 2, 500)) {
         msg::show(QStringLiteral("系统数据库连接失败，请在config.ini中检查修改连接配置！"),

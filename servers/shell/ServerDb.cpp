@@ -19,17 +19,6 @@ namespace servers {
 
 namespace {
 
-QString trimControls(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s[b].unicode() <= 0x20)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 0x20)
-        --e;
-    return s.mid(b, e - b);
-}
-
 QString openPassword(const QString &stored)
 {
     bool ok = true;
@@ -39,15 +28,20 @@ QString openPassword(const QString &stored)
 
 } // namespace
 
-DbSettings ReadDbSection(const QString &iniPath)
+DbSection TrayDbDefaults()
 {
-    DbSettings s;
-    const ProfileIni ini(iniPath);
-    s.host = trimControls(ini.readString("DB", "ServerIP", s.host));
-    s.port = ini.readInteger("DB", "PORT", s.port);
-    s.database = trimControls(ini.readString("DB", "DATABASE", s.database));
-    s.user = trimControls(ini.readString("DB", "UID", s.user));
-    s.password = openPassword(trimControls(ini.readString("DB", "PASSWORD", s.password)));
+    DbSection d;
+    d.host = QStringLiteral("127.0.0.1");
+    d.port = 54320;
+    d.database = QStringLiteral("kvscaledb");
+    d.user = QStringLiteral("kvscale");
+    d.password = QStringLiteral("wzplrak"); // a setting; this default only when missing
+    return d;
+}
+
+DbSettings ReadDbSection(const QString &iniPath, const DbSection &defaults)
+{
+    DbSettings s(DbSection::read(ProfileIni(iniPath), defaults));
     s.source = QStringLiteral("config.ini");
     return s;
 }

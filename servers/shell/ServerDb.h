@@ -3,6 +3,7 @@
 // back), or a data-link file beside the program that names another PostgreSQL server.
 // Each thread that queries opens its own connection from these settings.
 
+#include "core/base/DbSection.h"
 #include "core/dm/PgHandle.h"
 
 #include <QSqlDatabase>
@@ -13,19 +14,20 @@ struct pg_result;
 
 namespace servers {
 
-struct DbSettings
+// The tray servers' defaults of the DB section (the same for every tray program).
+DbSection TrayDbDefaults();
+
+// A server's database: the DB section, or a data-link file's values over the same defaults.
+struct DbSettings : DbSection
 {
-    QString host = QStringLiteral("127.0.0.1");
-    int port = 54320;
-    QString database = QStringLiteral("kvscaledb");
-    QString user = QStringLiteral("kvscale");
-    QString password = QStringLiteral("wzplrak"); // a setting; this default only when missing
+    DbSettings() : DbSection(TrayDbDefaults()) { }
+    explicit DbSettings(const DbSection &section) : DbSection(section) { }
     QString source; // "config.ini" or the data-link file, for messages
 };
 
-// The DB section of the given config.ini. Texts are trimmed of blanks and control characters;
-// a protected password (SecretStore) is opened. The file is not written.
-DbSettings ReadDbSection(const QString &iniPath);
+// The DB section of the given config.ini over the program's defaults (see DbSection::read). The
+// file is not written.
+DbSettings ReadDbSection(const QString &iniPath, const DbSection &defaults);
 
 // A data-link file: an OLE DB init string ("Data Source=host[,port];Initial Catalog=db;
 // User ID=u;Password=p", also Server/Host, Port, Database, UID, PWD), in UTF-16 with a byte-order

@@ -1,8 +1,8 @@
 // Tallypost: stores the scales' sale lines, from the tray.
 #include "core/base/InstanceLock.h"
-#include "core/base/ProfileIni.h"
 #include "core/base/ShowMsg.h"
 #include "core/ui/MessageBoxSink.h"
+#include "servers/receiver/FlowSettings.h"
 #include "servers/receiver/TallyServer.h"
 #include "servers/shell/ServerDb.h"
 #include "servers/shell/TrayServerWindow.h"
@@ -26,15 +26,11 @@ int main(int argc, char **argv)
     const QString iniPath = AppPath + QStringLiteral("config.ini");
 
     StartDbService(AppPath);
-    int FlowServerPort = 5002;
-    {
-        ProfileIni ini(iniPath);
-        FlowServerPort = ini.readInteger("FlowInfo", "FlowServerPort", 5002);
-        ini.writeInteger("FlowInfo", "FlowServerPort", FlowServerPort);
-        if (ini.isModified() && !ini.save())
-            qWarning().noquote() << "config.ini not written:" << ini.errorString();
-    }
-    const DbSettings db = ReadDbSection(iniPath);
+    QString iniError;
+    const FlowSettings settings = FlowSettings::load(iniPath, FlowSettings(), &iniError);
+    if (!iniError.isEmpty())
+        qWarning().noquote() << "config.ini not written:" << iniError;
+    const DbSettings db = ReadDbSection(iniPath, TrayDbDefaults());
     if (!ProbeDatabase(db, 3, 500)) {
         msg::show(QStringLiteral("系统数据库连接失败，请在config.ini中检查修改连接配置！"),
                   msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
@@ -49,10 +45,10 @@ int main(int argc, char **argv)
               QStringLiteral("Korvane电子秤流水接收程序运行中..."), QStringLiteral("Korvane电子秤"),
               QStringLiteral("KorvaneScaleTallypost"), QString(), QSize(905, 538) },
             LogStyle::Appended);
-    FrmMain.setPort(FlowServerPort);
+    FrmMain.setPort(settings.FlowServerPort);
     QObject::connect(&server, &TallyServer::logLine, &FrmMain, &TrayServerWindow::addLogLine,
                      Qt::QueuedConnection);
-    FrmMain.onStart = [&] { server.start(quint16(FlowServerPort)); };
+    FrmMain.onStart = [&] { server.start(quint16(settings.FlowServerPort)); };
     FrmMain.onStop = [&] { server.stop(); };
     FrmMain.show();
     return app.exec();

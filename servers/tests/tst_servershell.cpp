@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(f.readAll(),
                  QByteArray("[DB]\r\nServerIP= 10.0.0.9 \r\nUID=dolvex\r\n"
                             "[ServerInfo]\r\nLocalServerPort=5001\r\n"));
-        const DbSettings db = ReadDbSection(ini);
+        const DbSettings db = ReadDbSection(ini, TrayDbDefaults());
         QCOMPARE(db.host, QStringLiteral("10.0.0.9"));
         QCOMPARE(db.user, QStringLiteral("dolvex"));
         QCOMPARE(db.password, QStringLiteral("wzplrak"));

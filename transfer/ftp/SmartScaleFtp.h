@@ -10,6 +10,8 @@
 // The account is the smart scales' FTP account setting; it is never logged, and error texts
 // never contain the password.
 
+#include "transfer/ftp/FtpAccount.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,12 +20,9 @@
 
 namespace transfer {
 
-struct FtpTarget
+// One session's account and the folder it works in.
+struct FtpTarget : FtpAccount
 {
-    QString host; // the scale's dotted IPv4 address (a plain host name is accepted too)
-    int port = 2121; // 1..65535
-    QString user;
-    QString password;
     QString remoteFolder; // relative to the login folder; empty: stay there
     int connectTimeoutMs = 1000;
     // A server that stops answering commands, or a transfer that moves no byte for this long,

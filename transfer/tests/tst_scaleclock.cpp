@@ -2,6 +2,8 @@
 
 #include "core/ui/Choosers.h"
 #include "core/ui/ListScreen.h"
+#include "transfer/data/DataFileWriters.h"
+#include "transfer/ftp/FtpAccount.h"
 #include "transfer/sim/SimScale.h"
 #include "transfer/ui/ScaleClock.h"
 #include "transfer/ui/Unit_frmqram.h"
@@ -79,6 +81,7 @@ private slots:
     void memoryImageReceiveFails();
     void memoryImageSend();
     void dataModuleWrappers();
+    void smartScaleFtpAccount();
 
 private:
     QString appPath() const { return m_folder.dir.path(); }
@@ -226,12 +229,17 @@ void tst_ScaleClock::dataModuleWrappers()
     // A work file that cannot be made: -2 after the message.
     MsgRecorder rec;
     writeFile(m_folder.path("notafolder"), "x");
-    QCOMPARE(DM->WriteClockFile(m_folder.path("notafolder/1.bin")), -2);
+    const QString blocked = m_folder.path("notafolder/1.bin");
+    QCOMPARE(DM->RunWriter([&](QString *error) {
+        return WriteClockFile(blocked, QDateTime::currentDateTime(), error);
+    }),
+             -2);
     QCOMPARE(rec.texts, QStringList{ "提示|临时文件生成失败,请在检查后重试！|48" });
 
     // The smart scales' FTP account: a setting with the old defaults, the password protected.
-    QCOMPARE(DM->FtpUserName(), QString("kvscale"));
-    QCOMPARE(DM->FtpPassword(), QString("wzplrak"));
+    const transfer::FtpAccount account = DM->SmartScaleFtpAccount("127.0.0.1");
+    QCOMPARE(account.user, QString("kvscale"));
+    QCOMPARE(account.password, QString("wzplrak"));
     ProfileIni ini(m_folder.path("config.ini"));
     QCOMPARE(ini.readString("SmartScaleFtp", "User", ""), QString("kvscale"));
     QVERIFY(ini.readString("SmartScaleFtp", "Password", "").startsWith("enc1:"));
@@ -240,6 +248,44 @@ void tst_ScaleClock::dataModuleWrappers()
     // Unknown scale number: a failure, and nothing half-written is kept by the caller.
     const QString work = m_folder.path("tmp/recv.txt");
     QVERIFY(DM->RecvFromScale(77, 1207, 0, 0, work) != 0);
+}
+
+void tst_ScaleClock::smartScaleFtpAccount()
+{
+    // The configured account reaches the scale's FTP server through the data module's calls.
+    QString host;
+    int port = 0;
+    QFile env(qEnvironmentVariable("SUITE_TEST_INFO") + QStringLiteral("/ftp.env"));
+    QVERIFY2(env.open(QIODevice::ReadOnly), "no test FTP server");
+    for (const QByteArray &line : env.readAll().split('\n')) {
+        if (line.startsWith("FTP_HOST="))
+            host = QString::fromUtf8(line.mid(9).trimmed());
+        else if (line.startsWith("FTP_PORT="))
+            port = line.mid(9).trimmed().toInt();
+    }
+    QVERIFY(port > 0);
+    DM->FtpPort = port;
+    const transfer::FtpAccount account = DM->SmartScaleFtpAccount(host);
+    DM->FtpPort = 2121;
+    QCOMPARE(account.port, port);
+
+    QTemporaryDir local;
+    const QString name =
+            QStringLiteral("dm-account-%1.jpg").arg(QCoreApplication::applicationPid());
+    writeFile(local.filePath(name), "picture");
+    QList<int> gauge;
+    QCOMPARE(DM->FtpPutFiles(account, "ADPics", { name }, local.path(),
+                             [&](int done, int) { gauge << done; }),
+             1);
+    // From 0 to the one name (a time-out on a loaded machine starts the gauge again from 0).
+    QVERIFY(!gauge.isEmpty());
+    QCOMPARE(gauge.first(), 0);
+    QCOMPARE(gauge.last(), 1);
+    QStringList listed;
+    QVERIFY(DM->FtpListDir(account, "ADPics", listed, name, QString()));
+    QCOMPARE(listed, QStringList{ name });
+    QVERIFY(DM->FtpDeleteFiles(account, "ADPics", { name }));
+    QVERIFY2(DM->FtpError().isEmpty(), qPrintable(DM->FtpError()));
 }
 
 QTEST_MAIN(tst_ScaleClock)

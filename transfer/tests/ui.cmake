@@ -4,4 +4,4 @@ suite_add_test(tst_scaleregistry SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_scaleregi
 suite_add_test(tst_selectscale SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_selectscale.cpp
   LIBS transfer_ui GUI DB)
 suite_add_test(tst_scaleclock SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_scaleclock.cpp
-  LIBS transfer_ui transfer_sim GUI DB NET)
+  LIBS transfer_ui transfer_data transfer_sim GUI DB NET FTP)

@@ -1,6 +1,7 @@
 #include "transfer/ui/ScaleClock.h"
 
 #include "core/dm/Unit_dm.h"
+#include "transfer/data/DataFileWriters.h"
 #include "transfer/ui/Unit_frmselectscale.h"
 
 #include <QFile>
@@ -16,7 +17,10 @@ void adjustScaleClocks(TDM &dm, QWidget *parent)
     if (scaleNos.isEmpty())
         return;
     const QString file = dm.NewWorkFile(QStringLiteral(".bin"));
-    if (dm.WriteClockFile(file) == 0)
+    const int rc = dm.RunWriter([&](QString *error) {
+        return WriteClockFile(file, QDateTime::currentDateTime(), error);
+    });
+    if (rc == 0)
         dm.SendToScale(scaleNos, 1238, file, 1);
     QFile::remove(file);
 }
