@@ -2,11 +2,11 @@
 
 #include "core/base/ArpTable.h"
 #include "core/base/PasswordHash.h"
+#include "core/base/PgHandle.h"
 #include "core/base/ProfileIni.h"
 #include "core/base/SecretStore.h"
 #include "core/base/ShowMsg.h"
 #include "core/base/Tokens.h"
-#include "core/dm/PgHandle.h"
 #include "core/text/Gbk.h"
 #include "transfer/data/DataFileWriters.h"
 #include "transfer/ftp/SmartScaleFtp.h"

@@ -3,7 +3,7 @@
 // back), or a data-link file beside the program that names another PostgreSQL server.
 // Each thread that queries opens its own connection from these settings.
 
-#include "core/dm/PgHandle.h"
+#include "core/base/PgHandle.h"
 
 #include <QSqlDatabase>
 #include <QString>
