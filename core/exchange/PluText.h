@@ -6,7 +6,7 @@
 // Text fields carry a line break as "[<br>]" and a comma as "[<2C>]". These codecs work on one
 // line of Unicode text; the files (GBK, CR LF) are in PluTextFile.h.
 
-#include "products/data/PluRecord.h"
+#include "core/exchange/PluRecord.h"
 
 #include <QDate>
 #include <QString>
