@@ -67,6 +67,7 @@ struct PluRecord
     // The values a record gets when the entry dialog starts a new one, for the day `today`.
     static PluRecord newRecord(const QDate &today = QDate::currentDate());
 
+    // The two readers of database rows, defined by products_data (see above).
     // Reads a row of pluinfo; columns are found by name (any case), a missing one or NULL
     // reads as 0, empty text or no date.
     static PluRecord fromSqlRecord(const QSqlRecord &row);
