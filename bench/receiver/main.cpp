@@ -5,6 +5,7 @@
 #include "bench/lookup/BenchCluster.h"
 #include "servers/receiver/TallyServer.h"
 
+#include "transfer/frame/ByteOrder.h"
 #include "transfer/frame/ScaleFrame.h"
 
 #include <QCoreApplication>
@@ -38,12 +39,6 @@ void applySchema(BenchCluster &pg)
     }
 }
 
-void put32(std::vector<uint8_t> &d, std::size_t off, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        d[off + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
 std::vector<uint8_t> line(uint32_t id)
 {
     std::vector<uint8_t> d(241, 0);
@@ -52,19 +47,19 @@ std::vector<uint8_t> line(uint32_t id)
     d[3] = 1;
     d[5] = 224;
     d[8] = 192;
-    put32(d, 15, id);
-    put32(d, 19, 1234);
+    transfer::putLe32(d, 15, id);
+    transfer::putLe32(d, 19, 1234);
     for (int i = 0; i < 13; ++i)
         d[23 + size_t(i)] = uint8_t('0' + i % 10);
     d[39] = 'A';
-    put32(d, 99, 1250);
-    put32(d, 103, 12345);
-    put32(d, 107, 1543);
+    transfer::putLe32(d, 99, 1250);
+    transfer::putLe32(d, 103, 12345);
+    transfer::putLe32(d, 107, 1543);
     d[115] = 6;
     d[116] = 8;
     d[117] = 21;
     d[118] = 10;
-    put32(d, 127, 1);
+    transfer::putLe32(d, 127, 1);
     d[136] = 1;
     SealFrame(std::span<uint8_t>(d));
     return d;

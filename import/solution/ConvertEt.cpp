@@ -1,6 +1,6 @@
 #include "import/solution/ConvertEt.h"
 
-#include "import/solution/EtText.h"
+#include "core/exchange/EtText.h"
 
 namespace importsln {
 
@@ -22,7 +22,7 @@ struct EtPass
             any = any || !t.empty();
         if (!any)
             return true;
-        appendEtLine(file.buffer(), number, texts);
+        plu::appendEtLine(file.buffer(), number, texts);
         file.flushIfFull();
         ++result.etLines;
         return true;

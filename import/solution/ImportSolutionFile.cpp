@@ -2,6 +2,8 @@
 
 #include "core/text/Gbk.h"
 
+#include "transfer/frame/ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -156,27 +158,22 @@ std::size_t ImportSolutionFile::positionOffset(Field f)
 
 std::int32_t ImportSolutionFile::i32(std::size_t off) const
 {
-    const std::uint32_t v = std::uint32_t(m_bytes[off]) | std::uint32_t(m_bytes[off + 1]) << 8
-            | std::uint32_t(m_bytes[off + 2]) << 16 | std::uint32_t(m_bytes[off + 3]) << 24;
-    return static_cast<std::int32_t>(v);
+    return transfer::getLeI32(m_bytes, off);
 }
 
 void ImportSolutionFile::setI32(std::size_t off, std::int32_t v)
 {
-    const auto u = static_cast<std::uint32_t>(v);
-    for (std::size_t i = 0; i < 4; ++i)
-        m_bytes[off + i] = static_cast<std::uint8_t>(u >> (8 * i));
+    transfer::putLeI32(m_bytes, off, v);
 }
 
 std::uint16_t ImportSolutionFile::u16(std::size_t off) const
 {
-    return static_cast<std::uint16_t>(m_bytes[off] | m_bytes[off + 1] << 8);
+    return transfer::getLe16(m_bytes, off);
 }
 
 void ImportSolutionFile::setU16(std::size_t off, std::uint16_t v)
 {
-    m_bytes[off] = static_cast<std::uint8_t>(v);
-    m_bytes[off + 1] = static_cast<std::uint8_t>(v >> 8);
+    transfer::putLe16(m_bytes, off, v);
 }
 
 std::string ImportSolutionFile::rawText(std::size_t off, std::size_t width) const

@@ -2,6 +2,8 @@
 // The scale's label format: each label travels as one or more packets of a 24-byte header and
 // at most 1200 bytes of element records, each packet in one scale frame of table 1262.
 
+#include "transfer/frame/ByteOrder.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -28,37 +30,15 @@ struct LabelPacket
     std::array<std::uint8_t, kHeaderSize> header{};
     std::array<std::uint8_t, kMaxData> data{};
 
-    std::uint32_t key() const
-    {
-        return static_cast<std::uint32_t>(header[0]) | static_cast<std::uint32_t>(header[1]) << 8
-                | static_cast<std::uint32_t>(header[2]) << 16
-                | static_cast<std::uint32_t>(header[3]) << 24;
-    }
+    std::uint32_t key() const { return transfer::getLe32(header.data()); }
 };
 
-// Little-endian helpers for the packet fields.
-inline void putU16(std::uint8_t *p, std::uint32_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v & 0xFF);
-    p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-}
-inline void putU32(std::uint8_t *p, std::uint32_t v)
-{
-    putU16(p, v & 0xFFFF);
-    putU16(p + 2, v >> 16);
-}
-inline std::uint16_t getU16(const std::uint8_t *p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-inline std::int16_t getS16(const std::uint8_t *p)
-{
-    return static_cast<std::int16_t>(getU16(p));
-}
-inline std::uint32_t getU32(const std::uint8_t *p)
-{
-    return static_cast<std::uint32_t>(getU16(p)) | static_cast<std::uint32_t>(getU16(p + 2)) << 16;
-}
+// Packet fields are little-endian, read and written with the suite's byte-order helpers.
+using transfer::getLe16;
+using transfer::getLe32;
+using transfer::getLeI16;
+using transfer::putLe16;
+using transfer::putLe32;
 
 // CRC-16/XMODEM (the scale frame's) over buf[first] .. buf[end - 1]; 0 for an empty range.
 std::uint16_t CalCRC(const std::uint8_t *buf, std::size_t first, std::size_t end);

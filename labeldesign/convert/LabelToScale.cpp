@@ -178,6 +178,12 @@ std::uint32_t dots(double px)
     return static_cast<std::uint32_t>(labelunits::pixelsToDots(px)) & 0xFFFF;
 }
 
+// The low 16 bits, as the packet's 16-bit fields keep a value.
+std::uint16_t low16(std::uint32_t v)
+{
+    return static_cast<std::uint16_t>(v & 0xFFFF);
+}
+
 // x, y, width, height of barcode, picture and text records, adjusted for the rotation code.
 void putBox(std::uint8_t *r, std::string_view line, int code)
 {
@@ -191,10 +197,10 @@ void putBox(std::uint8_t *r, std::string_view line, int code)
         y += h;
     if (code == 1 || code == 2)
         std::swap(w, h);
-    putU16(r, x);
-    putU16(r + 2, y);
-    putU16(r + 4, w);
-    putU16(r + 6, h);
+    putLe16(r, low16(x));
+    putLe16(r + 2, low16(y));
+    putLe16(r + 4, low16(w));
+    putLe16(r + 6, low16(h));
 }
 
 // A field of the attribute words: the value kept within its bits.
@@ -236,14 +242,14 @@ bool TXMLLabelToScaleFmt::parseLines()
             || line.find("</TKorvaneLabel>") != std::string_view::npos)
             continue;
         if (line.find("<TKorvaneLabelPage") != std::string_view::npos) {
-            putU32(m_template.data(),
-                   static_cast<std::uint32_t>(GetAttrInt(line, "LabelNo", 1)) * 65536u);
+            putLe32(m_template.data(),
+                    static_cast<std::uint32_t>(GetAttrInt(line, "LabelNo", 1)) * 65536u);
             m_template[4] = static_cast<std::uint8_t>(GetAttrInt(line, "LabelDirection", 0) & 0xFF);
             m_template[5] = 0;
-            putU16(m_template.data() + 6,
-                   static_cast<std::uint32_t>(GetAttrInt(line, "PaperWidth", 54) * 8) & 0xFFFF);
-            putU16(m_template.data() + 8,
-                   static_cast<std::uint32_t>(GetAttrInt(line, "PaperHeight", 40) * 8) & 0xFFFF);
+            putLe16(m_template.data() + 6,
+                    static_cast<std::uint32_t>(GetAttrInt(line, "PaperWidth", 54) * 8) & 0xFFFF);
+            putLe16(m_template.data() + 8,
+                    static_cast<std::uint32_t>(GetAttrInt(line, "PaperHeight", 40) * 8) & 0xFFFF);
             continue;
         }
         bool ellipse = false;
@@ -281,14 +287,14 @@ bool TXMLLabelToScaleFmt::parseLines()
             const double height = GetAttrFloat(line, "Height");
             const std::uint32_t x1 = dots(left);
             const std::uint32_t y1 = dots(top);
-            putU16(r, x1);
-            putU16(r + 2, y1);
+            putLe16(r, low16(x1));
+            putLe16(r + 2, low16(y1));
             if (kind == Line) {
-                putU16(r + 4, dots(left + width));
-                putU16(r + 6, dots(top + height));
+                putLe16(r + 4, low16(dots(left + width)));
+                putLe16(r + 6, low16(dots(top + height)));
             } else {
-                putU16(r + 4, (x1 + dots(width)) & 0xFFFF);
-                putU16(r + 6, (y1 + dots(height)) & 0xFFFF);
+                putLe16(r + 4, (x1 + dots(width)) & 0xFFFF);
+                putLe16(r + 6, (y1 + dots(height)) & 0xFFFF);
             }
             // Only lines and rectangles carry the dotted flag.
             r[8] = GetAttrBool(line, "DotLineFlag", false) ? 1 : 0;
@@ -302,9 +308,10 @@ bool TXMLLabelToScaleFmt::parseLines()
                 m_error = "圆的半径超过255点！";
                 return false;
             }
-            putU16(r, (dots(GetAttrFloat(line, "Left")) + static_cast<std::uint32_t>(rx)) & 0xFFFF);
-            putU16(r + 2,
-                   (dots(GetAttrFloat(line, "Top")) + static_cast<std::uint32_t>(ry)) & 0xFFFF);
+            putLe16(r,
+                    (dots(GetAttrFloat(line, "Left")) + static_cast<std::uint32_t>(rx)) & 0xFFFF);
+            putLe16(r + 2,
+                    (dots(GetAttrFloat(line, "Top")) + static_cast<std::uint32_t>(ry)) & 0xFFFF);
             r[4] = static_cast<std::uint8_t>(rx);
             r[5] = static_cast<std::uint8_t>(ry);
             r[6] = static_cast<std::uint8_t>(GetAttrInt(line, "LineWidth", 1) & 0xFF);
@@ -314,27 +321,27 @@ bool TXMLLabelToScaleFmt::parseLines()
         case Barcode: {
             const int code = rotationCode(GetAttrInt(line, "Rotation", 0));
             putBox(r, line, code);
-            putU16(r + 8, static_cast<std::uint32_t>(GetAttrInt(line, "BarcodeNo", 1)) & 0xFFFF);
+            putLe16(r + 8, static_cast<std::uint32_t>(GetAttrInt(line, "BarcodeNo", 1)) & 0xFFFF);
             const std::uint32_t word = field(code, 2, 0)
                     + field(GetAttrBool(line, "ShowText", true) ? 1 : 0, 1, 2)
                     + field(GetAttrInt(line, "ZoomRate", 3), 4, 3)
                     + field(GetAttrInt(line, "ErrorLevel", 1), 3, 7)
                     + field(alignmentByte(GetAttrText(line, "HAlign"), GetAttrText(line, "VAlign")),
                             8, 10);
-            putU32(r + 12, word);
+            putLe32(r + 12, word);
             break;
         }
         case Picture: {
             const int code = rotationCode(GetAttrInt(line, "Rotation", 0));
             putBox(r, line, code);
-            putU16(r + 8, static_cast<std::uint32_t>(GetAttrInt(line, "PicNo", 0)) & 0xFFFF);
+            putLe16(r + 8, static_cast<std::uint32_t>(GetAttrInt(line, "PicNo", 0)) & 0xFFFF);
             const std::uint32_t word = field(code, 2, 0)
                     + field(GetAttrInt(line, "ZoomRate", 1), 4, 2)
                     + field(alignmentByte(GetAttrText(line, "HAlign"), GetAttrText(line, "VAlign")),
                             8, 6)
                     + field(GetAttrBool(line, "ScaleReverseDisp", false) ? 1 : 0, 1, 14)
                     + field(GetAttrInt(line, "PicType", 0), 4, 18);
-            putU32(r + 12, word);
+            putLe32(r + 12, word);
             break;
         }
         case Text: {
@@ -356,11 +363,11 @@ bool TXMLLabelToScaleFmt::parseLines()
                 m_error = "标签文本超过256个字符！";
                 return false;
             }
-            putU16(r + 8, static_cast<std::uint32_t>(s.sourceUnits));
-            putU16(r + 10, static_cast<std::uint32_t>(s.dispUnits));
-            putU16(r + 14,
-                   dots(static_cast<double>(
-                           static_cast<float>(GetAttrFloat(line, "ScaleLineGap")))));
+            putLe16(r + 8, static_cast<std::uint16_t>(s.sourceUnits));
+            putLe16(r + 10, static_cast<std::uint16_t>(s.dispUnits));
+            putLe16(r + 14,
+                    low16(dots(static_cast<double>(
+                            static_cast<float>(GetAttrFloat(line, "ScaleLineGap"))))));
             const int staticFlag = GetAttrInt(line, "StaticStringFlag", 0);
             const std::uint32_t word = field(GetAttrInt(line, "ScaleFontSize", 2), 3, 0)
                     + field(GetAttrBool(line, "ScaleFontNarrowFlag", false) ? 1 : 0, 1, 3)
@@ -373,7 +380,7 @@ bool TXMLLabelToScaleFmt::parseLines()
                     + field(GetAttrBool(line, "ScaleFontAutoFill", false) ? 1 : 0, 1, 23)
                     + field(GetAttrBool(line, "WordBreak", false) ? 1 : 0, 1, 24)
                     + field(staticFlag, 1, 25);
-            putU32(r + 16, word);
+            putLe32(r + 16, word);
             break;
         }
         default:
@@ -391,7 +398,7 @@ bool TXMLLabelToScaleFmt::openPacket(int &index)
     m_open = m_packetCount;
     LabelPacket &p = m_packets[static_cast<std::size_t>(m_open)];
     p.header = m_template;
-    putU32(p.header.data(), getU32(m_template.data()) + static_cast<std::uint32_t>(index));
+    putLe32(p.header.data(), getLe32(m_template.data()) + static_cast<std::uint32_t>(index));
     p.data.fill(0);
     p.dataLength = 0;
     ++index;
@@ -435,9 +442,9 @@ void TXMLLabelToScaleFmt::pack()
         std::memcpy(p.data.data() + used, m_records[Text][static_cast<std::size_t>(t)].data(), 20);
         used += 20;
         for (std::size_t u = 0; u < s.sourceUnits; ++u, staged += 2)
-            putU16(m_staging.data() + staged, s.source[u]);
+            putLe16(m_staging.data() + staged, s.source[u]);
         for (std::size_t u = 0; u < s.dispUnits; ++u, staged += 2)
-            putU16(m_staging.data() + staged, s.disp[u]);
+            putLe16(m_staging.data() + staged, s.disp[u]);
         ++p.header[kCountOffset + Text];
     };
     auto flush = [&] {

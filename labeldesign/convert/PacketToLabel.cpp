@@ -37,12 +37,12 @@ RetrieveStep classifyRetrieveReply(const std::uint8_t *reply, long r, LabelPacke
     if (CalCRC(reply, 2, n) != 0)
         return fail("bad checksum");
     const std::uint8_t *f = reply + 1;
-    const std::uint16_t control = getU16(f + 10);
-    if (f[0] != 0x02 || getU16(f + 8) != kLabelTable || ((control >> 4) & 0xFF) != 0xDE)
+    const std::uint16_t control = getLe16(f + 10);
+    if (f[0] != 0x02 || getLe16(f + 8) != kLabelTable || ((control >> 4) & 0xFF) != 0xDE)
         return RetrieveStep::Repeat;
     switch (control >> 12) {
     case 0: {
-        const std::size_t length = getU16(f + 1);
+        const std::size_t length = getLe16(f + 1);
         if (length < 32 || length > 32 + kMaxData)
             return fail("packet length out of range");
         // Header and data (length - 8 bytes) from reply byte 16, then the two checksum bytes.
@@ -93,7 +93,7 @@ struct Box
 
 Box readBox(const std::uint8_t *r, unsigned code)
 {
-    Box b{ getS16(r), getS16(r + 2), getU16(r + 4), getU16(r + 6), 0 };
+    Box b{ getLeI16(r), getLeI16(r + 2), getLe16(r + 4), getLe16(r + 6), 0 };
     if (code == 1 || code == 2)
         std::swap(b.w, b.h);
     if (code == 1) {
@@ -111,7 +111,7 @@ std::string stringHex(const std::uint8_t *p, std::size_t units)
 {
     std::u16string u;
     for (std::size_t i = 0; i < units; ++i) {
-        const char16_t c = getU16(p + 2 * i);
+        const char16_t c = getLe16(p + 2 * i);
         if (c == 0)
             break;
         u.push_back(c);
@@ -149,8 +149,8 @@ bool LabelRebuilder::addPacket(const LabelPacket &packet, std::string *why)
     const std::uint8_t *textRecords = packet.data.data() + recordBytes - textCount * 20;
     std::size_t stringBytes = 0;
     for (std::size_t t = 0; t < textCount; ++t) {
-        const std::size_t a = getU16(textRecords + t * 20 + 8);
-        const std::size_t b = getU16(textRecords + t * 20 + 10);
+        const std::size_t a = getLe16(textRecords + t * 20 + 8);
+        const std::size_t b = getLe16(textRecords + t * 20 + 10);
         if (a > kMaxStringUnits + 1 || b > kMaxStringUnits + 1)
             return fail("text longer than 257 units");
         stringBytes += 2 * (a + b);
@@ -161,8 +161,8 @@ bool LabelRebuilder::addPacket(const LabelPacket &packet, std::string *why)
     const std::uint32_t key = packet.key();
     const unsigned labelNo = key / 65536;
     const int direction = h[4];
-    const auto widthMm = labelunits::roundHalfEven(getU16(h + 6) / 8.0);
-    const auto heightMm = labelunits::roundHalfEven(getU16(h + 8) / 8.0);
+    const auto widthMm = labelunits::roundHalfEven(getLe16(h + 6) / 8.0);
+    const auto heightMm = labelunits::roundHalfEven(getLe16(h + 8) / 8.0);
     const std::string keyText = std::to_string(labelNo) + "_" + std::to_string(widthMm) + "x"
             + std::to_string(heightMm);
 
@@ -195,7 +195,7 @@ bool LabelRebuilder::addPacket(const LabelPacket &packet, std::string *why)
             std::string line;
             switch (kind) {
             case Barcode: {
-                const std::uint32_t word = getU32(r + 12);
+                const std::uint32_t word = getLe32(r + 12);
                 const Box b = readBox(r, word & 3);
                 const unsigned align = (word >> 10) & 0xFF;
                 line = "    <TKorvaneBarcode Name=\"Barcode" + nr + "\" Left=\"" + px(b.x)
@@ -205,15 +205,15 @@ bool LabelRebuilder::addPacket(const LabelPacket &packet, std::string *why)
                         + "\" Frame.Color=\"0\" Frame.ShadowColor=\"32768\" HAlign=\""
                         + hAlignName(align & 15) + "\" VAlign=\"" + vAlignName(align >> 4)
                         + "\" Rotation=\"" + std::to_string(b.rotation)
-                        + "\" Text=\"HEX303030\" BarcodeNo=\"" + std::to_string(getU16(r + 8))
+                        + "\" Text=\"HEX303030\" BarcodeNo=\"" + std::to_string(getLe16(r + 8))
                         + "\" ErrorLevel=\"" + std::to_string((word >> 7) & 7) + "\" ShowText=\""
                         + tf(word & 4) + "\"/>";
                 break;
             }
             case Line:
             case Rectangle: {
-                const int x1 = getS16(r), y1 = getS16(r + 2);
-                const int x2 = getS16(r + 4), y2 = getS16(r + 6);
+                const int x1 = getLeI16(r), y1 = getLeI16(r + 2);
+                const int x2 = getLeI16(r + 4), y2 = getLeI16(r + 6);
                 line = std::string("    <TKorvane")
                         + (kind == Line ? "LineView Name=\"Line" : "ShapeView Name=\"Shape") + nr
                         + "\" Left=\"" + px(x1) + "\" Top=\"" + px(y1) + "\" Width=\"" + px(x2 - x1)
@@ -223,7 +223,7 @@ bool LabelRebuilder::addPacket(const LabelPacket &packet, std::string *why)
                 break;
             }
             case Ellipse: {
-                const int cx = getS16(r), cy = getS16(r + 2);
+                const int cx = getLeI16(r), cy = getLeI16(r + 2);
                 const int rx = r[4], ry = r[5];
                 line = "    <TKorvaneShapeView Name=\"Shape" + nr + "\" Left=\"" + px(cx - rx)
                         + "\" Top=\"" + px(cy - ry) + "\" Width=\"" + px(2 * rx) + "\" Height=\""
@@ -232,7 +232,7 @@ bool LabelRebuilder::addPacket(const LabelPacket &packet, std::string *why)
                 break;
             }
             case Picture: {
-                const std::uint32_t word = getU32(r + 12);
+                const std::uint32_t word = getLe32(r + 12);
                 const Box b = readBox(r, word & 3);
                 const unsigned align = (word >> 6) & 0xFF;
                 line = "    <TKorvanePictureView Name=\"Pic" + nr + "\" Left=\"" + px(b.x)
@@ -241,17 +241,17 @@ bool LabelRebuilder::addPacket(const LabelPacket &packet, std::string *why)
                           "Rotation=\""
                         + std::to_string(b.rotation) + "\" HAlign=\"" + hAlignName(align & 15)
                         + "\" VAlign=\"" + vAlignName(align >> 4) + "\" PicNo=\""
-                        + std::to_string(getU16(r + 8)) + "\" PicType=\""
+                        + std::to_string(getLe16(r + 8)) + "\" PicType=\""
                         + std::to_string((word >> 18) & 15) + "\" ZoomRate=\""
                         + std::to_string((word >> 2) & 15) + "\" ScaleReverseDisp=\""
                         + tf((word >> 14) & 15) + "\"/>";
                 break;
             }
             case Text: {
-                const std::uint32_t word = getU32(r + 16);
+                const std::uint32_t word = getLe32(r + 16);
                 const Box b = readBox(r, (word >> 8) & 3);
-                const std::size_t a = getU16(r + 8);
-                const std::size_t d = getU16(r + 10);
+                const std::size_t a = getLe16(r + 8);
+                const std::size_t d = getLe16(r + 10);
                 const std::string src = stringHex(strings, a);
                 const std::string disp = stringHex(strings + 2 * a, d);
                 strings += 2 * (a + d);
@@ -270,7 +270,7 @@ bool LabelRebuilder::addPacket(const LabelPacket &packet, std::string *why)
                         + tf((word >> 7) & 1) + "\" ScaleFontReverseDisp=\"" + tf((word >> 6) & 1)
                         + "\" ScaleFontAutoFill=\"" + tf((word >> 23) & 1)
                         + "\" ScaleLimitOneLine=\"" + tf(!multi) + "\" ScaleLineGap=\""
-                        + px(getU16(r + 14)) + "\" StaticStringFlag=\""
+                        + px(getLe16(r + 14)) + "\" StaticStringFlag=\""
                         + std::to_string((word >> 25) & 1) + "\" Memo.Text=\"HEX" + disp
                         + "\" WordWrap=\"" + tf(multi) + "\" WordBreak=\"" + tf((word >> 24) & 1)
                         + "\"/>";

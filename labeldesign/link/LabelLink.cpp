@@ -49,7 +49,7 @@ std::vector<std::uint8_t> packetFrame(const LabelPacket &packet)
 std::vector<std::uint8_t> readRequestFrame(std::uint32_t key)
 {
     std::vector<std::uint8_t> record(24, 0);
-    labelpack::putU32(record.data(), key);
+    labelpack::putLe32(record.data(), key);
     return ScaleFrame::make(labelpack::kLabelTable, FrameControlWord::ReadRequest, 24, record)
             .encode();
 }
@@ -154,8 +154,8 @@ void LabelDownload::run(int row, TScaleInfo scale)
                 break;
             }
             const std::uint8_t *f = reply + 1;
-            const auto control = FrameControlWord::fromValue(labelpack::getU16(f + 10));
-            if (f[0] != FrameStartByte || labelpack::getU16(f + 8) != labelpack::kLabelTable
+            const auto control = FrameControlWord::fromValue(labelpack::getLe16(f + 10));
+            if (f[0] != FrameStartByte || labelpack::getLe16(f + 8) != labelpack::kLabelTable
                 || control.typeByte != FrameControlWord::SuiteType) {
                 ok = false;
                 continue;

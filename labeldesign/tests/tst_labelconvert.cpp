@@ -184,15 +184,15 @@ void tst_LabelConvert::pageAndText()
     QCOMPARE(conv.PacketCount(), 1);
     const LabelPacket &p = conv.Packet(0);
     QCOMPARE(p.key(), 196608u);
-    QCOMPARE(getU16(p.header.data() + 6), 448);
-    QCOMPARE(getU16(p.header.data() + 8), 320);
+    QCOMPARE(getLe16(p.header.data() + 6), 448);
+    QCOMPARE(getLe16(p.header.data() + 8), 320);
     QCOMPARE(p.header[15], 1);
     // One 20-byte record, then 8 string bytes: an empty source (one zero unit), then A, B, zero.
     QCOMPARE(p.dataLength, 28);
-    QCOMPARE(getU16(p.data.data() + 8), 1);
-    QCOMPARE(getU16(p.data.data() + 10), 3);
+    QCOMPARE(getLe16(p.data.data() + 8), 1);
+    QCOMPARE(getLe16(p.data.data() + 10), 3);
     QCOMPARE(bytes(p.data.data() + 20, 8), QByteArray("\0\0A\0B\0\0\0", 8));
-    QCOMPARE(getU16(p.data.data()), 21); // 10 px = 21.17 dots
+    QCOMPARE(getLe16(p.data.data()), 21); // 10 px = 21.17 dots
 }
 
 void tst_LabelConvert::lineAndRectangle()
@@ -208,10 +208,10 @@ void tst_LabelConvert::lineAndRectangle()
     const LabelPacket &p = conv.Packet(0);
     QCOMPARE(p.header[11], 1);
     QCOMPARE(p.header[12], 1);
-    QCOMPARE(getU16(p.data.data()), 3);
-    QCOMPARE(getU16(p.data.data() + 4), 7); // dots of 3.2 px
+    QCOMPARE(getLe16(p.data.data()), 3);
+    QCOMPARE(getLe16(p.data.data() + 4), 7); // dots of 3.2 px
     QCOMPARE(p.data[9], 1); // LineWidth absent: 1
-    QCOMPARE(getU16(p.data.data() + 10 + 4), 6); // 3 + 3
+    QCOMPARE(getLe16(p.data.data() + 10 + 4), 6); // 3 + 3
     QCOMPARE(p.data[10 + 8], 1);
     QCOMPARE(p.data[10 + 9], 3);
 }
@@ -240,15 +240,15 @@ void tst_LabelConvert::rotations()
                               + std::to_string(rotation) + "\"/>" }));
     QVERIFY(conv.ConvertToScaleFormat());
     const std::uint8_t *r = conv.Packet(0).data.data();
-    QTEST(int(getU16(r)), "x");
-    QTEST(int(getU16(r + 2)), "y");
-    QTEST(int(getU16(r + 4)), "w");
-    QTEST(int(getU16(r + 6)), "h");
-    QTEST(int(getU32(r + 12) & 3), "code");
-    QCOMPARE(getU16(r + 8), 1); // BarcodeNo absent: 1
-    QCOMPARE((getU32(r + 12) >> 2) & 1, 1u); // ShowText absent: true
-    QCOMPARE((getU32(r + 12) >> 3) & 15, 3u); // ZoomRate absent: 3
-    QCOMPARE((getU32(r + 12) >> 7) & 7, 1u); // ErrorLevel absent: 1
+    QTEST(int(getLe16(r)), "x");
+    QTEST(int(getLe16(r + 2)), "y");
+    QTEST(int(getLe16(r + 4)), "w");
+    QTEST(int(getLe16(r + 6)), "h");
+    QTEST(int(getLe32(r + 12) & 3), "code");
+    QCOMPARE(getLe16(r + 8), 1); // BarcodeNo absent: 1
+    QCOMPARE((getLe32(r + 12) >> 2) & 1, 1u); // ShowText absent: true
+    QCOMPARE((getLe32(r + 12) >> 3) & 15, 3u); // ZoomRate absent: 3
+    QCOMPARE((getLe32(r + 12) >> 7) & 7, 1u); // ErrorLevel absent: 1
 }
 
 void tst_LabelConvert::alignAndWords()
@@ -278,15 +278,15 @@ void tst_LabelConvert::alignAndWords()
     QVERIFY(conv.ConvertToScaleFormat());
     const LabelPacket &p = conv.Packet(0);
     const std::uint8_t *pic = p.data.data();
-    QCOMPARE(getU16(pic + 8), 7);
+    QCOMPARE(getLe16(pic + 8), 7);
     // code 0, ZoomRate absent 1 (x4), align 18 (x64), reverse (x16384), PicType 2 (x262144)
-    QCOMPARE(getU32(pic + 12), 4u + 18u * 64u + 16384u + 2u * 262144u);
+    QCOMPARE(getLe32(pic + 12), 4u + 18u * 64u + 16384u + 2u * 262144u);
     const std::uint8_t *t = p.data.data() + 16;
-    QCOMPARE(getU16(t + 14), 16); // 2 mm line gap
+    QCOMPARE(getLe16(t + 14), 16); // 2 mm line gap
     // size 5, narrow, bold, reverse, strike-out, code 1, one line, align 3+16 (vertical always top)
     const std::uint32_t expected =
             5 + 8 + 16 + 64 + 128 + (1u << 8) + (19u << 15) + (1u << 23) + (1u << 24) + (1u << 25);
-    QCOMPARE(getU32(t + 16), expected);
+    QCOMPARE(getLe32(t + 16), expected);
 }
 
 void tst_LabelConvert::fixedPacking()
@@ -382,7 +382,7 @@ void tst_LabelConvert::twoLabels()
     QCOMPARE(conv.PacketCount(), 2);
     QCOMPARE(conv.Packet(1).key(), 4u * 65536u);
     QCOMPARE(conv.Packet(1).header[4], 1);
-    QCOMPARE(getU16(conv.Packet(1).header.data() + 6), 320);
+    QCOMPARE(getLe16(conv.Packet(1).header.data() + 6), 320);
 
     // An empty first label gives no packet at all.
     TXMLLabelToScaleFmt empty;
@@ -404,7 +404,7 @@ void tst_LabelConvert::ignoredLines()
     QVERIFY(conv.ConvertToScaleFormat());
     QCOMPARE(conv.PacketCount(), 1);
     QCOMPARE(conv.Packet(0).key(), 5u * 65536u); // the second page line wins
-    QCOMPARE(getU16(conv.Packet(0).header.data() + 6), 480);
+    QCOMPARE(getLe16(conv.Packet(0).header.data() + 6), 480);
     QCOMPARE(conv.Packet(0).header[11], 1);
     QCOMPARE(conv.Packet(0).header[15], 0);
     // Absent page attributes: LabelNo 1, 54 x 40 mm.
@@ -412,7 +412,7 @@ void tst_LabelConvert::ignoredLines()
     conv.SetLabelText(label("  <TKorvaneLabelPage Name=\"Label1\">", { text(1, "", "") }));
     QVERIFY(conv.ConvertToScaleFormat());
     QCOMPARE(conv.Packet(0).key(), 65536u);
-    QCOMPARE(getU16(conv.Packet(0).header.data() + 6), 432);
+    QCOMPARE(getLe16(conv.Packet(0).header.data() + 6), 432);
 }
 
 namespace {
@@ -423,13 +423,13 @@ QByteArray reply(std::uint16_t control, const QByteArray &records, std::uint16_t
 {
     QByteArray f(15, '\0');
     f[0] = static_cast<char>(start);
-    putU16(reinterpret_cast<std::uint8_t *>(f.data()) + 1,
-           static_cast<std::uint32_t>(records.size() + 8));
-    putU16(reinterpret_cast<std::uint8_t *>(f.data()) + 3, 1);
-    putU16(reinterpret_cast<std::uint8_t *>(f.data()) + 5,
-           static_cast<std::uint32_t>(records.size()));
-    putU16(reinterpret_cast<std::uint8_t *>(f.data()) + 8, table);
-    putU16(reinterpret_cast<std::uint8_t *>(f.data()) + 10, control);
+    putLe16(reinterpret_cast<std::uint8_t *>(f.data()) + 1,
+            static_cast<std::uint16_t>(records.size() + 8));
+    putLe16(reinterpret_cast<std::uint8_t *>(f.data()) + 3, 1);
+    putLe16(reinterpret_cast<std::uint8_t *>(f.data()) + 5,
+            static_cast<std::uint16_t>(records.size()));
+    putLe16(reinterpret_cast<std::uint8_t *>(f.data()) + 8, table);
+    putLe16(reinterpret_cast<std::uint8_t *>(f.data()) + 10, control);
     f += records;
     const auto crc =
             static_cast<std::uint16_t>(CalCRC(reinterpret_cast<const std::uint8_t *>(f.constData()),
@@ -497,29 +497,29 @@ void tst_LabelConvert::rebuild()
 {
     // Barcode x 320, y 40, 96 x 240, code 1; then a one-line text in a second packet of label 3.
     LabelPacket a;
-    putU32(a.header.data(), 3 * 65536);
-    putU16(a.header.data() + 6, 448);
-    putU16(a.header.data() + 8, 452);
+    putLe32(a.header.data(), 3 * 65536);
+    putLe16(a.header.data() + 6, 448);
+    putLe16(a.header.data() + 8, 452);
     a.header[10] = 1;
-    putU16(a.data.data(), 320);
-    putU16(a.data.data() + 2, 40);
-    putU16(a.data.data() + 4, 96);
-    putU16(a.data.data() + 6, 240);
-    putU16(a.data.data() + 8, 5);
-    putU32(a.data.data() + 12, 1 + 4 + 3 * 8 + 2 * 128 + 35 * 1024);
+    putLe16(a.data.data(), 320);
+    putLe16(a.data.data() + 2, 40);
+    putLe16(a.data.data() + 4, 96);
+    putLe16(a.data.data() + 6, 240);
+    putLe16(a.data.data() + 8, 5);
+    putLe32(a.data.data() + 12, 1 + 4 + 3 * 8 + 2 * 128 + 35 * 1024);
     a.dataLength = 16;
     LabelPacket b = LabelPacket();
     b.header = a.header;
     b.header[0] = 1;
     b.header[10] = 0;
     b.header[15] = 1;
-    putU16(b.data.data() + 8, 1);
-    putU16(b.data.data() + 10, 3);
-    putU32(b.data.data() + 16, 2 + (3u << 15));
+    putLe16(b.data.data() + 8, 1);
+    putLe16(b.data.data() + 10, 3);
+    putLe32(b.data.data() + 16, 2 + (3u << 15));
     std::memcpy(b.data.data() + 20, "\0\0A\0\n\0\0\0", 8);
     b.dataLength = 28;
     LabelPacket other = a;
-    putU16(other.header.data() + 8, 460);
+    putLe16(other.header.data() + 8, 460);
 
     LabelRebuilder r;
     QVERIFY(r.addPacket(a));
@@ -556,7 +556,7 @@ void tst_LabelConvert::rebuild()
     bad.header[15] = 2;
     QVERIFY(!r.addPacket(bad));
     bad = b;
-    putU16(bad.data.data() + 10, 300);
+    putLe16(bad.data.data() + 10, 300);
     QVERIFY(!r.addPacket(bad));
     bad = b;
     bad.dataLength = 27;

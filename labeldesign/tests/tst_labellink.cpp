@@ -150,18 +150,18 @@ void tst_LabelLink::frames()
     p.dataLength = 100;
     for (int i = 0; i < 100; ++i)
         p.data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-    labelpack::putU32(p.header.data(), 196608);
+    labelpack::putLe32(p.header.data(), 196608);
     const std::vector<std::uint8_t> f = packetFrame(p);
     QCOMPARE(f.size(), std::size_t(141));
     QCOMPARE(f[0], 0x02);
-    QCOMPARE(labelpack::getU16(f.data() + 1), 132);
-    QCOMPARE(labelpack::getU16(f.data() + 3), 1);
-    QCOMPARE(labelpack::getU16(f.data() + 5), 124);
+    QCOMPARE(labelpack::getLe16(f.data() + 1), 132);
+    QCOMPARE(labelpack::getLe16(f.data() + 3), 1);
+    QCOMPARE(labelpack::getLe16(f.data() + 5), 124);
     QCOMPARE(f[8], 0xEE);
     QCOMPARE(f[9], 0x04);
     QCOMPARE(f[10], 0xE0);
     QCOMPARE(f[11], 0x0D);
-    QCOMPARE(labelpack::getU32(f.data() + 15), 196608u);
+    QCOMPARE(labelpack::getLe32(f.data() + 15), 196608u);
     QCOMPARE(f[39 + 99], 99);
     const std::uint16_t crc = labelpack::CalCRC(f.data(), 1, 139);
     QCOMPARE(f[139], crc >> 8);
@@ -169,10 +169,10 @@ void tst_LabelLink::frames()
 
     const std::vector<std::uint8_t> r = readRequestFrame(196609);
     QCOMPARE(r.size(), std::size_t(41));
-    QCOMPARE(labelpack::getU16(r.data() + 1), 32);
-    QCOMPARE(labelpack::getU16(r.data() + 5), 24);
-    QCOMPARE(labelpack::getU16(r.data() + 10), 0x0DE3);
-    QCOMPARE(labelpack::getU32(r.data() + 15), 196609u);
+    QCOMPARE(labelpack::getLe16(r.data() + 1), 32);
+    QCOMPARE(labelpack::getLe16(r.data() + 5), 24);
+    QCOMPARE(labelpack::getLe16(r.data() + 10), 0x0DE3);
+    QCOMPARE(labelpack::getLe32(r.data() + 15), 196609u);
     QCOMPARE(labelpack::CalCRC(r.data(), 1, 41), 0); // the CRC closes the frame
 }
 

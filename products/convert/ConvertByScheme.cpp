@@ -1,10 +1,10 @@
 #include "products/convert/ConvertByScheme.h"
 
-#include "import/solution/EtText.h"
+#include "core/exchange/EtText.h"
+#include "core/exchange/PluText.h"
 #include "import/solution/SourceRows.h"
 #include "products/convert/PluTextFields.h"
 #include "products/convert/ScaleDecimalText.h"
-#include "products/data/PluText.h"
 
 namespace products {
 
@@ -68,7 +68,7 @@ struct Pass
         }
         if (!any)
             return;
-        appendEtLine(et.buffer(), r.text[plunr], texts);
+        plu::appendEtLine(et.buffer(), r.text[plunr], texts);
         et.flushIfFull();
         ++result.etLines;
     }

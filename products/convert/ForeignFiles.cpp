@@ -1,6 +1,6 @@
 #include "products/convert/ForeignFiles.h"
 
-#include "import/solution/EtText.h"
+#include "core/exchange/EtText.h"
 #include "products/convert/PluTextFields.h"
 #include "products/convert/ScaleDecimalText.h"
 
@@ -320,60 +320,60 @@ ConvertResult ConvertTop2000File(const QString &source, const QString &pluOutput
     const Days days = daysOf(options);
     bool decided = false, splitAt = false;
     int d = 0;
-    return runPass(
-            source, pluOutput, &etOutput, log,
-            [&](const std::string &raw, OutFile &plu, OutFile *et, ConvertResult &r) {
-                if (raw.size() < 34)
-                    return;
-                const QString line = fromGbk(stripLineEnd(raw));
-                if (!decided) {
-                    // The first long enough line decides the layout of the whole file.
-                    decided = true;
-                    if (isWholeNumber(line.mid(31, 2))) {
-                        d = 0;
-                        splitAt = true;
-                    } else {
-                        d = 2;
-                        splitAt = raw.find('@') != std::string::npos;
-                    }
-                }
-                const std::string pluNr = charsAt(line, 1, 6);
-                if (!pluNumberPasses(pluNr))
-                    return;
-                const QString remainder = trimControls(line.mid(33 - d));
-                std::string name = toGbk(remainder), text1, text2;
-                if (splitAt) {
-                    const qsizetype at = remainder.indexOf(u'@');
-                    if (at >= 0) {
-                        name = toGbk(remainder.left(at));
-                        const QString rest = trimControls(remainder.mid(at + 1));
-                        const qsizetype at2 = rest.indexOf(u'@');
-                        if (at2 >= 0) {
-                            text1 = toGbk(rest.left(at2));
-                            text2 = toGbk(trimControls(rest.mid(at2 + 1)));
-                        }
-                    }
-                }
-                Product p;
-                const std::string group = charsAt(line, 16 - d, 2);
-                const std::string kind = charsAt(line, 7, 1);
-                const std::string price = charsAt(line, 10 - d, 6);
-                const std::string shelf = charsAt(line, 31 - d, 3);
-                p.pluNr = pluNr;
-                p.ean = pluNr;
-                p.eanAsCode = false;
-                p.name = name;
-                p.group = readClampedInt(group, 99);
-                p.pluType = readClampedInt(kind, 2) == 1 ? 1 : 0;
-                p.price = hundredths(readClampedInt(price, 999999));
-                p.sellBy = p.useBy = readClampedInt(shelf, 999);
-                appendProduct(plu.buffer(), p, days);
-                ++r.pluLines;
-                if (et && (!text1.empty() || !text2.empty())) {
-                    appendEtLine(et->buffer(), pluNr, { text1, text2, {}, {}, {}, {}, {}, {} });
-                    ++r.etLines;
-                }
-            });
+    return runPass(source, pluOutput, &etOutput, log,
+                   [&](const std::string &raw, OutFile &plu, OutFile *et, ConvertResult &r) {
+                       if (raw.size() < 34)
+                           return;
+                       const QString line = fromGbk(stripLineEnd(raw));
+                       if (!decided) {
+                           // The first long enough line decides the layout of the whole file.
+                           decided = true;
+                           if (isWholeNumber(line.mid(31, 2))) {
+                               d = 0;
+                               splitAt = true;
+                           } else {
+                               d = 2;
+                               splitAt = raw.find('@') != std::string::npos;
+                           }
+                       }
+                       const std::string pluNr = charsAt(line, 1, 6);
+                       if (!pluNumberPasses(pluNr))
+                           return;
+                       const QString remainder = trimControls(line.mid(33 - d));
+                       std::string name = toGbk(remainder), text1, text2;
+                       if (splitAt) {
+                           const qsizetype at = remainder.indexOf(u'@');
+                           if (at >= 0) {
+                               name = toGbk(remainder.left(at));
+                               const QString rest = trimControls(remainder.mid(at + 1));
+                               const qsizetype at2 = rest.indexOf(u'@');
+                               if (at2 >= 0) {
+                                   text1 = toGbk(rest.left(at2));
+                                   text2 = toGbk(trimControls(rest.mid(at2 + 1)));
+                               }
+                           }
+                       }
+                       Product p;
+                       const std::string group = charsAt(line, 16 - d, 2);
+                       const std::string kind = charsAt(line, 7, 1);
+                       const std::string price = charsAt(line, 10 - d, 6);
+                       const std::string shelf = charsAt(line, 31 - d, 3);
+                       p.pluNr = pluNr;
+                       p.ean = pluNr;
+                       p.eanAsCode = false;
+                       p.name = name;
+                       p.group = readClampedInt(group, 99);
+                       p.pluType = readClampedInt(kind, 2) == 1 ? 1 : 0;
+                       p.price = hundredths(readClampedInt(price, 999999));
+                       p.sellBy = p.useBy = readClampedInt(shelf, 999);
+                       appendProduct(plu.buffer(), p, days);
+                       ++r.pluLines;
+                       if (et && (!text1.empty() || !text2.empty())) {
+                           plu::appendEtLine(et->buffer(), pluNr,
+                                             { text1, text2, {}, {}, {}, {}, {}, {} });
+                           ++r.etLines;
+                       }
+                   });
 }
 
 ConvertResult ConvertDigiwinFile(const QString &source, const QString &pluOutput, const QString &,

@@ -1,7 +1,7 @@
 #include "products/convert/PluTextFields.h"
 
+#include "core/exchange/PluText.h"
 #include "import/solution/ConvertSupport.h"
-#include "products/data/PluText.h"
 
 namespace products {
 

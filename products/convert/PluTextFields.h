@@ -1,12 +1,12 @@
 #pragma once
-// The converters' side of the standard PLU text (products/data/PluText.h owns the format: field
+// The converters' side of the standard PLU text (core/exchange/PluText.h owns the format: field
 // order, field counts, escapes, date-time text). A converter keeps several fields exactly as its
 // source wrote them ("00012" as a PLU number, a solution file's column text in a number field,
 // prices with two decimals), which a PluRecord cannot hold; so it sets field texts (GBK bytes) by
 // column and this joins them into a line. Texts are escaped by plu::escapeField, so a comma or a
 // line break inside a value never adds a field or a line.
 
-#include "products/data/PluText.h"
+#include "core/exchange/PluText.h"
 
 #include <QDateTime>
 

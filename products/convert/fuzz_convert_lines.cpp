@@ -5,9 +5,9 @@
 // Checks the shape of what they write: CR LF only at line ends, 42 (solution) or 41 fields a
 // line, one comma before the extra texts; a PLU line the standard text's reader can hold
 // (within its line limit) reads back with a PLU number in range.
+#include "core/exchange/PluText.h"
 #include "products/convert/ConvertByScheme.h"
 #include "products/convert/ForeignFiles.h"
-#include "products/data/PluText.h"
 
 #include <QFile>
 

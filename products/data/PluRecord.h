@@ -1,136 +1,18 @@
 #pragma once
-// One PLU record: a row of table pluinfo. The struct holds every column; the column table, the
-// rules of the entry dialog, the values of a new record, the display texts of coded values and
-// the mapping to and from a database row all live here, so every screen, writer and import reads
-// the table the same way.
+// A PLU record and the database: statements on pluinfo, binding a record's columns, the rules of
+// the entry dialog and the display texts of coded values. The record itself and its column
+// table are in core/exchange/PluRecord.h, shared with the exchange texts and the transfer layer.
 
-#include <QDateTime>
+#include "core/exchange/PluRecord.h"
+
+#include <QList>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
-
-#include <array>
-#include <optional>
 
 class QSqlQuery;
 
-struct PluRecord
-{
-    qint64 FileNr = 0;
-    int PluNr = 0;
-    QString EAN;
-    int DepartmentNr = 0;
-    int GroupNr = 0;
-    QString Name1;
-    QString Name2;
-    double UnitPrice1 = 0;
-    double UnitPrice2 = 0;
-    int LabelNr1 = 0;
-    int LabelNr2 = 0;
-    int LabelNr3 = 0;
-    int Graphic1 = 0;
-    int Graphic2 = 0;
-    int Graphic3 = 0;
-    int PluType = 0;
-    int FixWeight = 0;
-    int BarcodeNr = 0;
-    int TareNr = 0;
-    QString CountUnit;
-    int PrintPacketDateFlag = 0;
-    int PrintPacketDateType = 0;
-    int PrintPacketDateOffset = 0;
-    QDateTime PrintPacketDate; // invalid = no value
-    int PrintSellByDateFlag = 0;
-    int PrintSellByDateType = 0;
-    int PrintSellByDateOffset = 0;
-    QDateTime PrintSellByDate;
-    int PrintUseByDateFlag = 0;
-    int PrintUseByDateType = 0;
-    int PrintUseByDateOffset = 0;
-    QDateTime PrintUseByDate;
-    int ExtractTextNr = 0;
-    int NFNr = 0;
-    QDateTime SpecialPriceStartdate;
-    QDateTime SpecialPriceenddate;
-    double SpecialPrice = 0;
-    int ChangePriceFlag = 0;
-    int DiscountFlag = 0;
-    int SpecialPriceFlag = 0;
-    int TraceablityPrintFlag = 0;
-    int WeightUnitFlag = 0;
-    // Written only by the standard PLU text import; a record entered by hand has no value.
-    std::optional<int> ChangeUnitPriceType;
-    int ID = 0; // 0 until the database assigned one
-
-    // The values a record gets when the entry dialog starts a new one, for the day `today`.
-    static PluRecord newRecord(const QDate &today = QDate::currentDate());
-
-    // Reads a row of pluinfo; columns are found by name (any case), a missing one or NULL
-    // reads as 0, empty text or no date.
-    static PluRecord fromSqlRecord(const QSqlRecord &row);
-    // Reads the current row of a query made from plu::selectFileSql() (columns by position).
-    static PluRecord fromSelectRow(const QSqlQuery &q);
-
-    // Column `column` (an index into PluColumns::names) as a value for the database: dates as
-    // "yyyy-MM-dd hh:mm:ss" text or NULL, ChangeUnitPriceType NULL when it has none.
-    QVariant columnValue(int column) const;
-
-    bool operator==(const PluRecord &) const = default;
-};
-
 namespace plu {
-
-// The columns of pluinfo in the order of a full insert (data file number first, the row's id
-// not counted), lower case as the schema spells them.
-inline constexpr int ColumnCount = 43;
-extern const std::array<const char *, ColumnCount> ColumnNames;
-
-enum Column : int {
-    ColFileNr,
-    ColPluNr,
-    ColEAN,
-    ColDepartmentNr,
-    ColGroupNr,
-    ColName1,
-    ColName2,
-    ColUnitPrice1,
-    ColUnitPrice2,
-    ColLabelNr1,
-    ColLabelNr2,
-    ColLabelNr3,
-    ColGraphic1,
-    ColGraphic2,
-    ColGraphic3,
-    ColPluType,
-    ColFixWeight,
-    ColBarcodeNr,
-    ColTareNr,
-    ColCountUnit,
-    ColPrintPacketDateFlag,
-    ColPrintPacketDateType,
-    ColPrintPacketDateOffset,
-    ColPrintPacketDate,
-    ColPrintSellByDateFlag,
-    ColPrintSellByDateType,
-    ColPrintSellByDateOffset,
-    ColPrintSellByDate,
-    ColPrintUseByDateFlag,
-    ColPrintUseByDateType,
-    ColPrintUseByDateOffset,
-    ColPrintUseByDate,
-    ColExtractTextNr,
-    ColNFNr,
-    ColSpecialPriceStartdate,
-    ColSpecialPriceenddate,
-    ColSpecialPrice,
-    ColChangePriceFlag,
-    ColDiscountFlag,
-    ColSpecialPriceFlag,
-    ColTraceablityPrintFlag,
-    ColWeightUnitFlag,
-    ColChangeUnitPriceType,
-};
 
 // Statements on pluinfo, with positional placeholders in column order.
 // Insert of columns 1 to `columns` (42 for the entry dialog, 43 for the import).
@@ -147,7 +29,6 @@ void bindColumns(QSqlQuery &q, const PluRecord &r, int first, int last);
 
 // ---- rules of the entry dialog ----
 
-inline constexpr int MaxPluNr = 99999999;
 inline constexpr double MaxPrice = 999999.99;
 inline constexpr int MaxEanDigits = 13;
 inline constexpr int MaxName1Length = 28;

@@ -1,6 +1,6 @@
 #include "products/data/PluTextFile.h"
 
-#include "core/dm/PgHandle.h"
+#include "core/base/PgHandle.h"
 #include "core/text/Gbk.h"
 
 #include <QFile>

@@ -3,7 +3,8 @@
 // file, and the import log of the PLU data files screen. Files are GBK with CR LF line ends. No
 // message boxes here: results and log lines are returned for the screen to show.
 
-#include "products/data/PluText.h"
+#include "core/exchange/PluText.h"
+#include "products/data/PluRecord.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,10 +1,10 @@
+#include "core/exchange/PluText.h"
 #include "core/text/Gbk.h"
 #include "import/solution/SolutionStore.h"
 #include "products/convert/ConvertByScheme.h"
 #include "products/convert/ForeignFiles.h"
 #include "products/convert/PluTextFields.h"
 #include "products/convert/ScaleDecimalText.h"
-#include "products/data/PluText.h"
 
 #include <QFile>
 #include <QTemporaryDir>

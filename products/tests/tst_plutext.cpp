@@ -1,8 +1,8 @@
 // The PLU record's rules and texts, and the line codecs of the standard PLU text and the
 // extra-text text (no database).
 
+#include "core/exchange/PluText.h"
 #include "products/data/PluRecord.h"
-#include "products/data/PluText.h"
 #include "products/data/PluTextFile.h"
 
 #include <QtTest>

@@ -84,7 +84,7 @@ PluRequestCheck ParsePluRequest(std::span<const uint8_t> datagram, PluRequest &o
         return PluRequestCheck::Ignored;
     const std::size_t n = datagram.size();
     const uint16_t crc = Crc16Xmodem(datagram.subspan(1, n - 3));
-    const uint16_t stored = static_cast<uint16_t>((datagram[n - 2] << 8) | datagram[n - 1]);
+    const uint16_t stored = transfer::getBe16(datagram, n - 2);
     if (crc != stored)
         return PluRequestCheck::BadCrc;
     const uint16_t control = transfer::getLe16(datagram, 10);

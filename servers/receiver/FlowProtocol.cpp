@@ -95,8 +95,7 @@ std::array<uint8_t, FlowAckSize> BuildFlowAck(std::span<const uint8_t> d)
         ack[15 + i] = d[15 + i];
     ack[19] = 0x06;
     const uint16_t crc = Crc16Xmodem(std::span<const uint8_t>(ack).subspan(1, 19));
-    ack[20] = static_cast<uint8_t>(crc >> 8);
-    ack[21] = static_cast<uint8_t>(crc);
+    transfer::putBe16(ack, 20, crc);
     return ack;
 }
 

@@ -4,7 +4,7 @@
 // Each thread that queries opens its own connection from these settings.
 
 #include "core/base/DbSection.h"
-#include "core/dm/PgHandle.h"
+#include "core/base/PgHandle.h"
 
 #include <QSqlDatabase>
 #include <QString>

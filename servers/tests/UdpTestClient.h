@@ -79,8 +79,22 @@ inline QByteArray withCrc(QByteArray d)
     return d;
 }
 
+// The bytes of a datagram from `offset`, for the byte-order helpers.
+inline uint8_t *bytesAt(QByteArray &d, int offset)
+{
+    return reinterpret_cast<uint8_t *>(d.data()) + offset;
+}
+inline const uint8_t *bytesAt(const QByteArray &d, int offset)
+{
+    return reinterpret_cast<const uint8_t *>(d.constData()) + offset;
+}
+
+// A little-endian field of 2 or 4 bytes; a 2-byte field keeps the low bytes of v.
 inline void putLe(QByteArray &d, int offset, uint32_t v, int width)
 {
-    for (int i = 0; i < width; ++i)
-        d[offset + i] = char((v >> (8 * i)) & 0xFF);
+    Q_ASSERT(width == 2 || width == 4);
+    if (width == 2)
+        transfer::putLe16(bytesAt(d, offset), static_cast<uint16_t>(v));
+    else
+        transfer::putLe32(bytesAt(d, offset), v);
 }

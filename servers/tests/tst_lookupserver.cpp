@@ -32,13 +32,12 @@ QByteArray request(uint16_t command, int mode, int scaleType, uint32_t number)
 
 uint32_t le32(const QByteArray &d, int off)
 {
-    return uint32_t(uint8_t(d[off])) | uint32_t(uint8_t(d[off + 1])) << 8
-            | uint32_t(uint8_t(d[off + 2])) << 16 | uint32_t(uint8_t(d[off + 3])) << 24;
+    return transfer::getLe32(bytesAt(d, off));
 }
 
 int le16(const QByteArray &d, int off)
 {
-    return uint8_t(d[off]) | uint8_t(d[off + 1]) << 8;
+    return transfer::getLe16(bytesAt(d, off));
 }
 
 } // namespace

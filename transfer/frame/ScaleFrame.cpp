@@ -161,8 +161,7 @@ FrameError parseScaleFrame(std::span<const uint8_t> bytes, ScaleFrame &out, std:
         return FrameError::BadLength;
     if (bytes.size() < n + FrameOverhead)
         return FrameError::Truncated;
-    const uint16_t stored = static_cast<uint16_t>((bytes[FrameHeaderSize + n] << 8)
-                                                  | bytes[FrameHeaderSize + n + 1]);
+    const uint16_t stored = getBe16(bytes, FrameHeaderSize + n);
     if (Crc16Xmodem(bytes.subspan(1, n + 14)) != stored)
         return FrameError::BadCrc;
     const uint16_t code = getLe16(bytes, 8);

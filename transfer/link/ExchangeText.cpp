@@ -1,8 +1,8 @@
 #include "transfer/link/ExchangeText.h"
 
+#include "core/exchange/PluRecord.h"
+#include "core/exchange/PluText.h"
 #include "core/text/Gbk.h"
-#include "products/data/PluRecord.h"
-#include "products/data/PluText.h"
 #include "transfer/data/DataFileWriters.h"
 #include "transfer/data/RowSource.h"
 #include "transfer/frame/Records.h"

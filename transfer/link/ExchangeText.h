@@ -4,7 +4,7 @@
 // Receiving: the records a scale sends back become exactly the text that the receiving screen
 // parses: 8-bit GBK, CR LF after every line, comma-separated fields, line breaks inside a text
 // field as "[<br>]", commas as "[<2C>]", apostrophes as "’". Numbers are plain decimals. The
-// standard PLU text and the extra-text text are written by the line codecs of products/data, the
+// standard PLU text and the extra-text text are written by the line codecs of core/exchange, the
 // same that the PLU data files screen and the extra-text screen read.
 //
 // Sending with flag 0: the standard PLU text (1207) and the extra-text text (1209) are read with

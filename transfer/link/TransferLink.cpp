@@ -426,8 +426,8 @@ int receiveFrames(const Target &target, uint16_t code, uint16_t recordSize,
         ScaleFrame answer;
         bool last = false;
         if (connected) {
-            const uint8_t index[4] = { uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16),
-                                       uint8_t(k >> 24) };
+            uint8_t index[4];
+            putLe32(index, k);
             const Bytes request =
                     ScaleFrame::make(code, FrameControlWord::ReadRequest, 4, index).encode();
             step = c.exchange(request, code, answer, s.answerTimeoutMs);
@@ -553,7 +553,8 @@ int prepareFrames(uint16_t code, const QString &path, int flag, const TransferSe
             wire.insert(wire.end(), e.begin(), e.end());
         };
         const auto n = uint32_t(storage.size());
-        const uint8_t size[4] = { uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24) };
+        uint8_t size[4];
+        putLe32(size, n);
         add(ScaleFrame::make(code, FrameControlWord::Clear, 4, size));
         for (std::size_t off = 0; off < storage.size(); off += ImageChunk)
             add(ScaleFrame::make(code, FrameControlWord::Data, 1,

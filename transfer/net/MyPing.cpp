@@ -25,14 +25,16 @@ std::uint32_t echoClock()
     return static_cast<std::uint32_t>(ms.count());
 }
 
-std::uint16_t getU16(const std::uint8_t *p)
+// Fields of an echo in host order: the identifier, sequence and time stamp go out as the host
+// stores them and come back unchanged, and the checksum sums the same words; no wire order.
+std::uint16_t hostU16(const std::uint8_t *p)
 {
     std::uint16_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-std::uint32_t getU32(const std::uint8_t *p)
+std::uint32_t hostU32(const std::uint8_t *p)
 {
     std::uint32_t v;
     std::memcpy(&v, p, sizeof v);
@@ -212,7 +214,7 @@ std::uint16_t internetChecksum(const std::uint8_t *data, std::size_t length)
     std::uint32_t sum = 0;
     std::size_t i = 0;
     for (; i + 1 < length; i += 2)
-        sum += getU16(data + i);
+        sum += hostU16(data + i);
     if (i < length)
         sum += data[i]; // a last odd byte counts as a value of its own
     sum = (sum >> 16) + (sum & 0xFFFF);
@@ -335,16 +337,16 @@ int TMyPing::EchoAddress(in_addr address, EchoReply *reply, std::uint32_t timeLi
         if (ipHeader < 20 || n < ipHeader + kEchoHeaderSize)
             continue;
         const std::uint8_t *icmp = m_receive + ipHeader;
-        if (icmp[0] != 0 || getU16(icmp + 4) != m_identifier)
+        if (icmp[0] != 0 || hostU16(icmp + 4) != m_identifier)
             continue;
-        if (getU16(icmp + 6) > sequence) // a late reply to an earlier request is taken
+        if (hostU16(icmp + 6) > sequence) // a late reply to an earlier request is taken
             continue;
         if (from.s_addr != address.s_addr) // another host's reply (another object's echo)
             continue;
 
         const int payload = n - ipHeader - kEchoHeaderSize;
         reply->sequence = sequence;
-        reply->elapsed = receiveTime - getU32(icmp + 8);
+        reply->elapsed = receiveTime - hostU32(icmp + 8);
         reply->payloadLength = payload;
         reply->timeToLive = m_receive[8];
         m_replyPayloadLength = payload;

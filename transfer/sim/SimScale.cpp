@@ -1,5 +1,7 @@
 #include "transfer/sim/SimScale.h"
 
+#include "transfer/frame/ByteOrder.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -43,17 +45,6 @@ constexpr std::array<TableRule, 20> Rules = { {
         { 1861, 84, 0, 4, true, 1, false },   { 1991, 100, 0, 60, false, 1, false },
 } };
 
-uint16_t u16At(std::span<const uint8_t> b, std::size_t at)
-{
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-uint32_t u32At(std::span<const uint8_t> b, std::size_t at)
-{
-    return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16)
-            | (uint32_t(b[at + 3]) << 24);
-}
-
 std::vector<uint8_t> reply(uint16_t code, uint8_t operation, uint8_t status,
                            uint16_t recordSize = 0, std::span<const uint8_t> records = {})
 {
@@ -71,8 +62,8 @@ std::vector<uint8_t> reply(uint16_t code, uint8_t operation, uint8_t status,
 // connection, so that a client with several frames in flight knows which frame it answers.
 std::vector<uint8_t> ack(uint16_t code, uint8_t operation, uint8_t status, uint32_t number)
 {
-    const uint8_t n[4] = { uint8_t(number), uint8_t(number >> 8), uint8_t(number >> 16),
-                           uint8_t(number >> 24) };
+    uint8_t n[4];
+    transfer::putLe32(n, number);
     return reply(code, operation, status, 4, n);
 }
 
@@ -136,8 +127,8 @@ bool SimScale::KeyLess::operator()(const std::string &a, const std::string &b) c
     const std::span<const uint8_t> y(reinterpret_cast<const uint8_t *>(b.data()), b.size());
     if (intKey && x.size() == y.size() && x.size() % 4 == 0) {
         for (std::size_t i = 0; i < x.size(); i += 4) {
-            const auto u = static_cast<int32_t>(u32At(x, i));
-            const auto v = static_cast<int32_t>(u32At(y, i));
+            const auto u = static_cast<int32_t>(transfer::getLe32(x, i));
+            const auto v = static_cast<int32_t>(transfer::getLe32(y, i));
             if (u != v)
                 return u < v;
         }
@@ -270,7 +261,7 @@ std::vector<uint8_t> SimScale::handle(std::span<const uint8_t> frame, Session &s
         return std::vector<uint8_t>(text, text + sizeof text - 1);
     }
     case Fault::Status1: {
-        const uint16_t code = frame.size() >= 10 ? u16At(frame, 8) : 0;
+        const uint16_t code = frame.size() >= 10 ? transfer::getLe16(frame, 8) : 0;
         const uint8_t op = frame.size() >= 12 ? uint8_t(frame[10] & 0x0F) : 0;
         ++m_rejected;
         return op == uint8_t(FrameOperation::ReadRequest) ? reply(code, op, 1)
@@ -296,7 +287,7 @@ std::vector<uint8_t> SimScale::answerFor(std::span<const uint8_t> bytes, Session
         ++m_rejected;
         // Without a sound length the stream cannot be followed any further.
         closeAfter = err != FrameError::BadCrc;
-        const uint16_t code = bytes.size() >= 10 ? u16At(bytes, 8) : 0;
+        const uint16_t code = bytes.size() >= 10 ? transfer::getLe16(bytes, 8) : 0;
         return ack(code, 0, 1, session.current);
     }
     const FrameControlWord cw = f.control();
@@ -334,7 +325,7 @@ std::vector<uint8_t> SimScale::answerFor(std::span<const uint8_t> bytes, Session
         if (cw.status != 0 || f.recordCount != 1 || f.recordSize != 4)
             return refuse();
         ++m_accepted;
-        return readAnswer(f.tableCode, u32At(f.records, 0));
+        return readAnswer(f.tableCode, transfer::getLe32(f.records, 0));
     }
     if (cw.status != 0 || f.recordSize != rule->recordSize)
         return refuse();
@@ -375,13 +366,13 @@ std::vector<uint8_t> SimScale::handleImage(const ScaleFrame &f, Session &s)
         if (cw.status != 0 || f.recordCount != 1 || f.recordSize != 4)
             return answer(false);
         ++m_accepted;
-        return readAnswer(ImageCode, u32At(f.records, 0));
+        return readAnswer(ImageCode, transfer::getLe32(f.records, 0));
     }
     if (cw.operation == uint8_t(FrameOperation::Clear)) {
         s.endImage();
         if (cw.status != 0 || f.recordCount != 1 || f.recordSize != 4)
             return answer(false);
-        const uint32_t size = u32At(f.records, 0);
+        const uint32_t size = transfer::getLe32(f.records, 0);
         if (size > MaxImageBytes)
             return answer(false);
         s.imageOpen = true;

@@ -2,8 +2,8 @@
 // receives of every text, memory images, faults, bad input.
 
 #include "core/base/ProfileIni.h"
+#include "core/exchange/PluText.h"
 #include "core/text/Gbk.h"
-#include "products/data/PluText.h"
 #include "transfer/data/DataFileWriters.h"
 #include "transfer/data/RowSource.h"
 #include "transfer/frame/DataBlockFile.h"

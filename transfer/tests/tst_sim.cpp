@@ -1,6 +1,7 @@
 // The simulated scale's own checks: frames it must refuse, tables kept by key, reads frame by
 // frame, memory images, label packets handed to the label store.
 
+#include "transfer/frame/ByteOrder.h"
 #include "transfer/frame/ScaleFrame.h"
 #include "transfer/sim/SimScale.h"
 
@@ -34,7 +35,9 @@ Bytes record(uint16_t size, int32_t key, uint8_t fill = 0)
 
 Bytes u32(uint32_t v)
 {
-    return { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) };
+    Bytes b(4);
+    transfer::putLe32(b, 0, v);
+    return b;
 }
 
 // Answer of the scale: status, record count and whether the connection should end.

@@ -1,5 +1,6 @@
 #include "transfer/sim/labelstore/LabelStore.h"
 
+#include "transfer/frame/ByteOrder.h"
 #include "transfer/frame/ScaleFrame.h"
 
 #include <arpa/inet.h>
@@ -16,12 +17,6 @@ constexpr std::uint16_t kLabelTable = 1262;
 constexpr std::size_t kPacketHeader = 24;
 constexpr std::size_t kMaxPacketData = 1200;
 
-std::uint32_t le32(const std::uint8_t *p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8
-            | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 // The records of a packet must fit its data: counts times record sizes, then the text strings.
 bool packetConsistent(const std::vector<std::uint8_t> &p)
 {
@@ -37,8 +32,8 @@ bool packetConsistent(const std::vector<std::uint8_t> &p)
     std::size_t strings = 0;
     for (std::size_t i = 0; i < texts; ++i)
         strings += 2u
-                * (static_cast<std::size_t>(t[i * 20 + 8] | t[i * 20 + 9] << 8)
-                   + static_cast<std::size_t>(t[i * 20 + 10] | t[i * 20 + 11] << 8));
+                * (std::size_t(transfer::getLe16(t + i * 20 + 8))
+                   + std::size_t(transfer::getLe16(t + i * 20 + 10)));
     return records + strings == data;
 }
 
@@ -86,13 +81,13 @@ std::vector<std::uint8_t> LabelStore::handle(const std::uint8_t *bytes, std::siz
             return answer(fail, {}, 0);
         {
             std::lock_guard lock(m_mutex);
-            m_packets[le32(frame.records.data())] = frame.records;
+            m_packets[transfer::getLe32(frame.records.data())] = frame.records;
         }
         return answer(FrameControlWord::Data, {}, 0);
     }
     if (cw.operation == static_cast<std::uint8_t>(FrameOperation::ReadRequest)
         && frame.recordSize == kPacketHeader) {
-        const std::uint32_t key = le32(frame.records.data());
+        const std::uint32_t key = transfer::getLe32(frame.records.data());
         std::vector<std::uint8_t> packet;
         {
             std::lock_guard lock(m_mutex);

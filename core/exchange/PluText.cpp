@@ -1,4 +1,4 @@
-#include "products/data/PluText.h"
+#include "core/exchange/PluText.h"
 
 #include <QLocale>
 

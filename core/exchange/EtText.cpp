@@ -1,6 +1,6 @@
-#include "import/solution/EtText.h"
+#include "core/exchange/EtText.h"
 
-namespace importsln {
+namespace plu {
 
 void appendEscapedText(std::string &out, std::string_view gbk)
 {
@@ -33,4 +33,4 @@ void appendEtLine(std::string &out, std::string_view number,
     out += "\r\n";
 }
 
-} // namespace importsln
+} // namespace plu

@@ -4,9 +4,9 @@
 //    data file number, the second name last (other programs write 41 fields: no second name);
 //  - the extra-text text: the extra-text number, a comma, then eight texts separated by "[<pr>]".
 // Text fields carry a line break as "[<br>]" and a comma as "[<2C>]". These codecs work on one
-// line of Unicode text; the files (GBK, CR LF) are in PluTextFile.h.
+// line of Unicode text; the files (GBK, CR LF) are in products/data/PluTextFile.h.
 
-#include "products/data/PluRecord.h"
+#include "core/exchange/PluRecord.h"
 
 #include <QDate>
 #include <QString>
