@@ -6,7 +6,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 namespace imgforge {
 
@@ -95,7 +97,7 @@ QStringList ListPictures(const QString &folder)
 }
 
 ConvertResult ConvertPicture(const QString &source, const QString &target, TargetFormat format,
-                             QSize size, QImage *loaded)
+                             QSize size, QImage *converted)
 {
     if (!QFileInfo(source).isFile())
         return ConvertResult::SourceMissing;
@@ -105,22 +107,31 @@ ConvertResult ConvertPicture(const QString &source, const QString &target, Targe
     QImage image = sourceFormat.isEmpty() ? QImage() : reader.read();
     if (image.isNull())
         return ConvertResult::Unreadable;
-    if (loaded)
-        *loaded = image;
-
     const bool keepAlpha = format == TargetFormat::Png && sourceFormat == "png";
     if (!keepAlpha)
         image = opaque(image);
     image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (converted)
+        *converted = image;
 
     // Written beside the target and renamed over it: a full disk or a failing write leaves an
     // older file of that name whole, which matters when a folder is converted into itself.
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly))
+    // Not synced to the disk one by one (QSaveFile would): for a folder of small pictures that
+    // costs more than the conversion, and a crash loses only pictures made again by a rerun.
+    QTemporaryFile file(QFileInfo(target).absolutePath() + QStringLiteral("/.imgforge-XXXXXX"));
+    if (!file.open())
         return ConvertResult::Unwritable;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                        | QFileDevice::ReadOther);
     QImageWriter writer(&file, writerFormat(format));
-    if (!writer.write(image) || !file.commit())
+    if (!writer.write(image) || !file.flush() || file.error() != QFileDevice::NoError)
         return ConvertResult::Unwritable;
+    file.close();
+    if (::rename(QFile::encodeName(file.fileName()).constData(),
+                 QFile::encodeName(target).constData())
+        != 0)
+        return ConvertResult::Unwritable;
+    file.setAutoRemove(false);
     return ConvertResult::Ok;
 }
 

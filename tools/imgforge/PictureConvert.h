@@ -32,8 +32,9 @@ QStringList ListPictures(const QString &folder);
 
 // Reads the source by its extension and writes it stretched to size in the target format.
 // Pictures are drawn opaque (a transparent part on white); only a PNG turned into a PNG keeps
-// its own transparency. loaded, when given, receives the source picture as read.
+// its own transparency. converted, when given, receives the picture as it is written (also
+// when writing fails).
 ConvertResult ConvertPicture(const QString &source, const QString &target, TargetFormat format,
-                             QSize size, QImage *loaded = nullptr);
+                             QSize size, QImage *converted = nullptr);
 
 } // namespace imgforge

@@ -62,7 +62,8 @@ TFrmImgforge::TFrmImgforge(QWidget *parent) : QWidget(parent)
         auto *e = new QLineEdit(QStringLiteral("240"), this);
         e->setObjectName(QLatin1String(name));
         e->setMaxLength(4);
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), e));
+        e->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("[0-9]{0,4}")), e));
         e->setFixedWidth(60);
         return e;
     };
@@ -188,7 +189,8 @@ void TFrmImgforge::btnConvertClick()
     const int W = edtW->text().toInt();
     const int H = edtH->text().toInt();
     if (TargetFolder.isEmpty()) {
-        msg::show(QStringLiteral("请先选择目标图片目录！"), Caption, msg::MB_OK | msg::MB_ICONWARNING);
+        msg::show(QStringLiteral("请先选择目标图片目录！"), Caption,
+                  msg::MB_OK | msg::MB_ICONWARNING);
         return;
     }
     if (W <= 0 || H <= 0) {
@@ -200,8 +202,9 @@ void TFrmImgforge::btnConvertClick()
 
     // The window takes events between pictures; everything but 终止 waits for the run's end,
     // so that the list, the folders and the settings stay those the run started with.
-    const QList<QWidget *> locked{ btnConvert, btn1, btn2, edtW, edtH, FileListBox1,
-                                   rbFmt->button(0)->parentWidget() };
+    const QList<QWidget *> locked{
+        btnConvert, btn1, btn2, edtW, edtH, FileListBox1, rbFmt->button(0)->parentWidget()
+    };
     for (QWidget *w : locked)
         w->setEnabled(false);
     const int count = FileListBox1->count();
@@ -216,12 +219,14 @@ void TFrmImgforge::btnConvertClick()
             break;
         const QString entry = FileListBox1->item(i)->text();
         const QString target = TargetPath(TargetFolder, entry, format);
-        QImage loaded;
+        QImage converted;
         const ConvertResult result = ConvertPicture(SourceFolder + u'/' + entry, target, format,
-                                                    QSize(W, H), &loaded);
-        if (!loaded.isNull())
+                                                    QSize(W, H), &converted);
+        // The preview stretches the picture over its box, as the output stretches it over the
+        // target size: showing the output costs far less than shrinking the source again.
+        if (!converted.isNull())
             img->setPixmap(QPixmap::fromImage(
-                    loaded.scaled(img->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+                    converted.scaled(img->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
         if (result == ConvertResult::Ok)
             emit pictureConverted(i);
         else if (result != ConvertResult::SourceMissing)

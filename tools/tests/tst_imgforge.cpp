@@ -148,9 +148,15 @@ private slots:
         QTest::addColumn<QString>("w");
         QTest::addColumn<QString>("h");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no target folder") << false << "240" << "240" << "请先选择目标图片目录！";
-        QTest::newRow("width 0") << true << "0" << "240" << "目标文件的宽和高都必须大于0！";
-        QTest::newRow("height empty") << true << "240" << "" << "目标文件的宽和高都必须大于0！";
+        QTest::newRow("no target folder") << false << "240"
+                                          << "240"
+                                          << "请先选择目标图片目录！";
+        QTest::newRow("width 0") << true << "0"
+                                 << "240"
+                                 << "目标文件的宽和高都必须大于0！";
+        QTest::newRow("height empty") << true << "240"
+                                      << ""
+                                      << "目标文件的宽和高都必须大于0！";
     }
     void refused()
     {
@@ -167,7 +173,8 @@ private slots:
         QVERIFY(QDir(out).isEmpty());
     }
 
-    // A damaged file and a PNG named .bmp are reported by name; the others are converted.
+    // A damaged file, a PNG named .bmp and a target that cannot be written (a folder holds its
+    // name) are reported by name; the others are converted and no work file is left.
     void badFilesGoOn()
     {
         const QString src = folder(QStringLiteral("mixed"));
@@ -182,16 +189,20 @@ private slots:
         damaged.write("not a picture");
         damaged.close();
         QFile(src + QStringLiteral("/notes.txt")).open(QIODevice::WriteOnly);
+        QVERIFY(good.save(src + QStringLiteral("/e.png")));
+        QVERIFY(QDir(out).mkdir(QStringLiteral("e.BMP")));
 
         TFrmImgforge form;
         pointAt(form, src, out);
         form.findChild<QRadioButton *>(QStringLiteral("rbFmtbmp"))->click();
         convert(form);
-        QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{ "a.BMP", "d.BMP" }));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{ "a.BMP", "d.BMP" }));
         QCOMPARE(readBack(out + QStringLiteral("/d.BMP")).size(), QSize(240, 240));
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages.first().contains(QStringLiteral("b.jpg")));
         QVERIFY(m_messages.first().contains(QStringLiteral("c.bmp")));
+        QVERIFY(m_messages.first().contains(QStringLiteral("e.png")));
         QVERIFY(!m_messages.first().contains(QStringLiteral("a.png")));
     }
 

@@ -42,7 +42,8 @@ private slots:
                 << "semicolon+ semicolon- equal+ equal- comma+ comma- grave+ grave- bracketleft+ "
                    "bracketleft- backslash+ backslash- bracketright+ bracketright- apostrophe+ "
                    "apostrophe- space+ space- Escape+ Escape- BackSpace+ BackSpace-";
-        QTest::newRow("line feed typed, tab skipped") << QByteArray("\t\n") << "Linefeed+ Linefeed-";
+        QTest::newRow("line feed typed, tab skipped")
+                << QByteArray("\t\n") << "Linefeed+ Linefeed-";
         QTest::newRow("multi-byte text skipped") << QByteArray("\xC4\xE3\xBA\xC3z") << "z+ z-";
         QTest::newRow("typing stops at NUL") << QByteArray("a\0b", 3) << "a+ a-";
     }
@@ -84,7 +85,8 @@ private slots:
         QSet<std::uint8_t> chars;
         for (const KeyEntry &e : KeyTable()) {
             chars.insert(e.ch);
-            QVERIFY2(KeysymForVk(std::uint8_t(e.code % 1000)) != 0, qPrintable(QString::number(e.code)));
+            QVERIFY2(KeysymForVk(std::uint8_t(e.code % 1000)) != 0,
+                     qPrintable(QString::number(e.code)));
         }
         QCOMPARE(KeyTable().size(), std::size_t(103));
         QCOMPARE(chars.size(), 99);

@@ -55,10 +55,11 @@ private slots:
                 << Pieces{ { 0, "line one\r\nline two\r\n" } }
                 << QList<QByteArray>{ "line one\r\nline two\r\n" }
                 << QByteArray("line one\r\nline two\r\n");
-        const QByteArray long300 = QByteArray(100, 'a') + QByteArray(100, 'b') + QByteArray(100, 'c');
+        const QByteArray long300 =
+                QByteArray(100, 'a') + QByteArray(100, 'b') + QByteArray(100, 'c');
         QTest::newRow("300 bytes without a break give 256 and 44")
-                << Pieces{ { 0, long300 } } << QList<QByteArray>{ long300.left(256), long300.mid(256) }
-                << long300;
+                << Pieces{ { 0, long300 } }
+                << QList<QByteArray>{ long300.left(256), long300.mid(256) } << long300;
         QTest::newRow("typing stops at NUL")
                 << Pieces{ { 0, QByteArray("ab\0cdefgh\r", 10) } }
                 << QList<QByteArray>{ QByteArray("ab\0cdefgh\r", 10) } << QByteArray("ab");

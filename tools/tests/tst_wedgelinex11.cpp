@@ -82,7 +82,8 @@ private slots:
 
     void typedIntoTextField()
     {
-        const std::unique_ptr<wedge::XTestKeySink> keys = wedge::XTestKeySink::open(m_display.c_str());
+        const std::unique_ptr<wedge::XTestKeySink> keys =
+                wedge::XTestKeySink::open(m_display.c_str());
         QVERIFY(keys);
         Display *dpy = XOpenDisplay(m_display.c_str());
         QVERIFY(dpy);
@@ -112,8 +113,8 @@ private slots:
 
         const QByteArray text = "Net 1.25kg A-12/3 +7 [x]=\"ok\"; {a:b}\r\n";
         pty.send({ { 0, text } });
-        QTRY_COMPARE_WITH_TIMEOUT(till.text(), QStringLiteral("Net 1.25kg A-12/3 +7 [x]=\"ok\"; {a:b}"),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(till.text(),
+                                  QStringLiteral("Net 1.25kg A-12/3 +7 [x]=\"ok\"; {a:b}"), 10000);
         XSync(dpy, False);
         QVERIFY(!keys->capsLockOn());
         XCloseDisplay(dpy);

@@ -91,11 +91,13 @@ TFrmMain::~TFrmMain() = default;
 
 bool TFrmMain::InitComPort(const QString &name, qint32 baud)
 {
-    if (m_com->OpenPort(name, baud, QSerialPort::NoParity, QSerialPort::OneStop, QSerialPort::Data8))
+    if (m_com->OpenPort(name, baud, QSerialPort::NoParity, QSerialPort::OneStop,
+                        QSerialPort::Data8))
         return true;
     qWarning().noquote() << name << ":" << m_com->errorString();
-    msg::show(QStringLiteral("AI秤通讯端口初始化异常！\n退出程序检查%1连接及设置后重试！").arg(name),
-              Caption, msg::MB_OK | msg::MB_ICONWARNING);
+    msg::show(
+            QStringLiteral("AI秤通讯端口初始化异常！\n退出程序检查%1连接及设置后重试！").arg(name),
+            Caption, msg::MB_OK | msg::MB_ICONWARNING);
     return false;
 }
 
@@ -112,9 +114,9 @@ void TFrmMain::SerialText(const QByteArray &text)
 {
     if (text.size() < MinTextSize || !m_keys)
         return;
-    wedge::TypeText({ reinterpret_cast<const std::uint8_t *>(text.constData()),
-                      std::size_t(text.size()) },
-                    *m_keys);
+    wedge::TypeText(
+            { reinterpret_cast<const std::uint8_t *>(text.constData()), std::size_t(text.size()) },
+            *m_keys);
     emit textTyped(text);
 }
 
@@ -137,7 +139,8 @@ void TFrmMain::TrayIconClick()
 void TFrmMain::chkAutoStartClick()
 {
     if (!servers::Autostart(AutostartName).setRegistered(m_programPath, chkAutoStart->isChecked()))
-        msg::show(QStringLiteral("程序自启动参数保存失败！"), Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("程序自启动参数保存失败！"), Caption,
+                  msg::MB_OK | msg::MB_ICONINFORMATION);
 }
 
 void TFrmMain::btnExitClick()
