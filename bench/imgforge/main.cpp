@@ -58,9 +58,12 @@ double runConvert(const QString &src, const QString &dst, const QString &fmt)
     QElapsedTimer t;
     t.start();
     const QStringList files = imgforge::ListPictures(src);
-    const auto format = imgforge::TargetFormat(fmt == QLatin1String("jpg") ? 0 : fmt == QLatin1String("png") ? 1 : 2);
+    const auto format = imgforge::TargetFormat(fmt == QLatin1String("jpg")           ? 0
+                                                       : fmt == QLatin1String("png") ? 1
+                                                                                     : 2);
     for (const QString &f : files)
-        imgforge::ConvertPicture(src + u'/' + f, imgforge::TargetPath(dst, f, format), format, QSize(240, 240));
+        imgforge::ConvertPicture(src + u'/' + f, imgforge::TargetPath(dst, f, format), format,
+                                 QSize(240, 240));
     return double(t.nsecsElapsed()) / 1e6;
 }
 
@@ -96,7 +99,8 @@ int main(int argc, char **argv)
     QDir().mkpath(src);
     makePictures(src, count);
     std::printf("%d pictures of 1000 x 500 (JPG) to 240 x 240, best of 5 (ms)\n", count);
-    for (const QString &fmt : { QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("bmp") }) {
+    for (const QString &fmt :
+         { QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("bmp") }) {
         double best = 1e18, bestPlain = 1e18, bestConvert = 1e18;
         for (int round = 0; round < 5; ++round) {
             const QString a = dir.filePath(QStringLiteral("a%1%2").arg(fmt).arg(round));
@@ -109,8 +113,9 @@ int main(int argc, char **argv)
             QDir().mkpath(c);
             bestConvert = std::min(bestConvert, runConvert(src, c, fmt));
         }
-        std::printf("%s: Imgforge %.0f ms, plain loop %.0f ms, ratio %.2f (conversion alone %.0f ms)\n", qPrintable(fmt), best,
-                    bestPlain, best / bestPlain, bestConvert);
+        std::printf(
+                "%s: Imgforge %.0f ms, plain loop %.0f ms, ratio %.2f (conversion alone %.0f ms)\n",
+                qPrintable(fmt), best, bestPlain, best / bestPlain, bestConvert);
     }
     return 0;
 }

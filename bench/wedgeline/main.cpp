@@ -49,7 +49,8 @@ void report(const char *what, std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     std::printf("%-34s median %.3f ms, p99 %.3f ms, max %.3f ms (%zu texts)\n", what,
-                v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)], v.back(), v.size());
+                v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)], v.back(),
+                v.size());
 }
 
 std::vector<double> throughWedgeline(const QByteArray &text, int count)

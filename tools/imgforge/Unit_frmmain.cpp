@@ -235,7 +235,13 @@ void TFrmImgforge::btnConvertClick()
     }
     for (QWidget *w : locked)
         w->setEnabled(true);
-    if (!failures.isEmpty())
-        msg::show(QStringLiteral("以下图片未能转换，其余图片已转换：\n") + failures.join(u'\n'),
-                  Caption, msg::MB_OK | msg::MB_ICONWARNING);
+    if (failures.isEmpty())
+        return;
+    // A box taller than the screen would hide its button.
+    constexpr qsizetype MaxLines = 20;
+    QString lines = failures.mid(0, MaxLines).join(u'\n');
+    if (failures.size() > MaxLines)
+        lines += QStringLiteral("\n……（共%1个）").arg(failures.size());
+    msg::show(QStringLiteral("以下图片未能转换，其余图片已转换：\n") + lines, Caption,
+              msg::MB_OK | msg::MB_ICONWARNING);
 }

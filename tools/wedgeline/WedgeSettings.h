@@ -1,7 +1,7 @@
 #pragma once
 // Wedgeline's one setting: the serial device the scale is on, in section Wedgeline of
-// config.ini beside the program (key SerialPort; the first serial port but three, COM4 on
-// the scale makers' tills, by default).
+// config.ini beside the program (key SerialPort). The default, /dev/ttyS3, is the fourth
+// serial port, the one the scales' tills have always used (COM4).
 
 #include <QString>
 
