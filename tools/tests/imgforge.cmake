@@ -1,0 +1,3 @@
+suite_add_test(tst_imgforge GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_imgforge.cpp
+  LIBS tools_imgforgeui)

@@ -1,0 +1,158 @@
+#include "tools/wedgeline/Unit_frmmain.h"
+
+#include "core/base/ShowMsg.h"
+#include "servers/shell/Autostart.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const QString AutostartName = QStringLiteral("Korvane_AI_KEYBOARD");
+const QString Caption = QStringLiteral("提示");
+} // namespace
+
+TFrmMain::TFrmMain(const QString &serialPort, wedge::KeySink *keys, QWidget *parent)
+    : QWidget(parent),
+      m_com(new ComAccess(this)),
+      m_keys(keys),
+      m_serialPort(serialPort),
+      m_programPath(QCoreApplication::applicationFilePath())
+{
+    // The caption names the device the program reads, as it named the fixed port before.
+    setWindowTitle(QStringLiteral("KorvaneAI秤收银台虚拟键盘程序（%1）").arg(serialPort));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+
+    lblStatus = new QLabel(QStringLiteral("状态"), this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    btnHide = new QPushButton(QStringLiteral("隐藏"), this);
+    btnHide->setObjectName(QStringLiteral("btnHide"));
+    btnExit1 = new QPushButton(QStringLiteral("退出"), this);
+    btnExit1->setObjectName(QStringLiteral("btnExit1"));
+    chkAutoStart = new QCheckBox(QStringLiteral("随系统自动启动"), this);
+    chkAutoStart->setObjectName(QStringLiteral("chkAutoStart"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblStatus, 1, Qt::AlignCenter);
+    layout->addWidget(chkAutoStart);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnHide);
+    buttons->addWidget(btnExit1);
+    layout->addLayout(buttons);
+    setFixedSize(400, 223);
+
+    const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
+    setWindowIcon(icon);
+    TrayIcon = new QSystemTrayIcon(icon, this);
+    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    TrayIcon->setToolTip(windowTitle());
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setSingleShot(true);
+    Timer->setInterval(200);
+
+    connect(btnHide, &QPushButton::clicked, this, &TFrmMain::btnHideClick);
+    connect(btnExit1, &QPushButton::clicked, this, &TFrmMain::btnExitClick);
+    connect(chkAutoStart, &QCheckBox::clicked, this, &TFrmMain::chkAutoStartClick);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                    TrayIconClick();
+            });
+    connect(Timer, &QTimer::timeout, this, &TFrmMain::TimerTimer);
+    connect(m_com, &ComAccess::textRead, this, &TFrmMain::SerialText);
+
+    {
+        const QSignalBlocker block(chkAutoStart);
+        chkAutoStart->setChecked(servers::Autostart(AutostartName).isRegistered(m_programPath));
+    }
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        TrayIcon->show();
+    if (!m_keys) {
+        msg::show(QStringLiteral("无法连接到X显示服务，不能模拟键盘输入！\n"
+                                 "请在图形桌面（X11）中运行本程序。"),
+                  Caption, msg::MB_OK | msg::MB_ICONWARNING);
+    } else if (InitComPort(serialPort, 9600)) {
+        Timer->start();
+    }
+}
+
+TFrmMain::~TFrmMain() = default;
+
+bool TFrmMain::InitComPort(const QString &name, qint32 baud)
+{
+    if (m_com->OpenPort(name, baud, QSerialPort::NoParity, QSerialPort::OneStop,
+                        QSerialPort::Data8))
+        return true;
+    qWarning().noquote() << name << ":" << m_com->errorString();
+    msg::show(
+            QStringLiteral("AI秤通讯端口初始化异常！\n退出程序检查%1连接及设置后重试！").arg(name),
+            Caption, msg::MB_OK | msg::MB_ICONWARNING);
+    return false;
+}
+
+void TFrmMain::TimerTimer()
+{
+    Timer->stop();
+    // The keys go to the focused program, never to this window.
+    btnHideClick();
+    m_reading = true;
+    m_com->startReading();
+}
+
+void TFrmMain::SerialText(const QByteArray &text)
+{
+    if (text.size() < MinTextSize || !m_keys)
+        return;
+    wedge::TypeText(
+            { reinterpret_cast<const std::uint8_t *>(text.constData()), std::size_t(text.size()) },
+            *m_keys);
+    emit textTyped(text);
+}
+
+void TFrmMain::btnHideClick()
+{
+    // Without a tray there is no way back to a hidden window: minimise instead.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        hide();
+    else
+        showMinimized();
+}
+
+void TFrmMain::TrayIconClick()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TFrmMain::chkAutoStartClick()
+{
+    if (!servers::Autostart(AutostartName).setRegistered(m_programPath, chkAutoStart->isChecked()))
+        msg::show(QStringLiteral("程序自启动参数保存失败！"), Caption,
+                  msg::MB_OK | msg::MB_ICONINFORMATION);
+}
+
+void TFrmMain::btnExitClick()
+{
+    close();
+}
+
+void TFrmMain::closeEvent(QCloseEvent *event)
+{
+    m_reading = false;
+    m_com->ClosePort();
+    TrayIcon->hide();
+    event->accept();
+    emit closed();
+}
