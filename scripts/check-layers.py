@@ -68,6 +68,10 @@ servers/fetchpost -> core/base core/ui servers/lookup servers/shell
 servers/tallypost -> core/base core/ui servers/receiver servers/shell
 servers/tests   ->
 
+tools/imgforge  -> core/base core/ui
+tools/wedgeline -> core/base core/ui servers/shell
+tools/tests     ->
+
 bench/*         -> *
 """
 
