@@ -3,6 +3,7 @@
 // files into the same format. Best of five interleaved runs for each target format.
 // Usage: bench_imgforge [pictures]
 #include "core/base/ShowMsg.h"
+#include "core/ui/Choosers.h"
 #include "tools/imgforge/Unit_frmmain.h"
 
 #include <QApplication>
@@ -42,10 +43,11 @@ double runImgforge(const QString &src, const QString &dst, const QString &fmt)
 {
     TFrmImgforge form;
     QString next = src;
-    form.BrowseFolder = [&next] { return next; };
+    choose::setFileHook([&next](QWidget *, const choose::FileRequest &) { return next; });
     form.findChild<QPushButton *>(QStringLiteral("btn1"))->click();
     next = dst;
     form.findChild<QPushButton *>(QStringLiteral("btn2"))->click();
+    choose::setFileHook({});
     form.findChild<QRadioButton *>(QStringLiteral("rbFmt") + fmt)->click();
     QElapsedTimer t;
     t.start();

@@ -39,7 +39,7 @@ TDM *DM = nullptr;
 
 namespace {
 
-const QString Caption = QStringLiteral("提示");
+using msg::Caption;
 const QString Website = QStringLiteral("http://www.korvane.com");
 const QString KeepAliveSql = QStringLiteral("Select * from ScaleInfo where id<0 order by ScaleNo");
 

@@ -39,16 +39,21 @@ QString file(QWidget *parent, const FileRequest &request)
 {
     if (fileHook())
         return fileHook()(parent, request);
-    QFileDialog dialog(parent, request.title);
+    QFileDialog dialog(parent, request.title, request.directory);
     dialog.setObjectName(request.name);
-    dialog.setNameFilter(qtFilter(request.filter));
+    if (request.mode == FileRequest::Folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setNameFilter(qtFilter(request.filter));
+    }
     if (request.mode == FileRequest::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(request.defaultSuffix);
         if (!request.confirmOverwrite)
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    } else {
+    } else if (request.mode == FileRequest::Open) {
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

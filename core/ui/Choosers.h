@@ -20,8 +20,10 @@ namespace choose {
 
 struct FileRequest
 {
-    enum Mode { Open, Save };
+    enum Mode { Open, Save, Folder };
     Mode mode = Open;
+    // Where the dialog starts (the folder itself in Folder mode); empty: the platform's choice.
+    QString directory;
     // "caption|*.a;*.b|caption|*.c", as the screens write it (qtFilter() converts it).
     QString filter;
     QString defaultSuffix; // save dialog only, without the dot
@@ -38,6 +40,13 @@ struct FileRequest
         r.filter = filter;
         return r;
     }
+    static FileRequest folder(const QString &start)
+    {
+        FileRequest r;
+        r.mode = Folder;
+        r.directory = start;
+        return r;
+    }
     static FileRequest save(const QString &filter, const QString &defaultSuffix)
     {
         FileRequest r;
@@ -48,7 +57,7 @@ struct FileRequest
     }
 };
 
-// Returns the chosen path, empty on cancel.
+// Returns the chosen path (a folder in Folder mode), empty on cancel.
 using FileHook = std::function<QString(QWidget *parent, const FileRequest &)>;
 // Installs a hook and returns the previous one; an empty hook restores QFileDialog.
 FileHook setFileHook(FileHook hook);

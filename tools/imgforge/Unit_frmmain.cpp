@@ -1,11 +1,12 @@
 #include "tools/imgforge/Unit_frmmain.h"
 
 #include "core/base/ShowMsg.h"
+#include "core/ui/Choosers.h"
+#include "core/ui/FormKit.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,8 +22,6 @@
 using namespace imgforge;
 
 namespace {
-
-const QString Caption = QStringLiteral("提示");
 
 QString failureText(const QString &entry, ConvertResult result, const QString &target)
 {
@@ -46,59 +45,47 @@ TFrmImgforge::TFrmImgforge(QWidget *parent) : QWidget(parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto *fmtBox = new QGroupBox(QStringLiteral("目标格式"), this);
-    fmtBox->setObjectName(QStringLiteral("rbFmt"));
+    form::named(fmtBox, "rbFmt");
     rbFmt = new QButtonGroup(this);
     auto *fmtRow = new QHBoxLayout(fmtBox);
     const QStringList items{ QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("bmp") };
     for (int i = 0; i < items.size(); ++i) {
         auto *rb = new QRadioButton(items[i], fmtBox);
-        rb->setObjectName(QStringLiteral("rbFmt") + items[i]);
+        form::named(rb, QStringLiteral("rbFmt") + items[i]);
         rbFmt->addButton(rb, i);
         fmtRow->addWidget(rb);
     }
     rbFmt->button(0)->setChecked(true);
 
     const auto sizeEdit = [this](const char *name) {
-        auto *e = new QLineEdit(QStringLiteral("240"), this);
-        e->setObjectName(QLatin1String(name));
-        e->setMaxLength(4);
-        e->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("[0-9]{0,4}")), e));
+        QLineEdit *e = form::edit(this, name, 4, "[0-9]{0,4}");
+        e->setText(QStringLiteral("240"));
         e->setFixedWidth(60);
         return e;
     };
     edtW = sizeEdit("edtW");
     edtH = sizeEdit("edtH");
 
-    edt1 = new QLineEdit(this);
-    edt1->setObjectName(QStringLiteral("edt1"));
+    edt1 = form::edit(this, "edt1");
     edt1->setEnabled(false);
-    btn1 = new QPushButton(QStringLiteral("..."), this);
-    btn1->setObjectName(QStringLiteral("btn1"));
-    edt2 = new QLineEdit(this);
-    edt2->setObjectName(QStringLiteral("edt2"));
+    btn1 = form::button(this, "btn1", QStringLiteral("..."));
+    edt2 = form::edit(this, "edt2");
     edt2->setEnabled(false);
-    btn2 = new QPushButton(QStringLiteral("..."), this);
-    btn2->setObjectName(QStringLiteral("btn2"));
+    btn2 = form::button(this, "btn2", QStringLiteral("..."));
     for (QPushButton *b : { btn1, btn2 })
         b->setFixedWidth(32);
 
-    CGauge1 = new QProgressBar(this);
-    CGauge1->setObjectName(QStringLiteral("CGauge1"));
+    CGauge1 = form::named(new QProgressBar(this), "CGauge1");
     CGauge1->setRange(0, 1);
     CGauge1->setValue(0);
     CGauge1->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: blue; }"));
 
-    FileListBox1 = new QListWidget(this);
-    FileListBox1->setObjectName(QStringLiteral("FileListBox1"));
-    btnConvert = new QPushButton(QStringLiteral("转换"), this);
-    btnConvert->setObjectName(QStringLiteral("btnConvert"));
-    Button1 = new QPushButton(QStringLiteral("终止"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
+    FileListBox1 = form::named(new QListWidget(this), "FileListBox1");
+    btnConvert = form::button(this, "btnConvert", QStringLiteral("转换"));
+    Button1 = form::button(this, "Button1", QStringLiteral("终止"));
 
     auto *previewBox = new QGroupBox(this);
-    img = new QLabel(previewBox);
-    img->setObjectName(QStringLiteral("img"));
+    img = form::label(previewBox, "img", QString());
     img->setFixedSize(240, 240);
     img->setScaledContents(true);
     (new QVBoxLayout(previewBox))->addWidget(img);
@@ -135,10 +122,6 @@ TFrmImgforge::TFrmImgforge(QWidget *parent) : QWidget(parent)
     layout->addWidget(previewBox, 0, Qt::AlignTop);
     setFixedSize(620, 420);
 
-    BrowseFolder = [this] {
-        return QFileDialog::getExistingDirectory(this, QString(), SourceFolder);
-    };
-
     connect(btn1, &QPushButton::clicked, this, &TFrmImgforge::btn1Click);
     connect(btn2, &QPushButton::clicked, this, &TFrmImgforge::btn2Click);
     connect(btnConvert, &QPushButton::clicked, this, &TFrmImgforge::btnConvertClick);
@@ -165,14 +148,14 @@ void TFrmImgforge::setSourceFolder(const QString &folder)
 
 void TFrmImgforge::btn1Click()
 {
-    const QString folder = BrowseFolder();
+    const QString folder = choose::file(this, choose::FileRequest::folder(SourceFolder));
     if (!folder.isEmpty())
         setSourceFolder(folder);
 }
 
 void TFrmImgforge::btn2Click()
 {
-    const QString folder = BrowseFolder();
+    const QString folder = choose::file(this, choose::FileRequest::folder(SourceFolder));
     if (folder.isEmpty())
         return;
     TargetFolder = folder;
@@ -189,12 +172,12 @@ void TFrmImgforge::btnConvertClick()
     const int W = edtW->text().toInt();
     const int H = edtH->text().toInt();
     if (TargetFolder.isEmpty()) {
-        msg::show(QStringLiteral("请先选择目标图片目录！"), Caption,
+        msg::show(QStringLiteral("请先选择目标图片目录！"), msg::Caption,
                   msg::MB_OK | msg::MB_ICONWARNING);
         return;
     }
     if (W <= 0 || H <= 0) {
-        msg::show(QStringLiteral("目标文件的宽和高都必须大于0！"), Caption,
+        msg::show(QStringLiteral("目标文件的宽和高都必须大于0！"), msg::Caption,
                   msg::MB_OK | msg::MB_ICONWARNING);
         return;
     }
@@ -242,6 +225,6 @@ void TFrmImgforge::btnConvertClick()
     QString lines = failures.mid(0, MaxLines).join(u'\n');
     if (failures.size() > MaxLines)
         lines += QStringLiteral("\n……（共%1个）").arg(failures.size());
-    msg::show(QStringLiteral("以下图片未能转换，其余图片已转换：\n") + lines, Caption,
+    msg::show(QStringLiteral("以下图片未能转换，其余图片已转换：\n") + lines, msg::Caption,
               msg::MB_OK | msg::MB_ICONWARNING);
 }

@@ -6,8 +6,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
@@ -24,9 +22,6 @@ public:
     QString SourceFolder;
     QString TargetFolder;
     bool StopRequested = false;
-
-    // The folder browser; returns the chosen folder or empty text (tests replace it).
-    std::function<QString()> BrowseFolder;
 
     // Points the list at a folder (also what opening the window does with the program folder).
     void setSourceFolder(const QString &folder);

@@ -2,6 +2,7 @@
 // the asked format with an upper-case extension, opaque unless a PNG stays a PNG; the refusals;
 // bad files reported while the others go on; 终止 taken between pictures.
 #include "core/base/ShowMsg.h"
+#include "core/ui/Choosers.h"
 #include "tools/imgforge/Unit_frmmain.h"
 
 #include <QDir>
@@ -50,10 +51,14 @@ class tst_Imgforge : public QObject
     void pointAt(TFrmImgforge &form, const QString &source, const QString &target)
     {
         QString next = source;
-        form.BrowseFolder = [&next] { return next; };
+        const choose::FileHook previous =
+                choose::setFileHook([&next](QWidget *, const choose::FileRequest &request) {
+                    return request.mode == choose::FileRequest::Folder ? next : QString();
+                });
         form.findChild<QPushButton *>(QStringLiteral("btn1"))->click();
         next = target;
         form.findChild<QPushButton *>(QStringLiteral("btn2"))->click();
+        choose::setFileHook(previous);
     }
     void setSize(TFrmImgforge &form, const QString &w, const QString &h)
     {

@@ -1,6 +1,7 @@
 #include "tools/wedgeline/Unit_frmmain.h"
 
 #include "core/base/ShowMsg.h"
+#include "core/ui/FormKit.h"
 #include "servers/shell/Autostart.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 
 namespace {
 const QString AutostartName = QStringLiteral("Korvane_AI_KEYBOARD");
-const QString Caption = QStringLiteral("提示");
 } // namespace
 
 TFrmMain::TFrmMain(const QString &serialPort, wedge::KeySink *keys, QWidget *parent)
@@ -31,14 +31,10 @@ TFrmMain::TFrmMain(const QString &serialPort, wedge::KeySink *keys, QWidget *par
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
 
-    lblStatus = new QLabel(QStringLiteral("状态"), this);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    btnHide = new QPushButton(QStringLiteral("隐藏"), this);
-    btnHide->setObjectName(QStringLiteral("btnHide"));
-    btnExit1 = new QPushButton(QStringLiteral("退出"), this);
-    btnExit1->setObjectName(QStringLiteral("btnExit1"));
-    chkAutoStart = new QCheckBox(QStringLiteral("随系统自动启动"), this);
-    chkAutoStart->setObjectName(QStringLiteral("chkAutoStart"));
+    lblStatus = form::label(this, "lblStatus", QStringLiteral("状态"));
+    btnHide = form::button(this, "btnHide", QStringLiteral("隐藏"));
+    btnExit1 = form::button(this, "btnExit1", QStringLiteral("退出"));
+    chkAutoStart = form::check(this, "chkAutoStart", QStringLiteral("随系统自动启动"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblStatus, 1, Qt::AlignCenter);
@@ -52,12 +48,10 @@ TFrmMain::TFrmMain(const QString &serialPort, wedge::KeySink *keys, QWidget *par
 
     const QIcon icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
     setWindowIcon(icon);
-    TrayIcon = new QSystemTrayIcon(icon, this);
-    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    TrayIcon = form::named(new QSystemTrayIcon(icon, this), "TrayIcon");
     TrayIcon->setToolTip(windowTitle());
 
-    Timer = new QTimer(this);
-    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer = form::named(new QTimer(this), "Timer");
     Timer->setSingleShot(true);
     Timer->setInterval(200);
 
@@ -81,7 +75,7 @@ TFrmMain::TFrmMain(const QString &serialPort, wedge::KeySink *keys, QWidget *par
     if (!m_keys) {
         msg::show(QStringLiteral("无法连接到X显示服务，不能模拟键盘输入！\n"
                                  "请在图形桌面（X11）中运行本程序。"),
-                  Caption, msg::MB_OK | msg::MB_ICONWARNING);
+                  msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
     } else if (InitComPort(serialPort, 9600)) {
         Timer->start();
     }
@@ -97,7 +91,7 @@ bool TFrmMain::InitComPort(const QString &name, qint32 baud)
     qWarning().noquote() << name << ":" << m_com->errorString();
     msg::show(
             QStringLiteral("AI秤通讯端口初始化异常！\n退出程序检查%1连接及设置后重试！").arg(name),
-            Caption, msg::MB_OK | msg::MB_ICONWARNING);
+            msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
     return false;
 }
 
@@ -139,7 +133,7 @@ void TFrmMain::TrayIconClick()
 void TFrmMain::chkAutoStartClick()
 {
     if (!servers::Autostart(AutostartName).setRegistered(m_programPath, chkAutoStart->isChecked()))
-        msg::show(QStringLiteral("程序自启动参数保存失败！"), Caption,
+        msg::show(QStringLiteral("程序自启动参数保存失败！"), msg::Caption,
                   msg::MB_OK | msg::MB_ICONINFORMATION);
 }
 
