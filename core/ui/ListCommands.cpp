@@ -2,11 +2,11 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/Choosers.h"
 #include "core/ui/DbError.h"
 #include "core/ui/GridPrint.h"
 #include "core/ui/ListScreen.h"
 #include "core/ui/SendStep.h"
-#include "core/ui/Choosers.h"
 
 #include <QDir>
 #include <QFile>

@@ -25,7 +25,8 @@ std::vector<ReceivedLine> splitReceivedLines(std::string_view data)
             ++end;
         std::size_t next = end;
         if (next < data.size())
-            next += (data[next] == '\r' && next + 1 < data.size() && data[next + 1] == '\n') ? 2u : 1u;
+            next += (data[next] == '\r' && next + 1 < data.size() && data[next + 1] == '\n') ? 2u
+                                                                                             : 1u;
         lines.push_back({ data.substr(start, end - start), next - start });
         start = next;
     }
@@ -46,10 +47,9 @@ LineState decodeReceivedLine(const ReceivedLine &line, std::size_t threshold, st
 
 const ReceivedTable &TareTable()
 {
-    static const ReceivedTable t{ "tareinfo",
-                                  2,
-                                  { { "tarenr", FieldKind::Number },
-                                    { "tarevalue", FieldKind::RoundedUp } } };
+    static const ReceivedTable t{
+        "tareinfo", 2, { { "tarenr", FieldKind::Number }, { "tarevalue", FieldKind::RoundedUp } }
+    };
     return t;
 }
 
@@ -97,7 +97,8 @@ int roundedUp(const QString &field)
     if (!ok || !std::isfinite(v))
         return 0;
     const double up = std::ceil(v);
-    if (up > double(std::numeric_limits<int>::max()) || up < double(std::numeric_limits<int>::min()))
+    if (up > double(std::numeric_limits<int>::max())
+        || up < double(std::numeric_limits<int>::min()))
         return 0;
     return int(up);
 }

@@ -67,18 +67,25 @@ private slots:
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("stored");
         const QString old = "1:111111:甲 2::乙";
-        QTest::newRow("added, apostrophe") << "7" << "" << "Bob's" << QStringList() << "edtVendorNr"
-                                           << old + " 7::Bob’s";
-        QTest::newRow("number 0") << "0" << "1" << "x"
-                                  << QStringList{ "提示|操作员号输入有误,请重新输入!|64" }
+        QTest::newRow("added, apostrophe")
+                << "7"
+                << ""
+                << "Bob's" << QStringList() << "edtVendorNr" << old + " 7::Bob’s";
+        QTest::newRow("number 0") << "0"
+                                  << "1"
+                                  << "x" << QStringList{ "提示|操作员号输入有误,请重新输入!|64" }
                                   << "edtVendorNr" << old;
         QTest::newRow("empty name: two messages")
-                << "7" << "1" << "  "
+                << "7"
+                << "1"
+                << "  "
                 << QStringList{ "提示|操作员名称不能为空,请重新输入!|64",
                                 "提示|操作员名称不能为空!|64" }
                 << "edtVendorName" << old;
         QTest::newRow("number taken")
-                << "2" << "1" << "x" << QStringList{ "提示|操作员号已经存在,请在检查后重试!|64" }
+                << "2"
+                << "1"
+                << "x" << QStringList{ "提示|操作员号已经存在,请在检查后重试!|64" }
                 << "edtVendorPwd" << old;
     }
     void save()
@@ -130,7 +137,8 @@ private slots:
             QVERIFY(qobject_cast<TFrmOperatorInput *>(dialog)->edtVendorPwd->text().isEmpty());
         });
         frame.btnModify->click();
-        QCOMPARE(rec.texts, QStringList({ "提示|操作员2的密码无法读取,请重新输入该操作员的密码!|64" }));
+        QCOMPARE(rec.texts,
+                 QStringList({ "提示|操作员2的密码无法读取,请重新输入该操作员的密码!|64" }));
         rec.texts.clear();
         QByteArray sent;
         sendstep::setObserver(
@@ -163,8 +171,8 @@ private slots:
         const QString before = rows(m_fx.db);
         answerChooser({ 1 });
         frame.btnRecv->click(); // cleared, then every operator back
-        QCOMPARE(rec.texts, QStringList({ "提示|是否清空系统中现有数据？|36",
-                                          "提示|回收操作员成功！|64" }));
+        QCOMPARE(rec.texts,
+                 QStringList({ "提示|是否清空系统中现有数据？|36", "提示|回收操作员成功！|64" }));
         QCOMPARE(rows(m_fx.db), before);
         QVERIFY(!QFile::exists(DM->AppPath + "tmp/Recv.usr"));
         QCOMPARE(frame.RS->rowCount(), 3);

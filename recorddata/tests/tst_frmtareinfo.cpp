@@ -53,8 +53,9 @@ private slots:
     void init()
     {
         testdb::exec(m_fx.db, "delete from tareinfo");
-        testdb::exec(m_fx.db, "insert into tareinfo (tarenr, tarevalue) values (1, 100), (2, 250),"
-                              " (3, 5)");
+        testdb::exec(m_fx.db,
+                     "insert into tareinfo (tarenr, tarevalue) values (1, 100), (2, 250),"
+                     " (3, 5)");
         m_sim.scale.clearTables();
         m_sim.scale.setFault(simscale::Fault::None);
     }
@@ -80,15 +81,30 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("150 g") << "7" << "150" << "" << "1=100 2=250 3=5 7=150";
-        QTest::newRow("number 0") << "0" << "1" << "皮重号输入有误,请重新输入!" << "1=100 2=250 3=5";
-        QTest::newRow("number empty") << "" << "1" << "皮重号输入有误,请重新输入!"
+        QTest::newRow("150 g") << "7"
+                               << "150"
+                               << ""
+                               << "1=100 2=250 3=5 7=150";
+        QTest::newRow("number 0") << "0"
+                                  << "1"
+                                  << "皮重号输入有误,请重新输入!"
+                                  << "1=100 2=250 3=5";
+        QTest::newRow("number empty") << ""
+                                      << "1"
+                                      << "皮重号输入有误,请重新输入!"
                                       << "1=100 2=250 3=5";
-        QTest::newRow("number taken") << "2" << "1" << "皮重号已经存在,请在检查后重试!"
+        QTest::newRow("number taken") << "2"
+                                      << "1"
+                                      << "皮重号已经存在,请在检查后重试!"
                                       << "1=100 2=250 3=5";
-        QTest::newRow("value empty") << "8" << "" << "皮重值(g)输入有误,请重新输入!"
+        QTest::newRow("value empty") << "8"
+                                     << ""
+                                     << "皮重值(g)输入有误,请重新输入!"
                                      << "1=100 2=250 3=5";
-        QTest::newRow("value 0") << "8" << "0" << "" << "1=100 2=250 3=5 8=0";
+        QTest::newRow("value 0") << "8"
+                                 << "0"
+                                 << ""
+                                 << "1=100 2=250 3=5 8=0";
     }
     void saveChecks()
     {
@@ -221,7 +237,8 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(QString, stored);
-        for (const TareRecord &t : { TareRecord{ 1, 123 }, TareRecord{ 2, 0 }, TareRecord{ 7, 1500 } }) {
+        for (const TareRecord &t :
+             { TareRecord{ 1, 123 }, TareRecord{ 2, 0 }, TareRecord{ 7, 1500 } }) {
             std::vector<uint8_t> bytes(TareRecord::Size);
             t.encode(bytes);
             m_sim.scale.putRecord(1215, bytes);
@@ -233,8 +250,8 @@ private slots:
         const auto seen = answerChooser({ 1 });
         frame.btnRecv->click();
         QVERIFY(seen->singleMode);
-        QCOMPARE(rec.texts, QStringList({ "提示|是否清空系统中现有数据？|36",
-                                          "提示|回收皮重成功！|64" }));
+        QCOMPARE(rec.texts,
+                 QStringList({ "提示|是否清空系统中现有数据？|36", "提示|回收皮重成功！|64" }));
         QCOMPARE(rows(m_fx.db), stored); // 12.3 g is rounded up to 13
         QCOMPARE(frame.RS->rowCount(), stored.count('=')); // the list read again
         QVERIFY(QFile::exists(DM->AppPath + "tmp/Recv.tare"));
@@ -249,8 +266,8 @@ private slots:
         frame.RefreshList();
         answerChooser({ 2 });
         frame.btnRecv->click();
-        QCOMPARE(rec.texts, QStringList({ "提示|是否清空系统中现有数据？|36",
-                                          "提示|回收皮重失败！|64" }));
+        QCOMPARE(rec.texts,
+                 QStringList({ "提示|是否清空系统中现有数据？|36", "提示|回收皮重失败！|64" }));
         QCOMPARE(rows(m_fx.db), QString("1=100 2=250 3=5"));
         QVERIFY(frame.isEnabled());
         rec.texts.clear();

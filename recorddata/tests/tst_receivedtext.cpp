@@ -98,21 +98,19 @@ private slots:
         QTest::addColumn<bool>("clear");
         QTest::addColumn<int>("failed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("round up, update, insert")
-                << QByteArray("1,12.3\r\n3,12\r\n4,abc\r\n") << false << 0
-                << "1,13 | 2,6 | 3,12 | 4,0";
-        QTest::newRow("LF and CR ends") << QByteArray("3,1\n4,2\r5,3") << false << 0
-                                        << "1,5 | 2,6 | 3,1 | 4,2 | 5,3";
-        QTest::newRow("short lines skipped") << QByteArray("\r\n7\n9,1\r\n") << false << 0
-                                            << "1,5 | 2,6 | 9,1";
+        QTest::newRow("round up, update, insert") << QByteArray("1,12.3\r\n3,12\r\n4,abc\r\n")
+                                                  << false << 0 << "1,13 | 2,6 | 3,12 | 4,0";
+        QTest::newRow("LF and CR ends")
+                << QByteArray("3,1\n4,2\r5,3") << false << 0 << "1,5 | 2,6 | 3,1 | 4,2 | 5,3";
+        QTest::newRow("short lines skipped")
+                << QByteArray("\r\n7\n9,1\r\n") << false << 0 << "1,5 | 2,6 | 9,1";
         QTest::newRow("line over 1023 bytes")
-                << QByteArray("3,3\r\n4,") + QByteArray(1020, '9') + "\r\n5,5\r\n" << false << 1
-                << "1,5 | 2,6 | 3,3 | 5,5";
-        QTest::newRow("line of 1023 bytes read")
-                << QByteArray("4,") + QByteArray(1019, ' ') + "\r\n" << false << 0
-                << "1,5 | 2,6 | 4,0";
-        QTest::newRow("invalid GBK") << QByteArray("3,\x81\x20\r\n4,4\r\n") << false << 1
-                                     << "1,5 | 2,6 | 4,4";
+                << QByteArray("3,3\r\n4,") + QByteArray(1020, '9') + "\r\n5,5\r\n"
+                << false << 1 << "1,5 | 2,6 | 3,3 | 5,5";
+        QTest::newRow("line of 1023 bytes read") << QByteArray("4,") + QByteArray(1019, ' ')
+                        + "\r\n" << false << 0 << "1,5 | 2,6 | 4,0";
+        QTest::newRow("invalid GBK")
+                << QByteArray("3,\x81\x20\r\n4,4\r\n") << false << 1 << "1,5 | 2,6 | 4,4";
         QTest::newRow("cleared, duplicate key fails alone")
                 << QByteArray("3,1\r\n3,2\r\n4,4\r\n") << true << 1 << "3,1 | 4,4";
         QTest::newRow("keys 0 and 2147483648")
@@ -139,10 +137,10 @@ private slots:
     // protected and reads back as received, apostrophe included.
     void operators()
     {
-        const QByteArray text = gbk(QString::fromUtf8(
-                "99999999,12'4,O'Brien\"; drop table vendorinfo;--\r\n"
-                "5,,张[<2C>]三[<br>]x\r\n"
-                "abc,1,零号\r\n"));
+        const QByteArray text =
+                gbk(QString::fromUtf8("99999999,12'4,O'Brien\"; drop table vendorinfo;--\r\n"
+                                      "5,,张[<2C>]三[<br>]x\r\n"
+                                      "abc,1,零号\r\n"));
         const DecodeResult r = store(text, VendorTable(), false);
         QCOMPARE(r.failed, 0);
         QCOMPARE(rows("select vendornr, vendorname from vendorinfo order by vendornr"),

@@ -203,10 +203,8 @@ void TFrmBarcodeInfo::btnRecvClick()
                              .failText = QStringLiteral("回收条码数据失败！"),
                              .okText = QStringLiteral("回收条码数据成功！"),
                              .decodeFailText = QStringLiteral("回收条码数据解码失败！"),
-                             .parse =
-                                     [this](const QString &path, bool clearFirst) {
-                                         return recdata::DecodeBarcodeFile(m_dm.conn, path,
-                                                                           clearFirst);
-                                     } };
+                             .parse = [this](const QString &path, bool clearFirst) {
+                                 return recdata::DecodeBarcodeFile(m_dm.conn, path, clearFirst);
+                             } };
     listcmd::receive(m_dm, this, *List, job);
 }

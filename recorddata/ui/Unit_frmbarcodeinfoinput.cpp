@@ -89,9 +89,10 @@ TFrmBarcodeInfoInput::TFrmBarcodeInfoInput(TDM &dm, QWidget *parent) : QDialog(p
     cboTotalPriceShift = choice(this, "cboTotalPriceShift", RightShiftItems(), none);
     edtBarcodeFmt = form::named(new QPlainTextEdit(this), "edtBarcodeFmt");
     btnSelKeyword = form::button(this, "btnSelKeyword", QStringLiteral("选择常用格式插入"));
-    Label9 = form::label(this, "Label9",
-                         QStringLiteral("PLU号P；货号A；单价U；净含量Q；总价B；组号W；部门号K；秤号S；"
-                                        "操作员号O；当前日期D；流水号N；追溯码Z"));
+    Label9 = form::label(
+            this, "Label9",
+            QStringLiteral("PLU号P；货号A；单价U；净含量Q；总价B；组号W；部门号K；秤号S；"
+                           "操作员号O；当前日期D；流水号N；追溯码Z"));
     Label10 = form::label(
             this, "Label10",
             QStringLiteral("QR多品一签打印QR二维码时，多个一维码之间的分隔符：1310表示回车换行，"
@@ -159,7 +160,8 @@ void TFrmBarcodeInfoInput::btnSaveClick()
     if (!CheckIntEdit(edtNr, false, nr, 1, 99, QStringLiteral("条码编号")))
         return;
     // A changed number on modify is checked against the other rows and moves this row only.
-    const std::optional<bool> taken = form::otherRowHolds(m_dm.conn, "barcodeinfo", "nr", nr, EditId);
+    const std::optional<bool> taken =
+            form::otherRowHolds(m_dm.conn, "barcodeinfo", "nr", nr, EditId);
     if (!taken)
         return;
     if (*taken) {

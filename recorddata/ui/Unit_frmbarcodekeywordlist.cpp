@@ -87,8 +87,7 @@ bool TFrmBarcodeKeywordList::RestoreDefaults(TDM &dm)
     return false;
 }
 
-TFrmBarcodeKeywordList::TFrmBarcodeKeywordList(TDM &dm, QWidget *parent)
-    : QDialog(parent), m_dm(dm)
+TFrmBarcodeKeywordList::TFrmBarcodeKeywordList(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmBarcodeKeywordList"));
     setWindowTitle(QStringLiteral("常用条码格式"));
@@ -110,8 +109,8 @@ TFrmBarcodeKeywordList::TFrmBarcodeKeywordList(TDM &dm, QWidget *parent)
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     auto *bar = new QHBoxLayout;
-    for (QPushButton *b : { btnAppend, btnModify, btnDelete, btnImport, btnPrint, btnSelConfirm,
-                            btnReturn })
+    for (QPushButton *b :
+         { btnAppend, btnModify, btnDelete, btnImport, btnPrint, btnSelConfirm, btnReturn })
         bar->addWidget(b);
     bar->addStretch();
     auto *layout = new QVBoxLayout(this);

@@ -174,7 +174,8 @@ bool TFrmBarcodeKeywordListInput::SeedSystemKeywords(TDM &dm)
 }
 
 TFrmBarcodeKeywordListInput::TFrmBarcodeKeywordListInput(TDM &dm, QWidget *parent)
-    : QDialog(parent), m_dm(dm)
+    : QDialog(parent),
+      m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmBarcodeKeywordListInput"));
     setWindowTitle(QStringLiteral("常用格式信息录入"));
@@ -195,7 +196,8 @@ TFrmBarcodeKeywordListInput::TFrmBarcodeKeywordListInput(TDM &dm, QWidget *paren
     chkShift = form::check(this, "chkShift", QStringLiteral("数据移位"));
     cboShift = choice(this, "cboShift", { QStringLiteral("左移"), QStringLiteral("右移") });
     edtShift = form::edit(this, "edtShift", 2);
-    chkBaseUnit = form::check(this, "chkBaseUnit", QStringLiteral("使用最小单位(重量:克，单价:分)"));
+    chkBaseUnit =
+            form::check(this, "chkBaseUnit", QStringLiteral("使用最小单位(重量:克，单价:分)"));
     chkRealUnit = form::check(this, "chkRealUnit", QStringLiteral("数据单位"));
     cboRealUnit = choice(this, "cboRealUnit",
                          { QStringLiteral("/g"), QStringLiteral("/100g"), QStringLiteral("/250g"),
@@ -204,8 +206,8 @@ TFrmBarcodeKeywordListInput::TFrmBarcodeKeywordListInput(TDM &dm, QWidget *paren
     chkDateTimeFmt = form::check(this, "chkDateTimeFmt", QStringLiteral("时间格式"));
     edtDateTime = form::edit(this, "edtDateTime", 32);
     chkBarcode = form::check(this, "chkBarcode", QStringLiteral("嵌入条码"));
-    cboBarcodeType =
-            choice(this, "cboBarcodeType", { QStringLiteral("条码号"), QStringLiteral("条码格式") });
+    cboBarcodeType = choice(this, "cboBarcodeType",
+                            { QStringLiteral("条码号"), QStringLiteral("条码格式") });
     edtBarcodeIndex = form::edit(this, "edtBarcodeIndex", 3);
     edtBarcodeText = form::edit(this, "edtBarcodeText", 32);
     chkCheckSum = form::check(this, "chkCheckSum", QStringLiteral("校验位"));

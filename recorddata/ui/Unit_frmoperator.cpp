@@ -43,8 +43,8 @@ TFrmOperator::TFrmOperator(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     List->setColumns({ { QStringLiteral("vendornr"), QStringLiteral("操作员号"), true },
                        pwd,
                        { QStringLiteral("vendorname"), QStringLiteral("操作员名称"), true } });
-    List->setQuery(QStringLiteral("select vendornr, vendorpwd, vendorname, id from vendorinfo"),
-                   {}, QStringLiteral("vendornr"));
+    List->setQuery(QStringLiteral("select vendornr, vendorpwd, vendorname, id from vendorinfo"), {},
+                   QStringLiteral("vendornr"));
     RS = List->model();
     grid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
@@ -97,8 +97,8 @@ void TFrmOperator::btnModifyClick()
     dialog.edtVendorNr->setText(no.toString());
     bool opened = true;
     // Revealed only into the masked edit.
-    const QString pin =
-            SecretStore::reveal(List->currentValue(QStringLiteral("vendorpwd")).toString(), &opened);
+    const QString pin = SecretStore::reveal(
+            List->currentValue(QStringLiteral("vendorpwd")).toString(), &opened);
     if (opened)
         dialog.edtVendorPwd->setText(pin);
     else
@@ -129,10 +129,9 @@ void TFrmOperator::btnTransClick()
                                                  "vendorinfo order by vendornr")))
                     return -1;
                 // The scale needs the PIN in clear: revealed into the writer's rows only.
-                RecordRowSource rows(
-                        { QStringLiteral("VendorNr"), QStringLiteral("VendorPwd"),
-                          QStringLiteral("VendorName") },
-                        {});
+                RecordRowSource rows({ QStringLiteral("VendorNr"), QStringLiteral("VendorPwd"),
+                                       QStringLiteral("VendorName") },
+                                     {});
                 while (RS_Down.next()) {
                     bool opened = true;
                     const QString pin = SecretStore::reveal(RS_Down.value(1).toString(), &opened);

@@ -122,10 +122,8 @@ void TFrmTareInfo::btnRecvClick()
                              .failText = QStringLiteral("回收皮重失败！"),
                              .okText = QStringLiteral("回收皮重成功！"),
                              .decodeFailText = QStringLiteral("回收皮重数据解码失败！"),
-                             .parse =
-                                     [this](const QString &path, bool clearFirst) {
-                                         return recdata::DecodeTareFile(m_dm.conn, path,
-                                                                        clearFirst);
-                                     } };
+                             .parse = [this](const QString &path, bool clearFirst) {
+                                 return recdata::DecodeTareFile(m_dm.conn, path, clearFirst);
+                             } };
     listcmd::receive(m_dm, this, *List, job);
 }
