@@ -31,7 +31,7 @@ core/exchange   ->
 core/base       -> core/text
 core/dm         -> core/base core/text transfer/ftp transfer/link transfer/net
 core/ui         -> core/base core/dm
-core/app        -> core/base core/dm core/ui nettools/dm products/ui transfer/ui
+core/app        -> core/base core/dm core/ui nettools/dm products/ui recorddata/ui transfer/ui
 core/tests      -> tests/support
 
 tests/support   ->
@@ -54,6 +54,10 @@ labeldesign/convert -> core/text transfer/frame
 labeldesign/model   -> core/base core/text labeldesign/convert
 labeldesign/link    -> core/base labeldesign/convert transfer/frame transfer/net
 labeldesign/tests   -> transfer/sim
+
+recorddata/data -> core/base core/exchange core/text
+recorddata/ui   -> core/base core/dm core/ui recorddata/data transfer/data
+recorddata/tests -> core/tests transfer/frame transfer/link transfer/sim transfer/ui
 
 import/solution -> core/base core/exchange core/text transfer/frame
 import/ui       -> core/base core/text core/ui import/solution

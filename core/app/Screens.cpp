@@ -3,6 +3,7 @@
 #include "core/ui/CoreScreens.h"
 #include "core/ui/ScreenRegistry.h"
 #include "products/ui/ProductScreens.h"
+#include "recorddata/ui/RecordDataScreens.h"
 #include "transfer/ui/TransferScreens.h"
 
 // Each subsystem's screens join here, one line each, e.g.
@@ -18,5 +19,6 @@ void registerScreens()
 {
     registerCoreScreens();
     registerProductScreens();
+    registerRecordDataScreens();
     registerTransferScreens();
 }

@@ -101,8 +101,8 @@ int printGrid(const QTableView *view, const PrintSettings &settings, QPrinter *p
             printer->newPage();
         if (headerHeight > 0) {
             painter.setFont(headerFont);
-            painter.drawText(QRectF(0, 0, page.width(), headerHeight), Qt::AlignCenter,
-                             settings.header);
+            painter.drawText(QRectF(0, 0, page.width(), headerHeight),
+                             int(settings.headerAlignment | Qt::AlignVCenter), settings.header);
         }
         painter.save();
         painter.translate(0, headerHeight - p * bodyHeight);

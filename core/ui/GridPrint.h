@@ -1,6 +1,6 @@
 #pragma once
 // Printing a list grid: the visible columns and all rows of the grid's model as an HTML table,
-// laid out by QTextDocument and painted page by page with a centred page header on each page.
+// laid out by QTextDocument and painted page by page with the page header (centred or at the left) on each page.
 //
 //   grid::PrintSettings s;
 //   s.header = QStringLiteral("用户信息");
@@ -10,6 +10,7 @@
 
 #include <QMarginsF>
 #include <QString>
+#include <Qt>
 
 class QPrinter;
 class QTableView;
@@ -19,7 +20,8 @@ namespace grid {
 
 struct PrintSettings
 {
-    QString header; // centre text of the page header
+    QString header; // text of the page header
+    Qt::Alignment headerAlignment = Qt::AlignHCenter; // its place: left or centre
     QMarginsF marginsMm{ 1, 1, 1, 1 };
     QString headerFontFamily = QStringLiteral("SimSun");
     int headerFontPixels = 19;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 
 #include <limits>
 
@@ -91,6 +92,14 @@ bool CheckFloatEdit(QLineEdit *edit, bool emptyAsZero, double &value, double low
 QString CheckTextEdit(QLineEdit *edit, const QString &label)
 {
     const QString text = TrimControls(edit->text());
+    if (text.isEmpty())
+        complain(edit, label, Empty);
+    return text;
+}
+
+QString CheckTextEdit(QPlainTextEdit *edit, const QString &label)
+{
+    const QString text = TrimControls(edit->toPlainText());
     if (text.isEmpty())
         complain(edit, label, Empty);
     return text;

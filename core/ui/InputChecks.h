@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 
 // A whole number (optional sign and digits, 32-bit) within [lower, upper]. With emptyAsZero an
 // empty field reads as 0, which must still lie within the bounds.
@@ -21,6 +22,8 @@ bool CheckFloatEdit(QLineEdit *edit, bool emptyAsZero, double &value, double low
 
 // The text without blanks and control characters around it; empty after the complaint.
 QString CheckTextEdit(QLineEdit *edit, const QString &label);
+// The same for a memo: inner line breaks stay.
+QString CheckTextEdit(QPlainTextEdit *edit, const QString &label);
 
 // The index of the first item equal to the combo box's text, letter case ignored.
 bool CheckComboItem(QComboBox *combo, int &index, const QString &label);

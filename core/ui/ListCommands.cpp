@@ -1,0 +1,179 @@
+#include "core/ui/ListCommands.h"
+
+#include "core/base/ShowMsg.h"
+#include "core/dm/Unit_dm.h"
+#include "core/ui/Choosers.h"
+#include "core/ui/DbError.h"
+#include "core/ui/GridPrint.h"
+#include "core/ui/ListScreen.h"
+#include "core/ui/SendStep.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QWidget>
+
+namespace listcmd {
+
+namespace {
+
+constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
+
+// Disables the screen while a transfer keeps the window alive, so that none of its commands
+// starts again meanwhile.
+class ScreenHold
+{
+public:
+    ScreenHold(TDM &dm, QWidget *screen) : m_hold(dm), m_screen(screen)
+    {
+        m_wasEnabled = screen->isEnabled();
+        screen->setEnabled(false);
+    }
+    ~ScreenHold() { m_screen->setEnabled(m_wasEnabled); }
+    ScreenHold(const ScreenHold &) = delete;
+    ScreenHold &operator=(const ScreenHold &) = delete;
+
+private:
+    TDM::KeepAliveHold m_hold;
+    QWidget *m_screen;
+    bool m_wasEnabled = true;
+};
+
+} // namespace
+
+bool deleteRows(TDM &dm, grid::ListScreen &list, form::SqlName table, bool multiSelect)
+{
+    if (!list.isOpen() || list.rowCount() == 0)
+        return false;
+    const int currentRow = list.currentRow();
+    const QVariant current = list.currentKey();
+    QVariantList keys = multiSelect ? list.selectedKeys() : QVariantList();
+    // A single selected row that is the current row is what "selected" means to a user too.
+    const bool selection = multiSelect && !keys.isEmpty();
+    if (!selection) {
+        if (!current.isValid())
+            return false;
+        keys = { current };
+    }
+    // Keys first, before the question: the rows asked about are the rows deleted.
+    const QString question = selection ? QStringLiteral("确认要删除选中的记录吗？")
+                                       : QStringLiteral("确认要删除当前的记录行吗？");
+    if (msg::show(question, msg::Caption, QuestionBox) != msg::IDYES)
+        return false;
+
+    QSqlDatabase db = dm.conn;
+    TDM::KeepAliveHold hold(dm);
+    if (!db.transaction()) {
+        ShowDbError(db.lastError());
+        return false;
+    }
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("delete from %1 where id = ?").arg(QLatin1String(table.text)));
+    for (const QVariant &key : std::as_const(keys)) {
+        q.addBindValue(key);
+        if (!q.exec()) {
+            const QSqlError error = q.lastError();
+            db.rollback();
+            ShowDbError(error);
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        const QSqlError error = db.lastError();
+        db.rollback();
+        list.reload();
+        ShowDbError(error);
+        return false;
+    }
+    if (current.isValid() && !keys.contains(current))
+        list.reload(current);
+    else
+        list.reloadToRow(std::max(0, currentRow));
+    return true;
+}
+
+grid::PrintSettings listPrintSettings(const QString &title, Qt::Alignment place)
+{
+    grid::PrintSettings settings;
+    settings.header = title;
+    settings.headerAlignment = place;
+    settings.marginsMm = { 1, 1, 1, 1 };
+    settings.headerFontFamily = QStringLiteral("SimSun");
+    settings.headerFontPixels = 19;
+    return settings;
+}
+
+void printList(grid::ListScreen &list, const QString &title, Qt::Alignment place, bool emptyToo,
+               QWidget *parent)
+{
+    if (!emptyToo && (!list.isOpen() || list.rowCount() == 0))
+        return;
+    // The preview switches row and multiple selection off while it is shown.
+    grid::previewGrid(list.view(), listPrintSettings(title, place), parent);
+}
+
+void popupBelow(QMenu *menu, QWidget *button)
+{
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+}
+
+void sendRows(TDM &dm, QWidget *screen, bool carriesData, bool listHasRows, int tableCode,
+              const WriteStep &write)
+{
+    if (carriesData && !listHasRows)
+        return;
+    const QString scales = choose::scales(screen);
+    if (scales.isEmpty())
+        return;
+    ScreenHold hold(dm, screen);
+    const QString file = dm.NewWorkFile(QStringLiteral(".bin"));
+    const int rc = dm.RunWriter([&](QString *error) { return write(file, error); });
+    if (rc == 0)
+        sendstep::toScale(dm, scales, tableCode, file, 1);
+    QFile::remove(file);
+}
+
+void receive(TDM &dm, QWidget *screen, grid::ListScreen &list, const ReceiveJob &job)
+{
+    if (!list.isOpen())
+        return;
+    const int scaleNo = choose::oneScale(screen);
+    if (scaleNo <= 0)
+        return;
+    QSqlQuery count(dm.conn);
+    if (!count.exec(QStringLiteral("select exists (select 1 from %1)")
+                            .arg(QLatin1String(job.table.text)))
+        || !count.next()) {
+        ShowDbError(count.lastError());
+        return;
+    }
+    // Only asked here: the table is emptied inside the parser's transaction, after the data is
+    // in hand, so a failed transfer keeps every row.
+    const bool clearFirst = count.value(0).toBool()
+            && msg::show(QStringLiteral("是否清空系统中现有数据？"), msg::Caption, QuestionBox)
+                    == msg::IDYES;
+
+    ScreenHold hold(dm, screen);
+    QDir().mkpath(dm.AppPath + QStringLiteral("tmp"));
+    const QString file = dm.AppPath + QStringLiteral("tmp/") + job.fileName;
+    QFile::remove(file);
+    if (dm.RecvFromScale(scaleNo, job.tableCode, 0, 0, file) != 0) {
+        QFile::remove(file);
+        list.reload();
+        msg::show(job.failText, msg::Caption, InfoBox);
+        return;
+    }
+    if (job.secret)
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    const bool ok = job.parse(file, clearFirst);
+    if (job.secret)
+        QFile::remove(file);
+    list.reload();
+    msg::show(ok ? job.okText : job.decodeFailText, msg::Caption, InfoBox);
+}
+
+} // namespace listcmd

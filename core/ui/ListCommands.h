@@ -1,0 +1,84 @@
+#pragma once
+// The commands the master-data list screens share: delete the selected rows, print the grid,
+// send the table to scales and receive it back from one scale. Each screen composes them with
+// its own table, writer, parser and messages:
+//
+//   listcmd::deleteRows(m_dm, *List, "tareinfo", false);
+//   listcmd::sendRows(m_dm, this, List->rowCount() > 0, 1215, [&](const QString &file,
+//                                                                 QString *error) { ... });
+//   listcmd::ReceiveJob job{ 1215, "Recv.tare", "tareinfo", ... };
+//   listcmd::receive(m_dm, this, *List, job);
+//
+// While a send or a receive runs, the screen is disabled (none of its commands can start
+// again while the transfer keeps the window alive) and the keep-alive is held off.
+
+#include "core/ui/FormKit.h"
+#include "core/ui/GridPrint.h"
+
+#include <QString>
+#include <Qt>
+
+#include <functional>
+
+class QMenu;
+class QTableView;
+class QWidget;
+class TDM;
+namespace grid {
+class ListScreen;
+}
+
+namespace listcmd {
+
+// Deletes the selected rows of the list (by their keys), or the current row when none is
+// selected (multiSelect false: always the current row), after the matching question. All go in
+// one transaction. The list is read again and comes back to the row that was current, or to
+// the row at its place when that one was deleted. Nothing happens on an empty list. True when
+// rows were deleted.
+bool deleteRows(TDM &dm, grid::ListScreen &list, form::SqlName table, bool multiSelect);
+
+// The page setup of a printed list: millimetres, 1 mm margins, the title in 宋体 at 19 pixels,
+// at the left or in the centre.
+grid::PrintSettings listPrintSettings(const QString &title, Qt::Alignment place);
+// The print preview of a list grid with the page setup of the list screens and the title at
+// the given place (left or centre). emptyToo: an empty list is printed as well.
+void printList(grid::ListScreen &list, const QString &title, Qt::Alignment place, bool emptyToo,
+               QWidget *parent);
+
+// Opens a send popup just below the button's lower left corner.
+void popupBelow(QMenu *menu, QWidget *button);
+
+// A data-file writer of one send: writes the file and returns 0, or a writer's failure code.
+using WriteStep = std::function<int(const QString &file, QString *error)>;
+
+// The send of a list screen: nothing when the send carries data and the list has no rows;
+// the several-scale chooser (cancelled or nothing ticked: nothing more); a work file ".bin" in
+// tmp/; the writer through TDM::RunWriter; the transfer only when the writer returned 0; the
+// work file removed in every case. No message of its own.
+void sendRows(TDM &dm, QWidget *screen, bool carriesData, bool listHasRows, int tableCode,
+              const WriteStep &write);
+
+// The receive of a list screen.
+struct ReceiveJob
+{
+    int tableCode = 0;
+    QString fileName; // in tmp/, e.g. "Recv.tare"
+    form::SqlName table; // asked about for the clearing question
+    QString failText; // the transfer failed
+    QString okText;
+    QString decodeFailText; // at least one line was not stored
+    // Stores the received text; clearFirst empties the table inside the same transaction.
+    // True when every line was stored.
+    std::function<bool(const QString &path, bool clearFirst)> parse;
+    // The received text holds secrets: kept private while it exists and removed once parsed.
+    bool secret = false;
+};
+
+// Nothing when the list is closed; the one-scale chooser (cancelled or confirmed empty:
+// nothing more, nothing asked); "是否清空系统中现有数据？" when the table has rows; the transfer
+// into tmp/<fileName>; on failure the file is removed and failText shown, every row kept; on
+// success the parser runs with the answer and okText or decodeFailText is shown. The list is
+// read again in both cases.
+void receive(TDM &dm, QWidget *screen, grid::ListScreen &list, const ReceiveJob &job);
+
+} // namespace listcmd

@@ -1,0 +1,45 @@
+-- Master data that labels and receipts draw on: traceability codes, barcode formats and their
+-- snippets, the builder's system keywords, operators and tares. Each key is unique, so a second
+-- row with a taken key is refused by the database as well as by the entry dialogs.
+
+alter table publictraceinfo add column if not exists traceindex text not null default '';
+alter table publictraceinfo add column if not exists tracecode text not null default '';
+alter table publictraceinfo add column if not exists tracedesc text not null default '';
+create unique index if not exists publictraceinfo_traceindex on publictraceinfo (traceindex);
+
+alter table privatetraceinfo add column if not exists pluno integer not null default 0;
+alter table privatetraceinfo add column if not exists batchno integer not null default 0;
+alter table privatetraceinfo add column if not exists traceindex text not null default '';
+alter table privatetraceinfo add column if not exists tracecode text not null default '';
+alter table privatetraceinfo add column if not exists tracedesc text not null default '';
+create unique index if not exists privatetraceinfo_traceindex on privatetraceinfo (traceindex);
+
+alter table barcodeinfo add column if not exists nr integer not null default 0;
+alter table barcodeinfo add column if not exists type integer not null default 0;
+alter table barcodeinfo add column if not exists articleshift integer not null default 0;
+alter table barcodeinfo add column if not exists totalpriceshift integer not null default 0;
+alter table barcodeinfo add column if not exists qtyshift integer not null default 0;
+alter table barcodeinfo add column if not exists netshift integer not null default 0;
+alter table barcodeinfo add column if not exists priceshift integer not null default 0;
+alter table barcodeinfo add column if not exists barcodefmt text not null default '';
+create unique index if not exists barcodeinfo_nr on barcodeinfo (nr);
+
+alter table barcodekeywordlist add column if not exists keyword text not null default '';
+alter table barcodekeywordlist add column if not exists keyworddesc text not null default '';
+create unique index if not exists barcodekeywordlist_keyworddesc
+  on barcodekeywordlist (keyworddesc);
+
+alter table barcodesyskeyword add column if not exists keywordindex integer not null default 0;
+alter table barcodesyskeyword add column if not exists keywordname text not null default '';
+alter table barcodesyskeyword add column if not exists keywordtype integer not null default 0;
+alter table barcodesyskeyword add column if not exists keyworddatasource text not null default '';
+
+-- vendorpwd: the scale PIN, kept protected (SecretStore); plain values of older rows still read.
+alter table vendorinfo add column if not exists vendornr integer not null default 0;
+alter table vendorinfo add column if not exists vendorpwd text not null default '';
+alter table vendorinfo add column if not exists vendorname text not null default '';
+create unique index if not exists vendorinfo_vendornr on vendorinfo (vendornr);
+
+alter table tareinfo add column if not exists tarenr integer not null default 0;
+alter table tareinfo add column if not exists tarevalue integer not null default 0;
+create unique index if not exists tareinfo_tarenr on tareinfo (tarenr);

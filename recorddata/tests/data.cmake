@@ -1,0 +1,3 @@
+# Received table texts against the test database.
+suite_add_test(tst_receivedtext SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_receivedtext.cpp
+  LIBS recorddata_data core_dm core_base DB)

@@ -1,0 +1,7 @@
+# The list screens and entry dialogs, on the test database and simulated scales.
+suite_add_test(tst_frmtareinfo SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmtareinfo.cpp
+  LIBS recorddata_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
+suite_add_test(tst_frmoperator SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmoperator.cpp
+  LIBS recorddata_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
+suite_add_test(tst_frmbarcodeinfo SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmbarcodeinfo.cpp
+  LIBS recorddata_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
