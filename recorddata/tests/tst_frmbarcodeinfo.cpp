@@ -79,10 +79,18 @@ private slots:
         QTest::addColumn<QString>("nr");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("message");
-        QTest::newRow("0") << "0" << "QR" << "条码编号输入有误,请重新输入!";
-        QTest::newRow("empty") << "" << "QR" << "条码编号输入有误,请重新输入!";
-        QTest::newRow("taken") << "5" << "QR" << "条码号已经存在,请在检查后重试!";
-        QTest::newRow("no item") << "7" << "QR2" << "条码类型选择有误,请重新选择!";
+        QTest::newRow("0") << "0"
+                           << "QR"
+                           << "条码编号输入有误,请重新输入!";
+        QTest::newRow("empty") << ""
+                               << "QR"
+                               << "条码编号输入有误,请重新输入!";
+        QTest::newRow("taken") << "5"
+                               << "QR"
+                               << "条码号已经存在,请在检查后重试!";
+        QTest::newRow("no item") << "7"
+                                 << "QR2"
+                                 << "条码类型选择有误,请重新选择!";
     }
     void saveChecks()
     {
@@ -113,8 +121,9 @@ private slots:
             d->btnSave->click();
         });
         frame.btnModify->click();
-        QCOMPARE(formats(m_fx.db), QString("1/1/21AAAAABBBBBC 3/3/21PPPPPPQQQQQBBBBBC "
-                                           "5/6/$D(Barcode -id 2 -Sep 1310) 8/1/21PPPPPBBBBBC"));
+        QCOMPARE(formats(m_fx.db),
+                 QString("1/1/21AAAAABBBBBC 3/3/21PPPPPPQQQQQBBBBBC "
+                         "5/6/$D(Barcode -id 2 -Sep 1310) 8/1/21PPPPPBBBBBC"));
     }
 
     // "下发选中" sends the row under the cursor only, "下发全部" every row; a 500-character
@@ -122,14 +131,16 @@ private slots:
     void sendAndReceive()
     {
         TFrmBarcodeInfo frame(*DM); // the defaults
-        testdb::exec(m_fx.db, QString("insert into barcodeinfo (nr, type, barcodefmt) values "
-                                      "(9, 6, '%1')")
-                                      .arg(QString(500, QChar(0x4E2D))));
+        testdb::exec(m_fx.db,
+                     QString("insert into barcodeinfo (nr, type, barcodefmt) values "
+                             "(9, 6, '%1')")
+                             .arg(QString(500, QChar(0x4E2D))));
         frame.List->reload();
         frame.List->selectRow(1);
         QItemSelectionModel *sel = frame.grid1->selectionModel();
         for (int row : { 0, 1, 2 })
-            sel->select(frame.RS->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            sel->select(frame.RS->index(row, 0),
+                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
         int sends = 0;
         sendstep::setObserver([&sends](const QString &, int, const QString &, int) { ++sends; });
         answerChooser({ 1 });
@@ -187,8 +198,9 @@ private slots:
     {
         QVERIFY(TFrmBarcodeKeywordList::RestoreDefaults(*DM));
         testdb::exec(m_fx.db, "delete from barcodekeywordlist where id in (2, 23)");
-        testdb::exec(m_fx.db, "insert into barcodekeywordlist (keyword, keyworddesc) values "
-                              "('XX', '我的')");
+        testdb::exec(m_fx.db,
+                     "insert into barcodekeywordlist (keyword, keyworddesc) values "
+                     "('XX', '我的')");
         QVERIFY(TFrmBarcodeKeywordList::RestoreDefaults(*DM));
         QCOMPARE(scalar(m_fx.db, "select count(*) from barcodekeywordlist").toInt(), 24);
         QCOMPARE(scalar(m_fx.db, "select keyword from barcodekeywordlist where id = 2").toString(),
@@ -209,29 +221,30 @@ private slots:
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QStringList>("steps"); // box:value, ticked in this order
         QTest::addColumn<QString>("expression");
-        QTest::newRow("unit price") << "单价" << QStringList{ "digits:6", "shift:右移:1", "unit:/kg" }
-                                    << "$D(TransactionUnitPrice -l 6 -sr 1 -UoM kg)";
+        QTest::newRow("unit price")
+                << "单价" << QStringList{ "digits:6", "shift:右移:1", "unit:/kg" }
+                << "$D(TransactionUnitPrice -l 6 -sr 1 -UoM kg)";
         QTest::newRow("net weight") << "净重" << QStringList{ "digits:5", "base" }
                                     << "$D(TransactionNetWeight -l 5 -bu)";
-        QTest::newRow("length empty") << "组号" << QStringList{ "digits:" }
-                                      << "$D(TransactionItemGroupID)";
-        QTest::newRow("length no number") << "组号" << QStringList{ "digits:a" }
-                                          << "$D(TransactionItemGroupID)";
+        QTest::newRow("length empty")
+                << "组号" << QStringList{ "digits:" } << "$D(TransactionItemGroupID)";
+        QTest::newRow("length no number")
+                << "组号" << QStringList{ "digits:a" } << "$D(TransactionItemGroupID)";
         QTest::newRow("length 0") << "组号" << QStringList{ "digits:0" }
                                   << "$D(TransactionItemGroupID -l 0)";
-        QTest::newRow("check 5 to 3") << "校验位" << QStringList{ "check:正校验:5:3" }
-                                      << "$D(Checksum)";
-        QTest::newRow("check from 0") << "校验位" << QStringList{ "check:正校验:0:3" }
-                                      << "$D(Checksum)";
+        QTest::newRow("check 5 to 3")
+                << "校验位" << QStringList{ "check:正校验:5:3" } << "$D(Checksum)";
+        QTest::newRow("check from 0")
+                << "校验位" << QStringList{ "check:正校验:0:3" } << "$D(Checksum)";
         QTest::newRow("check reverse") << "校验位" << QStringList{ "check:反校验:1:12" }
                                        << "$D(Checksum -s 1 -e 12 -t reverse)";
-        QTest::newRow("ticked then hidden") << "单价" << QStringList{ "shift:右移:1", "keyword:组号" }
-                                            << "$D(TransactionItemGroupID)";
-        QTest::newRow("embedded format") << "嵌入条码" << QStringList{ "barcode:条码格式:AB" }
-                                         << "$D(Barcode -f AB)";
-        QTest::newRow("embedded kind typed") << "嵌入条码"
-                                             << QStringList{ "barcode:xyz:AB", "index:2" }
-                                             << "$D(Barcode -id 2)";
+        QTest::newRow("ticked then hidden")
+                << "单价" << QStringList{ "shift:右移:1", "keyword:组号" }
+                << "$D(TransactionItemGroupID)";
+        QTest::newRow("embedded format")
+                << "嵌入条码" << QStringList{ "barcode:条码格式:AB" } << "$D(Barcode -f AB)";
+        QTest::newRow("embedded kind typed")
+                << "嵌入条码" << QStringList{ "barcode:xyz:AB", "index:2" } << "$D(Barcode -id 2)";
     }
     void builder()
     {
