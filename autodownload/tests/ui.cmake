@@ -1,0 +1,2 @@
+suite_add_test(tst_pushrunui GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_pushrunui.cpp
+  LIBS autodownload_ui core_base)
