@@ -42,7 +42,9 @@ QList<int> listedScales(const QString &scaleNoList)
 
 PushrunRun::PushrunRun(const QString &appPath, const PushrunSettings &settings,
                        importsln::LogSink log)
-    : m_appPath(appPath), m_settings(settings), m_log(std::move(log))
+    : m_appPath(appPath),
+      m_settings(settings),
+      m_log(std::move(log))
 {
 }
 
@@ -168,8 +170,7 @@ bool PushrunRun::BuildStandardTextFile(const QString &output)
         importsln::ConvertOptions options;
         options.sheetReady = sheetReady;
         options.now = clock();
-        return products::ConvertBySchemeFile(solution, m_sourcePath, output, etPath, options,
-                                             m_log)
+        return products::ConvertBySchemeFile(solution, m_sourcePath, output, etPath, options, m_log)
                        .pluLines
                 > 0;
     }
@@ -179,8 +180,8 @@ bool PushrunRun::BuildStandardTextFile(const QString &output)
 
 int PushrunRun::sendToScale(const QString &list, int table, const QString &path)
 {
-    return SendDataToScale(list.toLatin1().constData(), table,
-                           QFile::encodeName(path).constData(), 0);
+    return SendDataToScale(list.toLatin1().constData(), table, QFile::encodeName(path).constData(),
+                           0);
 }
 
 void PushrunRun::SendFilesToScales(const QString &pluPath, const QString &etPath)

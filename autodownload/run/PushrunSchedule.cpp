@@ -22,7 +22,8 @@ bool isRunDue(const PushrunSettings &settings, const QTime &now)
 }
 
 PushrunSchedule::PushrunSchedule(const PushrunSettings &settings, QObject *parent)
-    : QObject(parent), m_settings(settings)
+    : QObject(parent),
+      m_settings(settings)
 {
     clock = [] { return QDateTime::currentDateTime(); };
     pause = [](int ms) {

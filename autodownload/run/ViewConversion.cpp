@@ -216,7 +216,9 @@ bool ConvertDbView(const QString &appPath, const QString &output, const QDateTim
         if (!bad.isEmpty()) {
             out.close();
             QFile::remove(output);
-            log(QStringLiteral("数据库视图数据读取异常：第%1行 %2 的值无法读取！").arg(row).arg(bad));
+            log(QStringLiteral("数据库视图数据读取异常：第%1行 %2 的值无法读取！")
+                        .arg(row)
+                        .arg(bad));
             return false;
         }
         const long long sellBy = ints[2], bestBefore = ints[3];
@@ -229,23 +231,38 @@ bool ConvertDbView(const QString &appPath, const QString &output, const QDateTim
                                   readText(value(PluName)),
                                   readText(value(UnitPrice1)),
                                   readText(value(UnitPrice2)),
-                                  n, n, n, n, n, n,
+                                  n,
+                                  n,
+                                  n,
+                                  n,
+                                  n,
+                                  n,
                                   QString::number(ints[1]),
-                                  n, n, n,
+                                  n,
+                                  n,
+                                  n,
                                   readText(value(UnitByCount)),
-                                  one, n, n,
+                                  one,
+                                  n,
+                                  n,
                                   dateText(now),
-                                  one, n,
+                                  one,
+                                  n,
                                   QString::number(sellBy),
                                   dateText(now.addDays(sellBy)),
-                                  one, n,
+                                  one,
+                                  n,
                                   QString::number(bestBefore),
                                   dateText(now.addDays(bestBefore)),
-                                  n, n,
+                                  n,
+                                  n,
                                   dateText(dates[0]),
                                   dateText(dates[1]),
                                   readText(value(SpecialPrice)),
-                                  one, one, one, one,
+                                  one,
+                                  one,
+                                  one,
+                                  one,
                                   QString::number(ints[4]),
                                   QString() };
         const QString line = fields.join(u',') + QStringLiteral("\r\n");

@@ -6,9 +6,9 @@
 #include "core/base/ProfileIni.h"
 #include "core/text/Gbk.h"
 #include "import/solution/SolutionStore.h"
+#include "tests/support/TestDb.h"
 #include "transfer/link/TransferLink.h"
 #include "transfer/sim/SimScale.h"
-#include "tests/support/TestDb.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,7 +92,8 @@ class tst_Pushrun : public QObject
 
     int resultOf(int n) const
     {
-        return ProfileIni(m_app + "ScaleAddress.ini").readInteger(QString::number(n), "Result", -99);
+        return ProfileIni(m_app + "ScaleAddress.ini")
+                .readInteger(QString::number(n), "Result", -99);
     }
 
     // The work files of the last run.
@@ -107,7 +108,8 @@ class tst_Pushrun : public QObject
     {
         for (int n = 1; n <= 3; ++n) {
             QCOMPARE(pluNumbers(n), plus);
-            QVERIFY2(m_log.contains(QString("%1号秤:传输成功").arg(n)), qPrintable(m_log.join('\n')));
+            QVERIFY2(m_log.contains(QString("%1号秤:传输成功").arg(n)),
+                     qPrintable(m_log.join('\n')));
         }
         QVERIFY(m_log.contains("4号秤:连接失败"));
         QVERIFY(m_log.contains("商品数据下发失败【Err:4】！"));
@@ -216,7 +218,8 @@ private slots:
         QCOMPARE(resultOf(3), 0);
         QCOMPARE(resultOf(4), 4);
         QCOMPARE(scale(2).records(1209).size(), std::size_t(2));
-        QCOMPARE(workFiles(), (QStringList{ "kv_20210908060000000.Et", "kv_20210908060000000.txt" }));
+        QCOMPARE(workFiles(),
+                 (QStringList{ "kv_20210908060000000.Et", "kv_20210908060000000.txt" }));
         QCOMPARE(readAll(m_app + "tmp/kv_20210908060000000.txt"), golden("solution.txt"));
         QCOMPARE(readAll(m_app + "tmp/kv_20210908060000000.Et"), golden("solution.Et"));
     }
@@ -246,14 +249,20 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("FTP port 19") << "port19" << "FTP参数异常，请在检查后重试！";
-        QTest::newRow("remote name leaves tmp") << "dotdot" << "FTP参数异常，请在检查后重试！";
-        QTest::newRow("missing remote file") << "missing" << "FTP读取文件失败！";
-        QTest::newRow("missing local file") << "nolocal" << "指定的本地文件不存在！";
-        QTest::newRow("solution cannot load") << "nosolution" << "自定义导入方案加载失败！";
-        QTest::newRow("no data-link file")
-                << "noudl" << "数据库连接配置文件【TransDBConn.udl】不存在！";
-        QTest::newRow("empty scale list") << "nolist" << "秤列表读取失败！";
+        QTest::newRow("FTP port 19") << "port19"
+                                     << "FTP参数异常，请在检查后重试！";
+        QTest::newRow("remote name leaves tmp") << "dotdot"
+                                                << "FTP参数异常，请在检查后重试！";
+        QTest::newRow("missing remote file") << "missing"
+                                             << "FTP读取文件失败！";
+        QTest::newRow("missing local file") << "nolocal"
+                                            << "指定的本地文件不存在！";
+        QTest::newRow("solution cannot load") << "nosolution"
+                                              << "自定义导入方案加载失败！";
+        QTest::newRow("no data-link file") << "noudl"
+                                           << "数据库连接配置文件【TransDBConn.udl】不存在！";
+        QTest::newRow("empty scale list") << "nolist"
+                                          << "秤列表读取失败！";
     }
     void badInput()
     {
@@ -296,21 +305,24 @@ private slots:
     {
         QSqlDatabase db = testdb::createEmptyDatabase("pushrun_view");
         QVERIFY(db.isOpen());
-        testdb::exec(db, "create table shop_items (no integer, item text, name text, p1 numeric, "
-                         "p2 text, ptype integer, sellby integer, best integer, sp_start "
-                         "timestamp, sp_end timestamp, sp text, unit text, byweight integer)");
-        testdb::exec(db, "insert into shop_items values "
-                         "(2, ' 6901 ', '  苹果,红富士  ', 12.34, '0', 0, 3, 10, "
-                         "'2021-09-01 08:00:00', '2021-09-30 20:00:00', '9.9', '个', 1), "
-                         "(1, null, E'第一行\\r\\n第二行', null, null, null, null, null, null, "
-                         "null, null, null, null), "
-                         "(3, '%1', '50%2', 1, '1', 1, 0, 0, null, null, '', '', 0)");
-        testdb::exec(db, "create view View_KorvaneGetPlu as select no as PluNo, item as "
-                         "ArticleItem, name as PluName, p1 as UnitPrice1, p2 as UnitPrice2, "
-                         "ptype as PluType, sellby as SellByDays, best as BestBeforeDays, "
-                         "sp_start as SpecialPriceStartDateTime, sp_end as "
-                         "SpecialPriceEndDateTime, sp as SpecialPrice, unit as UnitByCount, "
-                         "byweight as PriceUnitByWeight from shop_items");
+        testdb::exec(db,
+                     "create table shop_items (no integer, item text, name text, p1 numeric, "
+                     "p2 text, ptype integer, sellby integer, best integer, sp_start "
+                     "timestamp, sp_end timestamp, sp text, unit text, byweight integer)");
+        testdb::exec(db,
+                     "insert into shop_items values "
+                     "(2, ' 6901 ', '  苹果,红富士  ', 12.34, '0', 0, 3, 10, "
+                     "'2021-09-01 08:00:00', '2021-09-30 20:00:00', '9.9', '个', 1), "
+                     "(1, null, E'第一行\\r\\n第二行', null, null, null, null, null, null, "
+                     "null, null, null, null), "
+                     "(3, '%1', '50%2', 1, '1', 1, 0, 0, null, null, '', '', 0)");
+        testdb::exec(db,
+                     "create view View_KorvaneGetPlu as select no as PluNo, item as "
+                     "ArticleItem, name as PluName, p1 as UnitPrice1, p2 as UnitPrice2, "
+                     "ptype as PluType, sellby as SellByDays, best as BestBeforeDays, "
+                     "sp_start as SpecialPriceStartDateTime, sp_end as "
+                     "SpecialPriceEndDateTime, sp as SpecialPrice, unit as UnitByCount, "
+                     "byweight as PriceUnitByWeight from shop_items");
         const testdb::ServerInfo info = testdb::serverInfo();
         writeFile(m_app + "TransDBConn.udl",
                   QString("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"

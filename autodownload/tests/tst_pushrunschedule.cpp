@@ -96,7 +96,7 @@ private slots:
         s.selTimeBanDian = true;
         PushrunSchedule schedule(s);
         schedule.clock = [] { return QDateTime(QDate(2021, 9, 8), QTime(10, 30)); };
-        schedule.pause = [](int) { };
+        schedule.pause = [](int) {};
         schedule.run = [&] { schedule.stop(); };
         schedule.start();
         QVERIFY(schedule.tick());

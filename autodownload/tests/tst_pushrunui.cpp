@@ -19,7 +19,8 @@ class tst_PushrunUi : public QObject
     QStringList m_msgs;
     int m_answer = msg::IDNO;
 
-    template <class W> W *child(QWidget &w, const char *name)
+    template <class W>
+    W *child(QWidget &w, const char *name)
     {
         auto *c = w.findChild<W *>(QString::fromLatin1(name));
         if (!c)
@@ -60,8 +61,7 @@ private slots:
 
         // A run by hand of a fresh installation takes the database route.
         child<QPushButton>(w, "btnRun")->click();
-        const QStringList lines =
-                child<QPlainTextEdit>(w, "memLog")->toPlainText().split('\n');
+        const QStringList lines = child<QPlainTextEdit>(w, "memLog")->toPlainText().split('\n');
         QCOMPARE(lines.size(), 3);
         static const QRegularExpression stamp("^\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d   ");
         QVERIFY2(stamp.match(lines[0]).hasMatch(), qPrintable(lines[0]));
@@ -70,7 +70,8 @@ private slots:
         QVERIFY(lines[2].endsWith("数据导入转换失败,本次不下发..."));
 
         child<QCheckBox>(w, "chkShowTransDialog")->click();
-        QCOMPARE(ProfileIni(m_dir.filePath("config.ini")).readString("System", "ShowTransDialog", {}),
+        QCOMPARE(ProfileIni(m_dir.filePath("config.ini"))
+                         .readString("System", "ShowTransDialog", {}),
                  QString("0"));
         QVERIFY(!dm.System.ShowTransDialog);
 

@@ -102,8 +102,8 @@ TFrmMain::~TFrmMain() = default;
 
 void TFrmMain::AppendImportLog(const QString &text)
 {
-    m_log.addLine(servers::StampLogLine(servers::LogStyle::Appended,
-                                        QDateTime::currentDateTime(), text));
+    m_log.addLine(
+            servers::StampLogLine(servers::LogStyle::Appended, QDateTime::currentDateTime(), text));
 }
 
 void TFrmMain::showEvent(QShowEvent *event)
@@ -171,8 +171,7 @@ void TFrmMain::chkShowTransDialogClick()
 {
     m_dm.System.ShowTransDialog = !m_dm.System.ShowTransDialog;
     QString error;
-    if (!PushrunSystem::saveShowTransDialog(m_dm.configIni(), m_dm.System.ShowTransDialog,
-                                            &error))
+    if (!PushrunSystem::saveShowTransDialog(m_dm.configIni(), m_dm.System.ShowTransDialog, &error))
         qWarning().noquote() << "config.ini not written:" << error;
     ApplyTransferDialogMode();
 }
