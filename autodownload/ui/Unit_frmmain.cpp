@@ -1,5 +1,7 @@
 #include "autodownload/ui/Unit_frmmain.h"
 
+#include "autodownload/ui/Unit_frmsetting.h"
+
 #include "core/base/ShowMsg.h"
 #include "core/ui/FormKit.h"
 #include "servers/shell/Autostart.h"
@@ -71,6 +73,10 @@ TFrmMain::TFrmMain(TDM &dm, QWidget *parent)
     m_schedule.run = [this] { btnRunClick(false); };
     m_run.sheetReady = dm.SheetLibReady;
     programPath = QCoreApplication::applicationFilePath();
+    showSettings = [this] {
+        TFrmSetting dlg(m_dm, this);
+        dlg.exec();
+    };
 
     connect(btnStart, &QPushButton::clicked, this, &TFrmMain::btnStartClick);
     connect(btnStop, &QPushButton::clicked, this, &TFrmMain::btnStopClick);
