@@ -28,7 +28,8 @@ class tst_PushrunSetting : public QObject
     QString m_ftpHost, m_ftpRoot;
     int m_ftpPort = 0;
 
-    template <class W> W *child(QWidget &w, const QString &name)
+    template <class W>
+    W *child(QWidget &w, const QString &name)
     {
         auto *c = w.findChild<W *>(name);
         if (!c)
@@ -88,23 +89,43 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no common format") << "cbDataFmt" << "" << "请从列表中选择常见数据格式！";
+        QTest::newRow("no common format") << "cbDataFmt"
+                                          << ""
+                                          << "请从列表中选择常见数据格式！";
         QTest::newRow("solution not in list")
-                << "cboImportSolution" << "typed"
+                << "cboImportSolution"
+                << "typed"
                 << "请从列表中选择导入方案，如果不存在，请先创建导入方案！";
-        QTest::newRow("no local file") << "edtFileName1" << "  " << "请选择本地文件！";
-        QTest::newRow("no server") << "edtServerIP" << " " << "请输入FTP服务器IP！";
-        QTest::newRow("no port") << "edtPort" << "" << "请输入FTP服务器端口！";
-        QTest::newRow("port 19")
-                << "edtPort" << "19" << "FTP服务器端口输入异常，请在检查后重试！";
-        QTest::newRow("port 0") << "edtPort" << "0" << "FTP服务器端口输入异常，请在检查后重试！";
-        QTest::newRow("port 70000")
-                << "edtPort" << "70000" << "FTP服务器端口输入异常，请在检查后重试！";
-        QTest::newRow("no user") << "edtUserName" << "" << "请输入FTP登录用户名！";
-        QTest::newRow("blank password") << "edtPwd" << "   " << "请输入FTP登录密码！";
-        QTest::newRow("no remote path") << "edtFtpRemotePath" << " " << "请输入FTP服务器远程路径！";
-        QTest::newRow("no remote name")
-                << "edtFtpFileName" << "" << "请输入FTP服务器远程文件名！";
+        QTest::newRow("no local file") << "edtFileName1"
+                                       << "  "
+                                       << "请选择本地文件！";
+        QTest::newRow("no server") << "edtServerIP"
+                                   << " "
+                                   << "请输入FTP服务器IP！";
+        QTest::newRow("no port") << "edtPort"
+                                 << ""
+                                 << "请输入FTP服务器端口！";
+        QTest::newRow("port 19") << "edtPort"
+                                 << "19"
+                                 << "FTP服务器端口输入异常，请在检查后重试！";
+        QTest::newRow("port 0") << "edtPort"
+                                << "0"
+                                << "FTP服务器端口输入异常，请在检查后重试！";
+        QTest::newRow("port 70000") << "edtPort"
+                                    << "70000"
+                                    << "FTP服务器端口输入异常，请在检查后重试！";
+        QTest::newRow("no user") << "edtUserName"
+                                 << ""
+                                 << "请输入FTP登录用户名！";
+        QTest::newRow("blank password") << "edtPwd"
+                                        << "   "
+                                        << "请输入FTP登录密码！";
+        QTest::newRow("no remote path") << "edtFtpRemotePath"
+                                        << " "
+                                        << "请输入FTP服务器远程路径！";
+        QTest::newRow("no remote name") << "edtFtpFileName"
+                                        << ""
+                                        << "请输入FTP服务器远程文件名！";
     }
     void saveChecks()
     {
@@ -228,13 +249,18 @@ private slots:
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("fetched") << "" << "ftptest.txt" << "FTP服务器连接下载文件测试正常！";
-        QTest::newRow("missing remote file")
-                << "" << "none.txt" << "FTP服务器连接下载文件测试失败！";
-        QTest::newRow("port 19 is tried") << "19" << "ftptest.txt"
+        QTest::newRow("fetched") << ""
+                                 << "ftptest.txt"
+                                 << "FTP服务器连接下载文件测试正常！";
+        QTest::newRow("missing remote file") << ""
+                                             << "none.txt"
+                                             << "FTP服务器连接下载文件测试失败！";
+        QTest::newRow("port 19 is tried") << "19"
+                                          << "ftptest.txt"
                                           << "FTP服务器连接下载文件测试失败！";
-        QTest::newRow("port 0 is refused")
-                << "0" << "ftptest.txt" << "FTP服务器端口输入异常，请在检查后重试！";
+        QTest::newRow("port 0 is refused") << "0"
+                                           << "ftptest.txt"
+                                           << "FTP服务器端口输入异常，请在检查后重试！";
     }
     void ftpTest()
     {

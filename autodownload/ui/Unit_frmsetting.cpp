@@ -234,9 +234,8 @@ void TFrmSetting::FormShow()
     cboImportSolution->clear();
     cboImportSolution->addItems(entries);
 
-    cbDataFmt->setCurrentIndex(s.UsrDataFmt >= 0 && s.UsrDataFmt < cbDataFmt->count()
-                                       ? s.UsrDataFmt
-                                       : -1);
+    cbDataFmt->setCurrentIndex(s.UsrDataFmt >= 0 && s.UsrDataFmt < cbDataFmt->count() ? s.UsrDataFmt
+                                                                                      : -1);
     // The solution is found again by its name: a list that changed order since the save (a
     // solution deleted or imported) still shows the solution that was chosen.
     int index = -1;
@@ -248,8 +247,8 @@ void TFrmSetting::FormShow()
     if (index < 0)
         cboImportSolution->setEditText(QString());
 
-    for (QLineEdit *e : { edtFileName1, edtServerIP, edtPort, edtUserName, edtPwd,
-                          edtFtpRemotePath, edtFtpFileName })
+    for (QLineEdit *e : { edtFileName1, edtServerIP, edtPort, edtUserName, edtPwd, edtFtpRemotePath,
+                          edtFtpFileName })
         e->clear();
     if (s.FileSource == 0) {
         rbFile1->setChecked(true);
@@ -301,8 +300,7 @@ void TFrmSetting::btnSaveClick()
         refuse(cbDataFmt, QStringLiteral("请从列表中选择常见数据格式！"));
         return;
     }
-    if (rb02->isChecked()
-        && !solutionEntries().contains(cboImportSolution->currentText())) {
+    if (rb02->isChecked() && !solutionEntries().contains(cboImportSolution->currentText())) {
         refuse(cboImportSolution,
                QStringLiteral("请从列表中选择导入方案，如果不存在，请先创建导入方案！"));
         return;
@@ -362,7 +360,8 @@ void TFrmSetting::btnSelAllClick(bool all)
 
 void TFrmSetting::btnSel1Click()
 {
-    choose::FileRequest r = choose::FileRequest::open(QStringLiteral("所有文件|*.*|文本文件|*.txt"));
+    choose::FileRequest r =
+            choose::FileRequest::open(QStringLiteral("所有文件|*.*|文本文件|*.txt"));
     r.title = QStringLiteral("选择用户数据文件");
     r.name = QStringLiteral("OpenDialog1");
     const QString path = choose::file(this, r);
