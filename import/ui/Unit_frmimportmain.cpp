@@ -4,6 +4,7 @@
 #include "core/ui/Choosers.h"
 #include "core/ui/FormKit.h"
 #include "import/solution/SolutionStore.h"
+#include "import/ui/SolutionCommands.h"
 #include "import/ui/Unit_frmimportsetting.h"
 
 #include <QComboBox>
@@ -23,20 +24,6 @@ using msg::Caption;
 void info(const QString &text)
 {
     msg::show(text, Caption, msg::MB_ICONINFORMATION);
-}
-
-bool ask(const QString &text)
-{
-    return msg::show(text, Caption, msg::MB_YESNO | msg::MB_ICONQUESTION) == msg::IDYES;
-}
-
-// Copies a file over an existing one.
-bool copyOver(const QString &from, const QString &to)
-{
-    if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
-        return true;
-    QFile::remove(to);
-    return QFile::copy(from, to);
 }
 } // namespace
 
@@ -93,6 +80,11 @@ QString TFrmImportMain::name() const
     return cboImportSolution->currentText().trimmed();
 }
 
+slncmd::Target TFrmImportMain::commandTarget()
+{
+    return { this, m_appPath, cboImportSolution, SheetLibReady, RunWizard };
+}
+
 QString TFrmImportMain::solutionFile() const
 {
     return solutionFilePath(m_appPath, name());
@@ -138,96 +130,22 @@ void TFrmImportMain::btnImportSettingClick()
 
 void TFrmImportMain::btnChangeSlnClick()
 {
-    const QString n = name();
-    if (!isEntry(n)) {
-        info(QStringLiteral("请从列表中选择需要编辑的方案！"));
-        return;
-    }
-    if (!QFile::exists(solutionFile())) {
-        info(QStringLiteral("选择的方案数据文件已丢失！"));
-        return;
-    }
-    TFrmImportSetting wizard(m_appPath, this);
-    wizard.Mode = 2;
-    wizard.SolutionName = n;
-    wizard.SheetLibReady = SheetLibReady;
-    wizard.cboImportSolution->addItems(entries());
-    RunWizard(wizard);
+    slncmd::modifySolution(commandTarget());
 }
 
 void TFrmImportMain::btnDelSolutionClick()
 {
-    const QString n = name();
-    if (!isEntry(n)) {
-        info(QStringLiteral("未选择需要删除的导入方案！"));
-        cboImportSolution->setFocus();
-        return;
-    }
-    if (!ask(QStringLiteral("确认要删除当前选择的导入方案吗？")))
-        return;
-    const QString file = solutionFile();
-    if (!file.isEmpty())
-        QFile::remove(file);
-    QStringList list = entries();
-    list.removeAt(indexOfSolution(list, n));
-    saveSolutionList(m_appPath, list);
-    cboImportSolution->clear();
-    cboImportSolution->addItems(list);
-    cboImportSolution->setEditText(QString());
+    slncmd::deleteSolution(commandTarget());
 }
 
 void TFrmImportMain::btnExportSlnClick()
 {
-    if (name().isEmpty())
-        return;
-    const QString file = solutionFile();
-    if (file.isEmpty() || !QFile::exists(file)) {
-        info(QStringLiteral("选择的方案不存在，请在检查后重试！"));
-        return;
-    }
-    choose::FileRequest r = choose::FileRequest::save(QStringLiteral("数据导入方案|*.KSLN"),
-                                                      QStringLiteral("KSLN"));
-    r.title = QStringLiteral("导出数据导入方案");
-    r.confirmOverwrite = true;
-    const QString target = choose::file(this, r);
-    if (target.isEmpty())
-        return;
-    // The copy is checked: a failed export is not reported as done.
-    if (!copyOver(file, target)) {
-        info(QStringLiteral("方案导出失败，请在检查后重试！"));
-        return;
-    }
-    info(QStringLiteral("当前选择的方案导出成功！"));
+    slncmd::exportSolution(commandTarget());
 }
 
 void TFrmImportMain::btnImportSlnClick()
 {
-    choose::FileRequest r = choose::FileRequest::open(QStringLiteral("数据导入方案|*.KSLN"));
-    r.title = QStringLiteral("导入数据导入方案");
-    const QString source = choose::file(this, r);
-    if (source.isEmpty() || !QFileInfo(source).isFile())
-        return;
-    const QString newName = QFileInfo(source).completeBaseName().trimmed();
-    const QString target = solutionFilePath(m_appPath, newName);
-    if (target.isEmpty()) {
-        info(QStringLiteral("导入方案名称不能包含“/”、“\\”或控制字符！"));
-        return;
-    }
-    QDir().mkpath(importFolder(m_appPath));
-    if (QFile::exists(target) && !ask(QStringLiteral("是否要覆盖同名方案？")))
-        return;
-    if (!copyOver(source, target)) {
-        info(QStringLiteral("方案导入失败，请在检查后重试！"));
-        return;
-    }
-    QStringList list = entries();
-    if (indexOfSolution(list, newName) < 0)
-        list << newName;
-    saveSolutionList(m_appPath, list);
-    cboImportSolution->clear();
-    cboImportSolution->addItems(list);
-    cboImportSolution->setEditText(QString());
-    info(QStringLiteral("当前选择的方案导入成功！"));
+    slncmd::importSolution(commandTarget());
 }
 
 void TFrmImportMain::btnImportClick()

@@ -3,6 +3,8 @@
 // manages the stored solutions (new, modify, delete, export, import). Only "立即导入" closes it
 // with the OK result; SelectedSolution then holds the chosen name.
 
+#include "import/ui/SolutionCommands.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -32,6 +34,7 @@ protected:
 private:
     QString name() const;
     QString solutionFile() const;
+    slncmd::Target commandTarget();
     QStringList entries() const;
     void setEntries(const QStringList &entries);
     bool isEntry(const QString &name) const;

@@ -96,6 +96,8 @@ bool ReadDataLinkFile(const QString &path, DbSettings &out, QString *error)
                 out.database = value;
             } else if (key == u"user id" || key == u"uid" || key == u"user") {
                 out.user = value;
+            } else if (key == u"provider") {
+                out.provider = value;
             } else if (key == u"password" || key == u"pwd") {
                 out.password = openPassword(value);
             }

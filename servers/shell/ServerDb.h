@@ -23,6 +23,7 @@ struct DbSettings : DbSection
     DbSettings() : DbSection(TrayDbDefaults()) { }
     explicit DbSettings(const DbSection &section) : DbSection(section) { }
     QString source; // "config.ini" or the data-link file, for messages
+    QString provider; // the data-link file's Provider value (empty for config.ini)
 };
 
 // The DB section of the given config.ini over the program's defaults (see DbSection::read). The
@@ -32,7 +33,8 @@ DbSettings ReadDbSection(const QString &iniPath, const DbSection &defaults);
 // A data-link file: an OLE DB init string ("Data Source=host[,port];Initial Catalog=db;
 // User ID=u;Password=p", also Server/Host, Port, Database, UID, PWD), in UTF-16 with a byte-order
 // mark as the Windows editor writes it, or in 8-bit text. Keys are case-insensitive; values
-// missing from the file keep the defaults above. False when the file cannot be read.
+// missing from the file keep the defaults above; Provider is kept as it stands. False when the
+// file cannot be read.
 bool ReadDataLinkFile(const QString &path, DbSettings &out, QString *error = nullptr);
 
 // Adds a QPSQL connection of this name (replacing an old one) and tries to open it once.

@@ -265,8 +265,11 @@ int blocksFromWriter(const std::function<int(const QString &, QString *)> &write
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return fail(error, f.errorString());
-    const QByteArray b = f.readAll();
-    blocks.assign(b.begin(), b.end());
+    // Read straight into the vector: a PLU table is megabytes, copied once.
+    blocks.resize(std::size_t(f.size()));
+    if (f.read(reinterpret_cast<char *>(blocks.data()), qint64(blocks.size()))
+        != qint64(blocks.size()))
+        return fail(error, f.errorString());
     return 0;
 }
 

@@ -1,0 +1,38 @@
+// Pushrun: sends fresh product data to the scales at set times of day, from the tray.
+#include "autodownload/run/Unit_dm.h"
+#include "autodownload/ui/Unit_frmmain.h"
+#include "core/base/InstanceLock.h"
+#include "core/base/ShowMsg.h"
+#include "core/ui/MessageBoxSink.h"
+#include "servers/shell/ServerDb.h"
+#include "transfer/link/TransferLink.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    InstanceLock lock(QStringLiteral("KorvanePushrun"));
+    if (!lock.tryLock())
+        return 0;
+
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    msg::installMessageBoxSink();
+
+    pushrun::TDM DM;
+    QString iniError;
+    DM.create(QCoreApplication::applicationDirPath() + u'/', &iniError);
+    if (!iniError.isEmpty())
+        qWarning().noquote() << "config.ini not written:" << iniError;
+    servers::StartDbService(DM.AppPath);
+
+    // The transfer layer finds ScaleAddress.ini in the program folder.
+    transfer::TransferSettings ts = transfer::transferSettings();
+    ts.addressFolder = DM.AppPath;
+    ts.unitPriceDotNum = DM.System.UnitPriceDotNum;
+    transfer::SetTransferSettings(ts);
+
+    TFrmMain FrmMain(DM);
+    FrmMain.show();
+    return app.exec();
+}

@@ -1,0 +1,255 @@
+#include "autodownload/run/PushrunRun.h"
+
+#include "autodownload/run/ViewConversion.h"
+#include "core/base/ProfileIni.h"
+#include "import/solution/SolutionStore.h"
+#include "products/convert/ConvertByScheme.h"
+#include "products/convert/ForeignFiles.h"
+#include "transfer/ftp/SmartScaleFtp.h"
+#include "transfer/link/TransferLink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace pushrun {
+
+namespace {
+
+const QString ScaleSection = QStringLiteral("Scale");
+const QString ScaleNoListKey = QStringLiteral("ScaleNoList");
+const QString ResultKey = QStringLiteral("Result");
+
+QString etPathOf(const QString &pluPath)
+{
+    const QFileInfo fi(pluPath);
+    return fi.path() + u'/' + fi.completeBaseName() + QStringLiteral(".Et");
+}
+
+} // namespace
+
+QList<int> listedScales(const QString &scaleNoList)
+{
+    const QString framed = u',' + scaleNoList + u',';
+    QList<int> out;
+    for (int n = 1; n <= 254; ++n)
+        if (framed.contains(u',' + QString::number(n) + u','))
+            out << n;
+    return out;
+}
+
+PushrunRun::PushrunRun(const QString &appPath, const PushrunSettings &settings,
+                       importsln::LogSink log)
+    : m_appPath(appPath),
+      m_settings(settings),
+      m_log(std::move(log))
+{
+}
+
+QString PushrunRun::workFilePath()
+{
+    QDir().mkpath(m_appPath + QStringLiteral("tmp"));
+    QDateTime t = clock();
+    QString path;
+    // Two runs within one millisecond (a test's fixed clock) still get files of their own.
+    for (int i = 0;; ++i) {
+        path = m_appPath + QStringLiteral("tmp/kv_")
+                + t.addMSecs(i).toString(QStringLiteral("yyyyMMddHHmmsszzz"))
+                + QStringLiteral(".txt");
+        if (!QFile::exists(path) && !QFile::exists(etPathOf(path)))
+            return path;
+    }
+}
+
+void PushrunRun::run(bool byHand)
+{
+    m_log(byHand ? QStringLiteral("-----------开始转换并执行自动下发-----------")
+                 : QStringLiteral("---------定时启动转换并执行自动下发---------"));
+    try {
+        const QString output = workFilePath();
+        if (!BuildStandardTextFile(output)) {
+            m_log(QStringLiteral("数据导入转换失败,本次不下发..."));
+            return;
+        }
+        SendFilesToScales(output, etPathOf(output));
+    } catch (const std::exception &e) {
+        m_log(QString::fromLocal8Bit(e.what()));
+        m_log(QStringLiteral("数据导入转换失败,本次不下发..."));
+    }
+}
+
+bool PushrunRun::fetchSource()
+{
+    const PushrunSettings &s = m_settings;
+    if (s.FileSource == 0) {
+        if (!QFileInfo(s.UsrDataFileName1).isFile()) {
+            m_log(QStringLiteral("指定的本地文件不存在！"));
+            return false;
+        }
+        m_sourcePath = s.UsrDataFileName1;
+        return true;
+    }
+    // The remote name becomes a file of tmp/: a name that would leave tmp/ is refused like
+    // any other bad parameter.
+    if (s.FtpServerIp.isEmpty() || s.FtpPort < 20 || s.FtpPort > 65535 || s.FtpUserName.isEmpty()
+        || s.FtpFileName.isEmpty() || !transfer::IsSafeFileName(s.FtpFileName)) {
+        m_log(QStringLiteral("FTP参数异常，请在检查后重试！"));
+        return false;
+    }
+    const QString tmp = m_appPath + QStringLiteral("tmp");
+    QDir().mkpath(tmp);
+    m_sourcePath = tmp + u'/' + s.FtpFileName;
+    QFile::remove(m_sourcePath);
+    m_log(QStringLiteral("准备从FTP服务器获取文件..."));
+    transfer::FtpTarget target;
+    target.host = s.FtpServerIp;
+    target.port = s.FtpPort;
+    target.user = s.FtpUserName;
+    target.password = s.FtpPwd;
+    target.remoteFolder = s.FtpRemotePath;
+    target.connectTimeoutMs = 1000;
+    if (!transfer::FtpGetFiles(target, { s.FtpFileName }, tmp)) {
+        m_log(QStringLiteral("FTP读取文件失败！"));
+        return false;
+    }
+    if (!QFile::exists(m_sourcePath)) {
+        m_log(QStringLiteral("本地文件不存在！"));
+        return false;
+    }
+    m_log(QStringLiteral("从FTP服务器获取文件成功"));
+    return true;
+}
+
+bool PushrunRun::convertCommonFormat(const QString &output, const QString &etPath)
+{
+    importsln::ConvertOptions options;
+    options.sheetReady = sheetReady;
+    options.now = clock();
+    switch (m_settings.UsrDataFmt) {
+    case 1:
+        return products::ConvertSpct14File(m_sourcePath, output, options, m_log).pluLines > 0;
+    case 2:
+        return products::ConvertTransfer14File(m_sourcePath, output, etPath, options, m_log)
+                       .pluLines
+                > 0;
+    case 3:
+        return products::ConvertTop2000File(m_sourcePath, output, etPath, options, m_log).pluLines
+                > 0;
+    case 4:
+        return products::ConvertDigiwinFile(m_sourcePath, output, etPath, options, m_log).pluLines
+                > 0;
+    default:
+        // The source already is a standard PLU text.
+        QFile::remove(output);
+        QFile::copy(m_sourcePath, output);
+        return QFile::exists(output);
+    }
+}
+
+bool PushrunRun::BuildStandardTextFile(const QString &output)
+{
+    m_sourcePath.clear();
+    const PushrunSettings &s = m_settings;
+    const QString etPath = etPathOf(output);
+    if (s.UserDataType == 0 || s.UserDataType == 1) {
+        if (!fetchSource())
+            return false;
+    }
+    if (s.UserDataType == 0)
+        return convertCommonFormat(output, etPath);
+    if (s.UserDataType == 1) {
+        if (s.UsrDataSolution < 0)
+            return false;
+        importsln::ImportSolutionFile solution;
+        if (!importsln::LoadImportScheme(m_appPath, s.UsrDataSolutionName, solution)) {
+            m_log(QStringLiteral("自定义导入方案加载失败！"));
+            return false;
+        }
+        importsln::ConvertOptions options;
+        options.sheetReady = sheetReady;
+        options.now = clock();
+        return products::ConvertBySchemeFile(solution, m_sourcePath, output, etPath, options, m_log)
+                       .pluLines
+                > 0;
+    }
+    m_sourcePath = output;
+    return ConvertDbView(m_appPath, output, clock(), m_log);
+}
+
+int PushrunRun::sendToScale(const QString &list, int table, const QString &path)
+{
+    return SendDataToScale(list.toLatin1().constData(), table, QFile::encodeName(path).constData(),
+                           0);
+}
+
+void PushrunRun::SendFilesToScales(const QString &pluPath, const QString &etPath)
+{
+    QString list = ResetScaleResults();
+    if (list.isEmpty()) {
+        m_log(QStringLiteral("秤列表读取失败！"));
+        return;
+    }
+    if (QFile::exists(pluPath)) {
+        m_log(QStringLiteral("------------开始下发商品数据...-------------"));
+        const int code = sendToScale(list, PluTextTable, pluPath);
+        if (code == 0) {
+            m_log(QStringLiteral("商品数据下发成功！"));
+        } else {
+            m_log(QStringLiteral("商品数据下发失败【Err:%1】！").arg(code));
+            LogScaleResults();
+        }
+    }
+    list = ResetScaleResults();
+    if (QFile::exists(etPath)) {
+        m_log(QStringLiteral("------------开始下发附加信息...-------------"));
+        const int code = sendToScale(list, EtTextTable, etPath);
+        if (code == 0) {
+            m_log(QStringLiteral("附加信息下发成功！"));
+        } else {
+            m_log(QStringLiteral("附加信息下发失败【Err:%1】！").arg(code));
+            LogScaleResults();
+        }
+    }
+}
+
+QString PushrunRun::ResetScaleResults()
+{
+    ProfileIni ini(m_appPath + QStringLiteral("ScaleAddress.ini"));
+    const QString list = ini.readString(ScaleSection, ScaleNoListKey, QString());
+    const QList<int> scales = listedScales(list);
+    for (int n : scales)
+        ini.writeInteger(QString::number(n), ResultKey, -1);
+    if (!scales.isEmpty() && !ini.save())
+        qWarning().noquote() << "ScaleAddress.ini not written:" << ini.errorString();
+    return list;
+}
+
+void PushrunRun::LogScaleResults()
+{
+    const ProfileIni ini(m_appPath + QStringLiteral("ScaleAddress.ini"));
+    const QString list = ini.readString(ScaleSection, ScaleNoListKey, QString());
+    if (list.isEmpty())
+        return;
+    for (int n : listedScales(list)) {
+        const int result = ini.readInteger(QString::number(n), ResultKey, -1);
+        QString text;
+        switch (result) {
+        case 3:
+            text = QStringLiteral("号秤:数据文件访问异常");
+            break;
+        case 4:
+            text = QStringLiteral("号秤:连接失败");
+            break;
+        case 0:
+            text = QStringLiteral("号秤:传输成功");
+            break;
+        default:
+            text = QStringLiteral("号秤:传输失败");
+        }
+        m_log(QString::number(n) + text);
+    }
+}
+
+} // namespace pushrun

@@ -1,0 +1,62 @@
+#pragma once
+// One run of Pushrun: fetch the source (local file, FTP into tmp/, or the database view), turn
+// it into the standard PLU text (and, where the source has them, extra texts) under tmp/, send
+// both with flag 0 to the scales of ScaleAddress.ini, and log every step and, after a failed
+// send, each scale's result.
+//
+// A run never throws: an error that a step does not handle itself is logged and ends the run
+// before anything is sent, and the schedule goes on.
+
+#include "autodownload/run/PushrunSettings.h"
+#include "import/solution/ConvertSupport.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace pushrun {
+
+// Table codes of the two sends.
+inline constexpr int PluTextTable = 1207;
+inline constexpr int EtTextTable = 1209;
+
+class PushrunRun
+{
+public:
+    // appPath: the program folder with a trailing '/'. The settings are read at every run, so
+    // changes of the settings dialog act at once.
+    PushrunRun(const QString &appPath, const PushrunSettings &settings, importsln::LogSink log);
+
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    // Whether spreadsheets can be read (the data module's SheetLibReady).
+    bool sheetReady = true;
+
+    // btnRunClick: byHand for "立即执行", false for a scheduled run.
+    void run(bool byHand);
+
+    // tmp/kv_<yyyyMMddHHmmsszzz>.txt of this moment (made unique when it exists already).
+    QString workFilePath();
+    bool BuildStandardTextFile(const QString &output);
+    void SendFilesToScales(const QString &pluPath, const QString &etPath);
+    QString ResetScaleResults();
+    void LogScaleResults();
+
+    // The source file of the current run.
+    const QString &sourcePath() const { return m_sourcePath; }
+
+private:
+    bool fetchSource();
+    bool convertCommonFormat(const QString &output, const QString &etPath);
+    int sendToScale(const QString &list, int table, const QString &path);
+
+    QString m_appPath;
+    const PushrunSettings &m_settings;
+    importsln::LogSink m_log;
+    QString m_sourcePath;
+};
+
+// Scale numbers 1..254 named in a ScaleNoList, in ascending order.
+QList<int> listedScales(const QString &scaleNoList);
+
+} // namespace pushrun

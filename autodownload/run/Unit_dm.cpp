@@ -1,0 +1,18 @@
+#include "autodownload/run/Unit_dm.h"
+
+#include <QDir>
+
+namespace pushrun {
+
+void TDM::create(const QString &appPath, QString *error)
+{
+    AppPath = appPath.endsWith(u'/') ? appPath : appPath + u'/';
+    ConfigPath = AppPath + QStringLiteral("Config");
+    QDir::setCurrent(AppPath);
+    System = PushrunSystem::loadAndWriteBack(configIni(), error);
+    Timer = PushrunSettings::load(settingsIni());
+    SheetLibReady = true;
+    MaxImportColumns = 64;
+}
+
+} // namespace pushrun

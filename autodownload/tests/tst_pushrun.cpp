@@ -1,0 +1,372 @@
+// Pushrun's runs end to end against real parts: sources from a local file through an import
+// solution, from the loopback FTP server and from a PostgreSQL view; sends to simulated scales
+// on 127.0.0.1..3 and a scale 4 that does not answer; the work files against golden files.
+#include "autodownload/run/PushrunRun.h"
+#include "autodownload/run/ViewConversion.h"
+#include "core/base/ProfileIni.h"
+#include "core/text/Gbk.h"
+#include "import/solution/SolutionStore.h"
+#include "tests/support/TestDb.h"
+#include "transfer/link/TransferLink.h"
+#include "transfer/sim/SimScale.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <memory>
+
+using namespace pushrun;
+using simscale::SimScale;
+
+namespace {
+
+QByteArray gbk(const QString &s)
+{
+    const std::string g = text::utf16ToGbk(s.toStdU16String());
+    return QByteArray(g.data(), qsizetype(g.size()));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(bytes);
+}
+
+QByteArray golden(const char *name)
+{
+    const QString p = QStringLiteral(SUITE_SOURCE_DIR "/autodownload/tests/data/") + name;
+    return readAll(p);
+}
+
+} // namespace
+
+class tst_Pushrun : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_app; // the program folder, with '/'
+    std::vector<std::unique_ptr<SimScale>> m_scales; // scale n on 127.0.0.n
+    int m_deadPort = 0;
+    PushrunSettings m_settings;
+    QStringList m_log;
+    std::unique_ptr<PushrunRun> m_run;
+    QString m_ftpHost, m_ftpRoot;
+    int m_ftpPort = 0;
+
+    SimScale &scale(int n) { return *m_scales[std::size_t(n - 1)]; }
+
+    QList<int> pluNumbers(int n) const
+    {
+        QList<int> list;
+        for (const auto &r : m_scales[std::size_t(n - 1)]->records(1207))
+            list << qFromLittleEndian<qint32>(r.data());
+        return list;
+    }
+
+    void writeAddresses(const QString &list)
+    {
+        QFile::remove(m_app + "ScaleAddress.ini");
+        ProfileIni ini(m_app + "ScaleAddress.ini");
+        for (int n = 1; n <= 4; ++n) {
+            const QString sec = QString::number(n);
+            ini.writeString(sec, "Name", "TK00-5211");
+            ini.writeString(sec, "IP", QString("127.0.0.%1").arg(n));
+            ini.writeInteger(sec, "Port", n <= 3 ? scale(n).port() : m_deadPort);
+            ini.writeInteger(sec, "Result", 7);
+        }
+        ini.writeString("Scale", "ScaleNoList", list);
+        QVERIFY(ini.save());
+    }
+
+    int resultOf(int n) const
+    {
+        return ProfileIni(m_app + "ScaleAddress.ini")
+                .readInteger(QString::number(n), "Result", -99);
+    }
+
+    // The work files of the last run.
+    QStringList workFiles() const
+    {
+        return QDir(m_app + "tmp").entryList({ "kv_*" }, QDir::Files, QDir::Name);
+    }
+
+    // Scales 1..3 hold the PLUs; the failed send names each scale's result, scale 4 with
+    // "连接失败".
+    void checkDelivered(const QList<int> &plus)
+    {
+        for (int n = 1; n <= 3; ++n) {
+            QCOMPARE(pluNumbers(n), plus);
+            QVERIFY2(m_log.contains(QString("%1号秤:传输成功").arg(n)),
+                     qPrintable(m_log.join('\n')));
+        }
+        QVERIFY(m_log.contains("4号秤:连接失败"));
+        QVERIFY(m_log.contains("商品数据下发失败【Err:4】！"));
+    }
+
+    void readFtpInfo()
+    {
+        QFile f(qEnvironmentVariable("SUITE_TEST_INFO") + QStringLiteral("/ftp.env"));
+        QVERIFY2(f.open(QIODevice::ReadOnly), "no test FTP server");
+        for (const QByteArray &line : f.readAll().split('\n')) {
+            const qsizetype eq = line.indexOf('=');
+            const QByteArray key = line.left(eq), value = line.mid(eq + 1).trimmed();
+            if (key == "FTP_HOST")
+                m_ftpHost = QString::fromUtf8(value);
+            else if (key == "FTP_PORT")
+                m_ftpPort = value.toInt();
+            else if (key == "FTP_ROOT")
+                m_ftpRoot = QString::fromUtf8(value);
+        }
+        QVERIFY(m_ftpPort > 0);
+    }
+
+    void useFtp(const QString &remoteName, int port)
+    {
+        m_settings.FileSource = 1;
+        m_settings.FtpServerIp = m_ftpHost;
+        m_settings.FtpPort = port;
+        m_settings.FtpUserName = "kvscale";
+        m_settings.FtpPwd = "wzplrak";
+        m_settings.FtpRemotePath = "runtime";
+        m_settings.FtpFileName = remoteName;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_app = m_dir.path() + '/';
+        for (int n = 1; n <= 3; ++n) {
+            auto s = std::make_unique<SimScale>();
+            QVERIFY2(s->start(QString("127.0.0.%1").arg(n).toStdString(), 0), "cannot listen");
+            m_scales.push_back(std::move(s));
+        }
+        SimScale probe;
+        QVERIFY(probe.start("127.0.0.4", 0));
+        m_deadPort = probe.port();
+        probe.stop();
+
+        transfer::TransferSettings ts;
+        ts.addressFolder = m_app;
+        ts.connectTimeoutMs = 500;
+        ts.answerTimeoutMs = 2000;
+        ts.retries = 0;
+        transfer::SetTransferSettings(ts);
+        readFtpInfo();
+    }
+
+    void init()
+    {
+        m_settings = PushrunSettings();
+        m_log.clear();
+        m_run = std::make_unique<PushrunRun>(m_app, m_settings,
+                                             [this](const QString &t) { m_log << t; });
+        m_run->clock = [] { return QDateTime(QDate(2021, 9, 8), QTime(6, 0), Qt::LocalTime); };
+        for (auto &s : m_scales)
+            s->clearTables();
+        QDir(m_app + "tmp").removeRecursively();
+        writeAddresses("1,2,3,4");
+    }
+
+    // A delimited local file through an import solution: PLU text and extra texts reach the
+    // three scales; the unanswering scale is named in the log.
+    void localFileThroughSolution()
+    {
+        importsln::ImportSolutionFile s;
+        s.setKind(importsln::ImportSolutionFile::KindDelimited);
+        s.setFileFormat(0);
+        s.setStartRow(2);
+        s.setSeparator(",");
+        for (int f = 0; f < importsln::FieldCount; ++f)
+            s.setColumn(importsln::Field(f), -1);
+        s.setColumn(importsln::plunr, 0);
+        s.setColumn(importsln::name1, 1);
+        s.setColumn(importsln::unitprice1, 2);
+        s.setColumn(importsln::extracttextnr, 0);
+        s.setColumn(importsln::et1, 3);
+        QVERIFY(importsln::writeSolutionFile(m_app, "门店CSV", s));
+        QVERIFY(importsln::saveSolutionList(m_app, { "其他", "门店CSV" }));
+        writeFile(m_app + "plu.csv",
+                  gbk("编号,名称,单价,配料\r\n1001,苹果,12.34,红富士\r\n7,香蕉,3.5,\r\n"
+                      "30,白菜,0.99,产地山东\r\n"));
+
+        m_settings.UserDataType = 1;
+        m_settings.UsrDataSolution = 1;
+        m_settings.UsrDataSolutionName = "门店CSV";
+        m_settings.FileSource = 0;
+        m_settings.UsrDataFileName1 = m_app + "plu.csv";
+        m_run->run(true);
+
+        QCOMPARE(m_log.first(), QString("-----------开始转换并执行自动下发-----------"));
+        QVERIFY(m_log.contains("------------开始下发附加信息...-------------"));
+        QVERIFY(m_log.contains("附加信息下发失败【Err:4】！"));
+        checkDelivered({ 7, 30, 1001 });
+        // The results of the last send stay in ScaleAddress.ini.
+        QCOMPARE(resultOf(1), 0);
+        QCOMPARE(resultOf(3), 0);
+        QCOMPARE(resultOf(4), 4);
+        QCOMPARE(scale(2).records(1209).size(), std::size_t(2));
+        QCOMPARE(workFiles(),
+                 (QStringList{ "kv_20210908060000000.Et", "kv_20210908060000000.txt" }));
+        QCOMPARE(readAll(m_app + "tmp/kv_20210908060000000.txt"), golden("solution.txt"));
+        QCOMPARE(readAll(m_app + "tmp/kv_20210908060000000.Et"), golden("solution.Et"));
+    }
+
+    // A standard PLU text fetched from the loopback FTP server, sent as it is.
+    void ftpStandardText()
+    {
+        writeFile(m_ftpRoot + "/runtime/plu_today.txt", golden("solution.txt"));
+        m_settings.UserDataType = 0;
+        m_settings.UsrDataFmt = 0;
+        useFtp("plu_today.txt", m_ftpPort);
+        writeAddresses("1,2,3");
+        m_run->run(false);
+        QCOMPARE(m_log.first(), QString("---------定时启动转换并执行自动下发---------"));
+        QVERIFY2(m_log.contains("从FTP服务器获取文件成功"), qPrintable(m_log.join('\n')));
+        QVERIFY(m_log.contains("商品数据下发成功！"));
+        QVERIFY(!m_log.contains("------------开始下发附加信息...-------------"));
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(pluNumbers(n), (QList<int>{ 7, 30, 1001 }));
+        // The fetched file stays in tmp/ beside the copy that was sent.
+        QCOMPARE(readAll(m_app + "tmp/plu_today.txt"), golden("solution.txt"));
+        QCOMPARE(readAll(m_app + "tmp/kv_20210908060000000.txt"), golden("solution.txt"));
+    }
+
+    // Bad input: the Part's message, nothing converted, nothing sent.
+    void badInput_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("FTP port 19") << "port19"
+                                     << "FTP参数异常，请在检查后重试！";
+        QTest::newRow("remote name leaves tmp") << "dotdot"
+                                                << "FTP参数异常，请在检查后重试！";
+        QTest::newRow("missing remote file") << "missing"
+                                             << "FTP读取文件失败！";
+        QTest::newRow("missing local file") << "nolocal"
+                                            << "指定的本地文件不存在！";
+        QTest::newRow("solution cannot load") << "nosolution"
+                                              << "自定义导入方案加载失败！";
+        QTest::newRow("no data-link file") << "noudl"
+                                           << "数据库连接配置文件【TransDBConn.udl】不存在！";
+        QTest::newRow("empty scale list") << "nolist"
+                                          << "秤列表读取失败！";
+    }
+    void badInput()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        m_settings.UserDataType = 0;
+        m_settings.UsrDataFmt = 0;
+        m_settings.FileSource = 0;
+        m_settings.UsrDataFileName1 = m_app + "plain.txt";
+        writeFile(m_settings.UsrDataFileName1, golden("solution.txt"));
+        if (kind == "port19") {
+            useFtp("plu_today.txt", 19);
+        } else if (kind == "dotdot") {
+            useFtp("../x", m_ftpPort);
+        } else if (kind == "missing") {
+            useFtp("no_such_file.txt", m_ftpPort);
+        } else if (kind == "nolocal") {
+            m_settings.UsrDataFileName1 = m_app + "gone.txt";
+        } else if (kind == "nosolution") {
+            m_settings.UserDataType = 1;
+            m_settings.UsrDataSolution = 0;
+            m_settings.UsrDataSolutionName = "没有这个方案";
+        } else if (kind == "noudl") {
+            m_settings.UserDataType = -1; // never set up: the database route
+        } else if (kind == "nolist") {
+            writeAddresses("");
+        }
+        m_run->run(true);
+        QVERIFY2(m_log.contains(message), qPrintable(m_log.join('\n')));
+        if (kind != "nolist")
+            QCOMPARE(m_log.last(), QString("数据导入转换失败,本次不下发..."));
+        QVERIFY(!m_log.contains("------------开始下发商品数据...-------------"));
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY(pluNumbers(n).isEmpty());
+        QVERIFY(!QFile::exists(m_app + "tmp/x"));
+    }
+
+    // The view: NULLs, blanks, commas and line breaks, through a data-link file to PostgreSQL.
+    void databaseView()
+    {
+        QSqlDatabase db = testdb::createEmptyDatabase("pushrun_view");
+        QVERIFY(db.isOpen());
+        testdb::exec(db,
+                     "create table shop_items (no integer, item text, name text, p1 numeric, "
+                     "p2 text, ptype integer, sellby integer, best integer, sp_start "
+                     "timestamp, sp_end timestamp, sp text, unit text, byweight integer)");
+        testdb::exec(db,
+                     "insert into shop_items values "
+                     "(2, ' 6901 ', '  苹果,红富士  ', 12.34, '0', 0, 3, 10, "
+                     "'2021-09-01 08:00:00', '2021-09-30 20:00:00', '9.9', '个', 1), "
+                     "(1, null, E'第一行\\r\\n第二行', null, null, null, null, null, null, "
+                     "null, null, null, null), "
+                     "(3, '%1', '50%2', 1, '1', 1, 0, 0, null, null, '', '', 0)");
+        testdb::exec(db,
+                     "create view View_KorvaneGetPlu as select no as PluNo, item as "
+                     "ArticleItem, name as PluName, p1 as UnitPrice1, p2 as UnitPrice2, "
+                     "ptype as PluType, sellby as SellByDays, best as BestBeforeDays, "
+                     "sp_start as SpecialPriceStartDateTime, sp_end as "
+                     "SpecialPriceEndDateTime, sp as SpecialPrice, unit as UnitByCount, "
+                     "byweight as PriceUnitByWeight from shop_items");
+        const testdb::ServerInfo info = testdb::serverInfo();
+        writeFile(m_app + "TransDBConn.udl",
+                  QString("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
+                          "Provider=PostgreSQL OLE DB Provider;Data Source=%1,%2;"
+                          "Initial Catalog=pushrun_view;User ID=%3\r\n")
+                          .arg(info.host)
+                          .arg(info.port)
+                          .arg(info.user)
+                          .toUtf8());
+        m_settings.UserDataType = 2;
+        m_run->run(true);
+        checkDelivered({ 1, 2, 3 });
+        QCOMPARE(workFiles(), QStringList{ "kv_20210908060000000.txt" });
+        QCOMPARE(readAll(m_app + "tmp/kv_20210908060000000.txt"), golden("view.txt"));
+        QCOMPARE(TestDbView(m_app, nullptr), ViewTest::Ok);
+
+        // An empty view leaves no output file and sends nothing.
+        for (auto &s : m_scales)
+            s->clearTables();
+        m_log.clear();
+        QDir(m_app + "tmp").removeRecursively();
+        testdb::exec(db, "delete from shop_items");
+        m_run->run(true);
+        QVERIFY(m_log.contains("没有需要下发的数据！"));
+        QCOMPARE(workFiles().size(), 0);
+        QVERIFY(pluNumbers(1).isEmpty());
+
+        // A column missing from the view: logged, the run ends, nothing is sent.
+        m_log.clear();
+        testdb::exec(db, "drop view View_KorvaneGetPlu");
+        testdb::exec(db, "create view View_KorvaneGetPlu as select no as PluNo from shop_items");
+        m_run->run(true);
+        QVERIFY2(m_log.size() == 3 && m_log[1].startsWith("数据库连接异常！\r\n"),
+                 qPrintable(m_log.join('\n')));
+        QVERIFY(m_log[1].contains("articleitem", Qt::CaseInsensitive));
+        QCOMPARE(m_log.last(), QString("数据导入转换失败,本次不下发..."));
+        QVERIFY(pluNumbers(1).isEmpty());
+        QString error;
+        QCOMPARE(TestDbView(m_app, &error), ViewTest::Failed);
+        QVERIFY(!error.isEmpty());
+
+        QFile::remove(m_app + "TransDBConn.udl");
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Pushrun)
+#include "tst_pushrun.moc"

@@ -1,0 +1,216 @@
+#include "autodownload/ui/Unit_frmmain.h"
+
+#include "autodownload/ui/Unit_frmsetting.h"
+
+#include "core/base/ShowMsg.h"
+#include "core/ui/FormKit.h"
+#include "servers/shell/Autostart.h"
+#include "transfer/link/TransferLink.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QStyle>
+#include <QThread>
+#include <QVBoxLayout>
+
+using namespace pushrun;
+
+TFrmMain::TFrmMain(TDM &dm, QWidget *parent)
+    : QWidget(parent),
+      m_dm(dm),
+      memLog(new QPlainTextEdit(this)),
+      m_log(memLog, servers::LogStyle::Appended),
+      m_schedule(dm.Timer),
+      m_run(dm.AppPath, dm.Timer, [this](const QString &text) { AppendImportLog(text); })
+{
+    setWindowTitle(QStringLiteral("Korvane电子秤数据自动下发程序"));
+    resize(905, 538);
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+
+    auto *panel = form::named(new QWidget(this), "Panel1");
+    auto *row = new QHBoxLayout(panel);
+    btnStart = form::button(panel, "btnStart", QStringLiteral("启动"));
+    btnStop = form::button(panel, "btnStop", QStringLiteral("停止"));
+    btnRun = form::button(panel, "btnRun", QStringLiteral("立即执行"));
+    btnSetting = form::button(panel, "btnSetting", QStringLiteral("设置"));
+    btnExit = form::button(panel, "btnExit", QStringLiteral("退出"));
+    btnStop->setEnabled(false);
+    btnRun->setEnabled(false);
+    for (QPushButton *b : { btnStart, btnStop, btnRun, btnSetting, btnExit })
+        row->addWidget(b);
+    row->addStretch();
+    chkShowTransDialog =
+            form::check(panel, "chkShowTransDialog", QStringLiteral("传输时显示进度窗口"));
+    chkAutoStart = form::check(panel, "chkAutoStart", QStringLiteral("随系统自动启动"));
+    row->addWidget(chkShowTransDialog);
+    row->addWidget(chkAutoStart);
+
+    memLog->setObjectName(QStringLiteral("memLog"));
+    memLog->setReadOnly(true);
+    memLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memLog->clear();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panel);
+    layout->addWidget(memLog);
+
+    const QIcon icon = style()->standardIcon(QStyle::SP_DriveNetIcon);
+    setWindowIcon(icon);
+    TrayIcon1 = form::named(new QSystemTrayIcon(icon, this), "TrayIcon1");
+    TrayIcon1->setToolTip(QStringLiteral("Korvane电子秤数据自动下发程序"));
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        TrayIcon1->show();
+
+    Timer1 = form::named(new QTimer(this), "Timer1");
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(1000);
+    m_schedule.timer().setObjectName(QStringLiteral("Timer2"));
+    m_schedule.run = [this] { btnRunClick(false); };
+    m_run.sheetReady = dm.SheetLibReady;
+    programPath = QCoreApplication::applicationFilePath();
+    showSettings = [this] {
+        TFrmSetting dlg(m_dm, this);
+        dlg.exec();
+    };
+
+    connect(btnStart, &QPushButton::clicked, this, &TFrmMain::btnStartClick);
+    connect(btnStop, &QPushButton::clicked, this, &TFrmMain::btnStopClick);
+    connect(btnRun, &QPushButton::clicked, this, [this] { btnRunClick(true); });
+    connect(btnSetting, &QPushButton::clicked, this, &TFrmMain::btnSettingClick);
+    connect(btnExit, &QPushButton::clicked, this, &TFrmMain::btnExitClick);
+    connect(chkShowTransDialog, &QCheckBox::clicked, this, &TFrmMain::chkShowTransDialogClick);
+    connect(chkAutoStart, &QCheckBox::clicked, this, &TFrmMain::chkAutoStartClick);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) {
+                    showNormal();
+                    raise();
+                    activateWindow();
+                }
+            });
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        if (!chkAutoStart->isChecked())
+            return;
+        // Without a tray there is no way back to a hidden window: minimise instead.
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            hide();
+        else
+            showMinimized();
+    });
+}
+
+TFrmMain::~TFrmMain() = default;
+
+void TFrmMain::AppendImportLog(const QString &text)
+{
+    m_log.addLine(
+            servers::StampLogLine(servers::LogStyle::Appended, QDateTime::currentDateTime(), text));
+}
+
+void TFrmMain::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_firstShow)
+        return;
+    m_firstShow = false;
+    setWindowTitle(windowTitle() + QStringLiteral(" build 20210908"));
+    btnStartClick();
+    {
+        const QSignalBlocker block(chkAutoStart);
+        chkAutoStart->setChecked(servers::Autostart(autostartName).isRegistered(programPath));
+    }
+    if (TrayIcon1->isVisible())
+        TrayIcon1->showMessage(QStringLiteral("Korvane电子秤"),
+                               QStringLiteral("Korvane电子秤数据自动下发程序运行中..."));
+    {
+        const QSignalBlocker block(chkShowTransDialog);
+        chkShowTransDialog->setChecked(m_dm.System.ShowTransDialog);
+        ApplyTransferDialogMode();
+    }
+    Timer1->start();
+}
+
+void TFrmMain::btnStartClick()
+{
+    btnStart->setEnabled(false);
+    btnRun->setEnabled(false);
+    btnSetting->setEnabled(false);
+    btnStop->setEnabled(true);
+    m_schedule.start();
+}
+
+void TFrmMain::btnStopClick()
+{
+    QCoreApplication::processEvents();
+    btnStart->setEnabled(true);
+    btnRun->setEnabled(true);
+    btnSetting->setEnabled(true);
+    btnStop->setEnabled(false);
+    m_schedule.stop();
+}
+
+void TFrmMain::btnRunClick(bool byHand)
+{
+    m_run.run(byHand);
+}
+
+void TFrmMain::btnSettingClick()
+{
+    if (showSettings)
+        showSettings();
+}
+
+void TFrmMain::ApplyTransferDialogMode()
+{
+    if (m_dm.System.ShowTransDialog)
+        ShowTransferDialog();
+    else
+        DoNotShowTransferDialog();
+}
+
+void TFrmMain::chkShowTransDialogClick()
+{
+    m_dm.System.ShowTransDialog = !m_dm.System.ShowTransDialog;
+    QString error;
+    if (!PushrunSystem::saveShowTransDialog(m_dm.configIni(), m_dm.System.ShowTransDialog, &error))
+        qWarning().noquote() << "config.ini not written:" << error;
+    ApplyTransferDialogMode();
+}
+
+void TFrmMain::chkAutoStartClick()
+{
+    if (!servers::Autostart(autostartName).setRegistered(programPath, chkAutoStart->isChecked()))
+        msg::show(QStringLiteral("程序自启动参数保存失败！"), msg::Caption,
+                  msg::MB_ICONINFORMATION);
+}
+
+void TFrmMain::btnExitClick()
+{
+    if (msg::show(QStringLiteral("确认要退出程序吗？"), msg::Caption,
+                  msg::MB_YESNO | msg::MB_ICONQUESTION)
+        != msg::IDYES)
+        return;
+    m_exiting = true;
+    m_schedule.stop();
+    QCoreApplication::processEvents();
+    QThread::msleep(200);
+    QCoreApplication::processEvents();
+    TrayIcon1->hide();
+    close();
+    QCoreApplication::quit();
+}
+
+void TFrmMain::closeEvent(QCloseEvent *event)
+{
+    if (m_exiting) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    hide();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Pushrun's main window ("Korvane电子秤数据自动下发程序"): start and stop the schedule, run now,
+// settings, exit; whether sends show the transfer dialog; start with the session; the log. It
+// hides a second after the start when it starts with the session, closing it only hides it,
+// and exit asks first.
+
+#include "autodownload/run/PushrunRun.h"
+#include "autodownload/run/PushrunSchedule.h"
+#include "autodownload/run/Unit_dm.h"
+#include "servers/shell/LogMemo.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class TFrmMain : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFrmMain(pushrun::TDM &dm, QWidget *parent = nullptr);
+    ~TFrmMain() override;
+
+    // Opens the settings dialog (tests replace it).
+    std::function<void()> showSettings;
+    // The autostart entry's name and the program it names (tests point them elsewhere).
+    QString autostartName = QStringLiteral("KorvaneScalePushrun");
+    QString programPath;
+
+    void AppendImportLog(const QString &text);
+    servers::LogMemo &logMemo() { return m_log; }
+    pushrun::PushrunSchedule &schedule() { return m_schedule; }
+    pushrun::PushrunRun &runner() { return m_run; }
+
+    void btnStartClick();
+    void btnStopClick();
+    void btnRunClick(bool byHand = true);
+    void btnSettingClick();
+    void btnExitClick();
+    void chkShowTransDialogClick();
+    void chkAutoStartClick();
+    void ApplyTransferDialogMode();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    pushrun::TDM &m_dm;
+    QPushButton *btnStart, *btnStop, *btnRun, *btnSetting, *btnExit;
+    QCheckBox *chkShowTransDialog, *chkAutoStart;
+    QPlainTextEdit *memLog;
+    QSystemTrayIcon *TrayIcon1;
+    QTimer *Timer1;
+    servers::LogMemo m_log;
+    pushrun::PushrunSchedule m_schedule;
+    pushrun::PushrunRun m_run;
+    bool m_firstShow = true;
+    bool m_exiting = false;
+};

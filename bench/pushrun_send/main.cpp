@@ -1,0 +1,148 @@
+// One Pushrun run of a standard PLU text of 5 000 PLUs (local file, common format 0) to three
+// simulated scales on 127.0.0.1 .. 127.0.0.3, end to end (copy into tmp/, the transfer layer's
+// text-to-blocks step, the sends, the log), against Merchdesk's send routine with the same PLUs:
+// the ready PLU data file sent with flag 1, and that file written from the rows and sent. Best
+// of seven interleaved runs each; goal: the run within 1.3 times the reference.
+//
+//   bench_pushrun_send [plus]
+#include "autodownload/run/PushrunRun.h"
+#include "core/base/ProfileIni.h"
+#include "core/exchange/PluText.h"
+#include "core/text/Gbk.h"
+#include "transfer/data/DataFileWriters.h"
+#include "transfer/data/RowSource.h"
+#include "transfer/link/ExchangeText.h"
+#include "transfer/link/TransferLink.h"
+#include "transfer/sim/SimScale.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
+    QTemporaryDir dir;
+    const QString appPath = dir.path() + '/';
+
+    std::vector<std::unique_ptr<simscale::SimScale>> scales;
+    ProfileIni ini(appPath + "ScaleAddress.ini");
+    for (int n = 1; n <= 3; ++n) {
+        auto s = std::make_unique<simscale::SimScale>();
+        if (!s->start("127.0.0." + std::to_string(n), 0)) {
+            std::fprintf(stderr, "cannot listen on 127.0.0.%d\n", n);
+            return 1;
+        }
+        ini.writeString(QString::number(n), "IP", QString("127.0.0.%1").arg(n));
+        ini.writeInteger(QString::number(n), "Port", s->port());
+        scales.push_back(std::move(s));
+    }
+    ini.writeString("Scale", "ScaleNoList", "1,2,3");
+    ini.save();
+    transfer::TransferSettings ts;
+    ts.addressFolder = appPath;
+    transfer::SetTransferSettings(ts);
+
+    QString text;
+    RecordRowSource rows(
+            { "PluNr", "EAN", "Name1", "Name2", "UnitPrice1", "CountUnit", "PrintPacketDateFlag" },
+            {});
+    for (int i = 1; i <= count; ++i) {
+        PluRecord r;
+        r.PluNr = i;
+        r.EAN = QString::number(6900000 + i);
+        r.Name1 = QString("商品%1号,散装").arg(i);
+        r.Name2 = QString("产地山东 %1").arg(i);
+        r.UnitPrice1 = 12.34 + i % 100;
+        r.CountUnit = "个";
+        r.PrintPacketDateFlag = 1;
+        text += plu::formatStandardLine(r) + "\r\n";
+        rows.append({ r.PluNr, r.EAN, r.Name1, r.Name2, r.UnitPrice1, r.CountUnit, 1 });
+    }
+    const QString textFile = appPath + "plu.txt";
+    {
+        QFile f(textFile);
+        f.open(QIODevice::WriteOnly);
+        const std::string g = text::utf16ToGbk(text.toStdU16String());
+        f.write(g.data(), qint64(g.size()));
+    }
+    // The reference's PLU data file: the same PLUs as blocks, ready to send.
+    const QString dataFile = appPath + "plu.bin";
+    {
+        std::vector<uint8_t> blocks;
+        QString error;
+        if (transfer::TextFileToBlocks(1207, textFile, 2, blocks, &error) != 0) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        QFile f(dataFile);
+        f.open(QIODevice::WriteOnly);
+        f.write(reinterpret_cast<const char *>(blocks.data()), qint64(blocks.size()));
+    }
+
+    pushrun::PushrunSettings settings;
+    settings.UserDataType = 0;
+    settings.UsrDataFmt = 0;
+    settings.FileSource = 0;
+    settings.UsrDataFileName1 = textFile;
+    QStringList log;
+    pushrun::PushrunRun run(appPath, settings, [&](const QString &t) { log << t; });
+
+    // The layer's own step for a flag-0 text, alone, to tell it apart from the sends.
+    double bestBlocks = 1e18;
+    for (int round = 0; round < 20; ++round) {
+        std::vector<uint8_t> blocks;
+        QElapsedTimer t;
+        t.start();
+        transfer::TextFileToBlocks(1207, textFile, 2, blocks, nullptr);
+        bestBlocks = std::min(bestBlocks, double(t.nsecsElapsed()) / 1e6);
+    }
+
+    double best = 1e18, bestRef = 1e18, bestWriteSend = 1e18;
+    for (int round = 0; round < 7; ++round) {
+        for (auto &s : scales)
+            s->clearTables();
+        QElapsedTimer t;
+        t.start();
+        const int r = SendDataToScale("1,2,3", 1207, QFile::encodeName(dataFile).constData(), 1);
+        bestRef = std::min(bestRef, double(t.nsecsElapsed()) / 1e6);
+        if (r != 0 || scales[2]->records(1207).size() != std::size_t(count)) {
+            std::fprintf(stderr, "reference send failed: %d\n", r);
+            return 1;
+        }
+        // Merchdesk's whole routine: the data file written from the rows, then sent.
+        for (auto &s : scales)
+            s->clearTables();
+        t.restart();
+        const QString written = appPath + "written.bin";
+        if (WritePluFile(rows, {}, written, 1, 2) != 0
+            || SendDataToScale("1,2,3", 1207, QFile::encodeName(written).constData(), 1) != 0) {
+            std::fprintf(stderr, "write and send failed\n");
+            return 1;
+        }
+        bestWriteSend = std::min(bestWriteSend, double(t.nsecsElapsed()) / 1e6);
+        for (auto &s : scales)
+            s->clearTables();
+        log.clear();
+        t.restart();
+        run.run(true);
+        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+        if (!log.contains("商品数据下发成功！")
+            || scales[2]->records(1207).size() != std::size_t(count)) {
+            std::fprintf(stderr, "Pushrun run failed:\n%s\n", qPrintable(log.join('\n')));
+            return 1;
+        }
+    }
+    std::printf("%d PLUs to 3 scales: Pushrun run %.1f ms; data file send %.1f ms (ratio %.2f); "
+                "data file written and sent %.1f ms (ratio %.2f); text to blocks alone %.1f ms\n",
+                count, best, bestRef, best / bestRef, bestWriteSend, best / bestWriteSend,
+                bestBlocks);
+    return 0;
+}
