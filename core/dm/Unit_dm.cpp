@@ -392,7 +392,8 @@ bool TDM::StartDbService(const QString &serviceName)
 
 bool TDM::LoadSheetLibrary(const QString &)
 {
-    return true; // the reader is part of the program
+    // .xlsx is read in the program; .xls needs the reader program beside it.
+    return SheetReader::xlsReaderAvailable();
 }
 
 bool TDM::InitIcmp()
