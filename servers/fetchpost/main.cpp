@@ -58,7 +58,7 @@ int main(int argc, char **argv)
             LogStyle::NewestOnTop);
     FrmMain.setPort(settings.LocalServerPort);
     QObject::connect(&server, &LookupServer::logLine, &FrmMain, &TrayServerWindow::addLogLine,
-                     Qt::QueuedConnection);
+                     Qt::DirectConnection); // into the window's feed, any thread
     FrmMain.onStart = [&] { server.start(quint16(settings.LocalServerPort)); };
     FrmMain.onStop = [&] { server.stop(); };
     FrmMain.onSettings = [&] {

@@ -50,7 +50,7 @@ int main(int argc, char **argv)
             LogStyle::Appended);
     FrmMain.setPort(settings.FlowServerPort);
     QObject::connect(&server, &TallyServer::logLine, &FrmMain, &TrayServerWindow::addLogLine,
-                     Qt::QueuedConnection);
+                     Qt::DirectConnection); // into the window's feed, any thread
     FrmMain.onStart = [&] { server.start(quint16(settings.FlowServerPort)); };
     FrmMain.onStop = [&] { server.stop(); };
     FrmMain.show();
