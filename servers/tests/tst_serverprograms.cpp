@@ -224,6 +224,27 @@ private slots:
         QVERIFY2(tallyPeak - tallyBefore < 64 * 1024, qPrintable(QString::number(tallyPeak)));
         QVERIFY2(fetchPeak - fetchBefore < 64 * 1024, qPrintable(QString::number(fetchPeak)));
     }
+
+    // A power cut after a large write: the cluster replays its log while both programs start at
+    // the same moment. Both wait for it rather than giving up, and serve within the bound.
+    void startWhileDatabaseRecovers()
+    {
+        testdb::exec(m_db,
+                     QStringLiteral("create table tst_bulk as select g, repeat('x', 200) as pad "
+                                    "from generate_series(1, 300000) g"));
+        m_db.close();
+        QVERIFY(testdb::stopServerImmediately());
+        const auto tally = tallypost();
+        const auto fetch = fetchpost();
+        QVERIFY(tally->start());
+        QVERIFY(fetch->start());
+        QTest::qWait(4000); // longer than the programs' own connection attempts
+        QVERIFY(testdb::startServer());
+        const qint64 took = bothServe(*tally, *fetch, 60000);
+        QVERIFY2(took >= 0, "a program gave up or did not serve");
+        QVERIFY(m_db.open());
+        testdb::exec(m_db, QStringLiteral("drop table tst_bulk"));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_ServerPrograms)
