@@ -25,3 +25,13 @@ alter table scaleflowinfo add column if not exists delflag integer not null defa
 alter table scaleflowinfo add column if not exists tradetime timestamp(0) without time zone;
 alter table scaleflowinfo add column if not exists inserttime timestamp(0) without time zone;
 create unique index if not exists scaleflowinfo_flownr on scaleflowinfo (flownr);
+-- The scales send the piece count as an unsigned 32-bit value: an integer column would refuse
+-- or misstore a count above 2147483647. Widened once; a later run leaves the column alone.
+do $$
+begin
+  if (select data_type from information_schema.columns
+      where table_schema = current_schema() and table_name = 'scaleflowinfo'
+        and column_name = 'count') = 'integer' then
+    alter table scaleflowinfo alter column count type bigint;
+  end if;
+end $$;

@@ -1,5 +1,6 @@
 #include "core/app/Screens.h"
 #include "core/base/InstanceLock.h"
+#include "core/base/NoCoreDump.h"
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/MessageBoxSink.h"
@@ -37,6 +38,8 @@ public:
 int main(int argc, char *argv[])
 {
     // A second copy ends at once, silently, before any window.
+    // Before the database password is read into memory.
+    process::disableCoreDumps();
     InstanceLock lock(QStringLiteral("KorvaneMerchdesk"));
     if (!lock.tryLock())
         return 0;

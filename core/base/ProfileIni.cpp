@@ -1,9 +1,10 @@
 #include "core/base/ProfileIni.h"
 
+#include "core/base/SafeSave.h"
+
 #include "core/text/Gbk.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -194,18 +195,9 @@ bool ProfileIni::save()
         all += line + QStringLiteral("\r\n");
     const std::string bytes = text::utf16ToGbk(all.toStdU16String());
 
-    const bool existed = QFile::exists(m_path);
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        m_error = f.errorString();
+    if (!safesave::replaceFile(m_path, QByteArrayView(bytes.data(), qsizetype(bytes.size())),
+                               &m_error, m_newPerms))
         return false;
-    }
-    if (!existed)
-        f.setPermissions(m_newPerms);
-    if (f.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !f.commit()) {
-        m_error = f.errorString();
-        return false;
-    }
     m_modified = false;
     return true;
 }

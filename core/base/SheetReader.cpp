@@ -508,6 +508,12 @@ bool SheetReader::parseXlsAnswer(QByteArrayView answer, QString *why)
     return true;
 }
 
+bool SheetReader::xlsReaderAvailable()
+{
+    const QFileInfo program(xlsReaderProgram());
+    return program.isFile() && program.isExecutable();
+}
+
 void SheetReader::setXlsReaderForTesting(const QString &program, int timeLimitMs,
                                          qint64 answerLimit)
 {

@@ -39,6 +39,8 @@ public:
     // The reader of .xls files is kvxlsread in the program folder (for a program run from the
     // build tree, the build's bin folder), given 30 s and 256 MiB of answer. Tests put another
     // program or smaller limits in place; an empty program and zero limits restore the defaults.
+    // Whether that reader program is there and can be run.
+    static bool xlsReaderAvailable();
     static void setXlsReaderForTesting(const QString &program, int timeLimitMs = 0,
                                        qint64 answerLimit = 0);
 

@@ -10,8 +10,23 @@ owner=$(stat -c %U pgdata)
 run() {
   if [ "$(id -u)" = 0 ] && [ "$owner" != root ]; then runuser -u "$owner" -- "$@"; else "$@"; fi
 }
-run "$pgbin/pg_ctl" -D "$PWD/pgdata" status >/dev/null 2>&1 && exit 0
+# Until the cluster accepts connections: after a power cut it replays its log first, and a
+# program started at the same time as the one that started it must not connect before that.
+ready() {
+  i=0
+  while [ $i -lt 60 ]; do
+    "$pgbin/pg_isready" -q -h 127.0.0.1 -p 54320 -t 2 && return 0
+    sleep 1
+    i=$((i + 1))
+  done
+  return 1
+}
+if run "$pgbin/pg_ctl" -D "$PWD/pgdata" status >/dev/null 2>&1; then
+  ready
+  exit $?
+fi
 mkdir -p run && { [ "$(id -u)" != 0 ] || chown "$owner" run; }
 exec_log="$PWD/pgdata/server.log"
 run "$pgbin/pg_ctl" -D "$PWD/pgdata" -l "$exec_log" -w -t 30 \
   -o "-p 54320 -k $PWD/run -c listen_addresses=127.0.0.1" start >/dev/null
+ready

@@ -392,7 +392,8 @@ bool TDM::StartDbService(const QString &serviceName)
 
 bool TDM::LoadSheetLibrary(const QString &)
 {
-    return true; // the reader is part of the program
+    // .xlsx is read in the program; .xls needs the reader program beside it.
+    return SheetReader::xlsReaderAvailable();
 }
 
 bool TDM::InitIcmp()
@@ -626,6 +627,8 @@ int TDM::RunWriter(const Writer &writer)
     const int result = writer(&m_writerError);
     if (result == -2)
         ShowMsg(QStringLiteral("临时文件生成失败,请在检查后重试！"), Caption, msg::MB_ICONWARNING);
+    else if (result == -4) // a price the scale cannot hold: the writer's text names it
+        ShowMsg(m_writerError, Caption, msg::MB_ICONWARNING);
     if (result != 0 && !m_writerError.isEmpty())
         qWarning().noquote() << "data file writer:" << m_writerError;
     return result;

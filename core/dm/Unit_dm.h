@@ -83,7 +83,8 @@ public:
 
     // Runs one data-file writer (those of transfer/data/DataFileWriters.h, or a subsystem's own
     // in its data tier) and returns its result. On -2 (the work file could not be made)
-    // "临时文件生成失败,请在检查后重试！" is shown; the text of any failure is in WriterError().
+    // "临时文件生成失败,请在检查后重试！" is shown, on -4 (a price the scale cannot hold) the
+    // writer's own text; the text of any failure is in WriterError().
     // The writer gets the text to fill in:
     //   DM->RunWriter([&](QString *error) {
     //       return WriteTareFile(rows, file, error);

@@ -432,21 +432,10 @@ std::optional<LineError> parseStandardLine(QStringView line, PluRecord &out, con
             0, {}, QStringLiteral("line of %1 bytes, at most %2").arg(bytes).arg(MaxLineBytes)
         };
 
+    // Fewer fields than 42 read as empty (a lone "7" is PLU 7 with everything else zero or
+    // empty); fields past the 42nd are not read.
     const QList<QStringView> f = line.split(QLatin1Char(','));
     const int count = int(f.size());
-    if (count < ShortFieldCount)
-        return LineError{
-            0, {}, QStringLiteral("too few fields: %1 of %2").arg(count).arg(StandardFieldCount)
-        };
-    for (int k = StandardFieldCount; k < count; ++k) {
-        if (!f[k].trimmed().isEmpty())
-            return LineError{ 0,
-                              {},
-                              QStringLiteral("%1 fields, at most %2: a comma inside a field? "
-                                             "(prices take a decimal point)")
-                                      .arg(count)
-                                      .arg(StandardFieldCount) };
-    }
     auto field = [&f, count](int n) { return n <= count ? f[n - 1] : QStringView(); };
 
     PluRecord r;

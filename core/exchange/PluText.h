@@ -60,7 +60,7 @@ QString formatDateTimeText(const QDateTime &d);
 QString formatStandardLine(const PluRecord &r);
 
 // Reads one line (without its line end) into `out`; the data file number and the id are left
-// as they are. `today` fills empty date fields (at midnight). Returns the first problem found.
+// as they are. Missing fields read as empty, fields past the 42nd are ignored. `today` fills empty date fields (at midnight). Returns the first problem found.
 std::optional<LineError> parseStandardLine(QStringView line, PluRecord &out,
                                            const QDate &today = QDate::currentDate());
 

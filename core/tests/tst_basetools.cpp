@@ -1,6 +1,7 @@
 #include "core/base/ArpTable.h"
 #include "core/base/DbSection.h"
 #include "core/base/InstanceLock.h"
+#include "core/base/NoCoreDump.h"
 #include "core/base/PasswordHash.h"
 #include "core/base/ProfileIni.h"
 #include "core/base/SecretStore.h"
@@ -22,6 +23,8 @@ static int fileMode(const QString &path)
 }
 
 #include <csignal>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -275,6 +278,29 @@ private slots:
         QVERIFY(mine.tryLock());
         ::close(fds[0]);
         ::close(fds[1]);
+    }
+
+    // In a child, so this test program keeps its own settings: after the call no core file
+    // is written and the process is not dumpable, and a crash leaves no core behind.
+    void coreDumpsOff()
+    {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (!process::disableCoreDumps())
+                ::_exit(2);
+            rlimit core{};
+            if (::getrlimit(RLIMIT_CORE, &core) != 0 || core.rlim_cur != 0 || core.rlim_max != 0)
+                ::_exit(3);
+            if (::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 0)
+                ::_exit(4);
+            ::abort();
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(WIFSIGNALED(status), qPrintable(QString("exit %1").arg(WEXITSTATUS(status))));
+        QCOMPARE(WTERMSIG(status), SIGABRT);
+        QVERIFY(!WCOREDUMP(status));
     }
 
     void messageSink()

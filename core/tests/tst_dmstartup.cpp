@@ -2,6 +2,7 @@
 
 #include "core/base/PasswordHash.h"
 #include "core/base/ProfileIni.h"
+#include "core/base/SheetReader.h"
 #include "core/dm/Unit_dm.h"
 #include "core/text/Gbk.h"
 
@@ -271,6 +272,24 @@ private slots:
         QCOMPARE(
                 rec.texts,
                 QStringList{ QString("提示|系统数据库访问失败，请在检查后重试！！|%1").arg(0x30) });
+    }
+
+    // Without the .xls reader program the start says so, before anything else, and the
+    // spreadsheet imports know it.
+    void sheetReaderMissing()
+    {
+        QTemporaryDir app;
+        MsgRecorder rec;
+        writeFile(app.filePath("config.ini"), dbSection("tst_dmstartup", 1));
+        SheetReader::setXlsReaderForTesting(app.filePath("kvxlsread"));
+        TDM dm(app.path());
+        QVERIFY(!dm.DataModuleCreate());
+        SheetReader::setXlsReaderForTesting(QString());
+        QVERIFY(!dm.SheetLibReady);
+        QVERIFY(rec.texts.size() >= 1);
+        QCOMPARE(rec.texts.first(),
+                 QString("提示|系统库文件Sheetpull.dll 或 libxl.dll不存在,请检查并修复！|%1")
+                         .arg(0x30));
     }
 
 private:

@@ -1,7 +1,10 @@
 #include "core/base/ProfileIni.h"
 #include "core/text/Gbk.h"
+#include "tests/support/SmallDisk.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -150,6 +153,26 @@ private slots:
         QVERIFY(!ini.save());
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(readRaw(path), QByteArray("[S]\r\nk=1\r\n"));
+    }
+
+    // The disk full while config.ini is saved: the save says so and the file (with the sealed
+    // database password, kept nowhere else) stays as it was.
+    void fullDiskKeepsOldFile()
+    {
+        testdisk::SmallDisk disk;
+        QVERIFY2(disk.mounted(), qPrintable(disk.error()));
+        const QString path = disk.filePath("config.ini");
+        const QByteArray before = "[db]\r\nServerIP=10.0.0.5\r\nPassword=sealed:AAECAwQF\r\n";
+        writeRaw(path, before);
+        QVERIFY(disk.fill());
+        ProfileIni ini(path);
+        QVERIFY(ini.loaded());
+        ini.writeString("db", "ServerIP", "10.0.0.6");
+        QVERIFY(!ini.save());
+        QVERIFY2(ini.errorString().contains("No space"), qPrintable(ini.errorString()));
+        QCOMPARE(readRaw(path), before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
+                 QStringList({ "config.ini", "filler" })); // no temporary file left behind
     }
 
 private:

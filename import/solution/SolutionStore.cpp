@@ -1,10 +1,10 @@
 #include "import/solution/SolutionStore.h"
+#include "core/base/SafeSave.h"
 
 #include "core/text/Gbk.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace importsln {
 
@@ -100,12 +100,8 @@ bool writeSolutionFile(const QString &appPath, const QString &name,
     const QString path = solutionFilePath(appPath, name);
     if (path.isEmpty() || !QDir().mkpath(importFolder(appPath)))
         return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     const std::string_view v = record.view();
-    f.write(v.data(), static_cast<qint64>(v.size()));
-    return f.commit();
+    return safesave::replaceFile(path, QByteArrayView(v.data(), qsizetype(v.size())));
 }
 
 std::optional<QStringList> loadSolutionList(const QString &appPath)
@@ -128,12 +124,10 @@ std::optional<QStringList> loadSolutionList(const QString &appPath)
 
 bool saveSolutionList(const QString &appPath, const QStringList &entries)
 {
-    QSaveFile f(solutionListPath(appPath));
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
     for (const QString &e : entries)
-        f.write(toGbk(e) + "\r\n");
-    return f.commit();
+        bytes += toGbk(e) + "\r\n";
+    return safesave::replaceFile(solutionListPath(appPath), bytes);
 }
 
 int indexOfSolution(const QStringList &entries, const QString &name)

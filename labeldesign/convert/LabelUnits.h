@@ -27,9 +27,21 @@ inline std::int64_t roundHalfEven(double v)
     return static_cast<std::int64_t>(r);
 }
 
+// The millimetres per pixel as the scales' own conversion holds them: the literal in extended
+// precision. In double, 30, 150, 270, ... pixels (every 120 from 30) come out as exact halves and
+// round up; in extended precision they lie just below the half and round down, as the scales do.
+inline constexpr long double kMmPerPixelExtended = 0.26458333333333333L;
+
 inline std::int64_t pixelsToDots(double pixels)
 {
-    return roundHalfEven(pixels * kMmPerPixel * kDotsPerMm);
+    const long double dots = static_cast<long double>(pixels) * kMmPerPixelExtended * kDotsPerMm;
+    if (!std::isfinite(dots))
+        return 0;
+    if (dots > 9.0e15L)
+        return 9000000000000000LL;
+    if (dots < -9.0e15L)
+        return -9000000000000000LL;
+    return static_cast<std::int64_t>(std::nearbyint(dots)); // halves to even
 }
 
 inline double dotsToPixels(double dots)

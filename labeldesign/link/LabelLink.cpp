@@ -1,11 +1,11 @@
 #include "labeldesign/link/LabelLink.h"
+#include "core/base/SafeSave.h"
 
 #include "core/base/ProfileIni.h"
 #include "labeldesign/convert/LabelText.h"
 #include "transfer/frame/ScaleFrame.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <chrono>
 #include <condition_variable>
@@ -253,16 +253,10 @@ QStringList writeRetrievedLabels(const labelpack::LabelRebuilder &labels, const 
     for (std::size_t i = 0; i < labels.labels().size(); ++i) {
         const QString name =
                 timeText + QLatin1Char('_') + QString::fromStdString(labels.labels()[i].keyText);
-        QSaveFile f(dir.filePath(name + QStringLiteral(".Label")));
         const std::string text = labels.fileText(i);
-        if (!f.open(QIODevice::WriteOnly)
-            || f.write(text.data(), static_cast<qint64>(text.size()))
-                    != static_cast<qint64>(text.size())
-            || !f.commit()) {
-            if (error)
-                *error = f.errorString();
+        if (!safesave::replaceFile(dir.filePath(name + QStringLiteral(".Label")),
+                                   QByteArrayView(text.data(), qsizetype(text.size())), error))
             return {};
-        }
         names << name;
     }
     return names;

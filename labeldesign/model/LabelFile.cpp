@@ -1,10 +1,10 @@
 #include "labeldesign/model/LabelFile.h"
+#include "core/base/SafeSave.h"
 
 #include "core/text/Gbk.h"
 #include "labeldesign/convert/LabelText.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace labelmodel {
 
@@ -385,13 +385,7 @@ QByteArray saveLabelText(TKorvaneLabel &doc)
 bool saveLabelFile(TKorvaneLabel &doc, const QString &path, QString *error)
 {
     const QByteArray text = saveLabelText(doc);
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return safesave::replaceFile(path, text, error);
 }
 
 void loadLabelText(TKorvaneLabel &doc, const QByteArray &text)

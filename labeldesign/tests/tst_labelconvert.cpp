@@ -62,7 +62,9 @@ private slots:
     void hexText();
     void ipv4_data();
     void ipv4();
+    void dots_data();
     void dots();
+    void otherLengths();
     void crc();
     void attributes();
     void pageAndText();
@@ -136,11 +138,39 @@ void tst_LabelConvert::ipv4()
     QCOMPARE(labeltext::isValidIPv4(address.toStdString()), valid);
 }
 
+void tst_LabelConvert::dots_data()
+{
+    QTest::addColumn<double>("pixels");
+    QTest::addColumn<int>("dots");
+
+    QTest::newRow("one millimetre") << 3.77952755905512 << 8;
+    QTest::newRow("ten millimetres") << 37.7952755905512 << 80;
+    QTest::newRow("3.2 px, 6.77 dots") << 3.2 << 7;
+    // Just below the half in extended precision (a double product lands on the half).
+    QTest::newRow("30 px") << 30.0 << 63;
+    QTest::newRow("150 px") << 150.0 << 317;
+    QTest::newRow("270 px") << 270.0 << 571;
+    QTest::newRow("31 px") << 31.0 << 66;
+    QTest::newRow("-30 px") << -30.0 << -63;
+}
+
 void tst_LabelConvert::dots()
 {
-    QCOMPARE(labelunits::pixelsToDots(3.77952755905512), 8);
-    QCOMPARE(labelunits::pixelsToDots(37.7952755905512), 80);
-    QCOMPARE(labelunits::pixelsToDots(3.2), 7); // 6.77 dots
+    QFETCH(double, pixels);
+    QFETCH(int, dots);
+    QCOMPARE(labelunits::pixelsToDots(pixels), dots);
+
+    // The same dots reach the scale: a rectangle at that Left.
+    TXMLLabelToScaleFmt conv;
+    conv.SetLabelText(label(page(1),
+                            { "<TKorvaneShapeView Name=\"Shape1\"" + box(pixels, 0, 1, 1)
+                              + " LineWidth=\"1\"/>" }));
+    QVERIFY(conv.ConvertToScaleFormat());
+    QCOMPARE(int(std::int16_t(getLe16(conv.Packet(0).data.data()))), dots);
+}
+
+void tst_LabelConvert::otherLengths()
+{
     QCOMPARE(labelunits::Length::mm(10).wholeDots(), 80);
     QCOMPARE(labelunits::pagePixels(56), 212.0);
     QCOMPARE(labelunits::pagePixels(40), 151.0);

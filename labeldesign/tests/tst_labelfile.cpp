@@ -2,6 +2,7 @@
 // a label with every element kind written, read and written again byte for byte.
 #include "labeldesign/convert/LabelToScale.h"
 #include "labeldesign/model/LabelFile.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -314,6 +315,24 @@ void tst_LabelFile::saveFailure()
     QString error;
     QVERIFY(!saveLabelFile(doc, "/nonexistent-folder/x.Label", &error));
     QVERIFY(!error.isEmpty());
+
+    // The disk full while a label is saved over its old file: the save fails and the old
+    // label is there as it was.
+    testdisk::SmallDisk disk;
+    QVERIFY2(disk.mounted(), qPrintable(disk.error()));
+    const QString path = disk.filePath("a.Label");
+    QVERIFY(saveLabelFile(doc, path));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    const QByteArray before = old.readAll();
+    old.close();
+    QVERIFY(disk.fill());
+    doc.NewLabel();
+    error.clear();
+    QVERIFY(!saveLabelFile(doc, path, &error));
+    QVERIFY2(error.contains("No space"), qPrintable(error));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), before);
 }
 
 QTEST_MAIN(tst_LabelFile)

@@ -1,4 +1,5 @@
 #include "products/data/PluTextFile.h"
+#include "core/base/SafeSave.h"
 
 #include "core/base/PgHandle.h"
 #include "core/text/Gbk.h"
@@ -6,7 +7,6 @@
 #include <QFile>
 #include <QHash>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -394,9 +394,7 @@ bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QSt
             *error = e;
         return false;
     };
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+    QByteArray file;
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.prepare(selectFileSql(true));
@@ -408,7 +406,7 @@ bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QSt
     auto writeRun = [&]() {
         const std::string bytes = toGbk(run);
         run.clear();
-        return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+        file.append(bytes.data(), qsizetype(bytes.size()));
     };
     int inRun = 0;
     while (q.next()) {
@@ -416,14 +414,15 @@ bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QSt
         run += QLatin1String("\r\n");
         if (++inRun == 500) {
             inRun = 0;
-            if (!writeRun())
-                return fail(file.errorString());
+            writeRun();
         }
     }
     if (q.lastError().isValid())
         return fail(sqlError(q));
-    if (!writeRun() || !file.commit())
-        return fail(file.errorString());
+    writeRun();
+    QString saveError;
+    if (!safesave::replaceFile(path, file, &saveError))
+        return fail(saveError);
     return true;
 }
 

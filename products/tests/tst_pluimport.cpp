@@ -207,9 +207,9 @@ void tst_PluImport::badLineAmongTen_data()
         return gbk(x.join(','));
     };
     QTest::newRow("date 2024-13-45") << with(22, "2024-13-45") << "field 22 (PrintPacketDate)";
-    QTest::newRow("price 1,5") << with(6, "1,5") << "43 fields";
+    QTest::newRow("price 1,5") << with(6, "1,5") << "field 22 (PrintPacketDate)";
     QTest::newRow("PLU 100000000") << with(1, "100000000") << "field 1 (PluNr)";
-    QTest::newRow("too few fields") << gbk(f.mid(0, 12).join(',')) << "too few fields: 12";
+    QTest::newRow("short line, PLU letters") << gbk("abc,690") << "field 1 (PluNr)";
     QTest::newRow("5000-byte line") << with(42, QString(4900, 'n')) << "bytes, at most 4096";
     QByteArray badGbk = with(5, "AB");
     badGbk.replace("AB",

@@ -309,6 +309,24 @@ void tst_PluText::readLine_data()
     f.removeLast();
     QTest::newRow("41 fields of the download program") << f.join(',') << pushrun;
 
+    // Short lines: the missing fields are empty (numbers 0, dates today, texts empty).
+    PluRecord lone;
+    lone.PluNr = 7;
+    for (QDateTime *d : { &lone.PrintPacketDate, &lone.PrintSellByDate, &lone.PrintUseByDate,
+                          &lone.SpecialPriceStartdate, &lone.SpecialPriceenddate })
+        *d = QDateTime(Today, QTime(0, 0));
+    lone.ChangeUnitPriceType = 0;
+    QTest::newRow("1 field") << QStringLiteral("7") << lone;
+    PluRecord five = lone;
+    five.PluNr = base.PluNr;
+    five.EAN = base.EAN;
+    five.DepartmentNr = base.DepartmentNr;
+    five.GroupNr = base.GroupNr;
+    five.Name1 = base.Name1;
+    QTest::newRow("5 fields") << baseFields().mid(0, 5).join(',') << five;
+    // Past the 42nd field nothing is read, whatever it holds.
+    QTest::newRow("43 fields") << QStringList(baseFields() << "extra").join(',') << base;
+
     PluRecord r = base;
     r.ChangePriceFlag = 0;
     QTest::newRow("one-flag is exactly 1") << withField(36, " 1") << r;
@@ -445,14 +463,16 @@ void tst_PluText::badLines_data()
     QTest::newRow("day 45") << withField(26, "2024-02-30 10:00:00") << 26 << "not a date-time";
     QTest::newRow("hour 25") << withField(30, "2024-02-03 25:00:00") << 30 << "not a date-time";
     QTest::newRow("date words") << withField(34, "tomorrow") << 34 << "not a date-time";
-    QTest::newRow("price 1,5") << withField(6, "1,5") << 0 << "43 fields";
+    // A comma inside a price shifts the fields: the text of field 21 lands in a date.
+    QTest::newRow("price 1,5") << withField(6, "1,5") << 22 << "not a date-time";
     QTest::newRow("PLU 100000000") << withField(1, "100000000") << 1 << "not a PLU number";
     QTest::newRow("PLU 0") << withField(1, "0") << 1 << "not a PLU number";
     QTest::newRow("PLU letters") << withField(1, "abc") << 1 << "not a PLU number";
     QTest::newRow("integer overflow") << withField(15, "99999999999") << 15 << "out of range";
     QTest::newRow("price overflow") << withField(35, "1e999") << 35 << "out of range";
-    QTest::newRow("lone number") << QStringLiteral("7") << 0 << "too few fields: 1 of 42";
-    QTest::newRow("cut line") << baseFields().mid(0, 20).join(',') << 0 << "too few fields: 20";
+    QTest::newRow("lone word") << QStringLiteral("abc") << 1 << "not a PLU number";
+    QTest::newRow("short line, PLU letters")
+            << QStringLiteral("x1,690,3") << 1 << "not a PLU number";
     QTest::newRow("5000-byte line") << withField(42, QString(4900, 'x')) << 0 << "bytes, at most";
     QTest::newRow("long Chinese line")
             << withField(42, QString(2100, QChar(0x4E2D))) << 0 << "bytes, at most";

@@ -1,5 +1,6 @@
 // Fetchpost: answers the scales' product look-ups over UDP from the tray.
 #include "core/base/InstanceLock.h"
+#include "core/base/NoCoreDump.h"
 #include "core/base/ShowMsg.h"
 #include "core/ui/MessageBoxSink.h"
 #include "servers/fetchpost/Unit_frmuserdb.h"
@@ -15,6 +16,8 @@ using namespace servers;
 
 int main(int argc, char **argv)
 {
+    // Before the database password is read into memory.
+    process::disableCoreDumps();
     InstanceLock lock(QStringLiteral("KorvaneScaleFetchpost"));
     if (!lock.tryLock())
         return 0;
@@ -55,7 +58,7 @@ int main(int argc, char **argv)
             LogStyle::NewestOnTop);
     FrmMain.setPort(settings.LocalServerPort);
     QObject::connect(&server, &LookupServer::logLine, &FrmMain, &TrayServerWindow::addLogLine,
-                     Qt::QueuedConnection);
+                     Qt::DirectConnection); // into the window's feed, any thread
     FrmMain.onStart = [&] { server.start(quint16(settings.LocalServerPort)); };
     FrmMain.onStop = [&] { server.stop(); };
     FrmMain.onSettings = [&] {

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace servers {
 
@@ -38,10 +39,13 @@ std::size_t sealAnswer(PluAnswer &answer, std::size_t recordSize)
 
 } // namespace
 
-int32_t PriceTextToCents(std::u16string_view text, int decimals)
+namespace {
+
+// The price text scaled, before it is fitted to 32 bits; nullopt for no number.
+std::optional<double> scaledPrice(std::u16string_view text, int decimals)
 {
     if (text.empty() || decimals < 0 || decimals > 5)
-        return 0;
+        return std::nullopt;
     std::size_t b = 0;
     std::size_t e = text.size();
     while (b < e && isBlank(text[b]))
@@ -49,13 +53,13 @@ int32_t PriceTextToCents(std::u16string_view text, int decimals)
     while (e > b && isBlank(text[e - 1]))
         --e;
     if (b == e || e - b > 64)
-        return 0;
+        return std::nullopt;
     std::string ascii;
     ascii.reserve(e - b);
     for (std::size_t i = b; i < e; ++i) {
         const char16_t c = text[i];
         if (c > 0x7F)
-            return 0;
+            return std::nullopt;
         ascii.push_back(static_cast<char>(c));
     }
     // An explicit plus sign is a number to the price editors too.
@@ -65,14 +69,32 @@ int32_t PriceTextToCents(std::u16string_view text, int decimals)
     double value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
-        return 0;
+        return std::nullopt;
     for (int i = 0; i < decimals; ++i)
         value *= 10.0;
-    const double cents = std::ceil(value - 0.005);
-    if (cents < static_cast<double>(std::numeric_limits<int32_t>::min())
-        || cents > static_cast<double>(std::numeric_limits<int32_t>::max()))
+    return std::ceil(value - 0.005);
+}
+
+bool fitsInt32(double v)
+{
+    return v >= static_cast<double>(std::numeric_limits<int32_t>::min())
+            && v <= static_cast<double>(std::numeric_limits<int32_t>::max());
+}
+
+} // namespace
+
+int32_t PriceTextToCents(std::u16string_view text, int decimals)
+{
+    const std::optional<double> cents = scaledPrice(text, decimals);
+    if (!cents || !fitsInt32(*cents))
         return 0;
-    return static_cast<int32_t>(cents);
+    return static_cast<int32_t>(*cents);
+}
+
+bool PriceTextFits(std::u16string_view text, int decimals)
+{
+    const std::optional<double> cents = scaledPrice(text, decimals);
+    return !cents || fitsInt32(*cents);
 }
 
 PluRequestCheck ParsePluRequest(std::span<const uint8_t> datagram, PluRequest &out)
@@ -190,6 +212,18 @@ std::size_t HandlePluRequest(std::span<const uint8_t> datagram, std::string_view
     if (req.command == lookupCode || req.command == lookupCode + 1000) {
         PluItem item;
         result = hooks.lookup(req.number, req.mode, item);
+        if (result == LookupFound && !PriceTextFits(item.UnitPrice1, 2)) {
+            // Sent as 0 the scale would sell at a wrong price: the product is not answered.
+            if (logging) {
+                std::string price;
+                for (const char16_t c : item.UnitPrice1.substr(0, 40))
+                    price.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+                hooks.log("PluNo=" + std::to_string(req.number) + ": price " + price
+                          + " does not fit the answer, answered as not found");
+            }
+            item = PluItem();
+            result = LookupNotFound;
+        }
         if (result == LookupFound || result == LookupNotFound) {
             if (req.command == lookupCode) {
                 length = req.scaleType == 120 || req.scaleType == 130

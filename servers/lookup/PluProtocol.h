@@ -63,6 +63,9 @@ enum LookupResult : int { LookupFailed = -1, LookupNotFound = 0, LookupFound = 1
 // 0.005 unit: "12.344" -> 1235, "-1.5" -> -150. Empty text, not a number, decimals outside 0..5
 // or a value outside the 32-bit range give 0.
 int32_t PriceTextToCents(std::u16string_view text, int decimals);
+// False when the text is a number whose scaled value lies outside the 32-bit range: such a
+// product is answered as not found (with a log line) rather than sold at 0.
+bool PriceTextFits(std::u16string_view text, int decimals);
 
 struct PluRequest
 {

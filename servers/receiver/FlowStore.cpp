@@ -97,7 +97,7 @@ FlowRow MakeFlowRow(const FlowRecord &r, const QDateTime &now)
     } else {
         row.ByWeight = 1;
         row.Weight = 0;
-        row.Count = static_cast<int>(r.weightOrCount);
+        row.Count = r.weightOrCount;
     }
     row.Total = r.total / 100.0;
     row.PriceType = r.pluNr == 0 ? 9 : r.priceType;
@@ -339,14 +339,15 @@ QString flowLine(const FlowRow &row)
 {
     return QString::asprintf(
             "FlowNr=%s,Plu_Nr=%d,EAN_Nr=%s,PluName=%s,OldPrice=%0.2f,CurrentPrice=%0.2f,"
-            "Weight=%0.3f,Count=%d,TotalPrice=%0.3f,ByWeight=%d,PriceType=%d,sPriceType=%s,"
+            "Weight=%0.3f,Count=%lld,TotalPrice=%0.3f,ByWeight=%d,PriceType=%d,sPriceType=%s,"
             "iOperator=%d,iScaleNr=%d,TradeType=%d,sTradeType=%s,WieghtOrCountType=%d,"
             "sWieghtOrCountType=%s,PaperType=%d,TradeTime=%s",
             row.FlowNr.toUtf8().constData(), row.PluNr, row.EAN_Nr.toUtf8().constData(),
-            row.PluName.toUtf8().constData(), row.OldPrice, row.CurrentPrice, row.Weight, row.Count,
-            row.Total, row.ByWeight, row.PriceType, row.PriceTypeDesc.toUtf8().constData(),
-            row.OperatorNo, row.ScaleNr, row.TradeType, row.TradeTypeDesc.toUtf8().constData(),
-            row.WeightOrCountType, row.WeightOrCountTypeDesc.toUtf8().constData(), row.PaperType,
+            row.PluName.toUtf8().constData(), row.OldPrice, row.CurrentPrice, row.Weight,
+            static_cast<long long>(row.Count), row.Total, row.ByWeight, row.PriceType,
+            row.PriceTypeDesc.toUtf8().constData(), row.OperatorNo, row.ScaleNr, row.TradeType,
+            row.TradeTypeDesc.toUtf8().constData(), row.WeightOrCountType,
+            row.WeightOrCountTypeDesc.toUtf8().constData(), row.PaperType,
             row.TradeTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData());
 }
 
@@ -399,12 +400,13 @@ bool HandleFlowDatagram(std::span<const uint8_t> datagram, const QString &sender
         env.log(QString::asprintf("%s\t交易时间:%s, 流水号:%s, 收据小计: %0.2f\r\n", ip.constData(),
                                   tradeTime.constData(), flowNr.constData(), row.Total));
     } else if (row.Count > 0) {
-        env.log(QString::asprintf("%s\t交易时间:%s, 流水号:%s, 品名:%s, 单价:%0.2f, 数量:%d, 总价: "
-                                  "%0.2f,价格来源:%s, %s",
-                                  ip.constData(), tradeTime.constData(), flowNr.constData(),
-                                  row.PluName.toUtf8().constData(), row.CurrentPrice, row.Count,
-                                  row.Total, row.PriceTypeDesc.toUtf8().constData(),
-                                  row.TradeTypeDesc.toUtf8().constData()));
+        env.log(QString::asprintf(
+                "%s\t交易时间:%s, 流水号:%s, 品名:%s, 单价:%0.2f, 数量:%lld, 总价: "
+                "%0.2f,价格来源:%s, %s",
+                ip.constData(), tradeTime.constData(), flowNr.constData(),
+                row.PluName.toUtf8().constData(), row.CurrentPrice,
+                static_cast<long long>(row.Count), row.Total,
+                row.PriceTypeDesc.toUtf8().constData(), row.TradeTypeDesc.toUtf8().constData()));
     } else {
         env.log(QString::asprintf("%s\t交易时间:%s, 流水号:%s, 品名:%s, 单价:%0.2f, 重量%0.3f, "
                                   "总价: %0.2f,价格来源:%s, %s",

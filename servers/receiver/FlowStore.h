@@ -27,7 +27,7 @@ struct FlowRow
     double OldPrice = 0;
     double CurrentPrice = 0;
     double Weight = 0;
-    int Count = 0;
+    qint64 Count = 0; // the record carries an unsigned 32-bit value
     double Total = 0; // TotalPrice2 for trade type 5, else TotalPrice
     int ByWeight = 0;
     int PriceType = 0;

@@ -1,8 +1,8 @@
 #include "servers/shell/Autostart.h"
+#include "core/base/SafeSave.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace servers {
@@ -86,15 +86,11 @@ bool Autostart::setRegistered(const QString &programPath, bool on)
         return !QFile::exists(path) || QFile::remove(path);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + m_name
             + QStringLiteral("\nExec=") + quoteExec(programPath) + QStringLiteral("\nPath=")
             + QFileInfo(programPath).absolutePath()
             + QStringLiteral("\nX-GNOME-Autostart-enabled=true\nTerminal=false\n");
-    f.write(entry.toUtf8());
-    return f.commit();
+    return safesave::replaceFile(path, entry.toUtf8());
 }
 
 } // namespace servers

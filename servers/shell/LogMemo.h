@@ -13,6 +13,8 @@ class LogMemo
 public:
     LogMemo(QPlainTextEdit *memo, LogStyle style);
     void addLine(const QString &line);
+    // The same as addLine for each line in turn, in as few edits of the text as that allows.
+    void addLines(const QStringList &lines);
     int lineCount() const;
 
 private:

@@ -179,26 +179,55 @@ void StartDbService(const QString &appPath)
 
 } // namespace servers
 
+#include <QElapsedTimer>
 #include <QThread>
 
 namespace servers {
 
-bool ProbeDatabase(const DbSettings &db, int calls, int waitMs)
+namespace {
+
+// Whether the server is there but not accepting connections yet (or not answering at all): the
+// answer pg_isready gives, without logging in.
+bool serverStillStarting(const DbSettings &db)
 {
+    const QByteArray host = db.host.toUtf8();
+    const QByteArray port = QByteArray::number(db.port);
+    const QByteArray name = db.database.toUtf8();
+    const char *keys[] = { "host", "port", "dbname", "connect_timeout", nullptr };
+    const char *values[] = { host.constData(), port.constData(), name.constData(), "2", nullptr };
+    const PGPing ping = PQpingParams(keys, values, 0);
+    return ping == PQPING_REJECT || ping == PQPING_NO_RESPONSE;
+}
+
+} // namespace
+
+bool ProbeDatabase(const DbSettings &db, int calls, int waitMs, int startingWaitMs)
+{
+    QElapsedTimer since;
+    since.start();
     const QString name = QStringLiteral("server-startup-probe");
     bool ok = false;
     {
         QSqlDatabase conn = OpenServerConnection(name, db);
-        for (int call = 0; call < calls && !ok; ++call) {
-            for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
-                if (!conn.isOpen())
-                    conn.open();
-                ok = conn.isOpen() && !IsConnectionLost(conn);
-                if (!ok) {
-                    conn.close();
-                    QThread::msleep(static_cast<unsigned long>(waitMs));
-                }
+        auto attempt = [&] {
+            if (!conn.isOpen())
+                conn.open();
+            ok = conn.isOpen() && !IsConnectionLost(conn);
+            if (!ok) {
+                conn.close();
+                QThread::msleep(static_cast<unsigned long>(waitMs));
             }
+        };
+        for (int call = 0; call < calls && !ok; ++call) {
+            for (int round = 0; round < 2 && !ok; ++round)
+                attempt();
+        }
+        while (!ok && since.elapsed() < startingWaitMs) {
+            // A server that accepts connections by now gets one more attempt, not more.
+            const bool starting = serverStillStarting(db);
+            attempt();
+            if (!starting)
+                break;
         }
         conn.close();
     }

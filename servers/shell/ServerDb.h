@@ -62,6 +62,11 @@ void StartDbService(const QString &appPath);
 
 namespace servers {
 // The programs' start-up connection test: up to `calls` rounds of two attempts, waitMs after
-// each failed one.
-bool ProbeDatabase(const DbSettings &db, int calls, int waitMs);
+// each failed one. When those fail while the server does not answer yet or answers that it is
+// still starting (a cluster recovering after a power cut takes a while), the test goes on for
+// up to startingWaitMs in all before it gives up; a server that answers and refuses the login
+// is not waited for.
+inline constexpr int DbStartingWaitMs = 60000;
+bool ProbeDatabase(const DbSettings &db, int calls, int waitMs,
+                   int startingWaitMs = DbStartingWaitMs);
 } // namespace servers

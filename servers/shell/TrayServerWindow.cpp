@@ -17,7 +17,9 @@ TrayServerWindow::TrayServerWindow(const TrayServerTexts &texts, LogStyle logSty
     : QWidget(parent),
       m_texts(texts),
       memLog(new QPlainTextEdit(this)),
-      m_log(memLog, logStyle)
+      m_log(memLog, logStyle),
+      m_feed(logStyle),
+      m_logTimer(new QTimer(this))
 {
     setWindowTitle(texts.caption);
     resize(texts.size);
@@ -63,6 +65,10 @@ TrayServerWindow::TrayServerWindow(const TrayServerTexts &texts, LogStyle logSty
 
     m_programPath = QCoreApplication::applicationFilePath();
 
+    m_logTimer->setInterval(LogBatchMs);
+    connect(m_logTimer, &QTimer::timeout, this, &TrayServerWindow::flushLog);
+    m_logTimer->start();
+
     connect(btnStart, &QPushButton::clicked, this, &TrayServerWindow::btnStartClick);
     connect(btnExit, &QPushButton::clicked, this, &TrayServerWindow::btnExitClick);
     connect(chkAutoStart, &QCheckBox::clicked, this, &TrayServerWindow::chkAutoStartClick);
@@ -89,6 +95,13 @@ TrayServerWindow::TrayServerWindow(const TrayServerTexts &texts, LogStyle logSty
 }
 
 TrayServerWindow::~TrayServerWindow() = default;
+
+void TrayServerWindow::flushLog()
+{
+    const QStringList lines = m_feed.take();
+    if (!lines.isEmpty())
+        m_log.addLines(lines);
+}
 
 void TrayServerWindow::showEvent(QShowEvent *event)
 {

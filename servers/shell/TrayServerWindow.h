@@ -4,6 +4,7 @@
 // for one second after the start and then lives in the tray; closing it only hides it; exit
 // asks first, stops the worker and ends the program.
 
+#include "servers/shell/LogFeed.h"
 #include "servers/shell/LogMemo.h"
 
 #include <QCheckBox>
@@ -44,7 +45,11 @@ public:
     void setPort(int port) { m_port = port; }
     // Whether the window hides itself a second after the first show (tests turn it off).
     void setAutoHide(bool on) { m_autoHide = on; }
-    void addLogLine(const QString &line) { m_log.addLine(line); }
+    // A finished log line; any thread. The memo takes the lines in batches (LogFeed).
+    void addLogLine(const QString &line) { m_feed.push(line); }
+    // Puts what waits in the feed into the memo now (the timer does so every LogBatchMs).
+    void flushLog();
+    static constexpr int LogBatchMs = 200;
     LogMemo &logMemo() { return m_log; }
     // The program path the autostart entry names.
     void setProgramPath(const QString &path) { m_programPath = path; }
@@ -67,6 +72,8 @@ private:
     QSystemTrayIcon *TrayIcon1;
     QTimer *Timer1;
     LogMemo m_log;
+    LogFeed m_feed;
+    QTimer *m_logTimer;
     QString m_programPath;
     int m_port = 0;
     bool m_shown = false;

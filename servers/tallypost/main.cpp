@@ -1,5 +1,6 @@
 // Tallypost: stores the scales' sale lines, from the tray.
 #include "core/base/InstanceLock.h"
+#include "core/base/NoCoreDump.h"
 #include "core/base/ShowMsg.h"
 #include "core/ui/MessageBoxSink.h"
 #include "servers/receiver/FlowSettings.h"
@@ -14,6 +15,8 @@ using namespace servers;
 
 int main(int argc, char **argv)
 {
+    // Before the database password is read into memory.
+    process::disableCoreDumps();
     InstanceLock lock(QStringLiteral("KorvaneTallypost"));
     if (!lock.tryLock())
         return 0;
@@ -47,7 +50,7 @@ int main(int argc, char **argv)
             LogStyle::Appended);
     FrmMain.setPort(settings.FlowServerPort);
     QObject::connect(&server, &TallyServer::logLine, &FrmMain, &TrayServerWindow::addLogLine,
-                     Qt::QueuedConnection);
+                     Qt::DirectConnection); // into the window's feed, any thread
     FrmMain.onStart = [&] { server.start(quint16(settings.FlowServerPort)); };
     FrmMain.onStop = [&] { server.stop(); };
     FrmMain.show();

@@ -203,6 +203,57 @@ private slots:
         }
     }
 
+    // A price the answer's field cannot hold is never sent as 0: the product is answered as not
+    // found and the log says why.
+    void priceThatDoesNotFit_data()
+    {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<int>("cents"); // -1: answered as not found
+        QTest::newRow("999999.99 fits") << "999999.99" << 99999999;
+        QTest::newRow("top of the field") << "21474836.47" << 2147483647;
+        QTest::newRow("one cent past") << "21474836.48" << -1;
+        QTest::newRow("negative beyond") << "-21474836.49" << -1;
+        QTest::newRow("no price is 0") << "" << 0;
+    }
+    void priceThatDoesNotFit()
+    {
+        QFETCH(QString, price);
+        QFETCH(int, cents);
+        QByteArray d(19, 0);
+        d[0] = 0x02;
+        putLe(d, 8, 207, 2);
+        putLe(d, 10, 100 * 16, 2);
+        putLe(d, 15, 120, 4);
+        d = withCrc(d);
+        QStringList lines;
+        QByteArray sent;
+        PluRequestHooks hooks;
+        hooks.log = [&](const std::string &l) { lines << QString::fromStdString(l); };
+        hooks.lookup = [&](uint32_t, uint8_t, PluItem &item) {
+            item = sampleItem();
+            item.UnitPrice1 = price.toStdU16String();
+            return int(LookupFound);
+        };
+        hooks.send = [&](std::span<const uint8_t> a) {
+            sent = QByteArray(reinterpret_cast<const char *>(a.data()), qsizetype(a.size()));
+            return 0;
+        };
+        PluAnswer a;
+        const auto span = std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(d.constData()),
+                                                   size_t(d.size()));
+        QCOMPARE(HandlePluRequest(span, "10.0.0.7", 5002, a, hooks), std::size_t(286));
+        if (cents >= 0) {
+            QCOMPARE(transfer::getLe16(bytesAt(sent, 1 + 10)) >> 12, 0); // status: found
+            QCOMPARE(int32_t(transfer::getLe32(bytesAt(sent, 1 + 15 + 46))), cents);
+            QVERIFY(lines.last().startsWith("Found!"));
+            return;
+        }
+        QCOMPARE(sent, expectedAnswer(268, 4096 + 100 * 16, QByteArray(268, 0)));
+        QVERIFY(lines.last().startsWith("Not Found!"));
+        const QString why = lines.filter("does not fit").value(0);
+        QVERIFY2(why.contains("PluNo=120") && why.contains(price), qPrintable(lines.join('\n')));
+    }
+
     // The log switched off changes nothing on the wire: the same answer, or none, goes out, and
     // no line is made.
     void handleWithoutLog_data()

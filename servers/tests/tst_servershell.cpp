@@ -4,6 +4,7 @@
 #include "servers/fetchpost/Unit_frmuserdb.h"
 #include "servers/lookup/LookupSettings.h"
 #include "servers/shell/Autostart.h"
+#include "servers/shell/LogFeed.h"
 #include "servers/shell/ServerDb.h"
 #include "servers/shell/TrayServerWindow.h"
 
@@ -54,6 +55,75 @@ private slots:
                  top ? QStringLiteral("301") : QStringLiteral("1"));
         memo.addLine(QStringLiteral("302"));
         QCOMPARE(edit.toPlainText(), QStringLiteral("302"));
+    }
+
+    // A batch goes into the memo as the same lines one by one would, across the emptying.
+    void logMemoBatches_data() { logMemoLimit_data(); }
+    void logMemoBatches()
+    {
+        QFETCH(int, style);
+        QPlainTextEdit single;
+        QPlainTextEdit batched;
+        LogMemo one(&single, LogStyle(style));
+        LogMemo many(&batched, LogStyle(style));
+        QStringList lines;
+        for (int i = 1; i <= 700; ++i)
+            lines << QString::number(i);
+        for (const QString &l : lines.mid(0, 250))
+            one.addLine(l);
+        many.addLines(lines.mid(0, 250));
+        QCOMPARE(batched.toPlainText(), single.toPlainText());
+        for (const QString &l : lines.mid(250))
+            one.addLine(l);
+        many.addLines(lines.mid(250));
+        QCOMPARE(batched.toPlainText(), single.toPlainText());
+        QCOMPARE(many.lineCount(), one.lineCount());
+    }
+
+    // Repeats of one text are counted, not queued; what waits stays bounded.
+    void logFeed_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("taken");
+        const QStringList flood = QStringList(12346, "Crc error, skip!");
+        QTest::newRow("repeats counted")
+                << int(LogStyle::NewestOnTop) << (QStringList(flood) << "PluNo=1")
+                << QStringList{ "Crc error, skip!", "… 12 345 more", "PluNo=1" };
+        QTest::newRow("repeats still running")
+                << int(LogStyle::Appended) << (QStringList{ "a" } << flood)
+                << QStringList{ "a", "Crc error, skip!", "… 12 345 more" };
+        QTest::newRow("different texts all kept")
+                << int(LogStyle::Appended) << QStringList{ "a", "b", "a", "b" }
+                << QStringList{ "a", "b", "a", "b" };
+        QStringList many;
+        for (int i = 1; i <= 1000; ++i)
+            many << QString::number(i);
+        QStringList last;
+        for (int i = 1000 - LogMemoLimit; i <= 1000; ++i)
+            last << QString::number(i);
+        QTest::newRow("at most the memo's lines wait")
+                << int(LogStyle::NewestOnTop) << many << last;
+    }
+    void logFeed()
+    {
+        QFETCH(int, style);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, taken);
+        const QDateTime t(QDate(2021, 8, 6), QTime(9, 5, 7, 42));
+        LogFeed feed((LogStyle(style)));
+        for (const QString &x : texts)
+            feed.push(StampLogLine(LogStyle(style), t, x));
+        QStringList out;
+        for (const QString &l : feed.take(t))
+            out << l.mid(LogStyle(style) == LogStyle::NewestOnTop ? 19 : 17);
+        QCOMPARE(out, taken);
+        QVERIFY(feed.take(t).isEmpty());
+        // A run that goes on after a take is counted afresh.
+        feed.push(StampLogLine(LogStyle(style), t, texts.constLast()));
+        const QStringList again = feed.take(t);
+        QCOMPARE(again.size(), 1);
+        QVERIFY2(again.first().endsWith(QStringLiteral("… 1 more")), qPrintable(again.first()));
     }
 
     void logStamps()

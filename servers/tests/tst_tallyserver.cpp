@@ -242,6 +242,16 @@ private slots:
         QTest::newRow("counted") << counted.datagram()
                                  << "byweight||'/'||weight||'/'||count||weightorcounttypedesc"
                                  << "1/0/3计数";
+        // Beyond a 32-bit signed value the line is stored as the scale sent it, not negative.
+        Line many;
+        many.mode = 2;
+        many.weightOrCount = 0xFFFFFFF0u;
+        QTest::newRow("count 0xFFFFFFF0") << many.datagram() << "count::text"
+                                          << "4294967280";
+        Line heavy;
+        heavy.weightOrCount = 0xFFFFFFF0u;
+        QTest::newRow("weight 0xFFFFFFF0") << heavy.datagram() << "weight::numeric::text"
+                                           << "429496.728";
         Line price;
         price.priceType = -1;
         price.tradeType = 7;

@@ -129,6 +129,11 @@ bool stopServer()
     return pgCtl({ "-m", "fast", "-w", "stop" });
 }
 
+bool stopServerImmediately()
+{
+    return pgCtl({ "-m", "immediate", "-w", "stop" });
+}
+
 bool startServer()
 {
     const ServerInfo info = serverInfo();

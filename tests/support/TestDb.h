@@ -38,5 +38,8 @@ void exec(QSqlDatabase db, const QString &sql);
 // running against the same cluster, so keep the outage short.
 bool stopServer();
 bool startServer();
+// pg_ctl stop -m immediate: the cluster goes as after a power cut and replays its log at the
+// next start.
+bool stopServerImmediately();
 
 } // namespace testdb

@@ -118,19 +118,31 @@ public:
         const QVariant *v = cell(i);
         return v ? toScaleDateTime(*v) : ScaleDateTime::nullDate();
     }
+    // A price scaled for the records; a price that does not fit their field gives 0 and is
+    // kept in refusedPrice() for the writer to refuse the file.
     int32_t price(int i, int decimals) const
     {
         const QVariant *v = cell(i);
         if (!v || !v->isValid() || v->isNull())
             return 0;
+        std::optional<int32_t> scaled;
         if (v->metaType() == QMetaType::fromType<double>())
-            return PriceToScaled(*static_cast<const double *>(v->constData()), decimals);
-        if (v->metaType() == QMetaType::fromType<float>())
-            return PriceToScaled(double(*static_cast<const float *>(v->constData())), decimals);
-        if (v->metaType() == QMetaType::fromType<QString>())
-            return textPrice(*static_cast<const QString *>(v->constData()), decimals);
-        return PriceToScaled(priceText(*v), decimals);
+            scaled = ScaledPriceIfFits(*static_cast<const double *>(v->constData()), decimals);
+        else if (v->metaType() == QMetaType::fromType<float>())
+            scaled = ScaledPriceIfFits(double(*static_cast<const float *>(v->constData())),
+                                       decimals);
+        else if (v->metaType() == QMetaType::fromType<QString>())
+            scaled = textPrice(*static_cast<const QString *>(v->constData()), decimals);
+        else
+            scaled = ScaledPriceIfFits(priceText(*v), decimals);
+        if (scaled)
+            return *scaled;
+        if (m_refusedPrice.isEmpty())
+            m_refusedPrice = QString::fromStdString(priceText(*v));
+        return 0;
     }
+    // The first price that did not fit, as text; empty while every price fitted.
+    const QString &refusedPrice() const { return m_refusedPrice; }
 
 private:
     // The value of column i in the current row; nullptr for a column the rows do not have.
@@ -157,24 +169,25 @@ private:
 
     // A price held as text: trimmed as QString::trimmed() does; a short plain-ASCII text is
     // narrowed on the stack, anything else takes the general path.
-    static int32_t textPrice(const QString &s, int decimals)
+    static std::optional<int32_t> textPrice(const QString &s, int decimals)
     {
         const QStringView v = QStringView(s).trimmed();
         std::array<char, 64> buf;
         if (std::size_t(v.size()) > buf.size())
-            return PriceToScaled(priceText(s), decimals);
+            return ScaledPriceIfFits(priceText(s), decimals);
         std::size_t n = 0;
         for (const QChar ch : v) {
             if (ch.unicode() >= 0x80)
-                return PriceToScaled(priceText(s), decimals);
+                return ScaledPriceIfFits(priceText(s), decimals);
             buf[n++] = static_cast<char>(ch.unicode());
         }
-        return PriceToScaled(std::string_view(buf.data(), n), decimals);
+        return ScaledPriceIfFits(std::string_view(buf.data(), n), decimals);
     }
 
     const RowSource &m_rows;
     std::vector<int> m_index;
     mutable QVariant m_scratch;
+    mutable QString m_refusedPrice;
 };
 
 // The open target file of one writer call.
@@ -209,6 +222,18 @@ public:
             return -2;
         }
         return result;
+    }
+
+    // Drops the file, none of which may be sent: a price of PLU pluNr does not fit.
+    int refusePrice(int pluNr, const QString &price, int decimals)
+    {
+        m_file.close();
+        QFile::remove(m_path);
+        setError(QStringLiteral("商品 %1 的价格 %2 超出秤的价格范围（%3 位小数），未下发！")
+                         .arg(pluNr)
+                         .arg(price)
+                         .arg(decimals));
+        return -4;
     }
 
     void setError(const QString &text)
@@ -409,10 +434,18 @@ int WritePluFile(RowSource &rows, const QList<int> &selection, const QString &fi
         BlockPacker packer(target.file(), tableCodeValue(PluDownloadRecord::Code),
                            PluDownloadRecord::Size, PluDownloadRecord::PerBlock);
         PluDownloadRecord p;
+        int refusedPlu = 0;
         walk(rows, mode >= 3, selection, pump, [&] {
+            if (!c.refusedPrice().isEmpty())
+                return;
             pluRecord(c, unitPriceDotNum, p);
-            p.encode(packer.nextRecord());
+            if (!c.refusedPrice().isEmpty())
+                refusedPlu = p.pluNr;
+            else
+                p.encode(packer.nextRecord());
         });
+        if (!c.refusedPrice().isEmpty())
+            return target.refusePrice(refusedPlu, c.refusedPrice(), unitPriceDotNum);
         packer.flush();
     }
     return target.finish();
@@ -461,11 +494,18 @@ int WriteAiPluFile(RowSource &rows, const QList<int> &selection, const QString &
                                   rows.column(QStringLiteral("AI_key_keyFrq") + n) });
         }
         BlockPacker packer(target.file(), tableCodeValue(AiPluRecord::Code), AiPluRecord::Size, 1);
+        int refusedPlu = 0;
         walk(rows, mode >= 3, selection, pump, [&] {
+            if (!c.refusedPrice().isEmpty())
+                return;
             AiPluRecord a;
             a.pluNr = c.toInt(0);
             a.name1 = c.text(1);
             a.unitPrice = c.price(2, unitPriceDotNum);
+            if (!c.refusedPrice().isEmpty()) {
+                refusedPlu = a.pluNr;
+                return;
+            }
             a.pluType = c.toInt(3);
             a.kvGroup = c.text(4);
             a.category = c.text(5);
@@ -479,6 +519,8 @@ int WriteAiPluFile(RowSource &rows, const QList<int> &selection, const QString &
             }
             a.encode(packer.nextRecord());
         });
+        if (!c.refusedPrice().isEmpty())
+            return target.refusePrice(refusedPlu, c.refusedPrice(), unitPriceDotNum);
         packer.flush();
     }
     return target.finish();

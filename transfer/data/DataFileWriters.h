@@ -4,7 +4,9 @@
 // Results: 0 the file is complete; -1 nothing to write (the rows are not usable where the mode
 // needs records, or a writer's own case, with *errorText saying which); -2 the file could not be
 // created or written completely (*errorText gives the reason; the caller shows its message, the
-// partial file is removed); -3 (preset keys only) no key lies inside the keyboard.
+// partial file is removed); -3 (preset keys only) no key lies inside the keyboard; -4 (PLU
+// writers) a price does not fit the records' field at the given decimals: nothing of the file
+// is kept, *errorText names the PLU and the price, and the caller shows it.
 //
 // The writers never show anything. They create the target file's folder when it is missing,
 // set the rows back on the row that was current, and call pump (when given) after every 50

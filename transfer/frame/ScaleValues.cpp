@@ -4,10 +4,22 @@
 #include <cmath>
 #include <limits>
 
-int32_t PriceToScaled(std::string_view text, int decimals)
+namespace {
+
+// The price scaled before it is fitted to 32 bits; nullopt gives 0 (no number, bad decimals).
+std::optional<double> scaledValue(double value, int decimals)
+{
+    if (decimals < 0 || decimals > 5 || !std::isfinite(value))
+        return std::nullopt;
+    for (int i = 0; i < decimals; ++i)
+        value *= 10.0;
+    return std::ceil(value - 0.005);
+}
+
+std::optional<double> scaledValue(std::string_view text, int decimals)
 {
     if (decimals < 0 || decimals > 5)
-        return 0;
+        return std::nullopt;
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!text.empty() && blank(text.front()))
         text.remove_prefix(1);
@@ -16,28 +28,56 @@ int32_t PriceToScaled(std::string_view text, int decimals)
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     if (text.empty())
-        return 0;
+        return std::nullopt;
     double value = 0;
     // fixed: plain decimals only; "inf", "nan" and exponents are not prices.
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
                                            std::chars_format::fixed);
     if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return scaledValue(value, decimals);
+}
+
+int32_t clamped(std::optional<double> scaled)
+{
+    if (!scaled)
         return 0;
-    return PriceToScaled(value, decimals);
+    if (*scaled >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (*scaled <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(*scaled);
+}
+
+std::optional<int32_t> fitted(std::optional<double> scaled)
+{
+    if (!scaled)
+        return 0;
+    if (*scaled > 2147483647.0 || *scaled < -2147483648.0)
+        return std::nullopt;
+    return static_cast<int32_t>(*scaled);
+}
+
+} // namespace
+
+int32_t PriceToScaled(std::string_view text, int decimals)
+{
+    return clamped(scaledValue(text, decimals));
 }
 
 int32_t PriceToScaled(double value, int decimals)
 {
-    if (decimals < 0 || decimals > 5 || !std::isfinite(value))
-        return 0;
-    for (int i = 0; i < decimals; ++i)
-        value *= 10.0;
-    const double scaled = std::ceil(value - 0.005);
-    if (scaled >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (scaled <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(scaled);
+    return clamped(scaledValue(value, decimals));
+}
+
+std::optional<int32_t> ScaledPriceIfFits(std::string_view text, int decimals)
+{
+    return fitted(scaledValue(text, decimals));
+}
+
+std::optional<int32_t> ScaledPriceIfFits(double value, int decimals)
+{
+    return fitted(scaledValue(value, decimals));
 }
 
 void DateToBytes6(std::span<uint8_t, 6> target, bool swap, const ScaleDateTime &dt)

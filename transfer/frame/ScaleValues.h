@@ -2,6 +2,7 @@
 // The one price and date encoding of every record sent to scales.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -17,6 +18,11 @@ int32_t PriceToScaled(std::string_view text, int decimals);
 // the same double scales to the same integer, so a double column needs no text in between.
 // Infinite and NaN values give 0.
 int32_t PriceToScaled(double value, int decimals);
+// The same scaling for the writers and answers that send prices: nullopt when the scaled value
+// does not fit the records' signed 32-bit field (999999.99 with 5 decimals), so the caller
+// refuses the record instead of sending a price that was cut to the range's end.
+std::optional<int32_t> ScaledPriceIfFits(std::string_view text, int decimals);
+std::optional<int32_t> ScaledPriceIfFits(double value, int decimals);
 
 // A date-time as the scale records carry it (milliseconds are not carried).
 struct ScaleDateTime

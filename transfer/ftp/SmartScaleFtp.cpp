@@ -1,10 +1,11 @@
 #include "transfer/ftp/SmartScaleFtp.h"
+#include "core/base/SafeSave.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -375,19 +376,14 @@ bool FtpGetFiles(const FtpTarget &target, const QStringList &names, const QStrin
     const bool ok = runNames(
             session, names, control, &handled,
             [&](const QString &name) {
-                QSaveFile out(folder.filePath(name));
-                if (!out.open(QIODevice::WriteOnly)) {
-                    message = QStringLiteral("cannot write %1: %2")
-                                      .arg(out.fileName(), out.errorString());
+                // Whole in memory first: a failed transfer leaves the old file as it was.
+                QBuffer out;
+                out.open(QIODevice::WriteOnly);
+                if (!session.get(name, out, &message))
                     return false;
-                }
-                if (!session.get(name, out, &message)) {
-                    out.cancelWriting();
-                    return false;
-                }
-                if (!out.commit()) {
-                    message = QStringLiteral("cannot write %1: %2")
-                                      .arg(out.fileName(), out.errorString());
+                QString saveError;
+                if (!safesave::replaceFile(folder.filePath(name), out.data(), &saveError)) {
+                    message = QStringLiteral("cannot write %1").arg(saveError);
                     return false;
                 }
                 return true;

@@ -1,4 +1,5 @@
 #include "transfer/link/TransferLink.h"
+#include "core/base/SafeSave.h"
 
 #include "core/base/ProfileIni.h"
 #include "transfer/frame/ByteOrder.h"
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -709,8 +709,7 @@ int RecvDataFromScale(int scaleNo, int tableCode, int, int, const char *file)
             t.result = TransferBadAnswer;
         } else {
             // Written under a temporary name and renamed: the file is whole or untouched.
-            QSaveFile out(QFile::decodeName(file));
-            if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+            if (!safesave::replaceFile(QFile::decodeName(file), text))
                 t.result = TransferFileError;
         }
     }

@@ -113,6 +113,9 @@ private slots:
         QTest::newRow("negative decimals") << "12.34" << -1 << 0;
         QTest::newRow("held at the top") << "99999999999" << 2 << int(INT32_MAX);
         QTest::newRow("held at the bottom") << "-99999999999" << 2 << int(INT32_MIN);
+        QTest::newRow("fits at 2 decimals") << "999999.99" << 2 << 99999999;
+        QTest::newRow("held, 999999.99 at 5") << "999999.99" << 5 << int(INT32_MAX);
+        QTest::newRow("top of the field") << "21474.83647" << 5 << int(INT32_MAX);
     }
     void priceToScaled()
     {
@@ -120,6 +123,12 @@ private slots:
         QFETCH(int, decimals);
         QFETCH(int, expected);
         QCOMPARE(PriceToScaled(text.toStdString(), decimals), expected);
+        // The senders' form: the same value, or none where the value was held at an end.
+        const std::optional<int32_t> fits = ScaledPriceIfFits(text.toStdString(), decimals);
+        if (QByteArray(QTest::currentDataTag()).startsWith("held"))
+            QVERIFY(!fits);
+        else
+            QCOMPARE(fits, std::optional<int32_t>(expected));
     }
 
     // A double scales as its shortest round-trip text does: the writers skip the text.

@@ -154,6 +154,54 @@ private slots:
         QCOMPARE(p.labelNr[0], 3);
     }
 
+    // A price whose scaled value does not fit the records' field refuses the whole file: the
+    // scale would otherwise sell at the range's end.
+    void priceThatDoesNotFit_data()
+    {
+        QTest::addColumn<QVariant>("price");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<int>("scaled"); // -1: refused
+        QTest::newRow("999999.99 at 2") << QVariant(999999.99) << 2 << 99999999;
+        QTest::newRow("999999.99 at 5") << QVariant(999999.99) << 5 << -1;
+        QTest::newRow("as text at 5") << QVariant("999999.99") << 5 << -1;
+        QTest::newRow("top of the field") << QVariant(21474.83647) << 5 << 2147483647;
+        QTest::newRow("one past the top") << QVariant(21474.83648) << 5 << -1;
+        QTest::newRow("negative beyond") << QVariant(-21474.83649) << 5 << -1;
+    }
+    void priceThatDoesNotFit()
+    {
+        QFETCH(QVariant, price);
+        QFETCH(int, decimals);
+        QFETCH(int, scaled);
+        RecordRowSource plu({ "PluNr", "UnitPrice1" }, { { 5, 1.0 }, { 77, price }, { 9, 2.0 } });
+        RecordRowSource ai({ "PluNr", "UnitPrice" }, { { 5, 1.0 }, { 77, price } });
+        const QString file = path("price.bin");
+        const QString aiFile = path("aiprice.bin");
+        QString error;
+        QString aiError;
+        const int r = WritePluFile(plu, {}, file, 2, decimals, &error);
+        const int aiResult = WriteAiPluFile(ai, {}, aiFile, 1, decimals, &aiError);
+        if (scaled >= 0) {
+            QCOMPARE(r, 0);
+            QCOMPARE(aiResult, 0);
+            std::vector<PluDownloadRecord> records;
+            QVERIFY(DecodeRecords<PluDownloadRecord>(readFrames(file), records));
+            QCOMPARE(records.size(), std::size_t(3));
+            QCOMPARE(records[1].unitPrice1, scaled);
+            return;
+        }
+        QCOMPARE(r, -4);
+        QCOMPARE(aiResult, -4);
+        QVERIFY(!QFile::exists(file)); // nothing to send, not even the clearing block
+        QVERIFY(!QFile::exists(aiFile));
+        const QString text = price.typeId() == QMetaType::QString
+                ? price.toString()
+                : QString::fromStdString(transfer::priceText(price));
+        for (const QString &e : { error, aiError }) {
+            QVERIFY2(e.contains(QStringLiteral("商品 77 ")) && e.contains(text), qPrintable(e));
+        }
+    }
+
     void pluDeleteList()
     {
         RecordRowSource source = pluRows(4);

@@ -1,4 +1,5 @@
 #include "transfer/ui/ScaleAddressFile.h"
+#include "core/base/SafeSave.h"
 
 #include "core/base/ProfileIni.h"
 
@@ -6,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace transfer {
 
@@ -15,17 +15,10 @@ bool copyFileOver(const QString &source, const QString &target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
         return false;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 20);
-        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return out.commit();
+    return safesave::replaceFile(target, bytes);
 }
 
 bool writeScaleAddressIni(const QString &appPath, const QList<ScaleInfo> &rows)
