@@ -127,10 +127,9 @@ class tst_ServerPrograms : public QObject
     }
     std::unique_ptr<Program> tallypost() const
     {
-        return std::make_unique<Program>(
-                QStringLiteral("Tallypost"),
-                dbSection() + "[FlowInfo]\r\nFlowServerPort=" + QByteArray::number(m_tallyPort)
-                        + "\r\n");
+        return std::make_unique<Program>(QStringLiteral("Tallypost"),
+                                         dbSection() + "[FlowInfo]\r\nFlowServerPort="
+                                                 + QByteArray::number(m_tallyPort) + "\r\n");
     }
     std::unique_ptr<Program> fetchpost() const
     {
@@ -243,7 +242,9 @@ private slots:
         const qint64 took = bothServe(*tally, *fetch, 60000);
         QVERIFY2(took >= 0, "a program gave up or did not serve");
         QVERIFY(m_db.open());
-        testdb::exec(m_db, QStringLiteral("drop table tst_bulk"));
+        // The test cluster commits without waiting for the disk, so the immediate stop may
+        // have lost the table.
+        testdb::exec(m_db, QStringLiteral("drop table if exists tst_bulk"));
     }
 };
 

@@ -62,8 +62,7 @@ public:
                 break;
         }
         // Whatever single bytes are left go too.
-        while (full && ::write(fd, "f", 1) == 1) {
-        }
+        while (full && ::write(fd, "f", 1) == 1) { }
         ::close(fd);
         return full;
     }
