@@ -60,6 +60,12 @@ import/ui       -> core/base core/text core/ui import/solution
 import/tests    ->
 
 nettools/dm     ->
+nettools/probe  -> core/text transfer/frame transfer/net
+nettools/ui     -> core/base core/ui nettools/dm nettools/probe
+nettools/tests  -> tests/support transfer/sim
+
+finder/app      -> core/ui nettools/dm nettools/ui
+finder/tests    ->
 
 servers/shell   -> core/base core/text core/ui
 servers/lookup  -> core/base servers/shell transfer/frame
