@@ -31,7 +31,7 @@ core/exchange   ->
 core/base       -> core/text
 core/dm         -> core/base core/text transfer/ftp transfer/link transfer/net
 core/ui         -> core/base core/dm
-core/app        -> core/base core/dm core/ui nettools/dm products/ui transfer/ui
+core/app        -> core/base core/dm core/ui nettools/dm nettools/ui products/ui transfer/ui
 core/tests      -> tests/support
 
 tests/support   ->
@@ -61,8 +61,9 @@ import/tests    ->
 
 nettools/dm     ->
 nettools/probe  -> core/text transfer/frame transfer/net
-nettools/ui     -> core/base core/ui nettools/dm nettools/probe
-nettools/tests  -> tests/support transfer/sim
+nettools/check  -> core/dm
+nettools/ui     -> core/base core/dm core/ui nettools/check nettools/dm nettools/probe transfer/net
+nettools/tests  -> core/tests tests/support transfer/sim transfer/tests
 
 finder/app      -> core/ui nettools/dm nettools/ui
 finder/tests    ->

@@ -2,6 +2,7 @@
 
 #include "core/ui/CoreScreens.h"
 #include "core/ui/ScreenRegistry.h"
+#include "nettools/ui/NettoolsScreens.h"
 #include "products/ui/ProductScreens.h"
 #include "transfer/ui/TransferScreens.h"
 
@@ -19,4 +20,5 @@ void registerScreens()
     registerCoreScreens();
     registerProductScreens();
     registerTransferScreens();
+    registerNettoolsScreens();
 }

@@ -39,8 +39,8 @@ int ScaleTypeToModelNo(const QString &typeText)
 {
     const QString t = typeText.trimmed().toUpper();
     static const std::pair<const char *, int> exact[] = {
-        { "5200", 0 },  { "5210", 1 },    { "5211", 2 }, { "5200W", 3 },   { "5210W", 4 },
-        { "5211W", 5 }, { "5210PRO", 7 }, { "TK53/51", 8 },
+        { "5200", 0 },  { "5210", 1 },  { "5211", 2 },    { "5200W", 3 },
+        { "5210W", 4 }, { "5211W", 5 }, { "5210PRO", 7 }, { "TK53/51", 8 },
     };
     for (const auto &[text, no] : exact)
         if (t == QLatin1String(text))

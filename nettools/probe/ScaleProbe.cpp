@@ -38,9 +38,9 @@ bool stopped(const std::atomic<bool> *stop)
 std::array<std::uint8_t, kScaleInfoQuerySize> ScaleInfoQuery()
 {
     const std::uint8_t record = 0;
-    const ScaleFrame frame = ScaleFrame::make(ScaleTableCode::ScaleInfo,
-                                              FrameControlWord::ReadRequest, 1,
-                                              std::span<const std::uint8_t>(&record, 1));
+    const ScaleFrame frame =
+            ScaleFrame::make(ScaleTableCode::ScaleInfo, FrameControlWord::ReadRequest, 1,
+                             std::span<const std::uint8_t>(&record, 1));
     std::array<std::uint8_t, kScaleInfoQuerySize> out{};
     frame.encodeInto(out);
     return out;
@@ -108,12 +108,12 @@ ProbeResult RunProbe(const QString &address, int port, const ProbeTiming &timing
         result.state = ProbeQuerying;
         const auto query = ScaleInfoQuery();
         std::vector<std::uint8_t> reply(kReplyBufferSize, 0);
-        const int got = socket.SendAndReceive(query.data(), static_cast<int>(query.size()),
-                                              reply.data(), kReplyBufferSize,
-                                              static_cast<std::uint32_t>(timing.replyMs));
+        const int got =
+                socket.SendAndReceive(query.data(), static_cast<int>(query.size()), reply.data(),
+                                      kReplyBufferSize, static_cast<std::uint32_t>(timing.replyMs));
         socket.Close();
         const auto text = got > 0 ? ScaleInfoReplyText(std::span<const std::uint8_t>(
-                                            reply.data(), static_cast<std::size_t>(got)))
+                                  reply.data(), static_cast<std::size_t>(got)))
                                   : std::nullopt;
         if (text) {
             result.state = ProbeAnswered;

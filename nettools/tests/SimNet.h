@@ -25,8 +25,7 @@ struct Scales
 {
     std::vector<std::unique_ptr<simscale::SimScale>> all;
 
-    simscale::SimScale *add(const QString &address, int port,
-                            simscale::ScaleIdentity identity = {})
+    simscale::SimScale *add(const QString &address, int port, simscale::ScaleIdentity identity = {})
     {
         auto s = std::make_unique<simscale::SimScale>();
         s->setIdentity(std::move(identity));

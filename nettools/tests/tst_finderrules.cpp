@@ -1,8 +1,8 @@
 // The finder's rules: the scan address, the model map, the popup choice, and the entry of
 // found scales into ScaleInfo on PostgreSQL (insert, update, the 255 numbers).
 
-#include "tests/support/TestDb.h"
 #include "nettools/probe/FinderRules.h"
+#include "tests/support/TestDb.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -59,13 +59,27 @@ void tst_FinderRules::scanAddress_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("plain") << "192.168.1.20" << "192.168.1.20" << "192.168.1";
-    QTest::newRow("blanks and zeros") << " 010. 0.3 .7 " << "10.0.3.7" << "10.0.3";
-    QTest::newRow("three parts") << "192.168.1" << "" << "";
-    QTest::newRow("part of 255") << "192.168.255.1" << "" << "";
-    QTest::newRow("not a number") << "192.168.x.1" << "" << "";
-    QTest::newRow("empty part") << "192..1.1" << "" << "";
-    QTest::newRow("negative") << "192.-1.1.1" << "" << "";
+    QTest::newRow("plain") << "192.168.1.20"
+                           << "192.168.1.20"
+                           << "192.168.1";
+    QTest::newRow("blanks and zeros") << " 010. 0.3 .7 "
+                                      << "10.0.3.7"
+                                      << "10.0.3";
+    QTest::newRow("three parts") << "192.168.1"
+                                 << ""
+                                 << "";
+    QTest::newRow("part of 255") << "192.168.255.1"
+                                 << ""
+                                 << "";
+    QTest::newRow("not a number") << "192.168.x.1"
+                                  << ""
+                                  << "";
+    QTest::newRow("empty part") << "192..1.1"
+                                << ""
+                                << "";
+    QTest::newRow("negative") << "192.-1.1.1"
+                              << ""
+                              << "";
 }
 
 void tst_FinderRules::scanAddress()
@@ -109,12 +123,18 @@ void tst_FinderRules::popup_data()
     QTest::addColumn<QString>("ip");
     QTest::addColumn<bool>("classic");
     QTest::addColumn<bool>("smart");
-    QTest::newRow("smart scale") << "5210pro" << "10.0.0.1" << false << true;
-    QTest::newRow("classic 5211") << "5211" << "10.0.0.1" << true << false;
-    QTest::newRow("classic W5210") << "H-W5210" << "10.0.0.1" << true << false;
-    QTest::newRow("no type, address") << "" << "10.0.0.1" << true << true;
-    QTest::newRow("other type") << "TK53/51" << "10.0.0.1" << false << false;
-    QTest::newRow("nothing selected") << "" << "" << false << false;
+    QTest::newRow("smart scale") << "5210pro"
+                                 << "10.0.0.1" << false << true;
+    QTest::newRow("classic 5211") << "5211"
+                                  << "10.0.0.1" << true << false;
+    QTest::newRow("classic W5210") << "H-W5210"
+                                   << "10.0.0.1" << true << false;
+    QTest::newRow("no type, address") << ""
+                                      << "10.0.0.1" << true << true;
+    QTest::newRow("other type") << "TK53/51"
+                                << "10.0.0.1" << false << false;
+    QTest::newRow("nothing selected") << ""
+                                      << "" << false << false;
 }
 
 void tst_FinderRules::popup()
@@ -133,8 +153,9 @@ void tst_FinderRules::addInsertsAndUpdates()
     // Empty table: the first new row gets number 1.
     QVERIFY(AddFoundScales(m_db, { { "10.0.0.5", "5210W" } }).isEmpty());
     QCOMPARE(row("10.0.0.5"), "1 4 3001 5210W");
-    testdb::exec(m_db, "insert into scaleinfo (scaleno, scaleip, scaletypeno, port, notes) "
-                       "values (40, '10.0.0.9', 0, 4000, 'old')");
+    testdb::exec(m_db,
+                 "insert into scaleinfo (scaleno, scaleip, scaletypeno, port, notes) "
+                 "values (40, '10.0.0.9', 0, 4000, 'old')");
     const QStringList log =
             AddFoundScales(m_db, { { " 10.0.0.9 ", "5210PRO" }, { "10.0.0.6", "TK53/51" } });
     QVERIFY2(log.isEmpty(), qPrintable(log.join('\n')));
@@ -145,15 +166,17 @@ void tst_FinderRules::addInsertsAndUpdates()
 
 void tst_FinderRules::addPastTheLastNumber()
 {
-    testdb::exec(m_db, "insert into scaleinfo (scaleno, scaleip) values (3, '10.0.1.3'), "
-                       "(255, '10.0.1.255')");
+    testdb::exec(m_db,
+                 "insert into scaleinfo (scaleno, scaleip) values (3, '10.0.1.3'), "
+                 "(255, '10.0.1.255')");
     // The next number would be 256: the lowest free one is taken instead.
     QVERIFY(AddFoundScales(m_db, { { "10.0.2.1", "5200" }, { "10.0.2.2", "5200" } }).isEmpty());
     QCOMPARE(row("10.0.2.1"), "1 0 3001 5200");
     QCOMPARE(row("10.0.2.2"), "2 0 3001 5200");
     // Every number taken: the row is left out with a log line, the others still go in.
-    testdb::exec(m_db, "insert into scaleinfo (scaleno, scaleip) "
-                       "select n, '10.9.' || n from generate_series(4, 254) n");
+    testdb::exec(m_db,
+                 "insert into scaleinfo (scaleno, scaleip) "
+                 "select n, '10.9.' || n from generate_series(4, 254) n");
     const QStringList log =
             AddFoundScales(m_db, { { "10.0.3.1", "5200" }, { "10.0.0.1", "5211" } });
     QCOMPARE(log.size(), 2);

@@ -3,11 +3,11 @@
 // registry, and a window closed while its probes run goes quietly.
 
 #include "SimNet.h"
-#include "tests/support/TestDb.h"
 #include "core/base/ShowMsg.h"
 #include "nettools/dm/Unit_dm_searchscale.h"
 #include "nettools/probe/Unit_scalefindthread.h"
 #include "nettools/ui/Unit_frmnetscout.h"
+#include "tests/support/TestDb.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -133,7 +133,8 @@ void tst_FrmNetscout::scanTickAdd()
     // Tick two rows (the title row cannot be ticked), add them.
     w.grid->setCurrentCell(0, 1);
     w.btnSel->click();
-    QVERIFY(std::none_of(w.RowChecked.begin(), w.RowChecked.end(), [](bool ticked) { return ticked; }));
+    QVERIFY(std::none_of(w.RowChecked.begin(), w.RowChecked.end(),
+                         [](bool ticked) { return ticked; }));
     w.btnSelAll->click();
     w.grid->setCurrentCell(rowOf.value(prefix + ".12"), 1);
     w.btnSel->click();

@@ -86,13 +86,11 @@ void tst_ScaleProbe::replyChecks_data()
     const std::string t = "SCALENUMBER:7\r\nMAC:AA";
     QTest::newRow("sound") << sound(t) << true << QByteArray::fromStdString(t);
     const Bytes whole = sound(t);
-    QTest::newRow("14 bytes") << Bytes(whole.begin(), whole.begin() + 14) << false
-                              << QByteArray();
+    QTest::newRow("14 bytes") << Bytes(whole.begin(), whole.begin() + 14) << false << QByteArray();
     QTest::newRow("15 bytes, header only")
             << Bytes(whole.begin(), whole.begin() + 15) << true << QByteArray();
-    QTest::newRow("prefix 0x06")
-            << answer(unsigned(t.size()) + 8, 1, unsigned(t.size()), t, 0x06) << false
-            << QByteArray();
+    QTest::newRow("prefix 0x06") << answer(unsigned(t.size()) + 8, 1, unsigned(t.size()), t, 0x06)
+                                 << false << QByteArray();
     QTest::newRow("start byte 0x03")
             << answer(unsigned(t.size()) + 8, 1, unsigned(t.size()), t, 0x66, 0x03) << false
             << QByteArray();
@@ -121,13 +119,22 @@ void tst_ScaleProbe::replyValue_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     const QString full = "SCALENUMBER: 12 \r\nSCALETYPE:5210W\r\nAPPLSW:V1.2\r\nMAC:02-00-00-AA";
-    QTest::newRow("middle line") << full << "SCALETYPE:" << "5210W";
-    QTest::newRow("trimmed") << full << "SCALENUMBER:" << "12";
-    QTest::newRow("last line without CR LF") << full << "MAC:" << "02-00-00-AA";
-    QTest::newRow("missing key") << full << "MASK:" << "";
-    QTest::newRow("empty key") << full << "" << "";
-    QTest::newRow("lone LF is no line end") << "A:x\ny\r\nB:z" << "A:" << "x\ny";
-    QTest::newRow("control characters trimmed") << "A:\t\x01v\x02\r\n" << "A:" << "v";
+    QTest::newRow("middle line") << full << "SCALETYPE:"
+                                 << "5210W";
+    QTest::newRow("trimmed") << full << "SCALENUMBER:"
+                             << "12";
+    QTest::newRow("last line without CR LF") << full << "MAC:"
+                                             << "02-00-00-AA";
+    QTest::newRow("missing key") << full << "MASK:"
+                                 << "";
+    QTest::newRow("empty key") << full << ""
+                               << "";
+    QTest::newRow("lone LF is no line end") << "A:x\ny\r\nB:z"
+                                            << "A:"
+                                            << "x\ny";
+    QTest::newRow("control characters trimmed") << "A:\t\x01v\x02\r\n"
+                                                << "A:"
+                                                << "v";
 }
 
 void tst_ScaleProbe::replyValue()
@@ -178,8 +185,9 @@ void tst_ScaleProbe::probeKinds()
     // (a silent peer costs one pass of the socket's 1500 ms receive wait).
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     if (state == ProbeAnswered) {
-        QCOMPARE(r.replyText, "SCALENUMBER:12\r\nSCALETYPE:5210w\r\nAPPLSW:SIMSCALE "
-                              "1.0\r\nMASK:255.255.255.0\r\nMAC:02-00-00-01-02-03");
+        QCOMPARE(r.replyText,
+                 "SCALENUMBER:12\r\nSCALETYPE:5210w\r\nAPPLSW:SIMSCALE "
+                 "1.0\r\nMASK:255.255.255.0\r\nMAC:02-00-00-01-02-03");
         QCOMPARE(ReplyValue(r.replyText.toUpper(), "SCALETYPE:"), "5210W");
     } else {
         QVERIFY(r.replyText.isEmpty());

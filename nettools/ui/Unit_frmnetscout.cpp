@@ -96,8 +96,8 @@ TFrmNetscout::TFrmNetscout(TDM_SearchScale &dm, QWidget *parent)
     layout->addWidget(split, 1);
 
     PopupMenu1 = form::named(new QMenu(this), "PopupMenu1");
-    btnTk00Manage = form::named(PopupMenu1->addMenu(QStringLiteral("TK00条码秤管理")),
-                                "btnTk00Manage");
+    btnTk00Manage =
+            form::named(PopupMenu1->addMenu(QStringLiteral("TK00条码秤管理")), "btnTk00Manage");
     form::named(btnTk00Manage->addAction(QStringLiteral("远程控制")), "n");
     form::named(btnTk00Manage->addAction(QStringLiteral("更新固件")), "N1");
     btn5210ProManage = form::named(PopupMenu1->addMenu(QStringLiteral("5210Pro智能秤管理")),
@@ -171,10 +171,10 @@ void TFrmNetscout::ListLocalAddresses()
 void TFrmNetscout::ResetGrid()
 {
     grid->setRowCount(kResultRows + 1);
-    const QStringList titles = { QStringLiteral("选择"),     QStringLiteral("序号"),
-                                 QStringLiteral("秤号"),     QStringLiteral("秤类型"),
-                                 QStringLiteral("固件版本"), QStringLiteral("IP"),
-                                 QStringLiteral("Mask"),     QStringLiteral("Mac"),
+    const QStringList titles = { QStringLiteral("选择"),       QStringLiteral("序号"),
+                                 QStringLiteral("秤号"),       QStringLiteral("秤类型"),
+                                 QStringLiteral("固件版本"),   QStringLiteral("IP"),
+                                 QStringLiteral("Mask"),       QStringLiteral("Mac"),
                                  QStringLiteral("详细信息...") };
     for (int c = 0; c < titles.size(); ++c) {
         auto *item = new QTableWidgetItem(titles[c]);
@@ -195,8 +195,8 @@ void TFrmNetscout::AddLog(const QString &line)
 
 void TFrmNetscout::btnSearchIPClick()
 {
-    const QString address = finder::ParseScanAddress(cboIPAddress->currentText().trimmed(),
-                                                     &ScanPrefix);
+    const QString address =
+            finder::ParseScanAddress(cboIPAddress->currentText().trimmed(), &ScanPrefix);
     if (address.isEmpty()) {
         msg::show(QStringLiteral("请从列表中选择或输入正确的IP地址！"), QStringLiteral("提示！"),
                   msg::MB_OK | msg::MB_ICONINFORMATION);
@@ -259,9 +259,8 @@ void TFrmNetscout::PaintChecks()
     for (int r = 1; r < grid->rowCount(); ++r) {
         QTableWidgetItem *item = grid->item(r, 0);
         if (r <= FoundCount)
-            item->setData(Qt::CheckStateRole, RowChecked[static_cast<std::size_t>(r)]
-                                                      ? Qt::Checked
-                                                      : Qt::Unchecked);
+            item->setData(Qt::CheckStateRole,
+                          RowChecked[static_cast<std::size_t>(r)] ? Qt::Checked : Qt::Unchecked);
         else
             item->setData(Qt::CheckStateRole, QVariant());
     }
@@ -327,8 +326,8 @@ void TFrmNetscout::btnAddListClick()
     std::vector<finder::FoundScale> ticked;
     for (int r = 1; r <= FoundCount; ++r)
         if (RowChecked[static_cast<std::size_t>(r)])
-            ticked.push_back({ grid->item(r, 5)->text().trimmed(),
-                               grid->item(r, 3)->text().trimmed() });
+            ticked.push_back(
+                    { grid->item(r, 5)->text().trimmed(), grid->item(r, 3)->text().trimmed() });
     for (const QString &line : finder::AddFoundScales(m_registry, ticked))
         AddLog(line);
     if (m_reopen)
