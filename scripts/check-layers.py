@@ -59,10 +59,11 @@ import/solution -> core/base core/exchange core/text transfer/frame
 import/ui       -> core/base core/text core/ui import/solution
 import/tests    ->
 
-nettools/dm     ->
+nettools/dm     -> core/base
 nettools/probe  -> core/text transfer/frame transfer/net
 nettools/check  -> core/dm
-nettools/ui     -> core/base core/dm core/ui nettools/check nettools/dm nettools/probe transfer/net
+nettools/smart  -> core/text
+nettools/ui     -> core/base core/dm core/ui nettools/check nettools/dm nettools/probe nettools/smart transfer/net
 nettools/tests  -> core/tests tests/support transfer/sim transfer/tests
 
 finder/app      -> core/ui nettools/dm nettools/ui

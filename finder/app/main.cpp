@@ -12,6 +12,7 @@ int main(int argc, char **argv)
     msg::installMessageBoxSink();
     TDM_SearchScale dm(QCoreApplication::applicationDirPath());
     DM_SearchScale = &dm;
+    dm.LoadFtpSettings(dm.AppPath + QStringLiteral("Netscout.ini"));
     TFrmNetscout FrmNetscout(dm);
     FrmNetscout.show();
     // The finder is a dialog; as the main window its closing ends the program.

@@ -10,9 +10,9 @@ QString OnlineStatus(const QString &mac)
         return QStringLiteral("在线,Mac读取失败！");
     const QString upper = mac.toUpper();
     const QString series = upper.startsWith(QLatin1String("02-00-00"))
-                                    || upper.startsWith(QLatin1String("CA-8E-BF"))
-                            ? QStringLiteral("在线,TK00系列,Mac:")
-                            : QStringLiteral("在线,型号未知,Mac:");
+                    || upper.startsWith(QLatin1String("CA-8E-BF"))
+            ? QStringLiteral("在线,TK00系列,Mac:")
+            : QStringLiteral("在线,型号未知,Mac:");
     return series + upper;
 }
 
@@ -37,6 +37,6 @@ void TPingScaleThread::run()
     char mac[18] = {};
     // A first echo may not have filled the ARP entry yet: one more look.
     const bool found = m_dm.GetMacByArp(m_scaleIp, mac) || m_dm.GetMacByArp(m_scaleIp, mac);
-    emit ReportStatus(m_scaleNo, pingcheck::OnlineStatus(found ? QString::fromLatin1(mac, 17)
-                                                               : QString()));
+    emit ReportStatus(m_scaleNo,
+                      pingcheck::OnlineStatus(found ? QString::fromLatin1(mac, 17) : QString()));
 }

@@ -7,3 +7,6 @@ suite_add_test(tst_finderrules DB
 suite_add_test(tst_frmnetscout GUI DB NET TIMEOUT 180
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmnetscout.cpp ${CMAKE_CURRENT_LIST_DIR}/SimNet.h
   LIBS nettools_ui transfer_sim)
+suite_add_test(tst_smartscripts GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_smartscripts.cpp
+  LIBS nettools_ui)

@@ -26,14 +26,16 @@ void tst_PingScaleThread::statusText_data()
 {
     QTest::addColumn<QString>("mac");
     QTest::addColumn<QString>("text");
-    QTest::newRow("TK00 by CA-8E-BF")
-            << "ca-8e-bf-12-34-56" << "在线,TK00系列,Mac:CA-8E-BF-12-34-56";
-    QTest::newRow("TK00 by 02-00-00")
-            << "02-00-00-aa-bb-cc" << "在线,TK00系列,Mac:02-00-00-AA-BB-CC";
-    QTest::newRow("other maker") << "00-1a-2b-3c-4d-5e" << "在线,型号未知,Mac:00-1A-2B-3C-4D-5E";
-    QTest::newRow("near miss 02-00-01")
-            << "02-00-01-aa-bb-cc" << "在线,型号未知,Mac:02-00-01-AA-BB-CC";
-    QTest::newRow("no MAC") << "" << "在线,Mac读取失败！";
+    QTest::newRow("TK00 by CA-8E-BF") << "ca-8e-bf-12-34-56"
+                                      << "在线,TK00系列,Mac:CA-8E-BF-12-34-56";
+    QTest::newRow("TK00 by 02-00-00") << "02-00-00-aa-bb-cc"
+                                      << "在线,TK00系列,Mac:02-00-00-AA-BB-CC";
+    QTest::newRow("other maker") << "00-1a-2b-3c-4d-5e"
+                                 << "在线,型号未知,Mac:00-1A-2B-3C-4D-5E";
+    QTest::newRow("near miss 02-00-01") << "02-00-01-aa-bb-cc"
+                                        << "在线,型号未知,Mac:02-00-01-AA-BB-CC";
+    QTest::newRow("no MAC") << ""
+                            << "在线,Mac读取失败！";
 }
 
 void tst_PingScaleThread::statusText()
@@ -50,8 +52,8 @@ void tst_PingScaleThread::reports_data()
     QTest::newRow("silent") << "10.0.0.9" << QStringList{ "不在线！" };
     QTest::newRow("TK00 scale") << "10.0.0.1"
                                 << QStringList{ "在线!", "在线,TK00系列,Mac:CA-8E-BF-12-34-56" };
-    QTest::newRow("other device")
-            << "10.0.0.2" << QStringList{ "在线!", "在线,型号未知,Mac:00-1A-2B-3C-4D-5E" };
+    QTest::newRow("other device") << "10.0.0.2"
+                                  << QStringList{ "在线!", "在线,型号未知,Mac:00-1A-2B-3C-4D-5E" };
     // An incomplete entry (flags 0x0) is no entry.
     QTest::newRow("answers, no ARP entry")
             << "10.0.0.3" << QStringList{ "在线!", "在线,Mac读取失败！" };

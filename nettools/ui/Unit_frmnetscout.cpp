@@ -1,19 +1,26 @@
 #include "nettools/ui/Unit_frmnetscout.h"
 
 #include "core/base/ShowMsg.h"
+#include "core/ui/Choosers.h"
 #include "core/ui/FormKit.h"
 #include "nettools/dm/Unit_dm_searchscale.h"
 #include "nettools/probe/FinderRules.h"
 #include "nettools/probe/Unit_scalefindthread.h"
+#include "nettools/smart/SmartScripts.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHostAddress>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QNetworkInterface>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -26,6 +33,53 @@ namespace {
 constexpr int kResultRows = 64;
 constexpr int kDetailColumn = 8;
 const QString kCaption = QStringLiteral("Korvane在线秤扫描、控制及升级...");
+const QString kFailCaption = QStringLiteral("提示！");
+// The FTP client of the smart scales and its folder under the program folder.
+const QString kFtpClientFolder = QStringLiteral("FtpClient/");
+const QString kFtpClient = QStringLiteral("filezilla");
+
+TFrmNetscout::Launcher &launcher()
+{
+    static TFrmNetscout::Launcher l = [](const QString &script, bool hidden) {
+        if (hidden)
+            return QProcess::startDetached(QStringLiteral("/bin/sh"), { script });
+        return QProcess::startDetached(QStringLiteral("x-terminal-emulator"),
+                                       { QStringLiteral("-e"), script });
+    };
+    return l;
+}
+
+TFrmNetscout::FolderChooser &folderChooser()
+{
+    static TFrmNetscout::FolderChooser c = [](QWidget *parent, const QString &start) {
+        return QFileDialog::getExistingDirectory(parent, QString(), start);
+    };
+    return c;
+}
+
+std::function<QDateTime()> &stampClock()
+{
+    static std::function<QDateTime()> c = [] { return QDateTime::currentDateTime(); };
+    return c;
+}
+
+// Folders of the smart scale: name, pulled/pushed caption, cleared caption.
+struct FolderRow
+{
+    const char *name;
+    const char *caption;
+    const char *clearCaption;
+};
+const FolderRow kPLUPics{ "PLUPics", "商品图标", "商品图标..." };
+const FolderRow kRuntime{ "runtime", "AI学习数据", "AI学习数据..." };
+const FolderRow kADPics{ "ADPics", "广告图片", "广告图片..." };
+const FolderRow kLogs{ "logs", "日志", "Log日志..." };
+const FolderRow kResultPic{ "ResultPic", "", "拍照历史..." };
+
+smart::ScaleFolder folderOf(const FolderRow &r, bool clear)
+{
+    return { r.name, clear ? r.clearCaption : r.caption };
+}
 
 } // namespace
 
@@ -104,6 +158,8 @@ TFrmNetscout::TFrmNetscout(TDM_SearchScale &dm, QWidget *parent)
                                    "btn5210ProManage");
 
     RowChecked.assign(kResultRows + 1, false);
+    BuildSmartMenu(false);
+    Label2->installEventFilter(this);
 
     // Without a registry (the finder program) nothing can be ticked or added.
     for (QPushButton *b : { btnSel, btnSelAll, btnSelNone, btnAddList })
@@ -144,6 +200,7 @@ void TFrmNetscout::SetRegistry(QSqlDatabase db, std::function<void()> reopen)
     m_reopen = std::move(reopen);
     for (QPushButton *b : { btnSel, btnSelAll, btnSelNone, btnAddList })
         b->setVisible(true);
+    BuildSmartMenu(true);
 }
 
 void TFrmNetscout::showEvent(QShowEvent *event)
@@ -332,4 +389,226 @@ void TFrmNetscout::btnAddListClick()
         AddLog(line);
     if (m_reopen)
         m_reopen();
+}
+
+void TFrmNetscout::SetLauncher(Launcher l)
+{
+    launcher() = l ? std::move(l) : Launcher([](const QString &script, bool hidden) {
+        if (hidden)
+            return QProcess::startDetached(QStringLiteral("/bin/sh"), { script });
+        return QProcess::startDetached(QStringLiteral("x-terminal-emulator"),
+                                       { QStringLiteral("-e"), script });
+    });
+}
+
+void TFrmNetscout::SetClock(std::function<QDateTime()> c)
+{
+    stampClock() = c ? std::move(c) : [] { return QDateTime::currentDateTime(); };
+}
+
+void TFrmNetscout::SetFolderChooser(FolderChooser c)
+{
+    folderChooser() = c ? std::move(c) : FolderChooser([](QWidget *parent, const QString &start) {
+        return QFileDialog::getExistingDirectory(parent, QString(), start);
+    });
+}
+
+QString TFrmNetscout::ProgramFolder() const
+{
+    return m_dm.AppPath;
+}
+
+void TFrmNetscout::BuildSmartMenu(bool mainProgram)
+{
+    m_mainProgram = mainProgram;
+    btn5210ProManage->clear();
+    auto item = [this](const char *name, const QString &caption) {
+        QAction *a = form::named(btn5210ProManage->addAction(caption), name);
+        const QString n = QString::fromLatin1(name);
+        connect(a, &QAction::triggered, this, [this, n] { RunSmartCommand(n); });
+        return a;
+    };
+    auto note = [this](const QString &caption) {
+        form::named(btn5210ProManage->addAction(caption), "Win71");
+    };
+    if (mainProgram) {
+        item("btnFtp", QStringLiteral("FTP连接到秤..."));
+        btn5210ProManage->addSeparator();
+        note(QStringLiteral("★以下功能仅支持Win7、Win10★"));
+        item("btnShowSysInfo", QStringLiteral("★查看秤安卓系统信息★"));
+        btn5210ProManage->addSeparator();
+        item("btnUpdateApp", QStringLiteral("APP安装"));
+    } else {
+        note(QStringLiteral("以下功能仅支持Win7、Win10"));
+        item("btnShowSysInfo", QStringLiteral("查看系统信息"));
+        btn5210ProManage->addSeparator();
+        item("btnFtp", QStringLiteral("FTP连接..."));
+        item("btnUpdateApp", QStringLiteral("APP安装"));
+    }
+    btn5210ProManage->addSeparator();
+    item("btnRecvPluPic", QStringLiteral("回收商品图标"));
+    item("btnRecvAIData", QStringLiteral("回收AI数据"));
+    item("btnRecvAdvPic", QStringLiteral("回收广告图片"));
+    item("btnRecvLog", QStringLiteral("回收日志"));
+    btn5210ProManage->addSeparator();
+    item("btnDownPluPic", QStringLiteral("下发商品图标"));
+    item("btnDownAIData", QStringLiteral("下发AI数据"));
+    item("btnDownAdvPic", QStringLiteral("下发广告图片"));
+    btn5210ProManage->addSeparator();
+    item("btnClearTakePicture", QStringLiteral("清空拍照历史"));
+    item("btnClearPluIcon", QStringLiteral("清空商品图标"));
+    item("btnClearAIData", QStringLiteral("清空AI学习数据"));
+    item("btnClearAdvData", QStringLiteral("清空广告图片"));
+    item("btnClearLogs", QStringLiteral("清空日志"));
+    btn5210ProManage->addSeparator();
+    item("btnStartApp", QStringLiteral("启动KorvaneAPP程序"));
+    item("btnExitApp", QStringLiteral("退出KorvaneAPP程序"));
+    item("APP1", QStringLiteral("强制卸载APP程序"));
+    btn5210ProManage->addSeparator();
+    item("btnReboot", QStringLiteral("安卓系统重启"));
+}
+
+bool TFrmNetscout::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Label2 && event->type() == QEvent::MouseButtonDblClick) {
+        Label2DblClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmNetscout::Label2DblClick()
+{
+    bool ok = false;
+    const QString typed =
+            QInputDialog::getText(this, QStringLiteral("输入临时IP"), QStringLiteral("IP地址"),
+                                  QLineEdit::Normal, QString(), &ok);
+    if (!ok || typed.isEmpty() || !UseTemporaryAddress(typed))
+        return;
+    PopupMenu1->popup(Label2->mapToGlobal(QPoint(0, 0)));
+}
+
+bool TFrmNetscout::UseTemporaryAddress(const QString &typed)
+{
+    // The address goes into shell scripts: only a plain dotted address is taken.
+    const QString ip = smart::NormalizeIPv4(typed);
+    if (ip.isEmpty()) {
+        msg::show(QStringLiteral("请输入正确的IP地址！"), kFailCaption,
+                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        return false;
+    }
+    SelectedIP = ip;
+    SelectedRow = 0;
+    btnTk00Manage->menuAction()->setVisible(true);
+    btn5210ProManage->menuAction()->setVisible(true);
+    return true;
+}
+
+bool TFrmNetscout::WriteAndStart(const QString &path, const QStringList &lines, bool hidden,
+                                 const QString &failure)
+{
+    if (!smart::WriteScript(path, lines)) {
+        msg::show(failure, kFailCaption, msg::MB_OK | msg::MB_ICONINFORMATION);
+        return false;
+    }
+    launcher()(path, hidden);
+    return true;
+}
+
+void TFrmNetscout::RunSmartCommand(const QString &item)
+{
+    const QString ip = smart::NormalizeIPv4(SelectedIP);
+    if (ip.isEmpty())
+        return;
+    const QString row = QString::number(SelectedRow);
+    const QString adbFolder = m_dm.AppPath + QStringLiteral("kv_adb/");
+    auto adbScript = [&](const QString &stem, const QStringList &body, const QString &failure,
+                         bool sysInfo = false) {
+        WriteAndStart(adbFolder + stem + row + QStringLiteral(".sh"),
+                      smart::AdbScript(ip, body, sysInfo), false, failure);
+    };
+    const QString pullFail = QStringLiteral("系统文件生成失败，无法回收！");
+    auto pull = [&](const FolderRow &f) {
+        const QString stamp = smart::Stamp(stampClock()());
+        const QString dest = m_dm.AppPath + QStringLiteral("ScaleData/")
+                + QString::fromLatin1(f.name) + u'/' + stamp;
+        if (!QDir().mkpath(dest)) {
+            msg::show(pullFail, kFailCaption, msg::MB_OK | msg::MB_ICONINFORMATION);
+            return;
+        }
+        adbScript(QStringLiteral("recv_data"),
+                  smart::PullLines(ip, folderOf(f, false), dest, stamp), pullFail);
+    };
+    auto push = [&](const FolderRow &f) {
+        const QString start = m_dm.AppPath + QStringLiteral("ScaleData");
+        const QString source = folderChooser()(this, start);
+        if (source.isEmpty())
+            return;
+        adbScript(QStringLiteral("download_data"),
+                  smart::PushLines(ip, folderOf(f, false), source, smart::Stamp(stampClock()())),
+                  QStringLiteral("系统文件生成失败，无法下发文件！"));
+    };
+    auto clear = [&](const FolderRow &f, bool both) {
+        adbScript(QStringLiteral("remove_data"),
+                  smart::ClearLines(ip, folderOf(f, true), both, both),
+                  QStringLiteral("系统文件生成失败，无法清空！"));
+    };
+
+    if (item == QLatin1String("btnFtp")) {
+        WriteAndStart(
+                m_dm.AppPath + kFtpClientFolder + QStringLiteral("ftptokvscale.sh"),
+                smart::FtpScript(kFtpClient, ip, m_dm.FtpUser, m_dm.FtpPassword, m_dm.AppPath),
+                true, QStringLiteral("系统文件生成失败，无法连接！"));
+    } else if (item == QLatin1String("btnShowSysInfo")) {
+        adbScript(QStringLiteral("download_scaleinfo"), smart::SysInfoLines(ip),
+                  QStringLiteral("系统文件生成失败，无法查看！"), true);
+    } else if (item == QLatin1String("btnUpdateApp")) {
+        choose::FileRequest r = choose::FileRequest::open(QStringLiteral("Apk|*.apk"));
+        r.title = QStringLiteral("选择APP安装包");
+        r.name = QStringLiteral("OpenDialog1");
+        const QString apk = choose::file(this, r);
+        if (apk.isEmpty())
+            return;
+        WriteAndStart(adbFolder + QStringLiteral("install_apk_") + row + QStringLiteral(".sh"),
+                      smart::AdbScript(ip, smart::InstallLines(ip, apk)), false,
+                      QStringLiteral("系统文件生成失败，无法安装！"));
+    } else if (item == QLatin1String("btnRecvPluPic")) {
+        pull(kPLUPics);
+    } else if (item == QLatin1String("btnRecvAIData")) {
+        pull(kRuntime);
+    } else if (item == QLatin1String("btnRecvAdvPic")) {
+        pull(kADPics);
+    } else if (item == QLatin1String("btnRecvLog")) {
+        pull(kLogs);
+    } else if (item == QLatin1String("btnDownPluPic")) {
+        push(kPLUPics);
+    } else if (item == QLatin1String("btnDownAIData")) {
+        push(kRuntime);
+    } else if (item == QLatin1String("btnDownAdvPic")) {
+        push(kADPics);
+    } else if (item == QLatin1String("btnClearTakePicture")) {
+        clear(kResultPic, false);
+    } else if (item == QLatin1String("btnClearPluIcon")) {
+        clear(kPLUPics, false);
+    } else if (item == QLatin1String("btnClearAIData")) {
+        clear(kRuntime, true);
+    } else if (item == QLatin1String("btnClearAdvData")) {
+        clear(kADPics, false);
+    } else if (item == QLatin1String("btnClearLogs")) {
+        clear(kLogs, false);
+    } else if (item == QLatin1String("btnStartApp")) {
+        adbScript(QStringLiteral("startscale"), smart::StartAppLines(ip),
+                  m_mainProgram ? QStringLiteral("系统文件生成失败，无法启动！")
+                                : QStringLiteral("系统文件生成失败，无法启动APP！"));
+    } else if (item == QLatin1String("btnExitApp")) {
+        adbScript(QStringLiteral("exitapp"), smart::ExitAppLines(ip),
+                  m_mainProgram ? QStringLiteral("系统文件生成失败，无法退出APP！")
+                                : QStringLiteral("系统文件生成失败，无法退出！"));
+    } else if (item == QLatin1String("APP1")) {
+        adbScript(QStringLiteral("uninstallapp"), smart::UninstallLines(ip, m_mainProgram),
+                  QStringLiteral("系统文件生成失败，无法卸载！"));
+    } else if (item == QLatin1String("btnReboot")) {
+        adbScript(QStringLiteral("rebootscale"), smart::RebootLines(ip),
+                  QStringLiteral("系统文件生成失败，无法重启！"));
+    }
 }

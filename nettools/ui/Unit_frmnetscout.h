@@ -6,6 +6,7 @@
 
 #include "nettools/probe/ScaleProbe.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QStringList>
@@ -68,8 +69,26 @@ public:
     // Which submenus a double-click on the selected row would offer (empty: no menu).
     bool PopupOffered(bool *classic, bool *smart) const;
 
+    // Starts a maintenance script: in a terminal window, or hidden for the FTP client. Tests
+    // replace it (and the clock of the pull folders' stamps).
+    using Launcher = std::function<bool(const QString &script, bool hidden)>;
+    static void SetLauncher(Launcher launcher);
+    static void SetClock(std::function<QDateTime()> clock);
+    // The folder chooser of the pushes (start folder in, chosen folder or empty out).
+    using FolderChooser = std::function<QString(QWidget *parent, const QString &start)>;
+    static void SetFolderChooser(FolderChooser chooser);
+
+    // The hidden command behind Label2: a typed address for the popup's commands (row 0).
+    // False, with a message, for anything but a dotted IPv4 address.
+    bool UseTemporaryAddress(const QString &typed);
+
+    // The smart-scale commands, by their menu item names.
+    void RunSmartCommand(const QString &item);
+    QString ProgramFolder() const;
+
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void btnSearchIPClick();
@@ -85,10 +104,15 @@ private:
     void ReportProbeResult(const probe::ProbeResult &result);
     void PaintChecks();
     void AddLog(const QString &line);
+    void BuildSmartMenu(bool mainProgram);
+    void Label2DblClick();
+    bool WriteAndStart(const QString &path, const QStringList &lines, bool hidden,
+                       const QString &failure);
 
     TDM_SearchScale &m_dm;
     TProbeScan *m_scan;
     QSqlDatabase m_registry;
     std::function<void()> m_reopen;
     QPoint m_lastMouse;
+    bool m_mainProgram = false;
 };

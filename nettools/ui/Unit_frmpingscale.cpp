@@ -42,8 +42,8 @@ bool PingScaleModel::load()
     beginResetModel();
     m_rows.clear();
     QSqlQuery q(m_dm.conn);
-    const bool ok = q.exec(QStringLiteral(
-            "select id, selflag, scaleno, scaleip from scaleinfo order by scaleno"));
+    const bool ok = q.exec(
+            QStringLiteral("select id, selflag, scaleno, scaleip from scaleinfo order by scaleno"));
     while (ok && q.next())
         m_rows.push_back({ q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(),
                            q.value(3).toString() });
@@ -129,8 +129,7 @@ QVariant PingScaleModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     static const char *titles[] = { "选中", "秤号", "秤IP", "在线状态" };
-    return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section])
-                                                 : QVariant();
+    return section >= 0 && section < ColumnCount ? QString::fromUtf8(titles[section]) : QVariant();
 }
 
 TFrmPingScale::TFrmPingScale(TDM &dm, QWidget *parent)
@@ -189,9 +188,8 @@ TFrmPingScale::~TFrmPingScale()
 
 void TFrmPingScale::SetIcmpCheck(std::function<bool()> check)
 {
-    icmpCheck() = check ? std::move(check) : [] {
-        return transfer::IcmpTransport::openDefault() != nullptr;
-    };
+    icmpCheck() = check ? std::move(check)
+                        : [] { return transfer::IcmpTransport::openDefault() != nullptr; };
 }
 
 int TFrmPingScale::RunningChecks() const
@@ -282,8 +280,7 @@ void TFrmPingScale::grid1TitleBtnClick(int column)
         return;
     // The first click sorts descending, further clicks alternate. The status column is no
     // table column: the proxy sorts it like the others.
-    const Qt::SortOrder order =
-            m_markers.value(column, Qt::AscendingOrder) == Qt::DescendingOrder
+    const Qt::SortOrder order = m_markers.value(column, Qt::AscendingOrder) == Qt::DescendingOrder
             ? Qt::AscendingOrder
             : Qt::DescendingOrder;
     m_markers[column] = order;
