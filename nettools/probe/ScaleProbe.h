@@ -30,7 +30,9 @@ struct ProbeTiming
     std::array<int, 2> smartConnectMs{ 500, 500 }; // tries on the smart scale's port
     int replyMs = 300; // wait for the answer to the query
     int smartPort = 5555;
-    int startGapMs = 3; // pause after starting each probe of a scan
+    // Pause after starting each probe of a scan. None: a 3 ms pause per address alone costs a
+    // /24 scan 0.76 s, some fifty times what its connects take on a quiet network.
+    int startGapMs = 0;
     int fullWaitMs = 100; // pause while the scan has its most probes running
     int stoppedTailMs = 500; // before "人为终止搜索！"
     int doneTailMs = 1000; // before "搜索完成！"

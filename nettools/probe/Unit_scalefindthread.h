@@ -2,41 +2,41 @@
 // TScaleFindThread, one probe of one address on a thread of its own, and TProbeScan, which
 // walks an address range with at most kMaxRunningProbes probes at once.
 //
-// Reports travel as queued signals to TProbeScan on the GUI thread, so a report never reaches
+// Reports travel as queued calls to TProbeScan on the GUI thread, so a report never reaches
 // an object that is gone, and a worker never waits for the GUI thread. TProbeScan owns its
 // workers: destroying it stops them and waits for them (each gives up at its next connect).
+// Workers are plain threads: a scan starts one per address, and a thread without an event
+// loop of its own costs a fraction of a QThread.
 
 #include "nettools/probe/ScaleProbe.h"
 
 #include <QObject>
-#include <QThread>
 
 #include <atomic>
+#include <functional>
+#include <list>
 #include <memory>
+#include <thread>
 
 Q_DECLARE_METATYPE(probe::ProbeResult)
 
-class TScaleFindThread : public QThread
+// One probe on a thread of its own, started at creation; the report function runs on that
+// thread once the probe is done. Destruction waits for the thread.
+class TScaleFindThread
 {
-    Q_OBJECT
-
 public:
+    using Report = std::function<void(const probe::ProbeResult &)>;
     TScaleFindThread(const QString &address, int port, const probe::ProbeTiming &timing,
-                     std::shared_ptr<std::atomic<bool>> stop, QObject *parent = nullptr);
+                     std::shared_ptr<std::atomic<bool>> stop, Report report);
+    ~TScaleFindThread();
+    TScaleFindThread(const TScaleFindThread &) = delete;
+    TScaleFindThread &operator=(const TScaleFindThread &) = delete;
 
-    const QString &Address() const { return m_address; }
-
-signals:
-    void reported(const probe::ProbeResult &result);
-
-protected:
-    void run() override;
+    bool Finished() const { return m_done.load(); }
 
 private:
-    QString m_address;
-    int m_port;
-    probe::ProbeTiming m_timing;
-    std::shared_ptr<std::atomic<bool>> m_stop;
+    std::atomic<bool> m_done{ false };
+    std::thread m_thread;
 };
 
 class TProbeScan : public QObject
@@ -68,6 +68,8 @@ signals:
 
 private:
     void step();
+    void schedule(int ms);
+    void startNext();
     void onReported(const probe::ProbeResult &result);
     void stopWorkers();
 
@@ -79,7 +81,9 @@ private:
     int m_next = 0;
     int m_running = 0;
     int m_generation = 0;
+    std::list<std::unique_ptr<TScaleFindThread>> m_workers;
     bool m_scanning = false;
     bool m_stopRequested = false;
+    bool m_stepPending = false;
     std::shared_ptr<std::atomic<bool>> m_stop;
 };

@@ -67,8 +67,9 @@ QStringList InstallLines(const QString &ip, const QString &apk)
 {
     return { QString(),
              echo(QStringLiteral("APP安装包开始上传...")),
-             adb(ip, QStringLiteral("push ") + ShellQuote(apk)
-                             + QStringLiteral("  /sdcard/Download/temp.apk")),
+             adb(ip,
+                 QStringLiteral("push ") + ShellQuote(apk)
+                         + QStringLiteral("  /sdcard/Download/temp.apk")),
              QString(),
              echo(QStringLiteral("APP安装包上传完成！！！")),
              echo(QStringLiteral("退出程序并开始安装...")),
@@ -110,8 +111,8 @@ QStringList PushLines(const QString &ip, const ScaleFolder &folder, const QStrin
              QString(),
              echo(QStringLiteral("开始下发") + QString::fromUtf8(folder.caption)
                   + QStringLiteral("...")),
-             adb(ip, QStringLiteral("push \"$tmp\"/.  ") + kRemote
-                             + QString::fromLatin1(folder.name)),
+             adb(ip,
+                 QStringLiteral("push \"$tmp\"/.  ") + kRemote + QString::fromLatin1(folder.name)),
              QString(),
              echo(QStringLiteral("数据下发完成！！！")),
              QStringLiteral("rm -rf \"$tmp\"") };
@@ -124,8 +125,7 @@ QStringList ClearLines(const QString &ip, const ScaleFolder &folder, bool backup
                           echo(QStringLiteral("清空秤上") + QString::fromUtf8(folder.caption)) };
     if (backup) {
         lines << adb(ip, QStringLiteral("shell rm -r ") + path + QStringLiteral("_bak"))
-              << adb(ip, QStringLiteral("shell mv ") + path + u' ' + path
-                                 + QStringLiteral("_bak"));
+              << adb(ip, QStringLiteral("shell mv ") + path + u' ' + path + QStringLiteral("_bak"));
     } else {
         lines << adb(ip, QStringLiteral("shell rm -r ") + path);
     }
@@ -143,8 +143,9 @@ QStringList StartAppLines(const QString &ip)
              adb(ip, QStringLiteral("shell am force-stop com.korvane.pad")),
              QString(),
              echo(QStringLiteral("启动KorvaneAPP程序...")),
-             adb(ip, QStringLiteral("shell am start com.korvane.pad/"
-                                    "com.korvane.pad.LauncherActivity")) };
+             adb(ip,
+                 QStringLiteral("shell am start com.korvane.pad/"
+                                "com.korvane.pad.LauncherActivity")) };
 }
 
 QStringList ExitAppLines(const QString &ip)
@@ -155,7 +156,8 @@ QStringList ExitAppLines(const QString &ip)
 
 QStringList RebootLines(const QString &ip)
 {
-    return { QString(), echo(QStringLiteral("重启安卓系统...")), adb(ip, QStringLiteral("reboot")) };
+    return { QString(), echo(QStringLiteral("重启安卓系统...")),
+             adb(ip, QStringLiteral("reboot")) };
 }
 
 QStringList SysInfoLines(const QString &ip)
@@ -191,8 +193,8 @@ QStringList UninstallLines(const QString &ip, bool fullClean)
     if (fullClean) {
         lines << adb(ip, QStringLiteral("remount"));
         for (const char *v : { "145", "163", "172", "191", "192" })
-            lines << adb(ip, QStringLiteral("shell rm -r /system/app/5210Pro1.0.")
-                                     + QLatin1String(v));
+            lines << adb(ip,
+                         QStringLiteral("shell rm -r /system/app/5210Pro1.0.") + QLatin1String(v));
     }
     return lines;
 }
@@ -231,7 +233,7 @@ bool WriteScript(const QString &path, const QStringList &lines)
     for (const QString &line : lines)
         bytes += text::utf16ToGbk(line.toStdU16String()) + '\n';
     return f.write(bytes.data(), static_cast<qint64>(bytes.size()))
-                   == static_cast<qint64>(bytes.size())
+            == static_cast<qint64>(bytes.size())
             && f.flush();
 }
 

@@ -109,7 +109,8 @@ void tst_SmartScripts::scripts_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("body");
     QTest::newRow("clear AI data: back-up and reboot")
-            << true << "btnClearAIData" << "kv_adb/remove_data3.sh"
+            << true << "btnClearAIData"
+            << "kv_adb/remove_data3.sh"
             << "\necho '清空秤上AI学习数据...'\n"
                "./adb_kv -s 10.1.2.3 shell rm -r /sdcard/ElectronicScale/runtime_bak\n"
                "./adb_kv -s 10.1.2.3 shell mv /sdcard/ElectronicScale/runtime "
@@ -117,21 +118,24 @@ void tst_SmartScripts::scripts_data()
                "./adb_kv -s 10.1.2.3 shell ls -l /sdcard/ElectronicScale/\n"
                "\necho '重启安卓系统...'\n./adb_kv -s 10.1.2.3 reboot\n";
     QTest::newRow("clear logs: one remove, no reboot")
-            << true << "btnClearLogs" << "kv_adb/remove_data3.sh"
+            << true << "btnClearLogs"
+            << "kv_adb/remove_data3.sh"
             << "\necho '清空秤上Log日志...'\n"
                "./adb_kv -s 10.1.2.3 shell rm -r /sdcard/ElectronicScale/logs\n"
                "./adb_kv -s 10.1.2.3 shell ls -l /sdcard/ElectronicScale/\n";
-    QTest::newRow("start app")
-            << true << "btnStartApp" << "kv_adb/startscale3.sh"
-            << "\necho '退出KorvaneAPP程序...'\n"
-               "./adb_kv -s 10.1.2.3 shell am force-stop com.korvane.pad\n"
-               "\necho '启动KorvaneAPP程序...'\n"
-               "./adb_kv -s 10.1.2.3 shell am start "
-               "com.korvane.pad/com.korvane.pad.LauncherActivity\n";
-    QTest::newRow("exit app") << true << "btnExitApp" << "kv_adb/exitapp3.sh"
+    QTest::newRow("start app") << true << "btnStartApp"
+                               << "kv_adb/startscale3.sh"
+                               << "\necho '退出KorvaneAPP程序...'\n"
+                                  "./adb_kv -s 10.1.2.3 shell am force-stop com.korvane.pad\n"
+                                  "\necho '启动KorvaneAPP程序...'\n"
+                                  "./adb_kv -s 10.1.2.3 shell am start "
+                                  "com.korvane.pad/com.korvane.pad.LauncherActivity\n";
+    QTest::newRow("exit app") << true << "btnExitApp"
+                              << "kv_adb/exitapp3.sh"
                               << "\necho '退出KorvaneAPP程序...'\n"
                                  "./adb_kv -s 10.1.2.3 shell am force-stop com.korvane.pad\n";
-    QTest::newRow("reboot") << true << "btnReboot" << "kv_adb/rebootscale3.sh"
+    QTest::newRow("reboot") << true << "btnReboot"
+                            << "kv_adb/rebootscale3.sh"
                             << "\necho '重启安卓系统...'\n./adb_kv -s 10.1.2.3 reboot\n";
     const QString uninstall = "\necho '退出APP程序...'\n"
                               "./adb_kv -s 10.1.2.3 shell am force-stop com.korvane.pad\n"
@@ -141,12 +145,13 @@ void tst_SmartScripts::scripts_data()
     QString full = uninstall + "./adb_kv -s 10.1.2.3 remount\n";
     for (const char *v : { "145", "163", "172", "191", "192" })
         full += QString("./adb_kv -s 10.1.2.3 shell rm -r /system/app/5210Pro1.0.%1\n").arg(v);
-    QTest::newRow("force uninstall, main program")
-            << true << "APP1" << "kv_adb/uninstallapp3.sh" << full;
-    QTest::newRow("force uninstall, Netscout")
-            << false << "APP1" << "kv_adb/uninstallapp3.sh" << uninstall;
+    QTest::newRow("force uninstall, main program") << true << "APP1"
+                                                   << "kv_adb/uninstallapp3.sh" << full;
+    QTest::newRow("force uninstall, Netscout") << false << "APP1"
+                                               << "kv_adb/uninstallapp3.sh" << uninstall;
     QTest::newRow("system information")
-            << false << "btnShowSysInfo" << "kv_adb/download_scaleinfo3.sh"
+            << false << "btnShowSysInfo"
+            << "kv_adb/download_scaleinfo3.sh"
             << "\n\necho '-------读取安卓系统信息-------'\n"
                "echo '制 造 商:'\n ./adb_kv -s 10.1.2.3 -d shell getprop ro.product.manufacturer\n"
                "echo '设备名称:'\n ./adb_kv -s 10.1.2.3 -d shell getprop ro.product.device\n"
@@ -227,10 +232,12 @@ void tst_SmartScripts::installCancelWritesNothing()
     w->RunSmartCommand("btnUpdateApp");
     QVERIFY(!QFile::exists(m_dir.filePath("kv_adb/install_apk_3.sh")));
     QVERIFY(m_started.isEmpty());
-    choose::setFileHook([](QWidget *, const choose::FileRequest &) { return QString("/a b/s.apk"); });
+    choose::setFileHook(
+            [](QWidget *, const choose::FileRequest &) { return QString("/a b/s.apk"); });
     w->RunSmartCommand("btnUpdateApp");
     QVERIFY(readScript(m_dir.filePath("kv_adb/install_apk_3.sh"))
-                    .contains("./adb_kv -s 10.1.2.3 push '/a b/s.apk'  /sdcard/Download/temp.apk\n"));
+                    .contains(
+                            "./adb_kv -s 10.1.2.3 push '/a b/s.apk'  /sdcard/Download/temp.apk\n"));
 }
 
 void tst_SmartScripts::ftpScriptIsPrivateAndHidden()
@@ -240,10 +247,12 @@ void tst_SmartScripts::ftpScriptIsPrivateAndHidden()
     auto w = window(true);
     w->RunSmartCommand("btnFtp");
     const QString path = m_dir.filePath("FtpClient/ftptokvscale.sh");
-    QCOMPARE(readScript(path), "#!/bin/sh\ncd \"$(dirname \"$0\")\"\nexec 'filezilla' "
-                               "'ftp://kvscale:wz'\\''p@10.1.2.3:2121' '--local="
-                                       + m_dm->AppPath + "'\n");
-    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QCOMPARE(readScript(path),
+             "#!/bin/sh\ncd \"$(dirname \"$0\")\"\nexec 'filezilla' "
+             "'ftp://kvscale:wz'\\''p@10.1.2.3:2121' '--local="
+                     + m_dm->AppPath + "'\n");
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
     QCOMPARE(m_started, QStringList("FtpClient/ftptokvscale.sh hidden"));
 }
 
@@ -276,10 +285,11 @@ void tst_SmartScripts::missingFolderRunsNothing()
     auto main = window(true);
     main->RunSmartCommand("btnStartApp");
     main->RunSmartCommand("btnClearLogs");
-    QCOMPARE(m_messages, QStringList({ "提示！|系统文件生成失败，无法启动APP！",
-                                       "提示！|系统文件生成失败，无法退出！",
-                                       "提示！|系统文件生成失败，无法启动！",
-                                       "提示！|系统文件生成失败，无法清空！" }));
+    QCOMPARE(m_messages,
+             QStringList({ "提示！|系统文件生成失败，无法启动APP！",
+                           "提示！|系统文件生成失败，无法退出！",
+                           "提示！|系统文件生成失败，无法启动！",
+                           "提示！|系统文件生成失败，无法清空！" }));
     QVERIFY(m_started.isEmpty());
 }
 
@@ -287,10 +297,14 @@ void tst_SmartScripts::quoting_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("quoted");
-    QTest::newRow("plain") << "/a/b" << "'/a/b'";
-    QTest::newRow("single quote") << "it's" << "'it'\\''s'";
-    QTest::newRow("command substitution") << "$(rm -rf ~)`x`" << "'$(rm -rf ~)`x`'";
-    QTest::newRow("empty") << "" << "''";
+    QTest::newRow("plain") << "/a/b"
+                           << "'/a/b'";
+    QTest::newRow("single quote") << "it's"
+                                  << "'it'\\''s'";
+    QTest::newRow("command substitution") << "$(rm -rf ~)`x`"
+                                          << "'$(rm -rf ~)`x`'";
+    QTest::newRow("empty") << ""
+                           << "''";
 }
 
 void tst_SmartScripts::quoting()
