@@ -3,6 +3,7 @@
 // paths never reach the shell unquoted; a script that cannot be written gives the command's
 // message and starts nothing.
 
+#include "core/base/SecretStore.h"
 #include "core/base/ShowMsg.h"
 #include "core/text/Gbk.h"
 #include "core/ui/Choosers.h"
@@ -52,6 +53,7 @@ private slots:
     void missingFolderRunsNothing();
     void quoting_data();
     void quoting();
+    void ftpAccountOfNetscout();
 
 private:
     QTemporaryDir m_dir;
@@ -317,6 +319,22 @@ void tst_SmartScripts::quoting()
     sh.start("/bin/sh", { "-c", "printf %s " + quoted });
     QVERIFY(sh.waitForFinished(5000));
     QCOMPARE(QString::fromUtf8(sh.readAllStandardOutput()), text);
+}
+
+void tst_SmartScripts::ftpAccountOfNetscout()
+{
+    SecretStore::setKeyFile(m_dir.filePath("secret.key"));
+    TDM_SearchScale dm(m_dir.path());
+    dm.LoadFtpSettings(m_dir.filePath("Netscout.ini")); // no file: the defaults
+    QCOMPARE(dm.FtpUser, "kvscale");
+    QCOMPARE(dm.FtpPassword, "wzplrak");
+    QFile f(m_dir.filePath("Netscout.ini"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(("[FTP]\r\nUser=shop\r\nPassword=" + SecretStore::protect("p w").toLatin1() + "\r\n"));
+    f.close();
+    dm.LoadFtpSettings(m_dir.filePath("Netscout.ini"));
+    QCOMPARE(dm.FtpUser, "shop");
+    QCOMPARE(dm.FtpPassword, "p w");
 }
 
 QTEST_MAIN(tst_SmartScripts)
