@@ -31,7 +31,7 @@ core/exchange   ->
 core/base       -> core/text
 core/dm         -> core/base core/text transfer/ftp transfer/link transfer/net
 core/ui         -> core/base core/dm
-core/app        -> core/base core/dm core/ui nettools/dm products/ui recorddata/ui transfer/ui
+core/app        -> core/base core/dm core/ui nettools/dm nettools/ui products/ui recorddata/ui transfer/ui
 core/tests      -> tests/support
 
 tests/support   ->
@@ -68,7 +68,15 @@ autodownload/ui -> autodownload/run core/base core/ui import/solution import/ui 
 autodownload/pushrun -> autodownload/run autodownload/ui core/base core/ui servers/shell transfer/link
 autodownload/tests -> core/tests transfer/frame transfer/sim
 
-nettools/dm     ->
+nettools/dm     -> core/base
+nettools/probe  -> core/text transfer/frame transfer/net
+nettools/check  -> core/dm
+nettools/smart  -> core/text
+nettools/ui     -> core/base core/dm core/ui nettools/check nettools/dm nettools/probe nettools/smart transfer/net
+nettools/tests  -> core/tests tests/support transfer/sim transfer/tests
+
+finder/app      -> core/ui nettools/dm nettools/ui
+finder/tests    ->
 
 servers/shell   -> core/base core/text core/ui
 servers/lookup  -> core/base servers/shell transfer/frame

@@ -2,6 +2,7 @@
 
 #include "core/ui/CoreScreens.h"
 #include "core/ui/ScreenRegistry.h"
+#include "nettools/ui/NettoolsScreens.h"
 #include "products/ui/ProductScreens.h"
 #include "recorddata/ui/RecordDataScreens.h"
 #include "transfer/ui/TransferScreens.h"
@@ -21,4 +22,5 @@ void registerScreens()
     registerProductScreens();
     registerRecordDataScreens();
     registerTransferScreens();
+    registerNettoolsScreens();
 }

@@ -14,6 +14,14 @@ public:
 
     QString AppPath; // program folder with a trailing '/'
     int ScalePort = 3001; // TCP port of the scales' service
+
+    // The smart scales' FTP account of the maintenance commands. Merchdesk hands over its own;
+    // Netscout, without a database or config.ini of its own, reads Netscout.ini.
+    QString FtpUser = QStringLiteral("kvscale");
+    QString FtpPassword = QStringLiteral("wzplrak");
+    // Section FTP, keys User and Password (stored protected, plain values still read); a
+    // missing file or key keeps the default.
+    void LoadFtpSettings(const QString &iniPath);
 };
 
 extern TDM_SearchScale *DM_SearchScale;

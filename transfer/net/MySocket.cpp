@@ -121,11 +121,15 @@ int TMyTcpSocket::ConnectTo(const char *address, int port, int timeLimitMs)
     const std::uint32_t start = tickMs();
     const int rc = ::connect(m_fd, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
     bool connected = rc == 0;
-    if (!connected && errno == EINPROGRESS && pollReady(m_fd, POLLOUT, timeLimitMs)) {
-        int err = 0;
+    int err = connected ? 0 : errno;
+    if (!connected && err == EINPROGRESS && pollReady(m_fd, POLLOUT, timeLimitMs)) {
         socklen_t len = sizeof err;
-        connected = getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
+        if (getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+            err = errno;
+        connected = err == 0;
     }
+    if (!connected && m_reportRefusal && err == ECONNREFUSED)
+        return fail(SOCK_CONNECT_REFUSED);
     if (!connected) {
         const std::uint32_t spent = tickMs() - start;
         if (timeLimitMs > 0 && spent < static_cast<std::uint32_t>(timeLimitMs))

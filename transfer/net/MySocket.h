@@ -24,6 +24,7 @@ enum SocketResult : int {
     SOCK_BAD_PORT = -6, // port outside 1..65535
     SOCK_CREATE_FAILED = -7, // the socket could not be created
     SOCK_NONBLOCKING_NOT_SET = -8, // TCP: the socket could not be made non-blocking
+    SOCK_CONNECT_REFUSED = -9, // the peer refused at once (only with SetReportRefusal)
 };
 
 // Results of TMyTcpSocket::Receive besides a byte count.
@@ -59,6 +60,11 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
 
+    // A prober that asks many addresses wants a refusal (nothing listens on the port) at once
+    // instead of the full wait: ConnectTo then returns SOCK_CONNECT_REFUSED without waiting.
+    // Off by default, so the transfers keep their even timing.
+    void SetReportRefusal(bool on) { m_reportRefusal = on; }
+
     // Single steps on the connected socket, for exchanges whose answer may come in pieces and
     // is collected rather than asked for again (SendAndReceive resends on every empty pass).
     // One send call of the whole request: the bytes that went out, -1 on failure.
@@ -73,6 +79,7 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_reportRefusal = false;
 };
 
 class TMyUdpSocket

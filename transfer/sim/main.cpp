@@ -1,10 +1,13 @@
 // simscale: simulated classic scales for tests and benchmarks, one per address.
 //
-//   simscale [--port P] [--fault NAME] [--fault-after N] [--fault-times N] [--slow-ms MS] ADDRESS...
+//   simscale [--port P] [--fault NAME] [--fault-after N] [--fault-times N] [--slow-ms MS]
+//            [--number N] [--type T] [--firmware V] [--mask M] [--mac A] [--smart] ADDRESS...
 //
 // Each ADDRESS (for example 127.0.0.2) gets its own scale listening on the port (default 3001).
 // Faults: none, silent, status1, badcrc, slow, drop, garbage; after N good frames, for N frames
-// (0: for good). Runs until SIGINT or SIGTERM.
+// (0: for good). --number .. --mac set what the information query answers (by default the
+// number and MAC follow the address). --smart stands in for a smart scale: it accepts on TCP
+// 5555 only, as the debug bridge port of one does. Runs until SIGINT or SIGTERM.
 
 #include "transfer/sim/SimScale.h"
 
@@ -28,7 +31,8 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: simscale [--port P] [--fault NAME] [--fault-after N] "
-                 "[--fault-times N] [--slow-ms MS] ADDRESS...\n");
+                 "[--fault-times N] [--slow-ms MS] [--number N] [--type T] [--firmware V] "
+                 "[--mask M] [--mac A] [--smart] ADDRESS...\n");
     return 2;
 }
 } // namespace
@@ -40,6 +44,8 @@ int main(int argc, char **argv)
     int faultAfter = 0;
     int faultTimes = 0;
     int slowMs = 300;
+    bool smart = false;
+    simscale::ScaleIdentity identity;
     std::vector<std::string> addresses;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -59,6 +65,19 @@ int main(int argc, char **argv)
             faultTimes = std::atoi(argv[++i]);
         } else if (a == "--slow-ms" && hasValue) {
             slowMs = std::atoi(argv[++i]);
+        } else if (a == "--number" && hasValue) {
+            identity.scaleNumber = std::atoi(argv[++i]);
+        } else if (a == "--type" && hasValue) {
+            identity.type = argv[++i];
+        } else if (a == "--firmware" && hasValue) {
+            identity.firmware = argv[++i];
+        } else if (a == "--mask" && hasValue) {
+            identity.mask = argv[++i];
+        } else if (a == "--mac" && hasValue) {
+            identity.mac = argv[++i];
+        } else if (a == "--smart") {
+            smart = true;
+            port = 5555;
         } else if (!a.empty() && a[0] != '-') {
             addresses.push_back(a);
         } else {
@@ -73,12 +92,13 @@ int main(int argc, char **argv)
         auto s = std::make_unique<simscale::SimScale>();
         s->setFault(fault, faultAfter, faultTimes);
         s->setSlowMs(slowMs);
+        s->setIdentity(identity);
         if (!s->start(address, port)) {
             std::fprintf(stderr, "simscale: cannot listen on %s:%d\n", address.c_str(), port);
             return 1;
         }
-        std::printf("simscale: %s:%d (%s)\n", address.c_str(), s->port(),
-                    simscale::faultName(fault));
+        std::printf("simscale: %s:%d (%s%s)\n", address.c_str(), s->port(),
+                    simscale::faultName(fault), smart ? ", smart scale" : "");
         scales.push_back(std::move(s));
     }
     std::fflush(stdout);

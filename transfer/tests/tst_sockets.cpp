@@ -81,6 +81,7 @@ private slots:
     void connectRefusesBadInput();
     void connectWaitsOutTheLimit_data();
     void connectWaitsOutTheLimit();
+    void connectReportsRefusalWhenAsked();
     void tcpExchange();
     void tcpBufferSizeZeroOnlySends();
     void tcpResendsUntilAnswered();
@@ -154,6 +155,20 @@ void tst_Sockets::connectWaitsOutTheLimit()
     TcpPeer peer([](int) {});
     QCOMPARE(s.ConnectTo("127.0.0.1", peer.port(), 1000), int(SOCK_OK));
     s.Close();
+}
+
+void tst_Sockets::connectReportsRefusalWhenAsked()
+{
+    Endpoint reserved(SOCK_STREAM);
+    TMyTcpSocket s;
+    s.SetReportRefusal(true);
+    int rc = 0;
+    const qint64 ms = elapsedOf([&] { rc = s.ConnectTo("127.0.0.1", reserved.port, 1000); });
+    QCOMPARE(rc, int(SOCK_CONNECT_REFUSED));
+    QVERIFY2(ms < 200, qPrintable(QString::number(ms)));
+    QVERIFY(!s.IsOpen());
+    TcpPeer peer([](int) {});
+    QCOMPARE(s.ConnectTo("127.0.0.1", peer.port(), 1000), int(SOCK_OK));
 }
 
 void tst_Sockets::tcpExchange()

@@ -1,0 +1,60 @@
+#pragma once
+// The maintenance scripts of smart scales. Nothing here talks to a scale: each command is a
+// shell script in kv_adb/ of the program folder that drives the Android debug bridge
+// (kv_adb/adb_kv) against the scale's address, started in a terminal window where the user
+// reads its progress, ending with a pause.
+//
+// Every address spliced into a script has passed NormalizeIPv4; every path and folder is
+// single-quoted for the shell, so no typed text ever runs as a command.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace smart {
+
+// "%d.%d.%d.%d" of a dotted address with four parts, each 0..254 after trimming; empty for
+// anything else.
+QString NormalizeIPv4(const QString &text);
+
+// text as one single-quoted shell word ('it'\''s').
+QString ShellQuote(const QString &text);
+
+// Day of month, hour, minute, second (two digits each) and milliseconds (three): 11 digits.
+QString Stamp(const QDateTime &time);
+
+// A folder of the scale under /sdcard/ElectronicScale/.
+struct ScaleFolder
+{
+    const char *name; // PLUPics, runtime, ADPics, logs, ResultPic
+    const char *caption; // the display word of the command
+};
+
+// The lines between the connect and the disconnect of each command (ip already normalised).
+QStringList InstallLines(const QString &ip, const QString &apk);
+QStringList PullLines(const QString &ip, const ScaleFolder &folder, const QString &dest,
+                      const QString &stamp);
+QStringList PushLines(const QString &ip, const ScaleFolder &folder, const QString &source,
+                      const QString &stamp);
+QStringList ClearLines(const QString &ip, const ScaleFolder &folder, bool backup, bool reboot);
+QStringList StartAppLines(const QString &ip);
+QStringList ExitAppLines(const QString &ip);
+QStringList RebootLines(const QString &ip);
+QStringList SysInfoLines(const QString &ip);
+// fullClean: the main program's uninstall also removes the old system app folders.
+QStringList UninstallLines(const QString &ip, bool fullClean);
+
+// A whole debug-bridge script: start lines, body, end lines (the system information script
+// has two empty lines more before its end).
+QStringList AdbScript(const QString &ip, const QStringList &body, bool sysInfo = false);
+
+// The FTP client script: the client started on the scale's FTP site with the program folder
+// as its local side.
+QStringList FtpScript(const QString &client, const QString &ip, const QString &user,
+                      const QString &password, const QString &programFolder);
+
+// Writes the lines (GBK, LF line ends) to path, executable and readable by the owner only,
+// replacing an old file. False when the file cannot be created or written.
+bool WriteScript(const QString &path, const QStringList &lines);
+
+} // namespace smart

@@ -1,0 +1,200 @@
+// The finder window over simulated scales on a loopback /24: a scan fills one row per scale
+// with the right cells, stop ends it, a bad address is refused, ticked rows go into the
+// registry, and a window closed while its probes run goes quietly.
+
+#include "SimNet.h"
+#include "core/base/ShowMsg.h"
+#include "nettools/dm/Unit_dm_searchscale.h"
+#include "nettools/probe/Unit_scalefindthread.h"
+#include "nettools/ui/Unit_frmnetscout.h"
+#include "tests/support/TestDb.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+probe::ProbeTiming quick()
+{
+    probe::ProbeTiming t;
+    t.serviceConnectMs = { 300, 200, 100 };
+    t.smartConnectMs = { 100, 100 };
+    t.stoppedTailMs = 20;
+    t.doneTailMs = 20;
+    return t;
+}
+
+QStringList rowCells(QTableWidget *grid, int r)
+{
+    QStringList cells;
+    for (int c = 1; c <= 8; ++c)
+        cells << grid->item(r, c)->text();
+    return cells;
+}
+
+} // namespace
+
+class tst_FrmNetscout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void scanTickAdd();
+    void badAddressStartsNothing_data();
+    void badAddressStartsNothing();
+    void stopAndCloseDuringScan();
+
+private:
+    QStringList m_messages;
+    TDM_SearchScale m_dm{ QString() };
+};
+
+void tst_FrmNetscout::initTestCase()
+{
+    msg::setSink([this](const QString &text, const QString &caption, int) {
+        m_messages << caption + '|' + text;
+        return int(msg::IDOK);
+    });
+}
+
+void tst_FrmNetscout::scanTickAdd()
+{
+    const QString prefix = simnet::testPrefix();
+    simnet::Scales scales;
+    simscale::ScaleIdentity a;
+    a.scaleNumber = 5;
+    a.type = "5210w";
+    a.firmware = "v2.1";
+    a.mac = "02-00-00-aa-bb-cc";
+    QVERIFY(scales.add(prefix + ".11", probe::kScalePort, a));
+    simscale::ScaleIdentity b;
+    b.type = "TK53/51";
+    QVERIFY(scales.add(prefix + ".12", probe::kScalePort, b));
+    QVERIFY(scales.add(prefix + ".200", probe::kScalePort));
+    QVERIFY(scales.add(prefix + ".50", 5555));
+
+    QSqlDatabase db = testdb::createDatabase("tst_frmnetscout");
+    int reopened = 0;
+    TFrmNetscout w(m_dm);
+    w.SetRegistry(db, [&] { ++reopened; });
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(!w.windowTitle().contains("build"));
+    w.Scan().SetTiming(quick());
+    w.cboIPAddress->setEditText(prefix + ".1");
+    w.ipSt->setValue(254);
+    w.ipTo->setValue(1);
+    w.btnSearchIP->click();
+    QCOMPARE(w.ipSt->value(), 1);
+    QCOMPARE(w.ipTo->value(), 254);
+    QTRY_VERIFY_WITH_TIMEOUT(w.memLog->toPlainText().endsWith("搜索完成！"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Scan().RunningProbes(), 0, 10000);
+    QVERIFY(w.memLog->toPlainText().startsWith("开始搜索:" + prefix + ".1..."));
+    QCOMPARE(w.FoundCount, 4);
+    QCOMPARE(w.grid->item(0, 3)->text(), "秤类型");
+    QVERIFY(w.grid->item(5, 5)->text().isEmpty());
+
+    // Rows come in the order of the answers: find them by address.
+    QMap<QString, int> rowOf;
+    for (int r = 1; r <= 4; ++r) {
+        rowOf[w.grid->item(r, 5)->text()] = r;
+        QCOMPARE(w.grid->item(r, 1)->text(), QString::number(r));
+        QCOMPARE(w.grid->item(r, 0)->data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    }
+    const int ra = rowOf.value(prefix + ".11");
+    const int smart = rowOf.value(prefix + ".50");
+    QVERIFY(ra > 0 && smart > 0 && rowOf.value(prefix + ".12") > 0);
+    QCOMPARE(rowCells(w.grid, ra).mid(1),
+             QStringList({ "5", "5210W", "V2.1", prefix + ".11", "255.255.255.0",
+                           "02-00-00-AA-BB-CC",
+                           "SCALENUMBER:5\r\nSCALETYPE:5210w\r\nAPPLSW:v2.1\r\nMASK:255.255.255."
+                           "0\r\nMAC:02-00-00-aa-bb-cc" }));
+    QCOMPARE(rowCells(w.grid, smart).mid(1),
+             QStringList({ "", "5210PRO", "", prefix + ".50", "", "", "" }));
+
+    // Selecting a row fills the detail memo and picks the popup.
+    w.grid->setCurrentCell(ra, 2);
+    QCOMPARE(w.SelectedIP, prefix + ".11");
+    QVERIFY(w.memDetailInfo->toPlainText().startsWith("SCALENUMBER:5"));
+    bool classic = false;
+    bool smartMenu = false;
+    QVERIFY(w.PopupOffered(&classic, &smartMenu));
+    QVERIFY(classic && !smartMenu);
+    w.grid->setCurrentCell(smart, 2);
+    QVERIFY(w.PopupOffered(&classic, &smartMenu));
+    QVERIFY(!classic && smartMenu);
+
+    // Tick two rows (the title row cannot be ticked), add them.
+    w.grid->setCurrentCell(0, 1);
+    w.btnSel->click();
+    QVERIFY(std::none_of(w.RowChecked.begin(), w.RowChecked.end(),
+                         [](bool ticked) { return ticked; }));
+    w.btnSelAll->click();
+    w.grid->setCurrentCell(rowOf.value(prefix + ".12"), 1);
+    w.btnSel->click();
+    w.grid->setCurrentCell(rowOf.value(prefix + ".200"), 1);
+    w.btnSel->click();
+    QCOMPARE(w.grid->item(ra, 0)->data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    w.btnAddList->click();
+    QCOMPARE(reopened, 1);
+    QSqlQuery q(db);
+    QVERIFY(q.exec("select scaleno, scaleip, scaletypeno from scaleinfo order by scaleno"));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(1).toString() + ' ' + q.value(2).toString();
+    rows.sort();
+    QCOMPARE(rows, QStringList({ prefix + ".11 4", prefix + ".50 7" }));
+    QVERIFY(m_messages.isEmpty());
+}
+
+void tst_FrmNetscout::badAddressStartsNothing_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("three parts") << "192.168.1";
+    QTest::newRow("part of 255") << "192.168.1.255";
+}
+
+void tst_FrmNetscout::badAddressStartsNothing()
+{
+    QFETCH(QString, address);
+    m_messages.clear();
+    TFrmNetscout w(m_dm);
+    w.show();
+    QVERIFY(w.btnAddList->isHidden());
+    QCOMPARE(w.windowTitle(), "Korvane在线秤扫描、控制及升级... build 20.21.12.9");
+    w.cboIPAddress->setEditText(address);
+    w.btnSearchIP->click();
+    QCOMPARE(m_messages, QStringList("提示！|请从列表中选择或输入正确的IP地址！"));
+    QVERIFY(!w.Scan().Scanning());
+    QVERIFY(w.memLog->toPlainText().isEmpty());
+}
+
+void tst_FrmNetscout::stopAndCloseDuringScan()
+{
+    // Nothing answers at the documentation prefix: every probe would wait out its limits.
+    auto w = std::make_unique<TFrmNetscout>(m_dm);
+    w->show();
+    w->cboIPAddress->setEditText("192.0.2.1");
+    w->btnSearchIP->click();
+    QTRY_VERIFY(w->Scan().RunningProbes() >= 5);
+    w->btnStop->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->memLog->toPlainText().endsWith("人为终止搜索！"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->Scan().RunningProbes(), 0, 3000);
+    QCOMPARE(w->FoundCount, 0);
+
+    // Closed and freed during a scan: the probes stop and no report reaches the freed window.
+    w->btnSearchIP->click();
+    QTRY_VERIFY(w->Scan().ThreadCount() >= 5);
+    w->close();
+    w.reset();
+    QTest::qWait(100);
+}
+
+QTEST_MAIN(tst_FrmNetscout)
+#include "tst_frmnetscout.moc"

@@ -1,0 +1,341 @@
+// The smart-scale maintenance commands of the finder window: each writes its script, equal to
+// its golden text for a fixed clock and address, and starts it; typed addresses and chosen
+// paths never reach the shell unquoted; a script that cannot be written gives the command's
+// message and starts nothing.
+
+#include "core/base/SecretStore.h"
+#include "core/base/ShowMsg.h"
+#include "core/text/Gbk.h"
+#include "core/ui/Choosers.h"
+#include "nettools/dm/Unit_dm_searchscale.h"
+#include "nettools/smart/SmartScripts.h"
+#include "nettools/ui/Unit_frmnetscout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString readScript(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing>");
+    const QByteArray b = f.readAll();
+    return QString::fromStdU16String(text::gbkToUtf16(b.toStdString()));
+}
+
+const QString kHead = "#!/bin/sh\ncd \"$(dirname \"$0\")\"\n./adb_kv disconnect 10.1.2.3\n"
+                      "./adb_kv connect 10.1.2.3\n";
+const QString kTail = "./adb_kv disconnect 10.1.2.3\n\necho '完成！！！'\nread dummy\n";
+
+} // namespace
+
+class tst_SmartScripts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void scripts_data();
+    void scripts();
+    void pullMakesTheStampedFolder();
+    void pushQuotesTheChosenFolder();
+    void installCancelWritesNothing();
+    void ftpScriptIsPrivateAndHidden();
+    void temporaryAddress();
+    void missingFolderRunsNothing();
+    void quoting_data();
+    void quoting();
+    void ftpAccountOfNetscout();
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TDM_SearchScale> m_dm;
+    QStringList m_started;
+    QStringList m_messages;
+    std::unique_ptr<TFrmNetscout> window(bool mainProgram);
+};
+
+void tst_SmartScripts::initTestCase()
+{
+    m_dm = std::make_unique<TDM_SearchScale>(m_dir.path());
+    TFrmNetscout::SetLauncher([this](const QString &script, bool hidden) {
+        m_started << QDir(m_dir.path()).relativeFilePath(script) + (hidden ? " hidden" : "");
+        return true;
+    });
+    TFrmNetscout::SetClock([] { return QDateTime(QDate(2026, 5, 7), QTime(14, 5, 9, 123)); });
+    msg::setSink([this](const QString &text, const QString &caption, int) {
+        m_messages << caption + '|' + text;
+        return int(msg::IDOK);
+    });
+}
+
+void tst_SmartScripts::cleanupTestCase()
+{
+    TFrmNetscout::SetLauncher({});
+    TFrmNetscout::SetClock({});
+    TFrmNetscout::SetFolderChooser({});
+    choose::setFileHook({});
+}
+
+void tst_SmartScripts::init()
+{
+    QDir(m_dir.path()).removeRecursively();
+    QDir().mkpath(m_dir.filePath("kv_adb"));
+    QDir().mkpath(m_dir.filePath("FtpClient"));
+    m_started.clear();
+    m_messages.clear();
+}
+
+std::unique_ptr<TFrmNetscout> tst_SmartScripts::window(bool mainProgram)
+{
+    auto w = std::make_unique<TFrmNetscout>(*m_dm);
+    if (mainProgram)
+        w->SetRegistry(QSqlDatabase(), {});
+    w->SelectedIP = "10.1.2.3";
+    w->SelectedRow = 3;
+    return w;
+}
+
+void tst_SmartScripts::scripts_data()
+{
+    QTest::addColumn<bool>("mainProgram");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("clear AI data: back-up and reboot")
+            << true << "btnClearAIData"
+            << "kv_adb/remove_data3.sh"
+            << "\necho '清空秤上AI学习数据...'\n"
+               "./adb_kv -s 10.1.2.3 shell rm -r /sdcard/ElectronicScale/runtime_bak\n"
+               "./adb_kv -s 10.1.2.3 shell mv /sdcard/ElectronicScale/runtime "
+               "/sdcard/ElectronicScale/runtime_bak\n"
+               "./adb_kv -s 10.1.2.3 shell ls -l /sdcard/ElectronicScale/\n"
+               "\necho '重启安卓系统...'\n./adb_kv -s 10.1.2.3 reboot\n";
+    QTest::newRow("clear logs: one remove, no reboot")
+            << true << "btnClearLogs"
+            << "kv_adb/remove_data3.sh"
+            << "\necho '清空秤上Log日志...'\n"
+               "./adb_kv -s 10.1.2.3 shell rm -r /sdcard/ElectronicScale/logs\n"
+               "./adb_kv -s 10.1.2.3 shell ls -l /sdcard/ElectronicScale/\n";
+    QTest::newRow("start app") << true << "btnStartApp"
+                               << "kv_adb/startscale3.sh"
+                               << "\necho '退出KorvaneAPP程序...'\n"
+                                  "./adb_kv -s 10.1.2.3 shell am force-stop com.korvane.pad\n"
+                                  "\necho '启动KorvaneAPP程序...'\n"
+                                  "./adb_kv -s 10.1.2.3 shell am start "
+                                  "com.korvane.pad/com.korvane.pad.LauncherActivity\n";
+    QTest::newRow("exit app") << true << "btnExitApp"
+                              << "kv_adb/exitapp3.sh"
+                              << "\necho '退出KorvaneAPP程序...'\n"
+                                 "./adb_kv -s 10.1.2.3 shell am force-stop com.korvane.pad\n";
+    QTest::newRow("reboot") << true << "btnReboot"
+                            << "kv_adb/rebootscale3.sh"
+                            << "\necho '重启安卓系统...'\n./adb_kv -s 10.1.2.3 reboot\n";
+    const QString uninstall = "\necho '退出APP程序...'\n"
+                              "./adb_kv -s 10.1.2.3 shell am force-stop com.korvane.pad\n"
+                              "./adb_kv -s 10.1.2.3 shell am force-stop cn.pelto.monoscale\n"
+                              "./adb_kv -s 10.1.2.3 shell pm uninstall com.korvane.pad\n"
+                              "./adb_kv -s 10.1.2.3 shell pm uninstall cn.pelto.monoscale\n";
+    QString full = uninstall + "./adb_kv -s 10.1.2.3 remount\n";
+    for (const char *v : { "145", "163", "172", "191", "192" })
+        full += QString("./adb_kv -s 10.1.2.3 shell rm -r /system/app/5210Pro1.0.%1\n").arg(v);
+    QTest::newRow("force uninstall, main program") << true << "APP1"
+                                                   << "kv_adb/uninstallapp3.sh" << full;
+    QTest::newRow("force uninstall, Netscout") << false << "APP1"
+                                               << "kv_adb/uninstallapp3.sh" << uninstall;
+    QTest::newRow("system information")
+            << false << "btnShowSysInfo"
+            << "kv_adb/download_scaleinfo3.sh"
+            << "\n\necho '-------读取安卓系统信息-------'\n"
+               "echo '制 造 商:'\n ./adb_kv -s 10.1.2.3 -d shell getprop ro.product.manufacturer\n"
+               "echo '设备名称:'\n ./adb_kv -s 10.1.2.3 -d shell getprop ro.product.device\n"
+               "echo '厂商型号:'\n ./adb_kv -s 10.1.2.3 -d shell getprop ro.product.model\n"
+               "./adb_kv -s 10.1.2.3 -d shell getprop ro.product.brand\n"
+               "echo '安卓版本:'\n ./adb_kv -s 10.1.2.3 shell getprop ro.build.version.release\n"
+               "echo 'SDK版本:'\n ./adb_kv -s 10.1.2.3 shell getprop ro.build.version.sdk\n"
+               "echo 'OTA显示版本:'\n ./adb_kv -s 10.1.2.3 -d shell getprop ro.vodra.ota.display\n"
+               "echo '系统显示版本:'\n ./adb_kv -s 10.1.2.3 -d shell getprop ro.build.display.id\n"
+               "echo '存储信息:'\n ./adb_kv -s 10.1.2.3 shell df /data\n"
+               "echo 'Mac地址:'\n ./adb_kv -s 10.1.2.3 shell cat /sys/class/net/eth0/address\n"
+               "echo '系统分辨率:'\n ./adb_kv -s 10.1.2.3 shell 'dumpsys window | grep "
+               "mUnrestrictedScreen'\n\n\n";
+}
+
+void tst_SmartScripts::scripts()
+{
+    QFETCH(bool, mainProgram);
+    QFETCH(QString, item);
+    QFETCH(QString, file);
+    QFETCH(QString, body);
+    auto w = window(mainProgram);
+    w->RunSmartCommand(item);
+    QCOMPARE(readScript(m_dir.filePath(file)), kHead + body + kTail);
+    QCOMPARE(m_started, QStringList(file));
+    // Mode 0700: the user's bits only (group and others get nothing).
+    QCOMPARE(QFile::permissions(m_dir.filePath(file)) & 0x0FFF,
+             QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    QVERIFY(m_messages.isEmpty());
+}
+
+void tst_SmartScripts::pullMakesTheStampedFolder()
+{
+    auto w = window(true);
+    w->RunSmartCommand("btnRecvAIData");
+    const QString dest = m_dir.filePath("ScaleData/runtime/07140509123");
+    QVERIFY(QFileInfo(dest).isDir());
+    QCOMPARE(readScript(m_dir.filePath("kv_adb/recv_data3.sh")),
+             kHead
+                     + "tmp=$(mktemp -d \"${TMPDIR:-/tmp}/07140509123.XXXXXX\") || exit 1\n"
+                       "\necho '开始回收AI学习数据...'\n"
+                       "./adb_kv -s 10.1.2.3 pull /sdcard/ElectronicScale/runtime \"$tmp\"\n  \n"
+                       "cp -f \"$tmp\"/runtime/* '"
+                     + dest + "/'\n  \nrm -rf \"$tmp\"\n  \nxdg-open '" + dest + "/'\n" + kTail);
+}
+
+void tst_SmartScripts::pushQuotesTheChosenFolder()
+{
+    const QString chosen = m_dir.filePath("it's \"q\" $(x)");
+    QString start;
+    TFrmNetscout::SetFolderChooser([&](QWidget *, const QString &s) {
+        start = s;
+        return chosen;
+    });
+    auto w = window(true);
+    w->RunSmartCommand("btnDownPluPic");
+    QCOMPARE(start, m_dir.filePath("ScaleData"));
+    const QString script = readScript(m_dir.filePath("kv_adb/download_data3.sh"));
+    QVERIFY2(script.contains("cp -f '" + m_dir.filePath("it'\\''s \"q\" $(x)") + "/'* \"$tmp\"/\n"),
+             qPrintable(script));
+    QVERIFY(script.contains("./adb_kv -s 10.1.2.3 push \"$tmp\"/.  "
+                            "/sdcard/ElectronicScale/PLUPics\n"));
+    // Cancel in the chooser: nothing written.
+    TFrmNetscout::SetFolderChooser([](QWidget *, const QString &) { return QString(); });
+    m_started.clear();
+    QFile::remove(m_dir.filePath("kv_adb/download_data3.sh"));
+    w->RunSmartCommand("btnDownAdvPic");
+    QVERIFY(!QFile::exists(m_dir.filePath("kv_adb/download_data3.sh")));
+    QVERIFY(m_started.isEmpty());
+}
+
+void tst_SmartScripts::installCancelWritesNothing()
+{
+    choose::setFileHook([](QWidget *, const choose::FileRequest &r) {
+        return r.name == "OpenDialog1" ? QString() : QString("x");
+    });
+    auto w = window(true);
+    w->RunSmartCommand("btnUpdateApp");
+    QVERIFY(!QFile::exists(m_dir.filePath("kv_adb/install_apk_3.sh")));
+    QVERIFY(m_started.isEmpty());
+    choose::setFileHook(
+            [](QWidget *, const choose::FileRequest &) { return QString("/a b/s.apk"); });
+    w->RunSmartCommand("btnUpdateApp");
+    QVERIFY(readScript(m_dir.filePath("kv_adb/install_apk_3.sh"))
+                    .contains(
+                            "./adb_kv -s 10.1.2.3 push '/a b/s.apk'  /sdcard/Download/temp.apk\n"));
+}
+
+void tst_SmartScripts::ftpScriptIsPrivateAndHidden()
+{
+    m_dm->FtpUser = "kvscale";
+    m_dm->FtpPassword = "wz'p";
+    auto w = window(true);
+    w->RunSmartCommand("btnFtp");
+    const QString path = m_dir.filePath("FtpClient/ftptokvscale.sh");
+    QCOMPARE(readScript(path),
+             "#!/bin/sh\ncd \"$(dirname \"$0\")\"\nexec 'filezilla' "
+             "'ftp://kvscale:wz'\\''p@10.1.2.3:2121' '--local="
+                     + m_dm->AppPath + "'\n");
+    QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
+    QCOMPARE(m_started, QStringList("FtpClient/ftptokvscale.sh hidden"));
+}
+
+void tst_SmartScripts::temporaryAddress()
+{
+    auto w = window(true);
+    QVERIFY(!w->UseTemporaryAddress("1.2.3.4; rm -rf ~"));
+    QCOMPARE(m_messages, QStringList("提示！|请输入正确的IP地址！"));
+    QCOMPARE(w->SelectedIP, "10.1.2.3");
+    QVERIFY(w->UseTemporaryAddress(" 1.2.3.4 "));
+    QCOMPARE(w->SelectedRow, 0);
+    QVERIFY(w->btnTk00Manage->menuAction()->isVisible());
+    QVERIFY(w->btn5210ProManage->menuAction()->isVisible());
+    w->RunSmartCommand("btnReboot");
+    QVERIFY(readScript(m_dir.filePath("kv_adb/rebootscale0.sh"))
+                    .contains("./adb_kv -s 1.2.3.4 reboot\n"));
+    // An address that did not pass the check never reaches a script.
+    w->SelectedIP = "1.2.3.4;reboot";
+    m_started.clear();
+    w->RunSmartCommand("btnReboot");
+    QVERIFY(m_started.isEmpty());
+}
+
+void tst_SmartScripts::missingFolderRunsNothing()
+{
+    QDir(m_dir.filePath("kv_adb")).removeRecursively();
+    auto w = window(false);
+    w->RunSmartCommand("btnStartApp");
+    w->RunSmartCommand("btnExitApp");
+    auto main = window(true);
+    main->RunSmartCommand("btnStartApp");
+    main->RunSmartCommand("btnClearLogs");
+    QCOMPARE(m_messages,
+             QStringList({ "提示！|系统文件生成失败，无法启动APP！",
+                           "提示！|系统文件生成失败，无法退出！",
+                           "提示！|系统文件生成失败，无法启动！",
+                           "提示！|系统文件生成失败，无法清空！" }));
+    QVERIFY(m_started.isEmpty());
+}
+
+void tst_SmartScripts::quoting_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("plain") << "/a/b"
+                           << "'/a/b'";
+    QTest::newRow("single quote") << "it's"
+                                  << "'it'\\''s'";
+    QTest::newRow("command substitution") << "$(rm -rf ~)`x`"
+                                          << "'$(rm -rf ~)`x`'";
+    QTest::newRow("empty") << ""
+                           << "''";
+}
+
+void tst_SmartScripts::quoting()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, quoted);
+    QCOMPARE(smart::ShellQuote(text), quoted);
+    // What the shell makes of it is the text itself.
+    QProcess sh;
+    sh.start("/bin/sh", { "-c", "printf %s " + quoted });
+    QVERIFY(sh.waitForFinished(5000));
+    QCOMPARE(QString::fromUtf8(sh.readAllStandardOutput()), text);
+}
+
+void tst_SmartScripts::ftpAccountOfNetscout()
+{
+    SecretStore::setKeyFile(m_dir.filePath("secret.key"));
+    TDM_SearchScale dm(m_dir.path());
+    dm.LoadFtpSettings(m_dir.filePath("Netscout.ini")); // no file: the defaults
+    QCOMPARE(dm.FtpUser, "kvscale");
+    QCOMPARE(dm.FtpPassword, "wzplrak");
+    QFile f(m_dir.filePath("Netscout.ini"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(("[FTP]\r\nUser=shop\r\nPassword=" + SecretStore::protect("p w").toLatin1() + "\r\n"));
+    f.close();
+    dm.LoadFtpSettings(m_dir.filePath("Netscout.ini"));
+    QCOMPARE(dm.FtpUser, "shop");
+    QCOMPARE(dm.FtpPassword, "p w");
+}
+
+QTEST_MAIN(tst_SmartScripts)
+#include "tst_smartscripts.moc"
