@@ -3,7 +3,7 @@
 // 127.0.0.2, registered in scaleinfo. The screens reach them through the real target chooser,
 // which writes ScaleAddress.ini into the program folder, where the transfer layer reads it.
 
-#include "UiTestSupport.h"
+#include "core/tests/ScreenTestSupport.h"
 
 #include "core/ui/ListScreen.h"
 #include "transfer/link/TransferLink.h"

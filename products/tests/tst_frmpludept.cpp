@@ -1,4 +1,4 @@
-#include "UiTestSupport.h"
+#include "core/tests/ScreenTestSupport.h"
 
 #include "core/ui/ListScreen.h"
 #include "products/ui/Unit_frmpludept.h"

@@ -1,5 +1,5 @@
 #include "SimScales.h"
-#include "UiTestSupport.h"
+#include "core/tests/ScreenTestSupport.h"
 
 #include "core/base/ProfileIni.h"
 #include "core/ui/SendStep.h"

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the product screen tests: a data module on a fresh test database, a message
-// recorder, a print recorder and a way to work a modal dialog that a click opens.
+// Helpers of the screen tests of every subsystem: a data module on a fresh test database, a
+// message recorder, a print recorder and a way to work a modal dialog that a click opens.
 
 #include "core/tests/DmTestSupport.h"
 
