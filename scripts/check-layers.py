@@ -48,7 +48,7 @@ transfer/tests  -> core/tests
 products/data   -> core/base core/exchange core/text
 products/convert -> core/exchange import/solution
 products/ui     -> core/base core/dm core/ui import/solution import/ui products/convert products/data transfer/data transfer/ui
-products/tests  -> core/tests transfer/frame transfer/link transfer/sim
+products/tests  -> core/tests transfer/frame transfer/link transfer/sim transfer/tests
 
 labeldesign/convert -> core/text transfer/frame
 labeldesign/model   -> core/base core/text labeldesign/convert
@@ -57,7 +57,7 @@ labeldesign/tests   -> transfer/sim
 
 recorddata/data -> core/base core/exchange core/text
 recorddata/ui   -> core/base core/dm core/ui recorddata/data transfer/data
-recorddata/tests -> core/tests transfer/frame transfer/link transfer/sim transfer/ui
+recorddata/tests -> core/tests transfer/frame transfer/link transfer/sim transfer/ui transfer/tests
 
 import/solution -> core/base core/exchange core/text transfer/frame
 import/ui       -> core/base core/text core/ui import/solution

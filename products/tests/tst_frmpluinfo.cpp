@@ -1,5 +1,5 @@
-#include "SimScales.h"
 #include "core/tests/ScreenTestSupport.h"
+#include "transfer/tests/SimScales.h"
 
 #include "core/base/ProfileIni.h"
 #include "core/ui/SendStep.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Simulated scales for the screen tests: scale 1 on 127.0.0.1 and scale 2 on a closed port of
+// Simulated scales for the screen tests of every subsystem: scale 1 on 127.0.0.1 and scale 2 on a closed port of
 // 127.0.0.2, registered in scaleinfo. The screens reach them through the real target chooser,
 // which writes ScaleAddress.ini into the program folder, where the transfer layer reads it.
 
