@@ -53,7 +53,9 @@ products/tests  -> core/tests transfer/frame transfer/link transfer/sim transfer
 labeldesign/convert -> core/text transfer/frame
 labeldesign/model   -> core/base core/text labeldesign/convert
 labeldesign/link    -> core/base labeldesign/convert transfer/frame transfer/net
-labeldesign/tests   -> transfer/sim
+labeldesign/ui      -> core/base core/text core/ui labeldesign/convert labeldesign/link labeldesign/model
+labeldesign/app     -> core/ui labeldesign/model labeldesign/ui
+labeldesign/tests   -> core/tests transfer/sim
 
 recorddata/data -> core/base core/exchange core/text
 recorddata/ui   -> core/base core/dm core/ui recorddata/data transfer/data

@@ -9,10 +9,12 @@ namespace {
 QMutex sinkMutex;
 
 // Without a user interface nobody can answer: log the text and take the cautious answer
-// (No for a question, OK otherwise).
+// (No for a question, Cancel when that is offered, OK otherwise).
 int logSink(const QString &text, const QString &caption, int flags)
 {
     qWarning().noquote() << caption << ":" << text;
+    if ((flags & ButtonMask) == MB_YESNOCANCEL)
+        return IDCANCEL;
     return (flags & ButtonMask) == MB_YESNO ? IDNO : IDOK;
 }
 

@@ -36,6 +36,12 @@ void installMessageBoxSink()
             box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
             box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
             break;
+        case MB_YESNOCANCEL:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+            box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+            box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+            break;
         case MB_OKCANCEL:
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
             box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
@@ -54,6 +60,9 @@ void installMessageBoxSink()
         case QMessageBox::Cancel:
             return int(IDCANCEL);
         default:
+            // Closed by the window's close box: the answer that changes nothing.
+            if ((flags & ButtonMask) == MB_YESNOCANCEL)
+                return int(IDCANCEL);
             return (flags & ButtonMask) == MB_YESNO ? int(IDNO) : int(IDOK);
         }
     });

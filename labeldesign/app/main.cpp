@@ -1,0 +1,21 @@
+// Tagsmith: the label editor. Designs the labels of classic scales, keeps them in the label
+// library beside the program, sends them to scales and fetches them back.
+#include "core/ui/MessageBoxSink.h"
+#include "labeldesign/model/LabelDM.h"
+#include "labeldesign/ui/Unit_frmmain.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    msg::installMessageBoxSink();
+    labelmodel::TDM dm;
+    if (!dm.DataModuleCreate(QCoreApplication::applicationDirPath()))
+        return 0;
+    labelmodel::TKorvaneLabel label;
+    label.SetName(QStringLiteral("KorvaneLabel"));
+    labelui::TFrmMain designer(dm, label);
+    designer.show();
+    return app.exec();
+}

@@ -1,0 +1,161 @@
+#pragma once
+// The label editor's main window and designer: the label library tree with its commands, the
+// design surface with rulers and zoom, opening, saving and closing the label, and the stored
+// settings. The designer state (TfrxDesignerState) is its base; every change of the label goes
+// through SetModified.
+
+#include "labeldesign/ui/DesignSurface.h"
+#include "labeldesign/ui/DesignerSettings.h"
+#include "labeldesign/ui/DesignerState.h"
+#include "labeldesign/ui/LabelLibrary.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QScrollArea;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace labelmodel {
+class TDM;
+}
+
+namespace labelui {
+
+class TFrmMain : public QMainWindow, public TfrxDesignerState
+{
+    Q_OBJECT
+public:
+    // settingsPath empty: DesignerSettings::defaultPath().
+    TFrmMain(labelmodel::TDM &dm, labelmodel::TKorvaneLabel &label,
+             const QString &settingsPath = QString(), QWidget *parent = nullptr);
+    ~TFrmMain() override;
+
+    static inline const QString Untitled = QStringLiteral("Untitled.Label");
+    static inline const QString CouldNotLoad = QStringLiteral("Couldn't load file");
+
+    // --- designer -------------------------------------------------------------------------
+    void SetModified(bool value) override;
+    void SetCurrentPage(labelmodel::TKorvaneLabelPage *page) override;
+    void LockDesigner();
+    void ReloadPages(int index);
+    void ReloadLabel();
+    void RepaintPage();
+    void ReloadObjects();
+    void UpdatePageDimensions();
+
+    // --- the label in the window ----------------------------------------------------------
+    void btnNewLabelClick();
+    void menuModifyLabelClick();
+    bool CloseCurrentLabel();
+    int AskSave();
+    void UpdateCaption();
+    // Empty name: the file dialog asks.
+    void LoadLabel(const QString &fileName);
+    void SaveLabel(bool saveAs);
+    const QStringList &RecentFiles() const { return m_settings.RecentFiles; }
+
+    // --- zoom, units, grid ----------------------------------------------------------------
+    double Scale() const { return m_scale; }
+    void SetScale(double value);
+    int Units() const { return m_units; }
+    void SetUnits(int unit);
+    void SetShowGrid(bool value);
+    void SetGridAlign(bool value);
+
+    TfrxDesignerWorkspace *Workspace() const { return m_workspace; }
+
+    // --- the label library ----------------------------------------------------------------
+    void btnSaveClick();
+    bool LastSaveDone = false;
+    void btnFolderClick();
+    void menuRenameGroupClick();
+    void menuDelGroupClick();
+    void menuDelLabelClick();
+    void menuCopyAsClick();
+    void menuRenameLabelClick();
+    void menuExportClick();
+    void btnImportClick();
+    void ResetLabelIcons();
+    // The pop-up menu for the selected node, its visible items set (not shown).
+    QMenu *preparePopup();
+    QMenu *popupMenu() const { return pmLabel; }
+
+    // The group and label names of a node (label empty for a group node).
+    static QString groupOf(const QTreeWidgetItem *node);
+    static QString labelOf(const QTreeWidgetItem *node);
+
+signals:
+    void designerClosed();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindow();
+    QToolButton *toolButton(QWidget *parent, const char *name, const QString &caption,
+                            void (TFrmMain::*handler)());
+    void TimerAfterRunTimer();
+    void ScrollBoxDblClick();
+    void ScrollBoxResize();
+    void FormResize();
+    void ObjectSelectBClick();
+    void addRecentFile(const QString &name);
+    void applySettings();
+
+    // Library tree and its file.
+    void loadLibraryTree();
+    bool saveLibraryTree();
+    std::vector<LibraryGroup> treeGroups() const;
+    QTreeWidgetItem *selectedNode() const;
+    QTreeWidgetItem *selectedGroupNode() const;
+    QTreeWidgetItem *addLabelNode(QTreeWidgetItem *group, const QString &name, int icon);
+    QTreeWidgetItem *findLabelNode(QTreeWidgetItem *group, const QString &name) const;
+    QString labelPathOf(const QTreeWidgetItem *node) const;
+    void tvLabelChange(QTreeWidgetItem *node);
+    void tvLabelDblClick(QTreeWidgetItem *node);
+    void setNodeIcon(QTreeWidgetItem *node, int index);
+
+    labelmodel::TDM &m_dm;
+    QString m_settingsPath;
+    DesignerSettings m_settings;
+    double m_scale = 2.5;
+    int m_units = 0;
+    int m_savedUnits = 0;
+
+    QWidget *pnlTop = nullptr;
+    QWidget *pnlA = nullptr;
+    QWidget *pnlB = nullptr;
+    QTreeWidget *tvLabel = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    TfrxRuler *TopRuler = nullptr;
+    TfrxRuler *LeftRuler = nullptr;
+    QWidget *ScrollPanel = nullptr;
+    QScrollArea *ScrollBox = nullptr;
+    QWidget *ScrollContent = nullptr;
+    TfrxDesignerWorkspace *m_workspace = nullptr;
+    QLabel *StatusPanel0 = nullptr;
+    QLabel *StatusPanel1 = nullptr;
+    QLabel *StatusPanel2 = nullptr;
+    QTimer *TimerAfterRun = nullptr;
+    QToolButton *btnTransmit = nullptr;
+    QToolButton *btnShowGridB = nullptr;
+    QToolButton *ObjectSelectB = nullptr;
+    QToolButton *HandToolB = nullptr;
+    QAction *OpenCmd = nullptr;
+    QAction *SaveCmd = nullptr;
+    QAction *ExitCmd = nullptr;
+    QMenu *pmLabel = nullptr;
+    QTreeWidgetItem *LastLabelNode = nullptr;
+    bool m_shownOnce = false;
+};
+
+} // namespace labelui
