@@ -49,7 +49,8 @@ struct Editor
             for (const QByteArray &line : lst.split('\n'))
                 if (!line.isEmpty() && line[0] != '\t')
                     QDir().mkpath(app() + "/Labels/"
-                                  + QString::fromStdString(text::gbkToUtf8(line.trimmed().toStdString())));
+                                  + QString::fromStdString(
+                                          text::gbkToUtf8(line.trimmed().toStdString())));
         }
         if (!dm.DataModuleCreate(app()))
             return false;
@@ -95,10 +96,7 @@ struct Editor
             n->setSelected(true);
         }
     }
-    void click(const char *button) const
-    {
-        window->findChild<QToolButton *>(button)->click();
-    }
+    void click(const char *button) const { window->findChild<QToolButton *>(button)->click(); }
     QString caption() const { return window->windowTitle(); }
     QByteArray lst() const { return fileBytes(lib("Labels.lst")); }
 };
@@ -327,9 +325,8 @@ void tst_Tagsmith::popupItems_data()
                            << QStringList{ "新建标签组", "重命名标签组", "删除标签组", "新建标签",
                                            "下发",       "回收",         "导出",       "导入" };
     QTest::newRow("label") << "组"
-                           << "a"
-                           << QStringList{ "新建标签",   "修改标签", "删除标签", "复制标签",
-                                           "重命名标签", "下发",     "导出" };
+                           << "a" << QStringList{ "新建标签",   "修改标签", "删除标签", "复制标签",
+                                                  "重命名标签", "下发",     "导出" };
 }
 
 void tst_Tagsmith::popupItems()
@@ -373,8 +370,9 @@ void tst_Tagsmith::importAndExport()
     chosen = outside.path();
     e.click("btnExport");
     QCOMPARE(asked.title, QString("请选择标签导出目录"));
-    QCOMPARE(rec.texts, (QStringList{ "提示|是否确认导出标签到【" + outside.path() + "】中？|36",
-                                      "提示|标签导出完成！|48" }));
+    QCOMPARE(rec.texts,
+             (QStringList{ "提示|是否确认导出标签到【" + outside.path() + "】中？|36",
+                           "提示|标签导出完成！|48" }));
     QCOMPARE(fileBytes(outside.filePath("a.Label")), labelText);
     QCOMPARE(fileBytes(outside.filePath("b.Label")), labelText + "\r\n");
     rec.texts.clear();
@@ -478,9 +476,10 @@ void tst_Tagsmith::deletingGroupOfOpenLabel()
     e.select(e.node("组"));
     rec.answers = { msg::IDYES, msg::IDNO };
     e.window->preparePopup()->findChild<QAction *>("menuDelGroup")->trigger();
-    QCOMPARE(rec.texts, (QStringList{ "提示|确认要删除选中的标签组【组】吗？\r\n"
-                                      "组中标签已会将一起被删除，是否继续？|36",
-                                      "Confirm|保存修改到文件a.Label?|35" }));
+    QCOMPARE(rec.texts,
+             (QStringList{ "提示|确认要删除选中的标签组【组】吗？\r\n"
+                           "组中标签已会将一起被删除，是否继续？|36",
+                           "Confirm|保存修改到文件a.Label?|35" }));
     QVERIFY(!QFileInfo::exists(e.lib("组")));
     QCOMPARE(e.label.LabelFileName, QString());
     QCOMPARE(e.caption(), captionOf("Untitled.Label"));

@@ -1,3 +1,7 @@
 # The label editor's windows: main window, library tree, dialogs and design surface.
 suite_add_test(tst_tagsmith GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tagsmith.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LabelUiTestSupport.h LIBS labeldesign_ui)
+# Its download and retrieval dialogs against simulated scales.
+suite_add_test(tst_tagsmithlink GUI NET TIMEOUT 180
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tagsmithlink.cpp ${CMAKE_CURRENT_LIST_DIR}/LabelUiTestSupport.h
+  LIBS labeldesign_ui transfer_simlabel)

@@ -51,7 +51,9 @@ void TMarginsPanel::paintEvent(QPaintEvent *)
 // --- surface --------------------------------------------------------------------------------
 
 TfrxDesignerWorkspace::TfrxDesignerWorkspace(TfrxDesignerState &state, QWidget *parent)
-    : QWidget(nullptr), m_state(state), m_sheet(new TMarginsPanel(parent))
+    : QWidget(nullptr),
+      m_state(state),
+      m_sheet(new TMarginsPanel(parent))
 {
     setObjectName(QStringLiteral("DesignSurface"));
     setParent(m_sheet);
@@ -306,7 +308,8 @@ void TfrxDesignerWorkspace::moveEvent(QMoveEvent *)
 // --- rulers ---------------------------------------------------------------------------------
 
 TfrxRuler::TfrxRuler(Qt::Orientation orientation, QWidget *parent)
-    : QWidget(parent), m_orientation(orientation)
+    : QWidget(parent),
+      m_orientation(orientation)
 {
     if (orientation == Qt::Horizontal)
         setFixedHeight(28);

@@ -61,7 +61,8 @@ DesignerSettings DesignerSettings::read(const QString &path)
         s.RecentFiles.removeFirst();
     if (ini.hasKey(kSection, "Width") && ini.hasKey(kSection, "Height")) {
         const QRect r(ini.readInteger(kSection, "Left", 0), ini.readInteger(kSection, "Top", 0),
-                      ini.readInteger(kSection, "Width", 0), ini.readInteger(kSection, "Height", 0));
+                      ini.readInteger(kSection, "Width", 0),
+                      ini.readInteger(kSection, "Height", 0));
         if (r.width() > 0 && r.height() > 0)
             s.Bounds = r;
     }

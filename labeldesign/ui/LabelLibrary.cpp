@@ -22,9 +22,8 @@ std::vector<LibraryGroup> readLabelList(const QString &path)
         qsizetype level = 0;
         while (level < line.size() && (line[level] == '\t' || line[level] == ' '))
             ++level;
-        const QString name = QString::fromStdString(
-                text::gbkToUtf8(std::string_view(line.constData() + level,
-                                                 static_cast<std::size_t>(line.size() - level))));
+        const QString name = QString::fromStdString(text::gbkToUtf8(std::string_view(
+                line.constData() + level, static_cast<std::size_t>(line.size() - level))));
         if (name.isEmpty())
             continue;
         const bool safe = labelmodel::TDM::isSafeName(name);

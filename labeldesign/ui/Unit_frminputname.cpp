@@ -46,7 +46,8 @@ bool usableGroupName(const QString &name)
 } // namespace
 
 TFrmInputGroupName::TFrmInputGroupName(labelmodel::TDM &dm, QWidget *parent)
-    : QDialog(parent), m_dm(dm)
+    : QDialog(parent),
+      m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmInputGroupName"));
     setWindowTitle(QStringLiteral("新建标签组"));
@@ -90,7 +91,8 @@ bool TFrmInputFileName::isForbidden(QChar c)
 }
 
 TFrmInputFileName::TFrmInputFileName(labelmodel::TDM &dm, QWidget *parent)
-    : QDialog(parent), m_dm(dm)
+    : QDialog(parent),
+      m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmInputFileName"));
     setWindowTitle(QStringLiteral("输入标签名称"));

@@ -29,7 +29,8 @@ QSpinBox *spin(QWidget *parent, const char *name, int min, int max)
 } // namespace
 
 TFrmLabelAttribute::TFrmLabelAttribute(labelmodel::TDM &dm, QWidget *parent)
-    : QDialog(parent), m_dm(dm)
+    : QDialog(parent),
+      m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmLabelAttribute"));
     setWindowTitle(QStringLiteral("标签"));

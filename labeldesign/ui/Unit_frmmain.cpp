@@ -7,6 +7,8 @@
 #include "labeldesign/model/LabelFile.h"
 #include "labeldesign/ui/Unit_frminputname.h"
 #include "labeldesign/ui/Unit_frmlabelattribute.h"
+#include "labeldesign/ui/Unit_frmretrievelabel.h"
+#include "labeldesign/ui/Unit_frmtrans.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -148,14 +150,15 @@ void TFrmMain::buildWindow()
     toolButton(gFiles, "btnImport", QStringLiteral("导入"), &TFrmMain::btnImportClick);
     toolButton(gFiles, "btnExport", QStringLiteral("导出"), &TFrmMain::menuExportClick);
     QGroupBox *gTrans = group(pnlA, QStringLiteral("传输"));
-    btnTransmit = toolButton(gTrans, "btnTransmit", QStringLiteral("下发"), nullptr);
+    btnTransmit =
+            toolButton(gTrans, "btnTransmit", QStringLiteral("下发"), &TFrmMain::btnTransmitClick);
     btnTransmit->setEnabled(false);
-    toolButton(gTrans, "btnRetrieve", QStringLiteral("回收"), nullptr);
+    toolButton(gTrans, "btnRetrieve", QStringLiteral("回收"), &TFrmMain::btnRetrieveClick);
     QGroupBox *gTools = group(pnlA, QStringLiteral("工具"));
     ObjectSelectB = toolButton(gTools, "ObjectSelectB", QStringLiteral("选择"),
                                &TFrmMain::ObjectSelectBClick);
-    HandToolB = toolButton(gTools, "HandToolB", QStringLiteral("平移"),
-                           &TFrmMain::ObjectSelectBClick);
+    HandToolB =
+            toolButton(gTools, "HandToolB", QStringLiteral("平移"), &TFrmMain::ObjectSelectBClick);
     ObjectSelectB->setCheckable(true);
     HandToolB->setCheckable(true);
     ObjectSelectB->setAutoExclusive(true);
@@ -163,8 +166,8 @@ void TFrmMain::buildWindow()
     ObjectSelectB->setChecked(true);
     for (int zoom : { 150, 200, 250 }) {
         const QByteArray name = "btn" + QByteArray::number(zoom);
-        QToolButton *b = toolButton(gTools, name.constData(), QStringLiteral("%1%").arg(zoom),
-                                    nullptr);
+        QToolButton *b =
+                toolButton(gTools, name.constData(), QStringLiteral("%1%").arg(zoom), nullptr);
         connect(b, &QToolButton::clicked, this, [this, zoom] {
             SetScale(zoom / 100.0);
             ScrollBox->setFocus();
@@ -176,7 +179,8 @@ void TFrmMain::buildWindow()
     btnShowGridB = toolButton(gEdit, "btnShowGridB", QStringLiteral("网格"), nullptr);
     btnShowGridB->setCheckable(true);
     btnShowGridB->setChecked(true);
-    connect(btnShowGridB, &QToolButton::clicked, this, [this] { SetShowGrid(btnShowGridB->isChecked()); });
+    connect(btnShowGridB, &QToolButton::clicked, this,
+            [this] { SetShowGrid(btnShowGridB->isChecked()); });
     rowB->addStretch();
     rowA->addStretch();
     mainLayout->addWidget(pnlTop);
@@ -287,8 +291,8 @@ void TFrmMain::buildWindow()
     item("menuCopyAs", QStringLiteral("复制标签"), &TFrmMain::menuCopyAsClick);
     item("menuRenameLabel", QStringLiteral("重命名标签"), &TFrmMain::menuRenameLabelClick);
     pmLabel->addSeparator();
-    item("menuTransmit", QStringLiteral("下发"), nullptr);
-    item("menuRetrieve", QStringLiteral("回收"), nullptr);
+    item("menuTransmit", QStringLiteral("下发"), &TFrmMain::btnTransmitClick);
+    item("menuRetrieve", QStringLiteral("回收"), &TFrmMain::btnRetrieveClick);
     item("menuExport", QStringLiteral("导出"), &TFrmMain::menuExportClick);
     item("menuImport", QStringLiteral("导入"), &TFrmMain::btnImportClick);
 
@@ -441,8 +445,8 @@ void TFrmMain::SetUnits(int unit)
 {
     m_units = unit;
     StatusPanel0->setText(kUnitTexts.value(unit));
-    const auto rulerUnits = static_cast<TfrxRulerUnits>(unit == 3 ? ruPixels
-                                                                  : (unit == 4 ? ruChars : unit));
+    const auto rulerUnits =
+            static_cast<TfrxRulerUnits>(unit == 3 ? ruPixels : (unit == 4 ? ruChars : unit));
     TopRuler->SetUnits(rulerUnits);
     LeftRuler->SetUnits(rulerUnits);
     switch (unit) {
@@ -572,7 +576,8 @@ void TFrmMain::UpdatePageDimensions()
 
 void TFrmMain::UpdateCaption()
 {
-    setWindowTitle(TDM::VersionText + QStringLiteral(" - ") + filePart(DesignedLabel.LabelFileName));
+    setWindowTitle(TDM::VersionText + QStringLiteral(" - ")
+                   + filePart(DesignedLabel.LabelFileName));
 }
 
 int TFrmMain::AskSave()
@@ -844,10 +849,10 @@ QMenu *TFrmMain::preparePopup()
         shown = { "menuNewGroup" };
     else if (!node->parent())
         shown = { "menuNewGroup", "menuRenameGroup", "menuDelGroup", "menuNewLabel",
-                  "menuTransmit", "menuRetrieve",   "menuExport",   "menuImport" };
+                  "menuTransmit", "menuRetrieve",    "menuExport",   "menuImport" };
     else
-        shown = { "menuNewLabel", "menuModifyLabel", "menuDelLabel", "menuCopyAs",
-                  "menuRenameLabel", "menuTransmit", "menuExport" };
+        shown = { "menuNewLabel",    "menuModifyLabel", "menuDelLabel", "menuCopyAs",
+                  "menuRenameLabel", "menuTransmit",    "menuExport" };
     for (QAction *a : pmLabel->actions())
         if (!a->isSeparator())
             a->setVisible(shown.contains(a->objectName()));
@@ -950,7 +955,8 @@ void TFrmMain::menuDelGroupClick()
         UpdateCaption();
     }
     if (!m_dm.DeleteFolder(folder)) {
-        msg::show(QStringLiteral("标签组【") + group + QStringLiteral("】删除失败，请在检查后重试!"),
+        msg::show(QStringLiteral("标签组【") + group
+                          + QStringLiteral("】删除失败，请在检查后重试!"),
                   msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
         return;
     }
@@ -1126,6 +1132,71 @@ void TFrmMain::btnImportClick()
     if (!findLabelNode(group, name))
         addLabelNode(group, name, LabelIcon);
     saveLibraryTree();
+}
+
+void TFrmMain::btnTransmitClick()
+{
+    if (Modified()) {
+        btnSaveClick();
+        if (!LastSaveDone)
+            return;
+    }
+    QStringList entries;
+    if (QTreeWidgetItem *node = LastLabelNode) {
+        if (node->parent())
+            entries << groupOf(node) + QLatin1Char('\\') + node->text(0);
+        else
+            for (int i = 0; i < node->childCount(); ++i)
+                entries << node->text(0) + QLatin1Char('\\') + node->child(i)->text(0);
+    }
+    const QString file = DesignedLabel.LabelFileName;
+    if (entries.isEmpty() && file.isEmpty()) {
+        msg::show(QStringLiteral("请先在左侧列表中选择要下发的标签组或标签！"), msg::Caption,
+                  msg::MB_OK | msg::MB_ICONWARNING);
+        return;
+    }
+    TFrmTrans dialog(m_dm, this);
+    if (!file.isEmpty()) {
+        // The label as it stands in the designer, whatever its file holds.
+        const QString copy = m_dm.AppPath + QStringLiteral("tmplbl.~~");
+        saveLabelFile(DesignedLabel, copy);
+        DesignedLabel.LabelFileName = file;
+        UpdateCaption();
+        dialog.OpenFilePath = copy;
+        dialog.setOnlyOpenFileEnabled(true);
+    } else {
+        dialog.setOnlyOpenFileEnabled(false);
+    }
+    for (const QString &entry : entries)
+        dialog.addLabelEntry(entry);
+    dialog.exec();
+}
+
+void TFrmMain::btnRetrieveClick()
+{
+    if (!CloseCurrentLabel())
+        return;
+    ResetLabelIcons();
+    QTreeWidgetItem *group = selectedGroupNode();
+    if (!group) {
+        msg::show(QStringLiteral("请先选择一个标签组用于存放回收到的标签！"), msg::Caption,
+                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        return;
+    }
+    TFrmRetrieveLabel dialog(m_dm, this);
+    dialog.GroupName = group->text(0);
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    if (ok) {
+        for (const QString &name : dialog.ResultNames)
+            if (!findLabelNode(group, name))
+                addLabelNode(group, name, LabelIcon);
+        saveLibraryTree();
+    }
+    group->setExpanded(true);
+    if (ok)
+        msg::show(QStringLiteral("标签回收成功，共[") + QString::number(dialog.ResultNames.size())
+                          + QStringLiteral("]张标签！"),
+                  msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
 }
 
 } // namespace labelui

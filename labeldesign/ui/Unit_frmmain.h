@@ -81,6 +81,8 @@ public:
     void menuRenameLabelClick();
     void menuExportClick();
     void btnImportClick();
+    void btnTransmitClick();
+    void btnRetrieveClick();
     void ResetLabelIcons();
     // The pop-up menu for the selected node, its visible items set (not shown).
     QMenu *preparePopup();

@@ -1,0 +1,424 @@
+// The label editor's download and retrieval dialogs against simulated scales on 127.0.0.x:
+// what reaches the scales, what comes back into the library, and the refusals on bad input.
+#include "LabelUiTestSupport.h"
+
+#include "labeldesign/convert/LabelToScale.h"
+#include "labeldesign/model/LabelDM.h"
+#include "labeldesign/model/LabelFile.h"
+#include "labeldesign/ui/Unit_frmeditscalelist.h"
+#include "labeldesign/ui/Unit_frmmain.h"
+#include "labeldesign/ui/Unit_frmretrievelabel.h"
+#include "labeldesign/ui/Unit_frmtrans.h"
+#include "transfer/sim/labelstore/LabelStore.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QSpinBox>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <map>
+#include <memory>
+
+using namespace labelmodel;
+using namespace labelui;
+
+namespace {
+
+using Packets = std::map<std::uint32_t, std::vector<std::uint8_t>>;
+
+// A label with a text, a line and a barcode, number no.
+QByteArray sampleLabel(int no, int barcodes = 1)
+{
+    TKorvaneLabel doc;
+    TKorvaneLabelPage *page = doc.NewLabel();
+    page->LabelNo = no;
+    auto *text = new TKorvaneMemoView(page);
+    text->SetName("String1");
+    text->SetBounds(10, 10, 120, 20);
+    text->SetScaleDataSourceStr("PLUName");
+    text->SetScaleDispStr("品名");
+    auto *line = new TKorvaneLineView(page);
+    line->SetName("Line1");
+    line->SetBounds(0, 60, 200, 0);
+    for (int i = 1; i <= barcodes; ++i) {
+        auto *bar = new TKorvaneBarcode(page);
+        bar->SetName(QString("Barcode%1").arg(i));
+        bar->SetBounds(10, 80, 100, 40);
+    }
+    return saveLabelText(doc);
+}
+
+// A label whose 30 long texts take one packet each.
+QByteArray bulkyLabel(int no)
+{
+    TKorvaneLabel doc;
+    TKorvaneLabelPage *page = doc.NewLabel();
+    page->LabelNo = no;
+    for (int i = 1; i <= 30; ++i) {
+        auto *text = new TKorvaneMemoView(page);
+        text->SetName(QString("String%1").arg(i));
+        text->SetBounds(0, i, 100, 10);
+        text->SetScaleDataSourceStr(QString(250, QChar('s')));
+        text->SetScaleDispStr(QString(250, QChar('d')));
+    }
+    return saveLabelText(doc);
+}
+
+// The packets the converter makes of the given files, by key (header and data, as stored).
+Packets convertFiles(const std::vector<std::string> &paths)
+{
+    Packets out;
+    for (const std::string &p : paths) {
+        labelpack::TXMLLabelToScaleFmt one;
+        one.SetSingleLabelFile(p);
+        if (!one.LoadLabelText(0) || !one.ConvertToScaleFormat())
+            return {};
+        for (int i = 0; i < one.PacketCount(); ++i) {
+            const labelpack::LabelPacket &pk = one.Packet(i);
+            std::vector<std::uint8_t> bytes(pk.header.begin(), pk.header.end());
+            bytes.insert(bytes.end(), pk.data.begin(), pk.data.begin() + pk.dataLength);
+            out[labelpack::getLe32(pk.header.data())] = bytes;
+        }
+    }
+    return out;
+}
+
+struct Scale
+{
+    simscale::LabelStore store;
+    simscale::LabelStoreServer server{ store };
+};
+
+struct Editor
+{
+    QTemporaryDir dir;
+    TDM dm;
+    TKorvaneLabel label;
+    std::unique_ptr<TFrmMain> window;
+
+    bool start(const QByteArray &lst)
+    {
+        const QString app = dir.filePath("Tagsmith");
+        QDir().mkpath(app + "/Labels/组");
+        QDir().mkpath(app + "/Labels/回收");
+        QFile::copy(SUITE_SOURCE_DIR "/labeldesign/app/ElementsList.ini", app + "/ElementsList.ini");
+        putFile(app + "/Labels/Labels.lst", lst);
+        if (!dm.DataModuleCreate(app))
+            return false;
+        window = std::make_unique<TFrmMain>(dm, label, dir.filePath("settings.ini"));
+        bool seen = false;
+        onModal([](QDialog *) {}, &seen);
+        window->show();
+        return QTest::qWaitFor([&] { return seen; }, 5000);
+    }
+    void scales(const QByteArray &ini) const { putFile(dm.AppPath + "ScaleAddress.ini", ini); }
+    QTreeWidget *tree() const { return window->findChild<QTreeWidget *>("tvLabel"); }
+    QTreeWidgetItem *group(const QString &name) const
+    {
+        return tree()->findItems(name, Qt::MatchExactly).value(0);
+    }
+    void select(QTreeWidgetItem *n) const
+    {
+        tree()->setCurrentItem(n);
+        n->setSelected(true);
+    }
+    void click(const char *b) const { window->findChild<QToolButton *>(b)->click(); }
+};
+
+QStringList statuses(QDialog *d)
+{
+    auto *grid = d->findChild<QTableWidget *>("grid");
+    QStringList out;
+    for (int r = 1; r < grid->rowCount(); ++r)
+        out << grid->item(r, 1)->text();
+    return out;
+}
+
+void tickAllScales(QDialog *d)
+{
+    d->findChild<QPushButton *>("btnSelAll2")->click();
+}
+
+} // namespace
+
+class tst_TagsmithLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void downloadAndRetrieve();
+    void badScales();
+    void choicesAndRefusals();
+    void labelsBeyondCapacityNamed();
+    void scaleRows();
+};
+
+void tst_TagsmithLink::downloadAndRetrieve()
+{
+    Scale s1, s2;
+    QVERIFY(s1.server.start("127.0.0.41"));
+    QVERIFY(s2.server.start("127.0.0.42"));
+    Editor e;
+    QVERIFY(e.start(gbk("组\r\n\ta\r\n\tb\r\n回收\r\n")));
+    LabelMsgRecorder rec;
+    QVERIFY(putFile(e.dm.LabelPath + "组/a.Label", sampleLabel(3)));
+    QVERIFY(putFile(e.dm.LabelPath + "组/b.Label", sampleLabel(4)));
+    e.scales(QString("[1]\r\nIP=127.0.0.41\r\nPORT=%1\r\n[2]\r\nIP=127.0.0.42\r\nPORT=%2\r\n")
+                     .arg(s1.server.port())
+                     .arg(s2.server.port())
+                     .toLatin1());
+    e.select(e.group("组"));
+    QStringList entries, rows, ends;
+    bool onlyOpenEnabled = true;
+    onModal([&](QDialog *d) {
+        auto *list = d->findChild<QListWidget *>("chkLstFileName");
+        for (int i = 0; i < list->count(); ++i)
+            entries << list->item(i)->text() + (list->item(i)->checkState() ? "+" : "-");
+        onlyOpenEnabled = d->findChild<QCheckBox *>("chkOnlyOpenFile")->isEnabled();
+        tickAllScales(d);
+        d->findChild<QPushButton *>("btnDown")->click();
+        QVERIFY(!d->findChild<QPushButton *>("btnDown")->isEnabled());
+        QVERIFY(QTest::qWaitFor([&] {
+            const QStringList st = statuses(d);
+            return st.size() == 2 && st.count("发送成功") + st.count("发送失败") == 2;
+        }, 20000));
+        ends = statuses(d);
+        auto *grid = d->findChild<QTableWidget *>("grid");
+        rows << grid->item(1, 0)->text() << grid->item(2, 0)->text();
+        QTRY_VERIFY(d->findChild<QPushButton *>("btnReturn")->isEnabled());
+    });
+    e.click("btnTransmit");
+    QCOMPARE(entries, (QStringList{ "组\\a+", "组\\b+" }));
+    QVERIFY(!onlyOpenEnabled);
+    QCOMPARE(rows, (QStringList{ "127.0.0.41", "127.0.0.42" }));
+    QCOMPARE(ends, (QStringList{ "发送成功", "发送成功" }));
+    const Packets expected = convertFiles(
+            { (e.dm.LabelPath + "组/a.Label").toStdString(), (e.dm.LabelPath + "组/b.Label").toStdString() });
+    QCOMPARE(expected.size(), std::size_t(2));
+    QVERIFY(s1.store.packets() == expected);
+    QVERIFY(s2.store.packets() == expected);
+    QVERIFY(rec.texts.isEmpty());
+
+    // Retrieval into the second group: two new nodes, the message, files that open and
+    // reconvert to the packets the scale holds.
+    e.select(e.group("回收"));
+    onModal([](QDialog *d) {
+        d->findChild<QComboBox *>("cboScaleList")->setCurrentText("127.0.0.42");
+        d->findChild<QPushButton *>("btnFrmRetrieve")->click();
+    });
+    e.click("btnRetrieve");
+    QCOMPARE(rec.texts, QStringList{ "提示|标签回收成功，共[2]张标签！|64" });
+    QTreeWidgetItem *group = e.group("回收");
+    QCOMPARE(group->childCount(), 2);
+    std::vector<std::string> files;
+    for (int i = 0; i < group->childCount(); ++i) {
+        const QString name = group->child(i)->text(0);
+        QVERIFY(name.endsWith(i == 0 ? "_3_56x40" : "_4_56x40"));
+        const QString path = e.dm.LabelPath + "回收/" + name + ".Label";
+        files.push_back(path.toStdString());
+        emit e.tree()->itemDoubleClicked(group->child(i), 0);
+        QCOMPARE(e.window->windowTitle(), TDM::VersionText + " - " + name + ".Label");
+    }
+    QVERIFY(convertFiles(files) == expected);
+    QVERIFY(fileBytes(e.dm.LabelPath + "Labels.lst").startsWith(gbk("组\r\n\ta\r\n\tb\r\n回收\r\n\t")));
+}
+
+void tst_TagsmithLink::badScales()
+{
+    Scale silent, crc;
+    silent.store.setFault(simscale::LabelFault::Silent);
+    crc.store.setFault(simscale::LabelFault::BadCrc);
+    QVERIFY(silent.server.start("127.0.0.43"));
+    QVERIFY(crc.server.start("127.0.0.44"));
+    // A port nobody listens on: one taken and given back.
+    int closedPort = 0;
+    {
+        Scale gone;
+        QVERIFY(gone.server.start("127.0.0.45"));
+        closedPort = gone.server.port();
+    }
+    Editor e;
+    QVERIFY(e.start(gbk("组\r\n\ta\r\n回收\r\n")));
+    LabelMsgRecorder rec;
+    QVERIFY(putFile(e.dm.LabelPath + "组/a.Label", sampleLabel(1)));
+    e.scales(QString("[1]\r\nIP=127.0.0.43\r\nPORT=%1\r\n[2]\r\nIP=127.0.0.45\r\nPORT=%2\r\n"
+                     "[3]\r\nIP=127.0.0.44\r\nPORT=%3\r\n")
+                     .arg(silent.server.port())
+                     .arg(closedPort)
+                     .arg(crc.server.port())
+                     .toLatin1());
+    e.select(e.group("组"));
+    QStringList ends;
+    QElapsedTimer timer;
+    onModal([&](QDialog *d) {
+        auto *scales = d->findChild<QListWidget *>("chkScaleIP");
+        scales->item(0)->setCheckState(Qt::Checked);
+        scales->item(1)->setCheckState(Qt::Checked);
+        timer.start();
+        d->findChild<QPushButton *>("btnDown")->click();
+        // Closing while the workers run is refused.
+        d->reject();
+        QVERIFY(d->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return !static_cast<TFrmTrans *>(d)->downloading(); },
+                                20000));
+        QTest::qWait(50);
+        ends = statuses(d);
+    });
+    e.click("btnTransmit");
+    QCOMPARE(ends, (QStringList{ "发送失败", "连接失败" }));
+    QVERIFY(timer.elapsed() < 10000);
+    QVERIFY(silent.store.packets().empty());
+
+    // Retrieval whose answers fail the checksum: the message, no file, no node.
+    e.select(e.group("回收"));
+    onModal([](QDialog *d) {
+        d->findChild<QComboBox *>("cboScaleList")->setCurrentText("127.0.0.44");
+        d->findChild<QPushButton *>("btnFrmRetrieve")->click();
+    });
+    e.click("btnRetrieve");
+    QCOMPARE(rec.texts, QStringList{ "提示|标签回收失败！|64" });
+    QCOMPARE(e.group("回收")->childCount(), 0);
+    QCOMPARE(QDir(e.dm.LabelPath + "回收").entryList(QDir::Files).size(), 0);
+}
+
+void tst_TagsmithLink::choicesAndRefusals()
+{
+    Scale s;
+    QVERIFY(s.server.start("127.0.0.46"));
+    Editor e;
+    QVERIFY(e.start(gbk("组\r\n\ta\r\n\tbad\r\n")));
+    LabelMsgRecorder rec;
+    QVERIFY(putFile(e.dm.LabelPath + "组/a.Label", sampleLabel(1)));
+    QVERIFY(putFile(e.dm.LabelPath + "组/bad.Label", sampleLabel(2, 31)));
+    e.scales(QString("[1]\r\nIP=127.0.0.46\r\nPORT=%1\r\n").arg(s.server.port()).toLatin1());
+
+    // Nothing remembered and no open file: the warning, no dialog.
+    e.tree()->setCurrentItem(nullptr);
+    QVERIFY(!e.window->findChild<QToolButton *>("btnTransmit")->isEnabled());
+    e.window->btnTransmitClick();
+    QCOMPARE(rec.texts, QStringList{ "提示|请先在左侧列表中选择要下发的标签组或标签！|48" });
+
+    rec.texts.clear();
+    e.select(e.group("组"));
+    QStringList shown;
+    onModal([&](QDialog *d) {
+        auto *down = d->findChild<QPushButton *>("btnDown");
+        d->findChild<QPushButton *>("btnSelNone1")->click();
+        down->click(); // no label
+        d->findChild<QPushButton *>("btnSelAll1")->click();
+        down->click(); // no scale
+        tickAllScales(d);
+        down->click(); // 31 barcodes: refused, nothing sent
+        shown = rec.texts;
+    });
+    e.click("btnTransmit");
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown.at(0), QString("提示|请先选择准备下发的标签！|64"));
+    QCOMPARE(shown.at(1), QString("提示|请先选择准备下发的秤！|64"));
+    QVERIFY2(shown.at(2).startsWith("提示|标签解析失败！\r\nbad.Label\r\n"), qPrintable(shown.at(2)));
+    QVERIFY(shown.at(2).endsWith("|48"));
+    QVERIFY(s.store.packets().empty());
+    QVERIFY(!QFile::exists(e.dm.AppPath + "tmplbl.~~"));
+
+    // Only the open label, without its copy on disk: the third choice message.
+    rec.texts.clear();
+    emit e.tree()->itemDoubleClicked(e.group("组")->child(0), 0);
+    bool copyWhileOpen = false;
+    onModal([&](QDialog *d) {
+        copyWhileOpen = QFile::exists(e.dm.AppPath + "tmplbl.~~");
+        auto *only = d->findChild<QCheckBox *>("chkOnlyOpenFile");
+        QVERIFY(only->isEnabled());
+        only->setChecked(true);
+        QVERIFY(!d->findChild<QListWidget *>("chkLstFileName")->isEnabled());
+        QFile::remove(e.dm.AppPath + "tmplbl.~~");
+        d->findChild<QPushButton *>("btnDown")->click();
+    });
+    e.click("btnTransmit");
+    QVERIFY(copyWhileOpen);
+    QCOMPARE(rec.texts, QStringList{ "提示|请先打开 或 选择准备下发的标签！|64" });
+}
+
+void tst_TagsmithLink::labelsBeyondCapacityNamed()
+{
+    Scale s;
+    QVERIFY(s.server.start("127.0.0.47"));
+    Editor e;
+    QVERIFY(e.start(gbk("组\r\n\tx\r\n\ty\r\n\tz\r\n")));
+    LabelMsgRecorder rec;
+    QVERIFY(putFile(e.dm.LabelPath + "组/x.Label", bulkyLabel(1)));
+    QVERIFY(putFile(e.dm.LabelPath + "组/y.Label", bulkyLabel(2)));
+    QVERIFY(putFile(e.dm.LabelPath + "组/z.Label", sampleLabel(3)));
+    e.scales(QString("[1]\r\nIP=127.0.0.47\r\nPORT=%1\r\n").arg(s.server.port()).toLatin1());
+    e.select(e.group("组"));
+    QStringList ends;
+    onModal([&](QDialog *d) {
+        tickAllScales(d);
+        d->findChild<QPushButton *>("btnDown")->click();
+        QVERIFY(QTest::qWaitFor([&] { return !static_cast<TFrmTrans *>(d)->downloading(); },
+                                30000));
+        QTest::qWait(50);
+        ends = statuses(d);
+    });
+    e.click("btnTransmit");
+    QCOMPARE(rec.texts.size(), 1);
+    QVERIFY(rec.texts.at(0).endsWith("\r\ny.Label\r\nz.Label|48"));
+    QCOMPARE(ends, QStringList{ "发送成功" });
+    QCOMPARE(s.store.packets().size(), std::size_t(48));
+}
+
+void tst_TagsmithLink::scaleRows()
+{
+    Editor e;
+    QVERIFY(e.start(gbk("组\r\n")));
+    LabelMsgRecorder rec;
+    e.scales("[1]\r\nIP=10.0.0.1\r\nPORT=80\r\n[2]\r\nIP=10.0.0.2\r\nPORT=79\r\n"
+             "[3]\r\nIP=10.0.0.3\r\nPORT=65536\r\n[4]\r\nIP=10.0.0\r\nPORT=3001\r\n"
+             "[5]\r\nIP=10.0.0.5\r\n[Scale]\r\nScaleNoList=1,5\r\n");
+    TFrmTrans trans(e.dm);
+    auto *list = trans.findChild<QListWidget *>("chkScaleIP");
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->text();
+    QCOMPARE(rows, (QStringList{ "10.0.0.1", "10.0.0.5" }));
+    TFrmRetrieveLabel retrieve(e.dm);
+    QCOMPARE(retrieve.findChild<QComboBox *>("cboScaleList")->count(), 2);
+
+    // The list editor shows ports from 1000 only and writes its list back when it closes,
+    // other sections kept; an entry added through its dialog is there.
+    {
+        TFrmEditScaleList editor(e.dm);
+        QCOMPARE(editor.list().usedRows(), 1);
+        onModal([](QDialog *d) {
+            d->findChild<QLineEdit *>("edtIP")->setText("10.0.0.9");
+            d->findChild<QPushButton *>("btnOk")->click();
+            QVERIFY(d->isVisible());
+            QCOMPARE(d->findChild<QSpinBox *>("spinScaleNo")->value(), 2);
+        });
+        editor.btnAppendClick();
+        QCOMPARE(editor.findChild<QTableWidget *>("grid")->item(1, 1)->text(), QString("10.0.0.9"));
+        editor.reject();
+    }
+    const QByteArray saved = fileBytes(e.dm.AppPath + "ScaleAddress.ini");
+    QVERIFY(saved.contains("[5]\r\nNAME=5\r\nIP=10.0.0.5\r\nPORT=3001\r\n"));
+    QVERIFY(saved.contains("[1]\r\nNAME=1\r\nIP=10.0.0.9\r\nPORT=3001\r\n"));
+    QVERIFY(saved.contains("ScaleNoList=1,5"));
+    QVERIFY(!saved.contains("10.0.0.1\r\n"));
+
+    // A list that cannot be written is reported.
+    QVERIFY(QFile::remove(e.dm.AppPath + "ScaleAddress.ini"));
+    QVERIFY(QDir().mkpath(e.dm.AppPath + "ScaleAddress.ini"));
+    rec.texts.clear();
+    {
+        TFrmEditScaleList editor(e.dm);
+        editor.reject();
+    }
+    QCOMPARE(rec.texts.size(), 1);
+    QVERIFY(rec.texts.at(0).startsWith("提示|秤列表保存失败！"));
+}
+
+QTEST_MAIN(tst_TagsmithLink)
+#include "tst_tagsmithlink.moc"

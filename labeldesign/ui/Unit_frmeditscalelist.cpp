@@ -1,0 +1,177 @@
+#include "labeldesign/ui/Unit_frmeditscalelist.h"
+
+#include "core/base/ShowMsg.h"
+#include "labeldesign/model/LabelDM.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+namespace labelui {
+
+using namespace labellink;
+
+namespace {
+
+QPushButton *button(QWidget *parent, QHBoxLayout *row, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    row->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+TFrmEditScaleList::TFrmEditScaleList(labelmodel::TDM &dm, QWidget *parent)
+    : QDialog(parent), m_list(dm.AppPath + QStringLiteral("ScaleAddress.ini"))
+{
+    setObjectName(QStringLiteral("FrmEditScaleList"));
+    setWindowTitle(QStringLiteral("编辑秤列表"));
+    grid = new QTableWidget(kScaleListRows, 3, this);
+    grid->setObjectName(QStringLiteral("grid"));
+    grid->setHorizontalHeaderLabels(
+            { QStringLiteral(" 秤号"), QStringLiteral(" IP地址"), QStringLiteral(" 端口") });
+    grid->setColumnWidth(0, 70);
+    grid->setColumnWidth(1, 130);
+    grid->setColumnWidth(2, 70);
+    grid->verticalHeader()->hide();
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { btnModifyClick(); });
+    auto *row = new QHBoxLayout;
+    connect(button(this, row, "btnAppend", QStringLiteral("新增")), &QPushButton::clicked, this,
+            &TFrmEditScaleList::btnAppendClick);
+    connect(button(this, row, "btnModify", QStringLiteral("修改")), &QPushButton::clicked, this,
+            &TFrmEditScaleList::btnModifyClick);
+    connect(button(this, row, "btnDel", QStringLiteral("删除")), &QPushButton::clicked, this,
+            &TFrmEditScaleList::btnDelClick);
+    connect(button(this, row, "btnReturn", QStringLiteral("返回")), &QPushButton::clicked, this,
+            &QDialog::reject);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(grid);
+    main->addLayout(row);
+    resize(320, 420);
+    m_list.LoadScaleList();
+    refreshGrid();
+    grid->setCurrentCell(0, 0);
+}
+
+void TFrmEditScaleList::refreshGrid()
+{
+    for (int r = 1; r <= kScaleListRows; ++r) {
+        const ScaleListRow &cells = m_list.row(r);
+        const QString texts[] = { cells.No, cells.IP, cells.Port };
+        for (int c = 0; c < 3; ++c)
+            grid->setItem(r - 1, c, new QTableWidgetItem(texts[c]));
+    }
+}
+
+void TFrmEditScaleList::btnAppendClick()
+{
+    TFrmInputScaleAddress dialog(m_list, ScaleAddressInput::AddMode, 0, this);
+    connect(&dialog, &TFrmInputScaleAddress::listChanged, this, &TFrmEditScaleList::refreshGrid);
+    dialog.exec();
+    refreshGrid();
+}
+
+void TFrmEditScaleList::btnModifyClick()
+{
+    const int r = grid->currentRow() + 1;
+    int no = 0, port = 3001;
+    QString ip;
+    if (r < 1 || !m_list.entryOf(r, no, ip, port))
+        return;
+    TFrmInputScaleAddress dialog(m_list, ScaleAddressInput::ChangeMode, r, this);
+    dialog.setEntry(no, ip, port);
+    dialog.exec();
+    refreshGrid();
+}
+
+void TFrmEditScaleList::btnDelClick()
+{
+    const int r = grid->currentRow() + 1;
+    if (r >= 1 && m_list.btnDelClick(r))
+        refreshGrid();
+}
+
+void TFrmEditScaleList::done(int result)
+{
+    // The file follows the grid whatever the way of closing; a failed write is said.
+    QString error;
+    if (!m_list.SaveScaleList(&error))
+        msg::show(QStringLiteral("秤列表保存失败！\r\n") + error, msg::Caption,
+                  msg::MB_OK | msg::MB_ICONWARNING);
+    QDialog::done(result);
+}
+
+TFrmInputScaleAddress::TFrmInputScaleAddress(ScaleListModel &list, ScaleAddressInput::Mode mode,
+                                             int changedRow, QWidget *parent)
+    : QDialog(parent), m_input(list, mode, changedRow)
+{
+    setObjectName(QStringLiteral("FrmInputScaleAddress"));
+    setWindowTitle(QStringLiteral("秤地址"));
+    spinScaleNo = new QSpinBox(this);
+    spinScaleNo->setObjectName(QStringLiteral("spinScaleNo"));
+    spinScaleNo->setRange(1, 256);
+    spinScaleNo->setValue(m_input.spinScaleNo());
+    edtIP = new QLineEdit(this);
+    edtIP->setObjectName(QStringLiteral("edtIP"));
+    spinPort = new QSpinBox(this);
+    spinPort->setObjectName(QStringLiteral("spinPort"));
+    spinPort->setRange(1000, 65535);
+    spinPort->setValue(m_input.spinPort());
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("秤  号"), spinScaleNo);
+    form->addRow(QStringLiteral("IP地址"), edtIP);
+    form->addRow(QStringLiteral("端口号"), spinPort);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    auto *ok = button(this, row, "btnOk", QStringLiteral("确定"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &TFrmInputScaleAddress::btnOkClick);
+    connect(button(this, row, "btnReturn", QStringLiteral("取消")), &QPushButton::clicked, this,
+            &QDialog::reject);
+    auto *main = new QVBoxLayout(this);
+    main->addLayout(form);
+    main->addLayout(row);
+}
+
+void TFrmInputScaleAddress::setEntry(int scaleNo, const QString &ip, int port)
+{
+    m_input.setSpinScaleNo(scaleNo);
+    m_input.setSpinPort(port);
+    spinScaleNo->setValue(m_input.spinScaleNo());
+    spinPort->setValue(m_input.spinPort());
+    edtIP->setText(ip);
+}
+
+void TFrmInputScaleAddress::btnOkClick()
+{
+    spinScaleNo->interpretText();
+    spinPort->interpretText();
+    m_input.setSpinScaleNo(spinScaleNo->value());
+    m_input.setSpinPort(spinPort->value());
+    m_input.edtIP = edtIP->text();
+    switch (m_input.btnOkClick()) {
+    case ScaleAddressInput::Added:
+        spinScaleNo->setValue(m_input.spinScaleNo());
+        edtIP->clear();
+        emit listChanged();
+        break;
+    case ScaleAddressInput::Changed:
+        emit listChanged();
+        accept();
+        break;
+    case ScaleAddressInput::Refused:
+        edtIP->setFocus();
+        break;
+    }
+}
+
+} // namespace labelui

@@ -1,0 +1,40 @@
+#pragma once
+// The retrieval dialog: asks one scale for every label it holds and writes each as a label file
+// into the chosen group of the library.
+
+#include "labeldesign/link/LabelLink.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QComboBox;
+
+namespace labelmodel {
+class TDM;
+}
+
+namespace labelui {
+
+class TFrmRetrieveLabel : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmRetrieveLabel(labelmodel::TDM &dm, QWidget *parent = nullptr);
+
+    // Set before showing: the group the labels go into. Read after OK: the names written.
+    QString GroupName;
+    QStringList ResultNames;
+
+    void LoadScaleList();
+    void btnFrmRetrieveClick();
+    void setTimes(const labellink::LinkTimes &times) { m_times = times; }
+
+private:
+    labelmodel::TDM &m_dm;
+    labellink::LinkTimes m_times;
+    std::vector<labellink::TScaleInfo> m_scales;
+    QComboBox *cboScaleList;
+};
+
+} // namespace labelui
