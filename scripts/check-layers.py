@@ -72,6 +72,7 @@ nettools/dm     -> core/base
 nettools/probe  -> core/text transfer/frame transfer/net
 nettools/check  -> core/dm
 nettools/smart  -> core/text
+nettools/remote -> transfer/frame
 nettools/ui     -> core/base core/dm core/ui nettools/check nettools/dm nettools/probe nettools/smart transfer/net
 nettools/tests  -> core/tests tests/support transfer/sim transfer/tests transfer/ui
 

@@ -1,0 +1,3 @@
+suite_add_test(tst_remotecodec
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_remotecodec.cpp
+  LIBS nettools_remote Qt6::Core)
