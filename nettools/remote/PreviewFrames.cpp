@@ -22,10 +22,7 @@ constexpr std::uint16_t kAsk112 = 112;
 
 } // namespace
 
-PreviewAssembler::PreviewAssembler()
-    : m_buffer(kImageBufferSize, 0)
-{
-}
+PreviewAssembler::PreviewAssembler() : m_buffer(kImageBufferSize, 0) { }
 
 std::vector<std::uint8_t> ReplyFrame(std::span<const std::uint8_t> header,
                                      std::span<const std::uint8_t> record)

@@ -104,19 +104,37 @@ std::u16string DisplayGlyphs(int line, const std::u16string &text)
     for (char16_t c : text) {
         if (line == 0) {
             switch (c) {
-            case u'~': out += u'└'; continue;
-            case 0x7F: out += u'┘'; continue;
-            case u'{': out += u'┌'; continue;
-            case u'}': out += u'-'; continue;
-            case u'|': out += u'┐'; continue;
-            default: break;
+            case u'~':
+                out += u'└';
+                continue;
+            case 0x7F:
+                out += u'┘';
+                continue;
+            case u'{':
+                out += u'┌';
+                continue;
+            case u'}':
+                out += u'-';
+                continue;
+            case u'|':
+                out += u'┐';
+                continue;
+            default:
+                break;
             }
         } else if (line >= 1 && line <= 3) {
             switch (c) {
-            case u'{': out += u'/'; continue;
-            case u'}': out += line == 3 ? std::u16string(u"——") : std::u16string(u"-"); continue;
-            case u'|': out += u'\\'; continue;
-            default: break;
+            case u'{':
+                out += u'/';
+                continue;
+            case u'}':
+                out += line == 3 ? std::u16string(u"——") : std::u16string(u"-");
+                continue;
+            case u'|':
+                out += u'\\';
+                continue;
+            default:
+                break;
             }
         }
         out += c;
@@ -138,7 +156,8 @@ std::optional<RemoteReply> ParseRemoteReply(std::span<const std::uint8_t> data)
     version = version.substr(0, version.find('\0'));
     const auto first = version.find_first_not_of(" \t\r\n");
     const auto last = version.find_last_not_of(" \t\r\n");
-    r.version = first == std::string::npos ? std::string() : version.substr(first, last - first + 1);
+    r.version =
+            first == std::string::npos ? std::string() : version.substr(first, last - first + 1);
     for (std::size_t i = 0; i < 4; ++i) {
         const std::uint8_t *base = b.data() + 20 + i * 36;
         DisplayLine &l = r.lines[i];

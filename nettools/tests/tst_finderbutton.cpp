@@ -2,12 +2,12 @@
 // what the finder added is in the registry's list and in ScaleAddress.ini once it closes,
 // and the finder is gone.
 
-#include "transfer/tests/UiTestSupport.h"
 #include "core/ui/ListScreen.h"
 #include "core/ui/ScreenRegistry.h"
 #include "nettools/dm/Unit_dm_searchscale.h"
 #include "nettools/ui/NettoolsScreens.h"
 #include "nettools/ui/Unit_frmnetscout.h"
+#include "transfer/tests/UiTestSupport.h"
 #include "transfer/ui/Unit_frmipaddress.h"
 
 #include <QPushButton>
