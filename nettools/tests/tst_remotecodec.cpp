@@ -1,7 +1,9 @@
-// The remote-control and print-image exchanges as bytes: the poll payload, the key codes of
+// The firmware, remote-control and print-image exchanges as bytes: the firmware-mode frame,
+// blocks and acknowledgements; the poll payload, the key codes of
 // both keyboards, the display reply with its glyphs, colours, alignment, cursor and
 // indicators; the print-image frames with their byte-exact replies and the bounded buffer.
 
+#include "nettools/remote/FirmwareBlocks.h"
 #include "nettools/remote/PreviewFrames.h"
 #include "nettools/remote/RemoteCodec.h"
 #include "transfer/frame/ByteOrder.h"
@@ -63,6 +65,11 @@ private slots:
     void previewRefusals_data();
     void previewRefusals();
     void previewBufferBound();
+    void firmwareModeFrame();
+    void firmwareBlocks_data();
+    void firmwareBlocks();
+    void firmwareAcks_data();
+    void firmwareAcks();
 };
 
 void tst_RemoteCodec::payload()
@@ -338,6 +345,76 @@ void tst_RemoteCodec::previewBufferBound()
     // A new image starts empty.
     a.Handle(preview::CommandFrame(102, {}), out);
     QCOMPARE(a.Filled(), std::size_t(0));
+}
+
+void tst_RemoteCodec::firmwareModeFrame()
+{
+    const auto f = firmware::FirmwareModeFrame();
+    QCOMPARE(hexOf({ f.begin(), f.end() }),
+             QByteArray("02 0c 00 01 00 04 00 00 e5 03 00 00 01 00 01 00 00 00 00 19 bd"));
+}
+
+void tst_RemoteCodec::firmwareBlocks_data()
+{
+    QTest::addColumn<int>("fileSize");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("length"); // 0: nothing to send
+    QTest::addColumn<int>("percent");
+    QTest::newRow("2048: block 0") << 2048 << 0 << 1026 << 0;
+    QTest::newRow("2048: block 1") << 2048 << 1 << 1026 << 50;
+    QTest::newRow("2048: block 2 is past the end") << 2048 << 2 << 0 << 100;
+    QTest::newRow("1500: block 0") << 1500 << 0 << 1026 << 0;
+    QTest::newRow("1500: short last block") << 1500 << 1 << 478 << 68;
+    QTest::newRow("1500: block 2") << 1500 << 2 << 0 << 136;
+    QTest::newRow("1 byte") << 1 << 0 << 3 << 0;
+    QTest::newRow("empty file") << 0 << 0 << 0 << 0;
+}
+
+void tst_RemoteCodec::firmwareBlocks()
+{
+    QFETCH(int, fileSize);
+    QFETCH(int, block);
+    QFETCH(int, length);
+    QFETCH(int, percent);
+    std::vector<std::uint8_t> file(static_cast<std::size_t>(fileSize));
+    for (std::size_t i = 0; i < file.size(); ++i)
+        file[i] = static_cast<std::uint8_t>(i * 131 + i / 256);
+    const auto b = firmware::FirmwareBlock(std::uint32_t(block), file);
+    QCOMPARE(int(b.size()), length);
+    QCOMPARE(firmware::Progress(std::uint32_t(block), std::uint64_t(fileSize)), percent);
+    if (b.empty())
+        return;
+    QCOMPARE(int(b[0] | b[1] << 8), block);
+    QVERIFY(std::equal(b.begin() + 2, b.end(), file.begin() + block * 1024));
+}
+
+void tst_RemoteCodec::firmwareAcks_data()
+{
+    QTest::addColumn<QByteArray>("ack");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("next"); // -1: no acknowledgement
+    QTest::newRow("short") << QByteArray("06") << 7 << 8;
+    QTest::newRow("numbered back") << QByteArray("06 05 00") << 7 << 6;
+    QTest::newRow("numbered zero: next") << QByteArray("06 00 00") << 7 << 8;
+    QTest::newRow("numbered forward") << QByteArray("06 20 00") << 7 << 33;
+    QTest::newRow("last number") << QByteArray("06 ff ff") << 3 << 65536;
+    QTest::newRow("NAK") << QByteArray("15") << 7 << -1;
+    QTest::newRow("two bytes") << QByteArray("06 00") << 7 << -1;
+    QTest::newRow("four bytes") << QByteArray("06 01 00 00") << 7 << -1;
+    QTest::newRow("nothing") << QByteArray() << 7 << -1;
+}
+
+void tst_RemoteCodec::firmwareAcks()
+{
+    QFETCH(QByteArray, ack);
+    QFETCH(int, block);
+    QFETCH(int, next);
+    const auto n = firmware::NextBlock(bytes(ack), std::uint32_t(block));
+    QCOMPARE(n ? int(*n) : -1, next);
+    QVERIFY(!firmware::FileFits(0));
+    QVERIFY(firmware::FileFits(1));
+    QVERIFY(firmware::FileFits(64ull << 20));
+    QVERIFY(!firmware::FileFits((64ull << 20) + 1));
 }
 
 QTEST_APPLESS_MAIN(tst_RemoteCodec)
