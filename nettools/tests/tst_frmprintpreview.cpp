@@ -33,7 +33,10 @@ QImage reference(const std::vector<std::uint8_t> &raster, int rows)
         for (int x = 0; x < 448; ++x) {
             const bool black = (raster[std::size_t(y * 56 + x / 8)] >> (7 - x % 8)) & 1;
             const bool edge = x == 0 || x == 447 || y == 0 || y == rows - 1;
-            img.setPixel(x, y, edge ? qRgb(0, 128, 0) : black ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+            img.setPixel(x, y,
+                         edge            ? qRgb(0, 128, 0)
+                                 : black ? qRgb(0, 0, 0)
+                                         : qRgb(255, 255, 255));
         }
     return img;
 }
@@ -52,7 +55,8 @@ private slots:
     void receiptsStack();
 
 private:
-    QByteArray exchange(QUdpSocket &from, const std::vector<std::uint8_t> &frame, int waitMs = 2000);
+    QByteArray exchange(QUdpSocket &from, const std::vector<std::uint8_t> &frame,
+                        int waitMs = 2000);
     QTemporaryDir m_dir;
     std::unique_ptr<TDM_SearchScale> m_dm;
     std::unique_ptr<TFrmPrintPreview> m_w;

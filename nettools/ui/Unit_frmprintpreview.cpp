@@ -164,12 +164,14 @@ void TFrmPrintPreview::Log(const QString &line)
             QDateTime::currentDateTime().toString(QStringLiteral("MM-dd hh:mm:ss:zzz"));
     QTextCursor c(memLog->document());
     c.movePosition(QTextCursor::Start);
-    c.insertText(stamp + u'\t' + line + (memLog->document()->isEmpty() ? QString() : QStringLiteral("\n")));
+    c.insertText(stamp + u'\t' + line
+                 + (memLog->document()->isEmpty() ? QString() : QStringLiteral("\n")));
 }
 
 void TFrmPrintPreview::PostLog(const QString &line)
 {
-    QMetaObject::invokeMethod(this, [this, line] { Log(line); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            this, [this, line] { Log(line); }, Qt::QueuedConnection);
 }
 
 void TFrmPrintPreview::ReceiverEnded()
@@ -204,8 +206,7 @@ void TFrmPrintPreview::ReceiverLoop(quint16 port, QString remoteIp)
                 continue;
             }
             // Only the scale under remote control prints into this window.
-            if (!scale.isNull()
-                && d.senderAddress().toIPv4Address() != scale.toIPv4Address()) {
+            if (!scale.isNull() && d.senderAddress().toIPv4Address() != scale.toIPv4Address()) {
                 PostLog(QStringLiteral("Frame from ") + d.senderAddress().toString()
                         + QStringLiteral(", skip!"));
                 continue;
@@ -232,7 +233,8 @@ void TFrmPrintPreview::ReceiverLoop(quint16 port, QString remoteIp)
     }
     socket.close();
     m_dm.PreviewBusy = false;
-    QMetaObject::invokeMethod(this, [this] { ReceiverEnded(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            this, [this] { ReceiverEnded(); }, Qt::QueuedConnection);
 }
 
 void TFrmPrintPreview::ClearPicture()
