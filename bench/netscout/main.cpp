@@ -2,7 +2,8 @@
 // one answering, every other address refusing) against the same connects done plainly: 15
 // threads, each taking the next address, one blocking connect to 3001 and, when refused, one to
 // 5555. The scan runs twice: with the window's pacing (3 ms after each probe started) and
-// without it. Best of three interleaved runs each.
+// without it. Best of seven interleaved runs each (the figures are a few milliseconds, so a
+// loaded machine's scheduling shows in single runs).
 //
 //   build/bench/bench_netscout
 
@@ -103,9 +104,10 @@ int main(int argc, char **argv)
     }
     double plain = 1e18, paced = 1e18, unpaced = 1e18;
     int f1 = 0, f2 = 0, f3 = 0;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 7; ++run) {
         plain = std::min(plain, plainRun(prefix, &f1));
-        paced = std::min(paced, scanRun(QString::fromStdString(prefix), 3, &f2));
+        if (run < 3) // a second each: three are plenty
+            paced = std::min(paced, scanRun(QString::fromStdString(prefix), 3, &f2));
         unpaced = std::min(unpaced, scanRun(QString::fromStdString(prefix), 0, &f3));
     }
     std::printf("plain connects, 15 threads:   %8.1f ms (%d found)\n", plain, f1);

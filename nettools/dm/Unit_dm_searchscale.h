@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 class TDM_SearchScale : public QObject
 {
     Q_OBJECT
@@ -19,6 +21,13 @@ public:
     // Netscout, without a database or config.ini of its own, reads Netscout.ini.
     QString FtpUser = QStringLiteral("kvscale");
     QString FtpPassword = QStringLiteral("wzplrak");
+    // The remote-controlled scale and the print-image receiver of its viewer: the receiver's
+    // UDP port (60000 + the address's last part, 0 without a valid address) and whether it
+    // runs (read by the remote-control worker for each poll).
+    QString RemoteIP;
+    int PreviewPort = 0;
+    std::atomic<bool> PreviewBusy{ false };
+
     // Section FTP, keys User and Password (stored protected, plain values still read); a
     // missing file or key keeps the default.
     void LoadFtpSettings(const QString &iniPath);

@@ -33,7 +33,7 @@ struct ProbeTiming
     // Pause after starting each probe of a scan. None: a 3 ms pause per address alone costs a
     // /24 scan 0.76 s, some fifty times what its connects take on a quiet network.
     int startGapMs = 0;
-    int fullWaitMs = 100; // pause while the scan has its most probes running
+    int fullWaitMs = 100; // paced scans: pause while the scan has its most probes running
     int stoppedTailMs = 500; // before "人为终止搜索！"
     int doneTailMs = 1000; // before "搜索完成！"
 };

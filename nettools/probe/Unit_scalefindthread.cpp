@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 #include <utility>
 
 TScaleFindThread::TScaleFindThread(const QString &address, int port,
@@ -35,13 +37,28 @@ TProbeScan::~TProbeScan()
 
 int TProbeScan::ThreadCount() const
 {
-    return static_cast<int>(m_workers.size());
+    return static_cast<int>(m_workers.size() + m_crew.size());
 }
 
 void TProbeScan::stopWorkers()
 {
     m_stop->store(true);
     m_workers.clear(); // joins each
+    for (CrewMember &c : m_crew)
+        c.thread.join();
+    m_crew.clear();
+}
+
+void TProbeScan::reapCrew()
+{
+    for (auto it = m_crew.begin(); it != m_crew.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = m_crew.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void TProbeScan::Start(const QString &prefix, int first, int last)
@@ -61,13 +78,114 @@ void TProbeScan::Start(const QString &prefix, int first, int last)
     m_stopRequested = false;
     m_scanning = true;
     m_stepPending = false;
-    schedule(0);
+    m_startedCount = 0;
+    if (m_timing.startGapMs <= 0)
+        startCrew();
+    else
+        schedule(0);
 }
 
 void TProbeScan::Stop()
 {
     m_stopRequested = true;
     m_stop->store(true);
+    // The crew's scan ends here; the paced scan ends at its next step.
+    if (m_scanning && m_timing.startGapMs <= 0)
+        endScan(true);
+}
+
+void TProbeScan::endScan(bool stopped)
+{
+    m_scanning = false;
+    const int tail = stopped ? m_timing.stoppedTailMs : m_timing.doneTailMs;
+    QTimer::singleShot(tail, this, [this, stopped] { emit scanEnded(stopped); });
+}
+
+void TProbeScan::startCrew()
+{
+    auto job = std::make_shared<CrewJob>();
+    job->prefix = m_prefix;
+    job->first = m_first;
+    job->count = m_last - m_first + 1;
+    job->generation = m_generation;
+    job->stop = m_stop;
+    const int size = std::min(job->count, probe::kMaxRunningProbes);
+    for (int i = 0; i < size; ++i) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread t([this, job, done, port = m_port, timing = m_timing] {
+            QString address;
+            while (claim(*job, &address)) {
+                post({ job->generation, false, 0,
+                       probe::RunProbe(address, port, timing, job->stop.get()) });
+            }
+            done->store(true);
+        });
+        m_crew.push_back({ std::move(done), std::move(t) });
+    }
+}
+
+bool TProbeScan::claim(CrewJob &job, QString *address)
+{
+    bool wake = false;
+    {
+        // Taking the address and noting its start under one lock keeps the starts in address
+        // order, as the log and the progress show them.
+        std::lock_guard<std::mutex> lock(m_inboxLock);
+        if (job.stop->load() || job.next >= job.count)
+            return false;
+        const int n = job.next++;
+        *address = job.prefix + u'.' + QString::number(job.first + n);
+        m_inbox.push_back({ job.generation, true, (n + 1) * 100 / job.count, { *address, 0, {} } });
+        wake = !m_wakePosted;
+        m_wakePosted = true;
+    }
+    if (wake)
+        QMetaObject::invokeMethod(this, &TProbeScan::drainInbox, Qt::QueuedConnection);
+    return true;
+}
+
+void TProbeScan::post(Note note)
+{
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_inboxLock);
+        m_inbox.push_back(std::move(note));
+        wake = !m_wakePosted;
+        m_wakePosted = true;
+    }
+    // One queued call per batch: the GUI thread takes everything that is in by then. The call
+    // runs on this object's thread and is dropped with the object.
+    if (wake)
+        QMetaObject::invokeMethod(this, &TProbeScan::drainInbox, Qt::QueuedConnection);
+}
+
+void TProbeScan::drainInbox()
+{
+    std::vector<Note> notes;
+    {
+        std::lock_guard<std::mutex> lock(m_inboxLock);
+        notes.swap(m_inbox);
+        m_wakePosted = false;
+    }
+    for (const Note &n : notes) {
+        // A note of an earlier scan that arrives after a new start belongs to no scan.
+        if (n.generation != m_generation)
+            continue;
+        if (n.started)
+            onStarted(n.result.address, n.percent);
+        else
+            onReported(n.result);
+    }
+    reapCrew();
+}
+
+void TProbeScan::onStarted(const QString &address, int percent)
+{
+    ++m_running;
+    emit probeStarted(address, percent);
+    // Every address has its probe: the scan is done handing out work.
+    if (m_scanning && ++m_startedCount == m_last - m_first + 1)
+        endScan(false);
 }
 
 void TProbeScan::step()
@@ -75,22 +193,15 @@ void TProbeScan::step()
     m_stepPending = false;
     if (!m_scanning)
         return;
-    // Without a pause between starts, every free place is filled in one pass.
-    do {
-        if (m_stopRequested || m_next > m_last) {
-            m_scanning = false;
-            const bool wasStopped = m_stopRequested;
-            const int tail = wasStopped ? m_timing.stoppedTailMs : m_timing.doneTailMs;
-            QTimer::singleShot(tail, this, [this, wasStopped] { emit scanEnded(wasStopped); });
-            return;
-        }
-        if (m_running >= probe::kMaxRunningProbes) {
-            // The next report starts the next probe; the timer is only the Part's fallback.
-            schedule(m_timing.fullWaitMs);
-            return;
-        }
-        startNext();
-    } while (m_timing.startGapMs <= 0);
+    if (m_stopRequested || m_next > m_last) {
+        endScan(m_stopRequested);
+        return;
+    }
+    if (m_running >= probe::kMaxRunningProbes) {
+        schedule(m_timing.fullWaitMs);
+        return;
+    }
+    startNext();
     schedule(m_timing.startGapMs);
 }
 
@@ -131,9 +242,4 @@ void TProbeScan::onReported(const probe::ProbeResult &result)
     // Threads that have reported are done or about to be: join them.
     m_workers.remove_if([](const auto &w) { return w->Finished(); });
     emit probeReported(result);
-    // A free place is filled at once rather than after the full-scan pause.
-    if (m_scanning && m_running == probe::kMaxRunningProbes - 1 && m_timing.startGapMs <= 0) {
-        m_stepPending = false;
-        step();
-    }
 }

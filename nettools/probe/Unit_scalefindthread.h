@@ -5,8 +5,13 @@
 // Reports travel as queued calls to TProbeScan on the GUI thread, so a report never reaches
 // an object that is gone, and a worker never waits for the GUI thread. TProbeScan owns its
 // workers: destroying it stops them and waits for them (each gives up at its next connect).
-// Workers are plain threads: a scan starts one per address, and a thread without an event
-// loop of its own costs a fraction of a QThread.
+//
+// Without a pause between starts, a scan runs a fixed crew of at most kMaxRunningProbes plain
+// threads that take the addresses in turn, one probe each at a time: starting a thread per
+// address and waiting for the GUI thread to hand out the next address cost a /24 scan over a
+// fast network several times its connects. Their start and result notes go into one inbox that
+// the GUI thread empties in one pass per wake-up. With a pause (the window's old pacing), the
+// GUI thread starts one worker per address as before.
 
 #include "nettools/probe/ScaleProbe.h"
 
@@ -16,7 +21,9 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 Q_DECLARE_METATYPE(probe::ProbeResult)
 
@@ -67,11 +74,39 @@ signals:
     void scanEnded(bool stopped);
 
 private:
+    // What a crew worker tells the GUI thread, in the order it happened.
+    struct Note
+    {
+        int generation;
+        bool started; // true: the probe of address started; false: result is its report
+        int percent;
+        probe::ProbeResult result;
+    };
+
     void step();
     void schedule(int ms);
     void startNext();
+    // One crew scan: its range, its stop flag and the next address to take (under the inbox
+    // lock).
+    struct CrewJob
+    {
+        QString prefix;
+        int first = 0;
+        int count = 0;
+        int generation = 0;
+        std::shared_ptr<std::atomic<bool>> stop;
+        int next = 0;
+    };
+
+    void startCrew();
+    bool claim(CrewJob &job, QString *address);
+    void post(Note note);
+    void drainInbox();
+    void endScan(bool stopped);
+    void onStarted(const QString &address, int percent);
     void onReported(const probe::ProbeResult &result);
     void stopWorkers();
+    void reapCrew();
 
     probe::ProbeTiming m_timing;
     int m_port = probe::kScalePort;
@@ -86,4 +121,17 @@ private:
     bool m_stopRequested = false;
     bool m_stepPending = false;
     std::shared_ptr<std::atomic<bool>> m_stop;
+
+    // The crew: its threads (each with its done flag, so finished ones are joined without
+    // waiting) and its inbox. The crew of a scan shares that scan's next-address counter.
+    struct CrewMember
+    {
+        std::shared_ptr<std::atomic<bool>> done;
+        std::thread thread;
+    };
+    std::list<CrewMember> m_crew;
+    int m_startedCount = 0;
+    std::mutex m_inboxLock;
+    std::vector<Note> m_inbox;
+    bool m_wakePosted = false;
 };

@@ -2,7 +2,10 @@
 
 #include "core/text/Gbk.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamWriter>
 
 namespace smart {
 
@@ -212,20 +215,69 @@ QStringList AdbScript(const QString &ip, const QStringList &body, bool sysInfo)
     return lines;
 }
 
-QStringList FtpScript(const QString &client, const QString &ip, const QString &user,
-                      const QString &password, const QString &programFolder)
+QByteArray FtpSiteXml(const QString &ip, const QString &user, const QString &password,
+                      const QString &programFolder)
 {
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("FileZilla3"));
+    xml.writeStartElement(QStringLiteral("Servers"));
+    xml.writeStartElement(QStringLiteral("Server"));
+    xml.writeTextElement(QStringLiteral("Host"), ip);
+    xml.writeTextElement(QStringLiteral("Port"), QStringLiteral("2121"));
+    xml.writeTextElement(QStringLiteral("Protocol"), QStringLiteral("0"));
+    xml.writeTextElement(QStringLiteral("Type"), QStringLiteral("0"));
+    xml.writeTextElement(QStringLiteral("User"), user);
+    xml.writeStartElement(QStringLiteral("Pass"));
+    xml.writeAttribute(QStringLiteral("encoding"), QStringLiteral("base64"));
+    xml.writeCharacters(QString::fromLatin1(password.toUtf8().toBase64()));
+    xml.writeEndElement();
+    xml.writeTextElement(QStringLiteral("Logontype"), QStringLiteral("1"));
+    xml.writeTextElement(QStringLiteral("LocalDir"), programFolder);
+    xml.writeTextElement(QStringLiteral("Name"), ip);
+    xml.writeEndDocument();
+    return out;
+}
+
+QString WriteFtpSite(const QString &ip, const QString &user, const QString &password,
+                     const QString &programFolder)
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/ftptokvscale.XXXXXX"));
+    if (!dir.isValid())
+        return {};
+    const QString path = dir.path();
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    if (!QFile::setPermissions(path, owner) || !QDir(path).mkdir(QStringLiteral("filezilla")))
+        return {};
+    QFile f(path + QStringLiteral("/filezilla/sitemanager.xml"));
+    const QFile::Permissions readWrite = QFile::ReadOwner | QFile::WriteOwner;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, readWrite))
+        return {};
+    const QByteArray xml = FtpSiteXml(ip, user, password, programFolder);
+    if (f.write(xml) != xml.size() || !f.flush())
+        return {};
+    f.close();
+    dir.setAutoRemove(false);
+    return path;
+}
+
+QStringList FtpScript(const QString &client, const QString &ip)
+{
+    // HOME too: a client that still keeps a settings folder in the home folder must find
+    // only this session's entry there.
     return { QStringLiteral("#!/bin/sh"), QStringLiteral("cd \"$(dirname \"$0\")\""),
-             QStringLiteral("exec ") + ShellQuote(client) + u' '
-                     + ShellQuote(QStringLiteral("ftp://") + user + u':' + password + u'@' + ip
-                                  + QStringLiteral(":2121"))
-                     + u' ' + ShellQuote(QStringLiteral("--local=") + programFolder) };
+             QStringLiteral("[ -d \"$1\" ] || exit 1"),
+             QStringLiteral("HOME=\"$1\" XDG_CONFIG_HOME=\"$1\" ") + ShellQuote(client)
+                     + QStringLiteral(" --site=") + ShellQuote(QStringLiteral("0/") + ip),
+             QStringLiteral("rm -rf \"$1\"") };
 }
 
 bool WriteScript(const QString &path, const QStringList &lines)
 {
     QFile f(path);
-    // Owner only from the start: the FTP script holds a password.
+    // Owner only from the start: the scripts name the user's folders and scales.
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate, owner) || !f.setPermissions(owner))
         return false;

@@ -48,10 +48,22 @@ QStringList UninstallLines(const QString &ip, bool fullClean);
 // has two empty lines more before its end).
 QStringList AdbScript(const QString &ip, const QStringList &body, bool sysInfo = false);
 
-// The FTP client script: the client started on the scale's FTP site with the program folder
-// as its local side.
-QStringList FtpScript(const QString &client, const QString &ip, const QString &user,
-                      const QString &password, const QString &programFolder);
+// The FTP client's private folder of one session: a fresh folder (owner only) under the
+// temporary folder holding the client's site entry for the scale (filezilla/sitemanager.xml,
+// owner read/write only), the password in it. The script gets the folder's name and removes it
+// when the client closes, so the password is never on a command line nor in the script.
+// Empty when the folder or the file cannot be made (nothing is left behind then).
+QString WriteFtpSite(const QString &ip, const QString &user, const QString &password,
+                     const QString &programFolder);
+// The site entry itself (UTF-8 XML): site named after the address, port 2121, the program
+// folder as the local side.
+QByteArray FtpSiteXml(const QString &ip, const QString &user, const QString &password,
+                      const QString &programFolder);
+
+// The FTP client script: started with the private folder above as its one argument, it runs
+// the client on the scale's site entry with that folder as the client's settings home, then
+// removes the folder.
+QStringList FtpScript(const QString &client, const QString &ip);
 
 // Writes the lines (GBK, LF line ends) to path, executable and readable by the owner only,
 // replacing an old file. False when the file cannot be created or written.

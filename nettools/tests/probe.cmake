@@ -10,3 +10,6 @@ suite_add_test(tst_frmnetscout GUI DB NET TIMEOUT 180
 suite_add_test(tst_smartscripts GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_smartscripts.cpp
   LIBS nettools_ui)
+suite_add_test(tst_finderbutton GUI DB
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_finderbutton.cpp
+  LIBS nettools_checkui transfer_ui)

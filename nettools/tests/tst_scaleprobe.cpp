@@ -8,6 +8,7 @@
 #include "nettools/probe/Unit_scalefindthread.h"
 
 #include <QElapsedTimer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -224,9 +225,20 @@ void tst_ScaleProbe::scanFindsEveryKind()
     QCOMPARE(started.size(), 254);
     QCOMPARE(started.last().at(1).toInt(), 100);
     QCOMPARE(scan.RunningProbes(), 0);
+    // The starts come in address order with a progress that never goes back; every address
+    // is reported once.
+    int percent = 0;
+    for (int i = 0; i < started.size(); ++i) {
+        QCOMPARE(started.at(i).at(0).toString(), prefix + '.' + QString::number(i + 1));
+        QVERIFY(started.at(i).at(1).toInt() >= percent);
+        percent = started.at(i).at(1).toInt();
+    }
     QMap<QString, int> found;
+    QSet<QString> reportedOnce;
     for (const auto &args : reported) {
         const auto r = args.at(0).value<ProbeResult>();
+        QVERIFY2(!reportedOnce.contains(r.address), qPrintable(r.address));
+        reportedOnce.insert(r.address);
         if (r.state != ProbeNothing)
             found[r.address] = r.state;
     }

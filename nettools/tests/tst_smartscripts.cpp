@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -49,6 +50,8 @@ private slots:
     void pushQuotesTheChosenFolder();
     void installCancelWritesNothing();
     void ftpScriptIsPrivateAndHidden();
+    void ftpScriptRunsTheClientAndRemovesTheAccount();
+    void ftpAccountRemovedWhenNothingStarts();
     void temporaryAddress();
     void missingFolderRunsNothing();
     void quoting_data();
@@ -59,6 +62,8 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TDM_SearchScale> m_dm;
     QStringList m_started;
+    QStringList m_args;
+    bool m_launchWorks = true;
     QStringList m_messages;
     std::unique_ptr<TFrmNetscout> window(bool mainProgram);
 };
@@ -66,9 +71,10 @@ private:
 void tst_SmartScripts::initTestCase()
 {
     m_dm = std::make_unique<TDM_SearchScale>(m_dir.path());
-    TFrmNetscout::SetLauncher([this](const QString &script, bool hidden) {
+    TFrmNetscout::SetLauncher([this](const QString &script, const QStringList &args, bool hidden) {
         m_started << QDir(m_dir.path()).relativeFilePath(script) + (hidden ? " hidden" : "");
-        return true;
+        m_args << args;
+        return m_launchWorks;
     });
     TFrmNetscout::SetClock([] { return QDateTime(QDate(2026, 5, 7), QTime(14, 5, 9, 123)); });
     msg::setSink([this](const QString &text, const QString &caption, int) {
@@ -91,6 +97,8 @@ void tst_SmartScripts::init()
     QDir().mkpath(m_dir.filePath("kv_adb"));
     QDir().mkpath(m_dir.filePath("FtpClient"));
     m_started.clear();
+    m_args.clear();
+    m_launchWorks = true;
     m_messages.clear();
 }
 
@@ -244,18 +252,91 @@ void tst_SmartScripts::installCancelWritesNothing()
 
 void tst_SmartScripts::ftpScriptIsPrivateAndHidden()
 {
-    m_dm->FtpUser = "kvscale";
-    m_dm->FtpPassword = "wz'p";
+    m_dm->FtpUser = "kv<scale>";
+    m_dm->FtpPassword = "wz'p&\"x";
     auto w = window(true);
     w->RunSmartCommand("btnFtp");
     const QString path = m_dir.filePath("FtpClient/ftptokvscale.sh");
+    // The script and the command line that starts it name the private folder, never the
+    // account's password.
     QCOMPARE(readScript(path),
-             "#!/bin/sh\ncd \"$(dirname \"$0\")\"\nexec 'filezilla' "
-             "'ftp://kvscale:wz'\\''p@10.1.2.3:2121' '--local="
-                     + m_dm->AppPath + "'\n");
+             "#!/bin/sh\ncd \"$(dirname \"$0\")\"\n[ -d \"$1\" ] || exit 1\n"
+             "HOME=\"$1\" XDG_CONFIG_HOME=\"$1\" 'filezilla' --site='0/10.1.2.3'\n"
+             "rm -rf \"$1\"\n");
     QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther),
              QFile::Permissions());
     QCOMPARE(m_started, QStringList("FtpClient/ftptokvscale.sh hidden"));
+    QCOMPARE(m_args.size(), 1);
+    const QString site = m_args.first();
+    QVERIFY(!site.contains("wz"));
+    QVERIFY(!readScript(path).contains("wz"));
+
+    // Only the owner gets into the folder and reads the entry; the password is there in the
+    // client's own encoding, the markup of the names escaped.
+    QCOMPARE(QFile::permissions(site) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString entry = site + "/filezilla/sitemanager.xml";
+    QCOMPARE(QFile::permissions(entry) & ~(QFile::ReadUser | QFile::WriteUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+    QFile f(entry);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray xml = f.readAll();
+    QVERIFY(xml.contains("<Host>10.1.2.3</Host>"));
+    QVERIFY(xml.contains("<Port>2121</Port>"));
+    QVERIFY(xml.contains("<User>kv&lt;scale&gt;</User>"));
+    QVERIFY(xml.contains("<Pass encoding=\"base64\">" + QByteArray("wz'p&\"x").toBase64()
+                         + "</Pass>"));
+    QVERIFY(xml.contains("<LocalDir>" + m_dm->AppPath.toUtf8() + "</LocalDir>"));
+    QVERIFY(xml.contains("<Name>10.1.2.3</Name>"));
+    QVERIFY(QDir(site).removeRecursively());
+}
+
+void tst_SmartScripts::ftpScriptRunsTheClientAndRemovesTheAccount()
+{
+    // A stand-in client records where it looked for its settings and what it was asked.
+    const QString client = m_dir.filePath("FtpClient/client.sh");
+    const QString seen = m_dir.filePath("seen.txt");
+    QVERIFY(smart::WriteScript(client,
+                               { "#!/bin/sh",
+                                 "{ echo \"$HOME|$XDG_CONFIG_HOME|$*\"; cat "
+                                 "\"$XDG_CONFIG_HOME/filezilla/sitemanager.xml\"; } > "
+                                         + smart::ShellQuote(seen) }));
+    const QString script = m_dir.filePath("FtpClient/ftp.sh");
+    QVERIFY(smart::WriteScript(script, smart::FtpScript(client, "10.1.2.3")));
+    const QString site = smart::WriteFtpSite("10.1.2.3", "kvscale", "wzplrak", "/p/");
+    QVERIFY(!site.isEmpty());
+    QCOMPARE(QProcess::execute("/bin/sh", { script, site }), 0);
+    QFile f(seen);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray out = f.readAll();
+    QVERIFY2(out.startsWith((site + '|' + site + "|--site=0/10.1.2.3\n").toUtf8()), out);
+    QVERIFY(out.contains(QByteArray("wzplrak").toBase64()));
+    QVERIFY(!QFileInfo::exists(site));
+
+    // Started without its folder the script runs no client.
+    QFile::remove(seen);
+    QCOMPARE(QProcess::execute("/bin/sh", { script, m_dir.filePath("gone") }), 1);
+    QVERIFY(!QFileInfo::exists(seen));
+}
+
+void tst_SmartScripts::ftpAccountRemovedWhenNothingStarts()
+{
+    const auto before = QDir(QDir::tempPath()).entryList({ "ftptokvscale.*" }, QDir::Dirs);
+    auto w = window(true);
+
+    // The script's folder is missing: the message, no folder left behind.
+    QVERIFY(QDir(m_dir.filePath("FtpClient")).removeRecursively());
+    w->RunSmartCommand("btnFtp");
+    QCOMPARE(m_messages, QStringList("提示！|系统文件生成失败，无法连接！"));
+    QVERIFY(m_started.isEmpty());
+
+    // The script is written but does not start.
+    QVERIFY(QDir().mkpath(m_dir.filePath("FtpClient")));
+    m_launchWorks = false;
+    w->RunSmartCommand("btnFtp");
+    QCOMPARE(m_started.size(), 1);
+    QVERIFY(!QFileInfo::exists(m_args.first()));
+    QCOMPARE(QDir(QDir::tempPath()).entryList({ "ftptokvscale.*" }, QDir::Dirs), before);
 }
 
 void tst_SmartScripts::temporaryAddress()

@@ -38,14 +38,17 @@ const QString kFailCaption = QStringLiteral("提示！");
 const QString kFtpClientFolder = QStringLiteral("FtpClient/");
 const QString kFtpClient = QStringLiteral("filezilla");
 
+bool startScript(const QString &script, const QStringList &args, bool hidden)
+{
+    if (hidden)
+        return QProcess::startDetached(QStringLiteral("/bin/sh"), QStringList{ script } + args);
+    return QProcess::startDetached(QStringLiteral("x-terminal-emulator"),
+                                   QStringList{ QStringLiteral("-e"), script } + args);
+}
+
 TFrmNetscout::Launcher &launcher()
 {
-    static TFrmNetscout::Launcher l = [](const QString &script, bool hidden) {
-        if (hidden)
-            return QProcess::startDetached(QStringLiteral("/bin/sh"), { script });
-        return QProcess::startDetached(QStringLiteral("x-terminal-emulator"),
-                                       { QStringLiteral("-e"), script });
-    };
+    static TFrmNetscout::Launcher l = startScript;
     return l;
 }
 
@@ -393,12 +396,7 @@ void TFrmNetscout::btnAddListClick()
 
 void TFrmNetscout::SetLauncher(Launcher l)
 {
-    launcher() = l ? std::move(l) : Launcher([](const QString &script, bool hidden) {
-        if (hidden)
-            return QProcess::startDetached(QStringLiteral("/bin/sh"), { script });
-        return QProcess::startDetached(QStringLiteral("x-terminal-emulator"),
-                                       { QStringLiteral("-e"), script });
-    });
+    launcher() = l ? std::move(l) : Launcher(startScript);
 }
 
 void TFrmNetscout::SetClock(std::function<QDateTime()> c)
@@ -505,14 +503,13 @@ bool TFrmNetscout::UseTemporaryAddress(const QString &typed)
 }
 
 bool TFrmNetscout::WriteAndStart(const QString &path, const QStringList &lines, bool hidden,
-                                 const QString &failure)
+                                 const QString &failure, const QStringList &args)
 {
     if (!smart::WriteScript(path, lines)) {
         msg::show(failure, kFailCaption, msg::MB_OK | msg::MB_ICONINFORMATION);
         return false;
     }
-    launcher()(path, hidden);
-    return true;
+    return launcher()(path, args, hidden);
 }
 
 void TFrmNetscout::RunSmartCommand(const QString &item)
@@ -555,10 +552,17 @@ void TFrmNetscout::RunSmartCommand(const QString &item)
     };
 
     if (item == QLatin1String("btnFtp")) {
-        WriteAndStart(
-                m_dm.AppPath + kFtpClientFolder + QStringLiteral("ftptokvscale.sh"),
-                smart::FtpScript(kFtpClient, ip, m_dm.FtpUser, m_dm.FtpPassword, m_dm.AppPath),
-                true, QStringLiteral("系统文件生成失败，无法连接！"));
+        const QString failure = QStringLiteral("系统文件生成失败，无法连接！");
+        // The account goes to the client through a private folder that the script removes;
+        // it is removed here when the script never starts.
+        const QString site = smart::WriteFtpSite(ip, m_dm.FtpUser, m_dm.FtpPassword, m_dm.AppPath);
+        if (site.isEmpty()) {
+            msg::show(failure, kFailCaption, msg::MB_OK | msg::MB_ICONINFORMATION);
+            return;
+        }
+        if (!WriteAndStart(m_dm.AppPath + kFtpClientFolder + QStringLiteral("ftptokvscale.sh"),
+                           smart::FtpScript(kFtpClient, ip), true, failure, { site }))
+            QDir(site).removeRecursively();
     } else if (item == QLatin1String("btnShowSysInfo")) {
         adbScript(QStringLiteral("download_scaleinfo"), smart::SysInfoLines(ip),
                   QStringLiteral("系统文件生成失败，无法查看！"), true);

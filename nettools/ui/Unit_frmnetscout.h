@@ -69,9 +69,10 @@ public:
     // Which submenus a double-click on the selected row would offer (empty: no menu).
     bool PopupOffered(bool *classic, bool *smart) const;
 
-    // Starts a maintenance script: in a terminal window, or hidden for the FTP client. Tests
-    // replace it (and the clock of the pull folders' stamps).
-    using Launcher = std::function<bool(const QString &script, bool hidden)>;
+    // Starts a maintenance script with its arguments: in a terminal window, or hidden for the
+    // FTP client. Tests replace it (and the clock of the pull folders' stamps).
+    using Launcher =
+            std::function<bool(const QString &script, const QStringList &args, bool hidden)>;
     static void SetLauncher(Launcher launcher);
     static void SetClock(std::function<QDateTime()> clock);
     // The folder chooser of the pushes (start folder in, chosen folder or empty out).
@@ -107,7 +108,7 @@ private:
     void BuildSmartMenu(bool mainProgram);
     void Label2DblClick();
     bool WriteAndStart(const QString &path, const QStringList &lines, bool hidden,
-                       const QString &failure);
+                       const QString &failure, const QStringList &args = {});
 
     TDM_SearchScale &m_dm;
     TProbeScan *m_scan;

@@ -1,0 +1,75 @@
+#pragma once
+// TFrmPrintPreview, the print-image viewer: a receiver on the viewer's UDP port collects the
+// raster frames a classic scale sends while it prints, answers each command, and hands every
+// finished image to the window, which draws labels in place of each other and receipts one
+// below the other. Frames from any address but the remote-controlled scale's are dropped.
+
+#include "nettools/remote/PreviewFrames.h"
+
+#include <QDialog>
+#include <QImage>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+class TDM_SearchScale;
+
+class TFrmPrintPreview : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmPrintPreview(TDM_SearchScale &dm, QWidget *parent = nullptr);
+    ~TFrmPrintPreview() override;
+
+    QLineEdit *edtPort;
+    QPushButton *btnStart;
+    QPushButton *btnStop;
+    QLabel *lblPaper;
+    QLabel *lblDir;
+    QLabel *lblWidth;
+    QPlainTextEdit *memLog;
+    QScrollArea *ScrollBox1;
+    QLabel *imgPrintView;
+
+    // The picture: 448 dots wide, 4000 rows.
+    const QImage &Picture() const { return m_picture; }
+    int RowPos = 0;
+    bool Receiving() const { return m_receiver.joinable(); }
+
+    // Stops the receiver and waits for it (the remote-control window, closing, stop).
+    void StopReceiving();
+    // Draws one finished image (runs on the window's thread).
+    void DrawImage(const preview::Image &image);
+    // Clears the picture; the next receipt starts at the top.
+    void ClearPicture();
+
+    // Milliseconds of a steady clock; tests replace it to pass the 30 s receipt pause.
+    std::function<qint64()> Now;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void btnStartClick();
+    void btnStopClick();
+    void ReceiverLoop(quint16 port, QString remoteIp);
+    void Log(const QString &line);
+    void PostLog(const QString &line);
+    void ReceiverEnded();
+
+    TDM_SearchScale &m_dm;
+    QImage m_picture;
+    qint64 m_lastDraw = 0;
+    std::atomic<bool> m_stopReceiver{ false };
+    std::thread m_receiver;
+};
