@@ -266,7 +266,7 @@ bool BindLookAlikes(QSqlDatabase db, qint64 fileNr, const QList<BindMember> &mem
     if (n < 2 || n > MaxBindMembers) {
         setError(error,
                  QSqlError(QString(), QStringLiteral("a binding group holds 2 to 10 records"),
-                                  QSqlError::UnknownError));
+                           QSqlError::UnknownError));
         return false;
     }
     std::array<QString, SlotCount> names;
