@@ -3,6 +3,7 @@
 #include "core/text/Gbk.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -134,8 +135,21 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
             return result;
         }
     }
-    QSqlQuery find(db), insert(db), update(db), mark(db);
-    find.prepare(QStringLiteral("select 1 from aipluinfo where filenr = ? and plunr = ? limit 1"));
+    // The file's PLU numbers, read once: a look-up per line would cost a round trip each and,
+    // on a file that grows inside this transaction, a scan the planner did not foresee.
+    QSet<int> known;
+    if (!options.clearFirst) {
+        q.prepare(QStringLiteral("select distinct plunr from aipluinfo where filenr = ?"));
+        q.addBindValue(fileNr);
+        if (!q.exec()) {
+            result.error = q.lastError().text();
+            return result;
+        }
+        while (q.next())
+            known.insert(q.value(0).toInt());
+        q.finish();
+    }
+    QSqlQuery insert(db), update(db), mark(db);
     insert.prepare(insertSql());
     update.prepare(updateSql());
 
@@ -155,47 +169,33 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
                       : QStringLiteral("the line is not GBK text"));
             continue;
         }
-        // Each line under its own savepoint: a failing look-up or store is undone alone.
+        // Each line under its own savepoint: a failing store is undone alone.
         if (!mark.exec(QStringLiteral("savepoint recognition_line"))) {
             fail(r.pluNr, r.name1, mark.lastError().text());
             continue;
         }
-        bool exists = false;
-        bool done = true;
-        QString error;
-        if (!options.clearFirst) {
-            find.addBindValue(fileNr);
-            find.addBindValue(r.pluNr);
-            done = find.exec();
-            if (done)
-                exists = find.next();
-            else
-                error = find.lastError().text();
-            find.finish();
+        // Without the cleared flag a PLU number the file holds (also from an earlier line)
+        // updates its rows.
+        const bool exists = !options.clearFirst && known.contains(r.pluNr);
+        QSqlQuery &store = exists ? update : insert;
+        if (!exists) {
+            store.addBindValue(fileNr);
+            store.addBindValue(r.pluNr);
         }
-        if (done) {
-            QSqlQuery &store = exists ? update : insert;
-            const QVariantList values = valuesAfterPluNr(r);
-            if (!exists) {
-                store.addBindValue(fileNr);
-                store.addBindValue(r.pluNr);
-            }
-            for (const QVariant &v : values)
-                store.addBindValue(v);
-            if (exists) {
-                store.addBindValue(fileNr);
-                store.addBindValue(r.pluNr);
-            }
-            done = store.exec();
-            if (!done)
-                error = store.lastError().text();
+        for (const QVariant &v : valuesAfterPluNr(r))
+            store.addBindValue(v);
+        if (exists) {
+            store.addBindValue(fileNr);
+            store.addBindValue(r.pluNr);
         }
-        if (!done) {
+        if (!store.exec()) {
+            const QString error = store.lastError().text();
             mark.exec(QStringLiteral("rollback to savepoint recognition_line"));
             fail(r.pluNr, r.name1, error);
             continue;
         }
         mark.exec(QStringLiteral("release savepoint recognition_line"));
+        known.insert(r.pluNr);
         ++result.stored;
         result.status = importedLine(r.pluNr, r.name1, result.stored);
         if (options.progress)

@@ -3,8 +3,8 @@
 // import of a recognition text, the look-alike binding, the clearing of bindings, the shelf
 // levels and the export. No message boxes here: results are returned for the screens to show.
 //
-// Every command runs in one transaction. The import undoes a line that fails (its look-up or
-// its store) alone under a SAVEPOINT; the other commands roll back as a whole on an error.
+// Every command runs in one transaction. The import undoes a line that fails alone under a
+// SAVEPOINT; the other commands roll back as a whole on an error.
 
 #include "smartscale/data/RecognitionText.h"
 
