@@ -159,47 +159,92 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
         if (options.progress)
             options.progress(result.status, false);
     };
-    for (const QByteArray &piece : splitPieces(data)) {
-        QString text;
-        const bool valid = pieceText(piece, utf8, text);
-        const RecognitionRecord r = parseLine(text);
-        if (!valid) {
-            fail(r.pluNr, r.name1,
-                 utf8 ? QStringLiteral("the line is not UTF-8 text")
-                      : QStringLiteral("the line is not GBK text"));
-            continue;
-        }
-        // Each line under its own savepoint: a failing store is undone alone.
-        if (!mark.exec(QStringLiteral("savepoint recognition_line"))) {
-            fail(r.pluNr, r.name1, mark.lastError().text());
-            continue;
-        }
-        // Without the cleared flag a PLU number the file holds (also from an earlier line)
-        // updates its rows.
-        const bool exists = !options.clearFirst && known.contains(r.pluNr);
-        QSqlQuery &store = exists ? update : insert;
-        if (!exists) {
-            store.addBindValue(fileNr);
-            store.addBindValue(r.pluNr);
-        }
-        for (const QVariant &v : valuesAfterPluNr(r))
-            store.addBindValue(v);
-        if (exists) {
-            store.addBindValue(fileNr);
-            store.addBindValue(r.pluNr);
-        }
-        if (!store.exec()) {
-            const QString error = store.lastError().text();
-            mark.exec(QStringLiteral("rollback to savepoint recognition_line"));
-            fail(r.pluNr, r.name1, error);
-            continue;
-        }
-        mark.exec(QStringLiteral("release savepoint recognition_line"));
-        known.insert(r.pluNr);
+    const auto stored = [&](const RecognitionRecord &r) {
         ++result.stored;
         result.status = importedLine(r.pluNr, r.name1, result.stored);
         if (options.progress)
             options.progress(result.status, true);
+    };
+    // One statement: without the cleared flag a PLU number the file holds (also from an
+    // earlier line) updates its rows, any other is inserted. Empty on success, else the error.
+    const auto store = [&](const RecognitionRecord &r) {
+        const bool exists = !options.clearFirst && known.contains(r.pluNr);
+        QSqlQuery &statement = exists ? update : insert;
+        if (!exists) {
+            statement.addBindValue(fileNr);
+            statement.addBindValue(r.pluNr);
+        }
+        for (const QVariant &v : valuesAfterPluNr(r))
+            statement.addBindValue(v);
+        if (exists) {
+            statement.addBindValue(fileNr);
+            statement.addBindValue(r.pluNr);
+        }
+        if (!statement.exec())
+            return statement.lastError().text();
+        known.insert(r.pluNr);
+        return QString();
+    };
+
+    struct Line
+    {
+        RecognitionRecord record;
+        bool valid = true;
+    };
+    QList<Line> lines;
+    for (const QByteArray &piece : splitPieces(data)) {
+        QString text;
+        const bool valid = pieceText(piece, utf8, text);
+        lines.append({ parseLine(text), valid });
+    }
+    const QString badText = utf8 ? QStringLiteral("the line is not UTF-8 text")
+                                 : QStringLiteral("the line is not GBK text");
+
+    // Lines go in runs under one savepoint, a round trip a line. When a line of a run fails,
+    // the run is undone and stored again line by line, each under its own savepoint, so that
+    // only the failing line is left out.
+    constexpr qsizetype RunLines = 200;
+    for (qsizetype first = 0; first < lines.size(); first += RunLines) {
+        const qsizetype last = std::min(lines.size(), first + RunLines);
+        const QSet<int> knownBefore = known;
+        bool runOk = mark.exec(QStringLiteral("savepoint recognition_run"));
+        for (qsizetype i = first; runOk && i < last; ++i) {
+            if (lines[i].valid)
+                runOk = store(lines[i].record).isEmpty();
+        }
+        if (runOk) {
+            mark.exec(QStringLiteral("release savepoint recognition_run"));
+            for (qsizetype i = first; i < last; ++i) {
+                const RecognitionRecord &r = lines[i].record;
+                if (lines[i].valid)
+                    stored(r);
+                else
+                    fail(r.pluNr, r.name1, badText);
+            }
+            continue;
+        }
+        mark.exec(QStringLiteral("rollback to savepoint recognition_run"));
+        mark.exec(QStringLiteral("release savepoint recognition_run"));
+        known = knownBefore;
+        for (qsizetype i = first; i < last; ++i) {
+            const RecognitionRecord &r = lines[i].record;
+            if (!lines[i].valid) {
+                fail(r.pluNr, r.name1, badText);
+                continue;
+            }
+            if (!mark.exec(QStringLiteral("savepoint recognition_line"))) {
+                fail(r.pluNr, r.name1, mark.lastError().text());
+                continue;
+            }
+            const QString error = store(r);
+            if (!error.isEmpty()) {
+                mark.exec(QStringLiteral("rollback to savepoint recognition_line"));
+                fail(r.pluNr, r.name1, error);
+                continue;
+            }
+            mark.exec(QStringLiteral("release savepoint recognition_line"));
+            stored(r);
+        }
     }
     if (result.stored == 0) {
         // Nothing stored: the old records stay, and an empty text is no failure.

@@ -177,6 +177,35 @@ private slots:
         QCOMPARE(rows(), QStringList({ "1:kept", "12:a", "14:c" }));
     }
 
+    void failureInALaterRunOfLines()
+    {
+        testdb::exec(m_db,
+                     "create or replace function refuse_plu() returns trigger language plpgsql as "
+                     "$$ begin if new.plunr = 313 then raise exception 'no'; end if; "
+                     "return new; end $$");
+        testdb::exec(m_db,
+                     "create trigger refuse_plu before insert or update on aipluinfo "
+                     "for each row execute function refuse_plu()");
+        QString text;
+        for (int plu = 1; plu <= 450; ++plu)
+            text += line(plu, QString("P%1").arg(plu));
+        int reported = 0;
+        QString lastStored;
+        ImportOptions o;
+        o.progress = [&](const QString &status, bool ok) {
+            ++reported;
+            if (ok)
+                lastStored = status;
+        };
+        const ImportResult r = ImportRecognitionText(m_db, path(gbk(text)), File, o);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.stored, 449);
+        QCOMPARE(reported, 450);
+        QCOMPARE(lastStored, importedLine(450, "P450", 449));
+        QCOMPARE(rows().size(), 449);
+        QVERIFY(!rows().contains("313:P313"));
+    }
+
     void everyLineFailingChangesNothing()
     {
         import(line(1, "kept"));
