@@ -2,5 +2,9 @@
 
 #include "core/dm/Unit_dm.h"
 #include "core/ui/ScreenRegistry.h"
+#include "smartscale/ui/Unit_frmaiplulist.h"
 
-void registerSmartScaleScreens() { }
+void registerSmartScaleScreens()
+{
+    screens::registerFrame(QStringLiteral("TFrmAIPluList"), [] { return new TFrmAIPluList(*DM); });
+}
