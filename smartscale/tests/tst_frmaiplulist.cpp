@@ -5,8 +5,10 @@
 #include "transfer/tests/SimScales.h"
 
 #include "core/ui/Choosers.h"
+#include "core/ui/ScreenRegistry.h"
 #include "core/ui/Unit_frmxxxlistinput.h"
 #include "smartscale/data/RecognitionStore.h"
+#include "smartscale/ui/SmartScaleScreens.h"
 #include "smartscale/ui/Unit_frmaipluinfo.h"
 #include "smartscale/ui/Unit_frmaiplulist.h"
 #include "transfer/ui/TransferScreens.h"
@@ -97,6 +99,20 @@ private slots:
         testdb::exec(m_fx.db, "delete from aiplulist");
         m_sim.scale.clearTables();
         m_sim.scale.setFault(simscale::Fault::None);
+    }
+
+    void openedByTheMainWindowsCommand()
+    {
+        addFiles();
+        registerSmartScaleScreens();
+        const screens::FrameFactory factory = screens::frameFactory("TFrmAIPluList");
+        QVERIFY(factory);
+        std::unique_ptr<QWidget> frame(factory());
+        auto *list = qobject_cast<TFrmAIPluList *>(frame.get());
+        QVERIFY(list);
+        QVERIFY(QMetaObject::invokeMethod(frame.get(), "RefreshList"));
+        QCOMPARE(list->RS->totalRows(), 2);
+        screens::clear();
     }
 
     void emptyListAsksForAFile()
