@@ -5,6 +5,7 @@
 #include "nettools/ui/NettoolsScreens.h"
 #include "products/ui/ProductScreens.h"
 #include "recorddata/ui/RecordDataScreens.h"
+#include "smartscale/ui/SmartScaleScreens.h"
 #include "transfer/ui/TransferScreens.h"
 
 // Each subsystem's screens join here, one line each, e.g.
@@ -23,4 +24,5 @@ void registerScreens()
     registerRecordDataScreens();
     registerTransferScreens();
     registerNettoolsScreens();
+    registerSmartScaleScreens();
 }

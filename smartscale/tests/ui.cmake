@@ -1,0 +1,5 @@
+# The recognition screens on the test database and simulated scales.
+suite_add_test(tst_frmaipluinfo SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmaipluinfo.cpp
+  LIBS smartscale_ui smartscale_data transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
+suite_add_test(tst_frmaiplulist SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmaiplulist.cpp
+  LIBS smartscale_ui smartscale_data transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)

@@ -1,0 +1,240 @@
+#include "smartscale/ui/Unit_frmaiplulist.h"
+
+#include "core/base/ShowMsg.h"
+#include "core/dm/Unit_dm.h"
+#include "core/ui/Choosers.h"
+#include "core/ui/DbError.h"
+#include "core/ui/Unit_frmxxxlistinput.h"
+#include "smartscale/data/RecognitionStore.h"
+#include "smartscale/ui/Unit_frmaipluinfo.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
+using msg::Caption;
+
+// Disables the frame while a transfer or a parse keeps the window alive, so that no command of
+// it (a second receive or import above all) starts meanwhile.
+class FrameHold
+{
+public:
+    FrameHold(TDM &dm, QWidget *frame) : m_hold(dm), m_frame(frame)
+    {
+        m_wasEnabled = frame->isEnabled();
+        frame->setEnabled(false);
+    }
+    ~FrameHold() { m_frame->setEnabled(m_wasEnabled); }
+    FrameHold(const FrameHold &) = delete;
+    FrameHold &operator=(const FrameHold &) = delete;
+
+private:
+    TDM::KeepAliveHold m_hold;
+    QWidget *m_frame;
+    bool m_wasEnabled = true;
+};
+
+} // namespace
+
+TFrmAIPluList::TFrmAIPluList(TDM &dm, QWidget *parent)
+    : FileListFrame(dm, "FrmAIPluList", "aiplulist", parent)
+{
+    btnAppend = addButton("btnAppend", QStringLiteral("添加"));
+    btnModify = addButton("btnModify", QStringLiteral("修改"));
+    btnDelete = addButton("btnDelete", QStringLiteral("删除"));
+    btnEditAIPlu = addButton("btnEditAIPlu", QStringLiteral("编辑AI商品"));
+    btnRecv = addButton("btnRecv", QStringLiteral("回收"));
+    btnImport = addButton("btnImport", QStringLiteral("导入"));
+    btnPrint = addButton("btnPrint", QStringLiteral("打印"));
+    setUpList(QStringLiteral("select id, filenr, datasource, filedesc from aiplulist"),
+              { fileNrColumn(), dataSourceColumn(), fileDescColumn() });
+
+    pnlWait = form::named(new QFrame(this), "pnlWait");
+    pnlWait->setFrameShape(QFrame::Panel);
+    pnlWait->setAutoFillBackground(true);
+    pnlWait->resize(420, 90);
+    auto *waitLayout = new QVBoxLayout(pnlWait);
+    waitLayout->addWidget(new QLabel(QStringLiteral("数据解析导入中,请稍候..."), pnlWait), 0,
+                          Qt::AlignCenter);
+    lblCurr = form::label(pnlWait, "lblCurr", QStringLiteral("-"));
+    waitLayout->addWidget(lblCurr, 0, Qt::AlignCenter);
+    pnlWait->hide();
+
+    connect(btnAppend, &QPushButton::clicked, this, &TFrmAIPluList::btnAppendClick);
+    connect(btnModify, &QPushButton::clicked, this, &TFrmAIPluList::btnModifyClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TFrmAIPluList::btnDeleteClick);
+    connect(btnEditAIPlu, &QPushButton::clicked, this, &TFrmAIPluList::btnEditAIPluClick);
+    connect(grid, &QTableView::doubleClicked, this, &TFrmAIPluList::btnEditAIPluClick);
+    connect(btnRecv, &QPushButton::clicked, this, &TFrmAIPluList::btnRecvClick);
+    connect(btnImport, &QPushButton::clicked, this, &TFrmAIPluList::btnImportClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TFrmAIPluList::btnPrintClick);
+    // No read here: the main window calls RefreshList when it opens the screen.
+}
+
+void TFrmAIPluList::resizeEvent(QResizeEvent *event)
+{
+    FileListFrame::resizeEvent(event);
+    FrameResize();
+}
+
+void TFrmAIPluList::FrameResize()
+{
+    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+}
+
+void TFrmAIPluList::btnAppendClick()
+{
+    TFrmXXXListInput dialog(m_dm, this);
+    dialog.setWindowTitle(QStringLiteral("AI商品识别数据文件"));
+    dialog.ListTable = QStringLiteral("AIPluList");
+    dialog.EditMode = 1;
+    dialog.EditId = 0;
+    dialog.ListData = List;
+    dialog.exec();
+}
+
+void TFrmAIPluList::btnModifyClick()
+{
+    if (!hasCurrentFile())
+        return;
+    const int row = List->currentRow();
+    TFrmXXXListInput dialog(m_dm, this);
+    dialog.setWindowTitle(QStringLiteral("AI商品识别数据文件"));
+    dialog.ListTable = QStringLiteral("AIPluList");
+    dialog.EditMode = 2;
+    dialog.EditId = currentId().toInt();
+    dialog.ListData = List;
+    dialog.edtNo->setText(QString::number(currentFileNr()));
+    dialog.edtDesc->setText(currentValue(QStringLiteral("filedesc")).toString());
+    dialog.cboDataSource->setCurrentIndex(currentValue(QStringLiteral("datasource")).toInt());
+    dialog.exec();
+    List->reloadToRow(row);
+}
+
+void TFrmAIPluList::btnDeleteClick()
+{
+    // The file's row only: its records stay in the table.
+    deleteCurrentFile(QStringLiteral("确认要删除当前记录吗？"));
+}
+
+void TFrmAIPluList::btnEditAIPluClick()
+{
+    if (!hasCurrentFile())
+        return;
+    TFrmAIPluInfo screen(m_dm, this);
+    screen.FileNr = QString::number(currentFileNr());
+    screen.exec();
+}
+
+void TFrmAIPluList::btnPrintClick()
+{
+    printFiles(QStringLiteral("商品数据组信息"));
+}
+
+bool TFrmAIPluList::fileChosen()
+{
+    if (hasCurrentFile())
+        return true;
+    msg::show(QStringLiteral("先选择一个待存放数据的文件！"), Caption, InfoBox);
+    return false;
+}
+
+bool TFrmAIPluList::askClear(qint64 fileNr)
+{
+    QSqlQuery q(m_dm.conn);
+    q.prepare(QStringLiteral("select exists (select 1 from aipluinfo where filenr = ?)"));
+    q.addBindValue(fileNr);
+    if (!q.exec() || !q.next()) {
+        ShowDbError(q.lastError());
+        return false;
+    }
+    return q.value(0).toBool()
+            && msg::show(QStringLiteral("是否清空当前文件中所有AI商品识别信息？"), Caption,
+                         QuestionBox)
+            == msg::IDYES;
+}
+
+bool TFrmAIPluList::ImportRecognitionText(const QString &path, bool clearFirst,
+                                          const QString &fileNr, bool personsFile)
+{
+    aidata::ImportOptions options;
+    options.clearFirst = clearFirst;
+    options.detectUtf8 = personsFile;
+    options.progress = [this](const QString &status, bool stored) {
+        lblCurr->setText(status);
+        if (stored)
+            m_dm.ProcessMessages();
+    };
+    const aidata::ImportResult r =
+            aidata::ImportRecognitionText(m_dm.conn, path, fileNr.toLongLong(), options);
+    if (!r.error.isEmpty())
+        lblCurr->setText(QStringLiteral("AI数据导入失败！Err:") + r.error);
+    return r.ok;
+}
+
+void TFrmAIPluList::parseAndReport(const QString &path, bool clearFirst, qint64 fileNr,
+                                   bool personsFile)
+{
+    lblCurr->setText(QStringLiteral("-"));
+    FrameResize();
+    pnlWait->show();
+    pnlWait->raise();
+    m_dm.ProcessMessages();
+    const bool ok = ImportRecognitionText(path, clearFirst, QString::number(fileNr), personsFile);
+    pnlWait->hide();
+    m_dm.ProcessMessages();
+    msg::show(ok ? QStringLiteral("回收AI商品识别数据成功！")
+                 : QStringLiteral("回收AI商品识别数据解码失败！"),
+              Caption, InfoBox);
+}
+
+void TFrmAIPluList::btnRecvClick()
+{
+    if (!fileChosen())
+        return;
+    const qint64 fileNr = currentFileNr();
+    // Nothing ticked in the chooser is a cancel, as closing it is.
+    const int scaleNo = choose::oneScale(this);
+    if (scaleNo <= 0)
+        return;
+    // Only asked here: the records are replaced inside the parse's transaction, once the
+    // scale's records are in hand, so a failed receive keeps them.
+    const bool clearFirst = askClear(fileNr);
+    FrameHold hold(m_dm, this);
+    QDir().mkpath(m_dm.AppPath + QStringLiteral("tmp"));
+    const QString file = m_dm.AppPath + QStringLiteral("tmp/Recv.plu");
+    QFile::remove(file);
+    if (m_dm.RecvFromScale(scaleNo, 1208, 0, 0, file) != 0) {
+        QFile::remove(file);
+        msg::show(QStringLiteral("回收AI商品识别数据失败！"), Caption, InfoBox);
+        return;
+    }
+    parseAndReport(file, clearFirst, fileNr, false);
+}
+
+void TFrmAIPluList::btnImportClick()
+{
+    if (!fileChosen())
+        return;
+    const qint64 fileNr = currentFileNr();
+    choose::FileRequest request = choose::FileRequest::open(QStringLiteral("AI数据格式|*.ai"));
+    request.name = QStringLiteral("OpenDialog1");
+    const QString path = choose::file(this, request);
+    if (path.isEmpty())
+        return;
+    const bool clearFirst = askClear(fileNr);
+    FrameHold hold(m_dm, this);
+    parseAndReport(path, clearFirst, fileNr, true);
+}
