@@ -2,6 +2,7 @@
 
 #include "core/dm/Unit_dm.h"
 #include "core/ui/ScreenRegistry.h"
+#include "recorddata/ui/Unit_frmbarckword.h"
 #include "recorddata/ui/Unit_frmbarcodeinfo.h"
 #include "recorddata/ui/Unit_frmoperator.h"
 #include "recorddata/ui/Unit_frmtareinfo.h"
@@ -12,4 +13,5 @@ void registerRecordDataScreens()
                            [] { return new TFrmBarcodeInfo(*DM); });
     screens::registerFrame(QStringLiteral("TFrmOperator"), [] { return new TFrmOperator(*DM); });
     screens::registerFrame(QStringLiteral("TFrmTareInfo"), [] { return new TFrmTareInfo(*DM); });
+    screens::registerFrame(QStringLiteral("TFrmBarckword"), [] { return new TFrmBarckword(*DM); });
 }
