@@ -55,7 +55,7 @@ labeldesign/model   -> core/base core/text labeldesign/convert
 labeldesign/link    -> core/base labeldesign/convert transfer/frame transfer/net
 labeldesign/tests   -> transfer/sim
 
-recorddata/data -> core/base core/exchange core/text
+recorddata/data -> core/base core/exchange core/text transfer/frame
 recorddata/ui   -> core/base core/dm core/ui recorddata/data transfer/data
 recorddata/tests -> core/tests transfer/frame transfer/link transfer/sim transfer/ui transfer/tests
 

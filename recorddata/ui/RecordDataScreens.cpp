@@ -5,6 +5,7 @@
 #include "recorddata/ui/Unit_frmbarckword.h"
 #include "recorddata/ui/Unit_frmbarcodeinfo.h"
 #include "recorddata/ui/Unit_frmoperator.h"
+#include "recorddata/ui/Unit_frmoperatorconfig.h"
 #include "recorddata/ui/Unit_frmtareinfo.h"
 
 void registerRecordDataScreens()
@@ -14,4 +15,6 @@ void registerRecordDataScreens()
     screens::registerFrame(QStringLiteral("TFrmOperator"), [] { return new TFrmOperator(*DM); });
     screens::registerFrame(QStringLiteral("TFrmTareInfo"), [] { return new TFrmTareInfo(*DM); });
     screens::registerFrame(QStringLiteral("TFrmBarckword"), [] { return new TFrmBarckword(*DM); });
+    screens::registerDialog(QStringLiteral("TFrmOperatorConfig"),
+                            &TFrmOperatorConfig::runFromMainWindow);
 }
