@@ -298,6 +298,26 @@ private slots:
         open(800, 899);
         QCOMPARE(row<QLineEdit>("edt80001")->text(), QString("4321"));
         QCOMPARE(row<QLineEdit>("edt80002")->text(), QString("777"));
+
+        // A PIN this machine cannot open is neither overwritten nor sent until one is typed.
+        testdb::exec(m_fx.db,
+                     "update configitemlist set itemvalue3 = 'enc1:AAAA' "
+                     "where itemno = 800 and subitemno = 3");
+        TFrmOperatorConfig &broken = open(800, 899);
+        rec.texts.clear();
+        broken.N1->trigger();
+        QCOMPARE(stored(m_fx.db, 800, 3), QString("0|0.000|enc1:AAAA"));
+        broken.chkSelAll->click();
+        answerChooser({ 1 });
+        broken.btnTrans->click();
+        QCOMPARE(rec.texts,
+                 QStringList({ "提示|数据保存失败！|64", "提示|数据读取失败!|64",
+                               "提示|数据下发失败！|64" }));
+        QVERIFY(m_sim.scale.records(1818).empty());
+        QTest::keyClicks(row<QLineEdit>("edt80003"), "99");
+        broken.N1->trigger();
+        QVERIFY(stored(m_fx.db, 800, 3).startsWith("0|0.000|enc1:"));
+        QVERIFY(stored(m_fx.db, 800, 3) != "0|0.000|enc1:AAAA");
     }
 
     // "全选" ticks every row; unticking one clears "全选" and leaves the others.

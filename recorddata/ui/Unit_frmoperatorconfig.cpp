@@ -37,6 +37,7 @@ constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
 constexpr int RowStep = 30;
 const char *const TagProperty = "Tag";
 const char *const DotNumProperty = "DotNum";
+const char *const PinUnreadableProperty = "PinUnreadable";
 
 QString rowName(const char *prefix, int itemNo, int subItemNo)
 {
@@ -262,8 +263,14 @@ void TFrmOperatorConfig::BuildConfigRow(int itemNo, int subItemNo, const QString
         lengthLimit(e);
         bool ok = true;
         e->setText(RevealConfigPin(value3, &ok));
-        if (!ok)
+        if (!ok) {
+            // Not readable on this machine: neither saved nor sent until a PIN is typed again.
             qWarning("configitemlist %d/%d: the stored PIN cannot be read", itemNo, subItemNo);
+            e->setText(QString());
+            e->setProperty(PinUnreadableProperty, true);
+            connect(e, &QLineEdit::textEdited, e,
+                    [e] { e->setProperty(PinUnreadableProperty, false); });
+        }
         break;
     }
     default:
@@ -362,7 +369,7 @@ bool TFrmOperatorConfig::ReadRowValue(int itemNo, int subItemNo, int kind)
         return true;
     case ConfigText:
     case ConfigPin:
-        if (!edit)
+        if (!edit || edit->property(PinUnreadableProperty).toBool())
             return false;
         ItemValue3 = edit->text();
         return true;
