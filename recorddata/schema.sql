@@ -43,3 +43,17 @@ create unique index if not exists vendorinfo_vendornr on vendorinfo (vendornr);
 alter table tareinfo add column if not exists tarenr integer not null default 0;
 alter table tareinfo add column if not exists tarevalue integer not null default 0;
 create unique index if not exists tareinfo_tarenr on tareinfo (tarenr);
+
+-- The catalogue of scale settings: one row per setting, keyed by item and sub-item number.
+-- scaleitemname stays NULL for some password rows; itemvalue3 of a PIN row is kept protected.
+alter table configitemlist add column if not exists itemno integer not null default 0;
+alter table configitemlist add column if not exists itemname text not null default '';
+alter table configitemlist add column if not exists subitemno integer not null default 0;
+alter table configitemlist add column if not exists subitemname text not null default '';
+alter table configitemlist add column if not exists scaleitemname text;
+alter table configitemlist add column if not exists itemvaluetype integer not null default 0;
+alter table configitemlist add column if not exists itemvalue1 integer not null default 0;
+alter table configitemlist add column if not exists itemvalue2 numeric(18, 3) not null default 0;
+alter table configitemlist add column if not exists itemvalue3 text not null default '';
+alter table configitemlist add column if not exists itemvaluerange text not null default '';
+create unique index if not exists configitemlist_item on configitemlist (itemno, subitemno);

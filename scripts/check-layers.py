@@ -57,7 +57,7 @@ labeldesign/ui      -> core/base core/text core/ui labeldesign/convert labeldesi
 labeldesign/app     -> core/ui labeldesign/model labeldesign/ui
 labeldesign/tests   -> core/tests transfer/sim
 
-recorddata/data -> core/base core/exchange core/text
+recorddata/data -> core/base core/exchange core/text transfer/frame
 recorddata/ui   -> core/base core/dm core/ui recorddata/data transfer/data
 recorddata/tests -> core/tests transfer/frame transfer/link transfer/sim transfer/ui transfer/tests
 

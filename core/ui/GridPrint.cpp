@@ -42,7 +42,18 @@ private:
     QAbstractItemView::SelectionMode m_mode;
 };
 
+PreviewObserver &previewObserver()
+{
+    static PreviewObserver observer;
+    return observer;
+}
+
 } // namespace
+
+void setPreviewObserver(PreviewObserver observer)
+{
+    previewObserver() = std::move(observer);
+}
 
 QString gridToHtml(const QTableView *view)
 {
@@ -121,6 +132,8 @@ void previewGrid(QTableView *view, const PrintSettings &settings, QWidget *paren
             model->fetchMore({});
     }
     const NoRowSelection guard(view);
+    if (previewObserver())
+        return previewObserver()(view, settings);
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, parent);
     preview.setObjectName(QStringLiteral("PrintPreview"));

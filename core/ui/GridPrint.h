@@ -12,6 +12,8 @@
 #include <QString>
 #include <Qt>
 
+#include <functional>
+
 class QPrinter;
 class QTableView;
 class QWidget;
@@ -37,5 +39,10 @@ int printGrid(const QTableView *view, const PrintSettings &settings, QPrinter *p
 // Shows the modal print preview of the grid, with every row of its model (rows not read yet
 // are read first).
 void previewGrid(QTableView *view, const PrintSettings &settings, QWidget *parent);
+
+// Tests: while an observer is set, previewGrid hands it the grid (all rows read, selection
+// off) and the settings in place of showing the preview. An empty function restores it.
+using PreviewObserver = std::function<void(QTableView *view, const PrintSettings &settings)>;
+void setPreviewObserver(PreviewObserver observer);
 
 } // namespace grid

@@ -257,6 +257,30 @@ private slots:
         QVERIFY(QFile::exists(DM->AppPath + "tmp/Recv.tare"));
     }
 
+    // A scale that never answers keeps every row, whatever the clearing answer.
+    void receiveFromSilentScale_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("clear") << int(msg::IDYES);
+        QTest::newRow("keep") << int(msg::IDNO);
+    }
+    void receiveFromSilentScale()
+    {
+        QFETCH(int, answer);
+        m_sim.scale.setFault(simscale::Fault::Silent);
+        MsgRecorder rec;
+        rec.answer = answer;
+        TFrmTareInfo frame(*DM);
+        frame.RefreshList();
+        answerChooser({ 1 });
+        frame.btnRecv->click();
+        QCOMPARE(rec.texts,
+                 QStringList({ "提示|是否清空系统中现有数据？|36", "提示|回收皮重失败！|64" }));
+        QCOMPARE(rows(m_fx.db), QString("1=100 2=250 3=5"));
+        QCOMPARE(frame.RS->rowCount(), 3);
+        QVERIFY(!QFile::exists(DM->AppPath + "tmp/Recv.tare"));
+    }
+
     // A closed scale keeps every row whatever the clearing answer; a cancelled or empty choice
     // asks nothing.
     void receiveFailsOrCancelled()

@@ -5,3 +5,9 @@ suite_add_test(tst_frmoperator SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmoperator
   LIBS recorddata_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
 suite_add_test(tst_frmbarcodeinfo SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmbarcodeinfo.cpp
   LIBS recorddata_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
+suite_add_test(tst_frmbarckword SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmbarckword.cpp
+  LIBS recorddata_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
+suite_add_test(tst_frmoperatorconfig SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmoperatorconfig.cpp
+  LIBS recorddata_ui core_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
+suite_add_test(tst_recordprint SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_recordprint.cpp
+  LIBS recorddata_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB)

@@ -557,3 +557,56 @@ std::optional<LayoutKeyRecord> LayoutKeyRecord::decode(std::span<const uint8_t> 
     out->text = utf16(r, 24, 48);
     return out;
 }
+
+// Scale parameters, passwords and general label numbers ---------------------------------------
+
+void ParameterRecord::encode(std::span<uint8_t> record) const
+{
+    const Bytes r = start(record, Size);
+    putAnsi(r, 0, 60, key);
+    putUtf16(r, 60, 40, value);
+}
+
+std::optional<ParameterRecord> ParameterRecord::decode(std::span<const uint8_t> r)
+{
+    auto out = sized<ParameterRecord>(r);
+    if (out) {
+        out->key = ansi(r, 0, 60);
+        out->value = utf16(r, 60, 40);
+    }
+    return out;
+}
+
+void PasswordItemRecord::encode(std::span<uint8_t> record) const
+{
+    const Bytes r = start(record, Size);
+    putLowByte(r, 0, subItemNo);
+    putAnsi(r, 1, 6, pin);
+}
+
+std::optional<PasswordItemRecord> PasswordItemRecord::decode(std::span<const uint8_t> r)
+{
+    auto out = sized<PasswordItemRecord>(r);
+    if (out) {
+        out->subItemNo = r[0];
+        out->pin = ansi(r, 1, 6);
+    }
+    return out;
+}
+
+void LabelNumberRecord::encode(std::span<uint8_t> record) const
+{
+    const Bytes r = start(record, Size);
+    putLeI32(r, 0, subItemNo);
+    putLowByte(r, 4, labelNo);
+}
+
+std::optional<LabelNumberRecord> LabelNumberRecord::decode(std::span<const uint8_t> r)
+{
+    auto out = sized<LabelNumberRecord>(r);
+    if (out) {
+        out->subItemNo = getLeI32(r, 0);
+        out->labelNo = r[4];
+    }
+    return out;
+}

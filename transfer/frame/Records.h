@@ -369,6 +369,51 @@ struct LayoutKeyRecord
     bool operator==(const LayoutKeyRecord &) const = default;
 };
 
+// Code 1991, ten records a block: one scale setting as its key and its value text.
+struct ParameterRecord
+{
+    static constexpr ScaleTableCode Code = ScaleTableCode::ScaleParameter;
+    static constexpr uint16_t Size = 100;
+    static constexpr uint16_t PerBlock = 10;
+
+    std::u16string key; // ANSI, 60 bytes
+    std::u16string value; // 20 code units
+
+    void encode(std::span<uint8_t> record) const;
+    static std::optional<ParameterRecord> decode(std::span<const uint8_t> record);
+    bool operator==(const ParameterRecord &) const = default;
+};
+
+// Code 1818: all the scale's passwords in one block.
+struct PasswordItemRecord
+{
+    static constexpr ScaleTableCode Code = ScaleTableCode::Permission;
+    static constexpr uint16_t Size = 7;
+    static constexpr uint16_t PerBlock = 183; // (1300 - 15 - 2) / 7
+
+    int32_t subItemNo = 0; // low byte
+    std::u16string pin; // ANSI, 6 bytes
+
+    void encode(std::span<uint8_t> record) const;
+    static std::optional<PasswordItemRecord> decode(std::span<const uint8_t> record);
+    bool operator==(const PasswordItemRecord &) const = default;
+};
+
+// Code 1243: all general label numbers in one block.
+struct LabelNumberRecord
+{
+    static constexpr ScaleTableCode Code = ScaleTableCode::LabelNumber;
+    static constexpr uint16_t Size = 8;
+    static constexpr uint16_t PerBlock = 160; // (1300 - 15 - 2) / 8
+
+    int32_t subItemNo = 0;
+    int32_t labelNo = 0; // low byte
+
+    void encode(std::span<uint8_t> record) const;
+    static std::optional<LabelNumberRecord> decode(std::span<const uint8_t> record);
+    bool operator==(const LabelNumberRecord &) const = default;
+};
+
 // The records of a record type carried by a run of frames (a data block file, or frames
 // received one by one). Clearing blocks are skipped. False when a frame has another table code
 // or record size, or when a record does not decode.

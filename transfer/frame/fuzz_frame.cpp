@@ -48,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     decodeAll<TareRecord>(bytes);
     decodeAll<PublicTraceCodeRecord>(bytes);
     decodeAll<PrivateTraceCodeRecord>(bytes);
+    decodeAll<ParameterRecord>(bytes);
+    decodeAll<PasswordItemRecord>(bytes);
+    decodeAll<LabelNumberRecord>(bytes);
     decodeAll<OperatorRecord>(bytes);
     decodeAll<TicketTextRecord>(bytes);
     decodeAll<ShopNameRecord>(bytes);

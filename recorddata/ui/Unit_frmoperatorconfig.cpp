@@ -1,0 +1,487 @@
+#include "recorddata/ui/Unit_frmoperatorconfig.h"
+
+#include "core/base/ShowMsg.h"
+#include "core/dm/Unit_dm.h"
+#include "core/ui/Choosers.h"
+#include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/ListCommands.h"
+#include "core/ui/SendStep.h"
+#include "recorddata/data/ConfigCatalogue.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+
+#include <climits>
+
+using namespace recdata;
+
+namespace {
+
+constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+constexpr int RowStep = 30;
+const char *const TagProperty = "Tag";
+const char *const DotNumProperty = "DotNum";
+const char *const PinUnreadableProperty = "PinUnreadable";
+
+QString rowName(const char *prefix, int itemNo, int subItemNo)
+{
+    return QLatin1String(prefix) + QString::number(itemNo * 100 + subItemNo);
+}
+
+// A spin editor that lets any whole number be typed (at most five characters); the bounds are
+// applied when it is left, so 70000 becomes the upper bound rather than being refused key by key.
+class ConfigSpin : public QSpinBox
+{
+public:
+    explicit ConfigSpin(QWidget *parent) : QSpinBox(parent) { lineEdit()->setMaxLength(5); }
+    QLineEdit *edit() const { return lineEdit(); }
+
+protected:
+    QValidator::State validate(QString &text, int &) const override
+    {
+        static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]*$"));
+        const QString t = text.trimmed();
+        if (!number.match(t).hasMatch())
+            return QValidator::Invalid;
+        bool ok = false;
+        const int v = t.toInt(&ok);
+        return ok && v >= minimum() && v <= maximum() ? QValidator::Acceptable
+                                                      : QValidator::Intermediate;
+    }
+};
+
+// The value of a spin editor's text clamped into its bounds; nothing when it is no number.
+std::optional<int> spinValue(const ConfigSpin *spin)
+{
+    bool ok = false;
+    const int v = spin->edit()->text().trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return std::max(spin->minimum(), std::min(v, spin->maximum()));
+}
+
+// The position of a combo's text among its entries, -1 when it is none of them.
+int entryPosition(const QComboBox *combo)
+{
+    return combo->findText(combo->currentText(), Qt::MatchExactly);
+}
+
+int boundOr(int value, int missing)
+{
+    return value == RangeValueMissing ? missing : value;
+}
+
+} // namespace
+
+TFrmOperatorConfig::TFrmOperatorConfig(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("FrmOperatorConfig"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(411, 514);
+    ScrollBox1 = form::named(new QScrollArea(this), "ScrollBox1");
+    ScrollBox1->setGeometry(0, 0, 401, 425);
+    RowBox = form::named(new QWidget, "RowBox");
+    ScrollBox1->setWidget(RowBox);
+    ScrollBox1->setWidgetResizable(false);
+    RowBox->resize(380, 10);
+
+    chkSelAll = form::check(this, "chkSelAll", QStringLiteral("全选"));
+    chkSelAll->move(21, 464);
+    btnSave = form::button(this, "btnSave", QStringLiteral("保存"));
+    btnTrans = form::button(this, "btnTrans", QStringLiteral("下发"));
+    btnReturn = form::button(this, "btnReturn", QStringLiteral("返回"));
+    btnSave->setGeometry(77, 448, 75, 49);
+    btnTrans->setGeometry(200, 448, 75, 49);
+    btnReturn->setGeometry(320, 448, 75, 49);
+    PopupMenu1 = form::named(new QMenu(this), "PopupMenu1");
+    N1 = form::named(PopupMenu1->addAction(QStringLiteral("保存全部数据项")), "N1");
+    N2 = form::named(PopupMenu1->addAction(QStringLiteral("仅保存选中项")), "N2");
+
+    connect(btnSave, &QPushButton::clicked, this,
+            [this] { listcmd::popupBelow(PopupMenu1, btnSave); });
+    connect(N1, &QAction::triggered, this, [this] { N1Click(0); });
+    connect(N2, &QAction::triggered, this, [this] { N1Click(1); });
+    connect(btnTrans, &QPushButton::clicked, this, &TFrmOperatorConfig::btnTransClick);
+    connect(btnReturn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(chkSelAll, &QCheckBox::clicked, this, &TFrmOperatorConfig::chkSelAllClick);
+}
+
+void TFrmOperatorConfig::runFromMainWindow(QWidget *parent, const QVariantHash &fields,
+                                           const QString &caption)
+{
+    TFrmOperatorConfig dialog(*DM, parent);
+    dialog.RangeLow = fields.value(QStringLiteral("ItemNoFrom")).toInt();
+    dialog.RangeHigh = fields.value(QStringLiteral("ItemNoTo")).toInt();
+    if (!caption.isEmpty())
+        dialog.setWindowTitle(caption);
+    dialog.exec();
+}
+
+void TFrmOperatorConfig::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_built)
+        return;
+    m_built = true;
+    QSqlError error;
+    if (!CheckConfigCatalogue(m_dm.conn, &error)) {
+        ShowDbError(error); // the editor then shows no rows
+        return;
+    }
+    LoadConfigRange(RangeLow, RangeHigh);
+}
+
+void TFrmOperatorConfig::LoadConfigRange(int low, int high)
+{
+    QSqlQuery q(m_dm.conn);
+    q.prepare(QStringLiteral("select itemno, subitemno, subitemname, itemvaluetype, itemvalue1, "
+                             "itemvalue2, itemvalue3, itemvaluerange from configitemlist "
+                             "where itemno between ? and ? and itemvaluetype > 0 "
+                             "order by itemno, subitemno"));
+    q.addBindValue(low);
+    q.addBindValue(high);
+    m_cursor = 10;
+    if (!q.exec())
+        return; // no rows
+    while (q.next())
+        BuildConfigRow(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(),
+                       q.value(3).toInt(), q.value(4).toInt(), q.value(5).toDouble(),
+                       q.value(6).toString(), q.value(7).toString());
+    RowBox->resize(380, m_cursor + 10);
+}
+
+void TFrmOperatorConfig::BuildConfigRow(int itemNo, int subItemNo, const QString &subItemName,
+                                        int kind, int value1, double value2, const QString &value3,
+                                        const QString &range)
+{
+    auto *check = new QCheckBox(RowBox);
+    check->setObjectName(rowName("chkSel", itemNo, subItemNo));
+    check->setGeometry(20, m_cursor + 2, 30, 17);
+    connect(check, &QCheckBox::clicked, chkSelAll, [this] { chkSelAll->setChecked(false); });
+    m_rowChecks << check;
+    auto *caption = new QLabel(subItemName, RowBox);
+    caption->setObjectName(rowName("lbl", itemNo, subItemNo));
+    caption->setGeometry(50, m_cursor + 2, 200, 17);
+    // Rows are made after the box is shown: each control is shown itself.
+    check->show();
+    caption->show();
+    m_cursor += RowStep;
+
+    const auto place = [this](QWidget *w, int tag) {
+        w->setProperty(TagProperty, tag);
+        w->setGeometry(20, m_cursor, 350, 24);
+        w->installEventFilter(this);
+        w->show();
+        if (auto *inner = w->findChild<QLineEdit *>())
+            inner->installEventFilter(this);
+        m_cursor += RowStep;
+    };
+    const auto lengthLimit = [&range](QLineEdit *edit) {
+        const int maxLen = ParseRangeValue(range, QStringLiteral("MaxLen"));
+        if (maxLen > 0)
+            edit->setMaxLength(maxLen);
+    };
+    const auto choices = [&](int tag) {
+        auto *combo = new QComboBox(RowBox);
+        combo->setObjectName(rowName("cbo", itemNo, subItemNo));
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->addItems(SplitRangeList(range));
+        combo->setCurrentIndex(value1 >= 0 && value1 < combo->count() ? value1 : -1);
+        place(combo, tag);
+        return combo;
+    };
+    const auto edit = [&](int tag) {
+        auto *e = new QLineEdit(RowBox);
+        e->setObjectName(rowName("edt", itemNo, subItemNo));
+        place(e, tag);
+        return e;
+    };
+
+    switch (kind) {
+    case ConfigInt: {
+        auto *spin = new ConfigSpin(RowBox);
+        spin->setObjectName(rowName("edt", itemNo, subItemNo));
+        // A missing bound leaves that side open.
+        spin->setRange(boundOr(ParseRangeValue(range, QStringLiteral("Min")), INT_MIN),
+                       boundOr(ParseRangeValue(range, QStringLiteral("Max")), INT_MAX));
+        spin->setValue(value1);
+        place(spin, ConfigInt);
+        break;
+    }
+    case ConfigChoice:
+        choices(ConfigChoice);
+        break;
+    case ConfigText: {
+        QLineEdit *e = edit(ConfigText);
+        lengthLimit(e);
+        e->setText(value3);
+        break;
+    }
+    case ConfigChoiceOrText: {
+        QComboBox *combo = choices(ConfigChoiceOrText);
+        QLineEdit *e = edit(ConfigChoiceOrText);
+        lengthLimit(e);
+        const bool own = value1 <= 0;
+        e->setText(own ? value3 : QString());
+        e->setEnabled(own);
+        const auto follow = [combo, e] { e->setEnabled(entryPosition(combo) <= 0); };
+        connect(combo, &QComboBox::editTextChanged, e, follow);
+        connect(combo, &QComboBox::currentIndexChanged, e, follow);
+        break;
+    }
+    case ConfigDecimal: {
+        QLineEdit *e = edit(ConfigDecimal);
+        // A missing DotNum means no decimals.
+        const int dotNum = std::max(0, ParseRangeValue(range, QStringLiteral("DotNum")));
+        e->setProperty(DotNumProperty, dotNum);
+        e->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), e));
+        e->setText(QString::number(value2, 'f', dotNum));
+        break;
+    }
+    case ConfigPin: {
+        QLineEdit *e = edit(ConfigText);
+        e->setEchoMode(QLineEdit::Password);
+        lengthLimit(e);
+        bool ok = true;
+        e->setText(RevealConfigPin(value3, &ok));
+        if (!ok) {
+            // Not readable on this machine: neither saved nor sent until a PIN is typed again.
+            qWarning("configitemlist %d/%d: the stored PIN cannot be read", itemNo, subItemNo);
+            e->setText(QString());
+            e->setProperty(PinUnreadableProperty, true);
+            connect(e, &QLineEdit::textEdited, e,
+                    [e] { e->setProperty(PinUnreadableProperty, false); });
+        }
+        break;
+    }
+    default:
+        break; // tick box and caption only
+    }
+}
+
+void TFrmOperatorConfig::refuse(QWidget *control, const QString &text)
+{
+    // After the focus change has finished: the control takes the focus back.
+    QTimer::singleShot(0, control, [control, text] {
+        msg::show(text, msg::Caption, InfoBox);
+        control->setFocus();
+    });
+}
+
+bool TFrmOperatorConfig::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((event->type() != QEvent::FocusOut && event->type() != QEvent::FocusIn) || !isVisible())
+        return QDialog::eventFilter(watched, event);
+    // A spin editor's or combo's own line edit stands for its control.
+    QWidget *control = qobject_cast<QWidget *>(watched);
+    if (control && !control->property(TagProperty).isValid() && control->parentWidget())
+        control = control->parentWidget();
+    if (!control || !control->property(TagProperty).isValid())
+        return QDialog::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn) {
+        m_left = nullptr;
+        return QDialog::eventFilter(watched, event);
+    }
+    // Control and line edit may both hear of one focus change: checked once.
+    if (m_left == control)
+        return QDialog::eventFilter(watched, event);
+    m_left = control;
+    const int tag = control->property(TagProperty).toInt();
+    if (auto *spin = dynamic_cast<ConfigSpin *>(control)) {
+        if (const std::optional<int> v = spinValue(spin)) {
+            spin->setValue(*v);
+        } else {
+            refuse(spin, QStringLiteral("输入有误,请检查!"));
+            return true; // the spin editor would put its old value back
+        }
+    } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        if (entryPosition(combo) < 0)
+            refuse(combo, QStringLiteral("选择有误,请检查!"));
+    } else if (auto *e = qobject_cast<QLineEdit *>(control); e && tag == ConfigDecimal) {
+        bool ok = false;
+        const double v = e->text().toDouble(&ok);
+        if (ok)
+            e->setText(QString::number(v, 'f', e->property(DotNumProperty).toInt()));
+        else
+            refuse(e, QStringLiteral("输入有误,请检查!"));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFrmOperatorConfig::chkSelAllClick(bool checked)
+{
+    for (QCheckBox *c : std::as_const(m_rowChecks))
+        c->setChecked(checked);
+    chkSelAll->setChecked(checked);
+}
+
+QWidget *TFrmOperatorConfig::FindControlByName(const QString &name) const
+{
+    return RowBox->findChild<QWidget *>(name);
+}
+
+bool TFrmOperatorConfig::IsRowChecked(int itemNo, int subItemNo) const
+{
+    auto *check =
+            qobject_cast<QCheckBox *>(FindControlByName(rowName("chkSel", itemNo, subItemNo)));
+    return check && check->isChecked();
+}
+
+bool TFrmOperatorConfig::ReadRowValue(int itemNo, int subItemNo, int kind)
+{
+    ItemValue1 = 0;
+    ItemValue2 = 0;
+    ItemValue3.clear();
+    QWidget *editor = FindControlByName(rowName("edt", itemNo, subItemNo));
+    auto *combo = qobject_cast<QComboBox *>(FindControlByName(rowName("cbo", itemNo, subItemNo)));
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    switch (kind) {
+    case ConfigInt: {
+        auto *spin = dynamic_cast<ConfigSpin *>(editor);
+        if (!spin)
+            return false;
+        ItemValue1 = spinValue(spin).value_or(spin->value());
+        return true;
+    }
+    case ConfigChoice:
+        if (!combo)
+            return false;
+        ItemValue1 = entryPosition(combo);
+        return true;
+    case ConfigText:
+    case ConfigPin:
+        if (!edit || edit->property(PinUnreadableProperty).toBool())
+            return false;
+        ItemValue3 = edit->text();
+        return true;
+    case ConfigChoiceOrText:
+        if (!combo)
+            return false;
+        ItemValue1 = entryPosition(combo);
+        if (ItemValue1 == 0) {
+            if (!edit)
+                return false;
+            ItemValue3 = edit->text();
+        }
+        return true;
+    case ConfigDecimal: {
+        if (!edit)
+            return false;
+        bool ok = false;
+        const double v = edit->text().toDouble(&ok);
+        ItemValue2 = ok ? v : 0;
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+bool TFrmOperatorConfig::SaveConfigItems(int low, int high, bool onlyChecked)
+{
+    QSqlQuery rows(m_dm.conn);
+    rows.prepare(QStringLiteral("select itemno, subitemno, itemvaluetype from configitemlist "
+                                "where itemno between ? and ? and itemvaluetype > 0 "
+                                "order by itemno, subitemno"));
+    rows.addBindValue(low);
+    rows.addBindValue(high);
+    if (!rows.exec())
+        return false;
+    QSqlQuery update(m_dm.conn);
+    update.prepare(QStringLiteral("update configitemlist set itemvalue1 = ?, itemvalue2 = ?, "
+                                  "itemvalue3 = ? where itemno = ? and subitemno = ?"));
+    while (rows.next()) {
+        const int itemNo = rows.value(0).toInt();
+        const int subItemNo = rows.value(1).toInt();
+        const int kind = rows.value(2).toInt();
+        if (onlyChecked && !IsRowChecked(itemNo, subItemNo))
+            continue;
+        if (!ReadRowValue(itemNo, subItemNo, kind)) {
+            qWarning("configitemlist %d/%d: no editor control", itemNo, subItemNo);
+            return false;
+        }
+        QString text = ItemValue3.isNull() ? QStringLiteral("") : ItemValue3; // never NULL
+        text.replace(u'\'', QChar(0x2019));
+        if (kind == ConfigPin && !text.isEmpty()) {
+            text = ProtectConfigPin(text);
+            if (text.isEmpty())
+                return false; // never stored in clear
+        }
+        update.addBindValue(ItemValue1);
+        update.addBindValue(ItemValue2);
+        update.addBindValue(text);
+        update.addBindValue(itemNo);
+        update.addBindValue(subItemNo);
+        if (!update.exec()) {
+            qWarning().noquote() << "configitemlist" << itemNo << subItemNo
+                                 << update.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+void TFrmOperatorConfig::N1Click(int tag)
+{
+    const bool ok = SaveConfigItems(RangeLow, RangeHigh, tag == 1);
+    msg::show(ok ? QStringLiteral("数据保存成功！") : QStringLiteral("数据保存失败！"),
+              msg::Caption, InfoBox);
+}
+
+bool TFrmOperatorConfig::isRowChecked(int itemNo, int subItemNo) const
+{
+    return IsRowChecked(itemNo, subItemNo);
+}
+
+bool TFrmOperatorConfig::readRowValue(int itemNo, int subItemNo, int kind, ConfigRowValues &values)
+{
+    if (!ReadRowValue(itemNo, subItemNo, kind))
+        return false;
+    values = { ItemValue1, ItemValue2, ItemValue3 };
+    return true;
+}
+
+void TFrmOperatorConfig::btnTransClick()
+{
+    const QString scales = choose::scales(this);
+    if (scales.isEmpty())
+        return;
+    const QString file = m_dm.NewWorkFile(QStringLiteral(".bin"));
+    const int code = ConfigTableCodeOfRange(RangeLow, RangeHigh);
+    int rc = m_dm.RunWriter([&](QString *error) {
+        switch (code) {
+        case 1243:
+            return WriteLabelNoBlockFile(m_dm.conn, RangeLow, RangeHigh, file, true, *this, error);
+        case 1818:
+            return WritePasswordBlockFile(m_dm.conn, RangeLow, RangeHigh, file, true, *this, error);
+        default:
+            return WriteConfigBlockFile(m_dm.conn, RangeLow, RangeHigh, file, true, *this, error);
+        }
+    });
+    if (rc == -3)
+        msg::show(QStringLiteral("数据读取失败!"), msg::Caption, InfoBox);
+    if (rc == 0)
+        rc = sendstep::toScale(m_dm, scales, code, file, 1);
+    QFile::remove(file);
+    msg::show(rc == 0 ? QStringLiteral("数据下发成功！") : QStringLiteral("数据下发失败！"),
+              msg::Caption, InfoBox);
+}
