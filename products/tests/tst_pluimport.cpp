@@ -71,6 +71,7 @@ private slots:
     void replaceKeepsOldRecordsOnFailure();
     void refusedLineInALaterBatch();
     void killedImportKeepsOldRecords();
+    void linesAcrossReadChunks();
 
 private:
     QString writeFile(const QByteArray &bytes);
@@ -216,6 +217,8 @@ void tst_PluImport::badLineAmongTen_data()
     QTest::newRow("PLU 100000000") << with(1, "100000000") << "field 1 (PluNr)";
     QTest::newRow("short line, PLU letters") << gbk("abc,690") << "field 1 (PluNr)";
     QTest::newRow("5000-byte line") << with(42, QString(4900, 'n')) << "bytes, at most 4096";
+    // Longer than the reader's chunk: skipped to its end, the next line read as usual.
+    QTest::newRow("3 MB line") << with(42, QString(3 << 20, 'n')) << "bytes, at most 4096";
     QByteArray badGbk = with(5, "AB");
     badGbk.replace("AB",
                    "A\x81\x20"
@@ -439,6 +442,24 @@ void tst_PluImport::killedImportKeepsOldRecords()
             ImportStandardText(m_db, path, m_fileNr, { true, {}, nullptr, Today });
     QVERIFY2(again.ok, qPrintable(again.error));
     QCOMPARE(rows(m_fileNr).size(), 5000);
+}
+
+// A file of several megabytes is read in chunks: no line is lost or cut where one chunk ends.
+void tst_PluImport::linesAcrossReadChunks()
+{
+    QStringList lines;
+    for (int plu = 1; plu <= 12000; ++plu)
+        lines << formatStandardLine(sample(plu));
+    const QString path = writeLines(lines);
+    QVERIFY(QFileInfo(path).size() > 2 * 1024 * 1024);
+    const PluImportResult res =
+            ImportStandardText(m_db, path, m_fileNr, { false, {}, nullptr, Today });
+    QVERIFY2(res.ok, qPrintable(res.error + res.memLog.join('\n')));
+    QCOMPARE(res.stored, 12000);
+    const QList<PluRecord> stored = rows(m_fileNr);
+    QCOMPARE(stored.size(), 12000);
+    for (const PluRecord &r : stored)
+        QCOMPARE(content(r), content(sample(r.PluNr)));
 }
 
 QTEST_GUILESS_MAIN(tst_PluImport)
