@@ -12,7 +12,8 @@
 namespace servers {
 
 TrayKeeper::TrayKeeper(QWidget *window, const QIcon &icon, const QString &toolTip)
-    : QObject(window), m_window(window)
+    : QObject(window),
+      m_window(window)
 {
     m_icon = form::named(new QSystemTrayIcon(icon, window), "TrayIcon1");
     m_icon->setToolTip(toolTip);

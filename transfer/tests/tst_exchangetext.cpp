@@ -109,7 +109,8 @@ private slots:
         QTest::newRow("odd count over several blocks, LF and CR LF, no final line end")
                 << full + "\r\n6,,,,甲\n7,,,,乙\r\n\r\n8,,,,丙\r\n \t\r\n9";
         QTest::newRow("texts escaped in any case, blanks and controls around them")
-                << "10, 69 01 ,1,2,\t名[<BR>]称[<2C>]甲 ,1,2,,,,,,,,,,,  个\x01,,,,,,,,,,,,,,,,,,,,,,,"
+                << "10, 69 01 ,1,2,\t名[<BR>]称[<2C>]甲 ,1,2,,,,,,,,,,,  "
+                   "个\x01,,,,,,,,,,,,,,,,,,,,,,,"
                    " 第二[<br>]名'称 \r\n";
         QTest::newRow("a lone number and 41 fields")
                 << "7\r\n8,,,,Pushrun,1.5,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\r\n";
@@ -171,10 +172,10 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("error");
         const QByteArray good = "1,,,,a,1\r\n";
-        QTest::newRow("no record") << 1207 << QByteArray("\r\n \t\r\n\x1A\r\n")
-                                   << "the PLU text holds no record";
-        QTest::newRow("no extra text") << 1209 << QByteArray("\r\n")
-                                       << "the extra-text text holds no record";
+        QTest::newRow("no record")
+                << 1207 << QByteArray("\r\n \t\r\n\x1A\r\n") << "the PLU text holds no record";
+        QTest::newRow("no extra text")
+                << 1209 << QByteArray("\r\n") << "the extra-text text holds no record";
         QTest::newRow("bad date on the second line")
                 << 1207 << good + "2,,,,b,1,,,,,,,,,,,,,,,,yesterday\r\n"
                 << "line 2: field 22 (PrintPacketDate): \"yesterday\" is not a date-time "
@@ -182,21 +183,20 @@ private slots:
         QTest::newRow("PLU number out of range")
                 << 1207 << QByteArray("0,,,,a\r\n")
                 << "line 1: field 1 (PluNr): \"0\" is not a PLU number (1 to 99999999)";
-        QTest::newRow("bytes that are not GBK")
-                << 1207 << good + good + QByteArray("3,,,,\x81\r\n")
-                << "line 3: bytes that are not GBK text";
-        QTest::newRow("a lead byte at the line end")
-                << 1207 << QByteArray("1,,,,a\x81\n") + good << "line 1: bytes that are not GBK text";
+        QTest::newRow("bytes that are not GBK") << 1207 << good + good + QByteArray("3,,,,\x81\r\n")
+                                                << "line 3: bytes that are not GBK text";
+        QTest::newRow("a lead byte at the line end") << 1207 << QByteArray("1,,,,a\x81\n") + good
+                                                     << "line 1: bytes that are not GBK text";
         QTest::newRow("a bad line before bytes that are not GBK")
                 << 1207 << QByteArray("1,,,,a,1,,,,,,,,,,,,,,,,x\r\n4,,,,\xFF\r\n")
                 << "line 1: field 22 (PrintPacketDate): \"x\" is not a date-time "
                    "(yyyy-MM-dd hh:mm:ss)";
-        QTest::newRow("line too long")
-                << 1207 << good + "2,,,," + QByteArray(4100, 'a') + "\r\n"
-                << "line 2: 4107 bytes, at most 4096";
+        QTest::newRow("line too long") << 1207 << good + "2,,,," + QByteArray(4100, 'a') + "\r\n"
+                                       << "line 2: 4107 bytes, at most 4096";
         QTest::newRow("price too large for the record")
                 << 1207 << good + "77,,,,b,1,99999999\r\n" + good
-                << "writer result -4 商品 77 的价格 99999999 超出秤的价格范围（2 位小数），未下发！";
+                << "writer result -4 商品 77 的价格 99999999 超出秤的价格范围（2 "
+                   "位小数），未下发！";
         QTest::newRow("a bad line after a price too large comes first")
                 << 1207 << QByteArray("77,,,,b,99999999\r\n2,,,,b,1,,,,,,,,,,,,,,,,z\r\n")
                 << "line 2: field 22 (PrintPacketDate): \"z\" is not a date-time "
