@@ -5,10 +5,10 @@
 #include "core/base/ShowMsg.h"
 #include "core/ui/FormKit.h"
 #include "servers/shell/Autostart.h"
+#include "servers/shell/TrayKeeper.h"
 #include "transfer/link/TransferLink.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QThread>
@@ -61,14 +61,9 @@ TFrmMain::TFrmMain(TDM &dm, QWidget *parent)
 
     const QIcon icon = style()->standardIcon(QStyle::SP_DriveNetIcon);
     setWindowIcon(icon);
-    TrayIcon1 = form::named(new QSystemTrayIcon(icon, this), "TrayIcon1");
-    TrayIcon1->setToolTip(QStringLiteral("Korvane电子秤数据自动下发程序"));
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        TrayIcon1->show();
-
-    Timer1 = form::named(new QTimer(this), "Timer1");
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(1000);
+    m_tray = new servers::TrayKeeper(this, icon, QStringLiteral("Korvane电子秤数据自动下发程序"));
+    // Only a program started with the session goes to the tray by itself.
+    m_tray->hideAfterStart = [this] { return chkAutoStart->isChecked(); };
     m_schedule.timer().setObjectName(QStringLiteral("Timer2"));
     m_schedule.run = [this] { btnRunClick(false); };
     m_run.sheetReady = dm.SheetLibReady;
@@ -85,23 +80,6 @@ TFrmMain::TFrmMain(TDM &dm, QWidget *parent)
     connect(btnExit, &QPushButton::clicked, this, &TFrmMain::btnExitClick);
     connect(chkShowTransDialog, &QCheckBox::clicked, this, &TFrmMain::chkShowTransDialogClick);
     connect(chkAutoStart, &QCheckBox::clicked, this, &TFrmMain::chkAutoStartClick);
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) {
-                    showNormal();
-                    raise();
-                    activateWindow();
-                }
-            });
-    connect(Timer1, &QTimer::timeout, this, [this] {
-        if (!chkAutoStart->isChecked())
-            return;
-        // Without a tray there is no way back to a hidden window: minimise instead.
-        if (QSystemTrayIcon::isSystemTrayAvailable())
-            hide();
-        else
-            showMinimized();
-    });
 }
 
 TFrmMain::~TFrmMain() = default;
@@ -124,15 +102,14 @@ void TFrmMain::showEvent(QShowEvent *event)
         const QSignalBlocker block(chkAutoStart);
         chkAutoStart->setChecked(servers::Autostart(autostartName).isRegistered(programPath));
     }
-    if (TrayIcon1->isVisible())
-        TrayIcon1->showMessage(QStringLiteral("Korvane电子秤"),
-                               QStringLiteral("Korvane电子秤数据自动下发程序运行中..."));
+    m_tray->showBalloon(QStringLiteral("Korvane电子秤"),
+                        QStringLiteral("Korvane电子秤数据自动下发程序运行中..."));
     {
         const QSignalBlocker block(chkShowTransDialog);
         chkShowTransDialog->setChecked(m_dm.System.ShowTransDialog);
         ApplyTransferDialogMode();
     }
-    Timer1->start();
+    m_tray->startHideTimer();
 }
 
 void TFrmMain::btnStartClick()
@@ -191,26 +168,10 @@ void TFrmMain::chkAutoStartClick()
 
 void TFrmMain::btnExitClick()
 {
-    if (msg::show(QStringLiteral("确认要退出程序吗？"), msg::Caption,
-                  msg::MB_YESNO | msg::MB_ICONQUESTION)
-        != msg::IDYES)
-        return;
-    m_exiting = true;
-    m_schedule.stop();
-    QCoreApplication::processEvents();
-    QThread::msleep(200);
-    QCoreApplication::processEvents();
-    TrayIcon1->hide();
-    close();
-    QCoreApplication::quit();
-}
-
-void TFrmMain::closeEvent(QCloseEvent *event)
-{
-    if (m_exiting) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-    hide();
+    m_tray->exitProgram([this] {
+        m_schedule.stop();
+        // A run that the tick started finishes its log lines before the window goes.
+        QCoreApplication::processEvents();
+        QThread::msleep(200);
+    });
 }

@@ -8,11 +8,10 @@
 #include "autodownload/run/PushrunSchedule.h"
 #include "autodownload/run/Unit_dm.h"
 #include "servers/shell/LogMemo.h"
+#include "servers/shell/TrayKeeper.h"
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QSystemTrayIcon>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -46,18 +45,15 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     pushrun::TDM &m_dm;
     QPushButton *btnStart, *btnStop, *btnRun, *btnSetting, *btnExit;
     QCheckBox *chkShowTransDialog, *chkAutoStart;
     QPlainTextEdit *memLog;
-    QSystemTrayIcon *TrayIcon1;
-    QTimer *Timer1;
+    servers::TrayKeeper *m_tray;
     servers::LogMemo m_log;
     pushrun::PushrunSchedule m_schedule;
     pushrun::PushrunRun m_run;
     bool m_firstShow = true;
-    bool m_exiting = false;
 };

@@ -135,3 +135,72 @@ inline double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <thread>
+
+// Processor seconds (user and system) of the whole process, of the calling thread, and of the
+// child processes waited for so far (pgbench).
+inline double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+            + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// A bare UDP echo on loopback, answering every datagram with `answerBytes` bytes: what the
+// scale's hop alone costs, for the ceiling of a server that sleeps between its two hops.
+class UdpEcho
+{
+public:
+    explicit UdpEcho(std::size_t answerBytes)
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        m_addr.sin_family = AF_INET;
+        m_addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&m_addr), sizeof m_addr);
+        socklen_t len = sizeof m_addr;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&m_addr), &len);
+        m_thread = std::thread([this, answerBytes] {
+            uint8_t buf[2048] = {};
+            while (!m_stop.load()) {
+                pollfd p{ m_fd, POLLIN, 0 };
+                if (::poll(&p, 1, 200) <= 0)
+                    continue;
+                sockaddr_in from{};
+                socklen_t fromLen = sizeof from;
+                if (::recvfrom(m_fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from),
+                               &fromLen)
+                    > 0)
+                    ::sendto(m_fd, buf, answerBytes, 0, reinterpret_cast<sockaddr *>(&from),
+                             fromLen);
+            }
+        });
+    }
+    ~UdpEcho()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+    const sockaddr_in &address() const { return m_addr; }
+
+private:
+    int m_fd = -1;
+    sockaddr_in m_addr{};
+    std::atomic<bool> m_stop{ false };
+    std::thread m_thread;
+};
+
+// pgbench plus the bare hop, one after the other: what a server that sleeps can reach.
+inline double sleepingCeiling(double pgbenchRate, double echoRate)
+{
+    return pgbenchRate > 0 && echoRate > 0 ? 1.0 / (1.0 / pgbenchRate + 1.0 / echoRate) : 0.0;
+}

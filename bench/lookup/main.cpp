@@ -3,7 +3,9 @@
 // same prepared select with one client on the same server. The two run in alternating slices,
 // so a change in the machine's load hits both; the median slice of each is compared. A bare
 // UDP echo on loopback shows what the scale's hop alone costs: pgbench plus that hop is what a
-// server that sleeps between the hops could reach.
+// server that sleeps between the hops could reach (the ceiling; goal 0.9 of it), and the
+// server's processor time per look-up is set beside pgbench's client time per transaction
+// (goal: at most twice).
 #include "bench/lookup/BenchCluster.h"
 #include "servers/lookup/LookupServer.h"
 
@@ -123,29 +125,9 @@ int main(int argc, char **argv)
     server.start(0);
     listening.wait(5000);
 
-    // The scale's hop alone: an echo thread answering 286 bytes, like the server's answer.
-    const int echoFd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in echoAddr{};
-    echoAddr.sin_family = AF_INET;
-    echoAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(echoFd, reinterpret_cast<sockaddr *>(&echoAddr), sizeof echoAddr);
-    socklen_t len = sizeof echoAddr;
-    ::getsockname(echoFd, reinterpret_cast<sockaddr *>(&echoAddr), &len);
-    std::atomic<bool> stopEcho{ false };
-    std::thread echo([&] {
-        uint8_t buf[2048] = {};
-        while (!stopEcho.load()) {
-            pollfd p{ echoFd, POLLIN, 0 };
-            if (::poll(&p, 1, 200) <= 0)
-                continue;
-            sockaddr_in from{};
-            socklen_t fromLen = sizeof from;
-            if (::recvfrom(echoFd, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from),
-                           &fromLen)
-                > 0)
-                ::sendto(echoFd, buf, 286, 0, reinterpret_cast<sockaddr *>(&from), fromLen);
-        }
-    });
+    // The scale's hop alone: an echo answering 286 bytes, like the server's answer.
+    UdpEcho echo(286);
+    const sockaddr_in echoAddr = echo.address();
 
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to{};
@@ -163,21 +145,28 @@ int main(int argc, char **argv)
                     "extracttextnr, nfnr, name2 from pluinfo where filenr = 1 "
                     "and plunr = :nr limit 1;\n")
                     .arg(Plus);
-    std::vector<double> ours, refs, echoes, latencies;
+    std::vector<double> ours, refs, echoes, latencies, oursCpu, refsCpu;
     int lost = 0;
     int echoLost = 0;
     askFor(fd, to, rng, Plus, 500, lost, 286); // warm up the statement and the caches
     for (int round = 0; round < Rounds; ++round) {
+        // The server thread's processor time: the process's less this (the scale's) thread's;
+        // the echo sleeps meanwhile.
+        const double process0 = cpuSeconds(RUSAGE_SELF), thread0 = cpuSeconds(RUSAGE_THREAD);
         Slice slice = askFor(fd, to, rng, Plus, SliceSeconds * 1000, lost, 286);
+        const double serverCpu =
+                cpuSeconds(RUSAGE_SELF) - process0 - (cpuSeconds(RUSAGE_THREAD) - thread0);
         ours.push_back(slice.rate);
+        oursCpu.push_back(serverCpu / double(std::max<std::size_t>(slice.latencies.size(), 1)));
         latencies.insert(latencies.end(), slice.latencies.begin(), slice.latencies.end());
-        refs.push_back(pg.pgbench(script, SliceSeconds));
+        const double children0 = cpuSeconds(RUSAGE_CHILDREN);
+        const double rate = pg.pgbench(script, SliceSeconds);
+        refs.push_back(rate);
+        refsCpu.push_back((cpuSeconds(RUSAGE_CHILDREN) - children0)
+                          / std::max(rate * SliceSeconds, 1.0));
         echoes.push_back(askFor(fd, echoAddr, rng, Plus, 500, echoLost, 286).rate);
     }
     ::close(fd);
-    stopEcho = true;
-    echo.join();
-    ::close(echoFd);
     server.stop();
 
     std::sort(latencies.begin(), latencies.end());
@@ -192,11 +181,17 @@ int main(int argc, char **argv)
             "  Fetchpost over UDP : %8.0f look-ups/s  p50 %.3f ms  p99 %.3f ms  (%d unanswered)\n",
             oursRate, p50, p99, lost);
     std::printf("  pgbench prepared   : %8.0f selects/s\n", refRate);
-    std::printf("  ratio              : %8.2f (goal >= 0.70)\n",
-                refRate > 0 ? oursRate / refRate : 0.0);
-    std::printf("  UDP echo alone     : %8.0f round trips/s; pgbench plus this hop, sleeping "
-                "between: %.0f/s\n",
-                echoRate,
-                refRate > 0 && echoRate > 0 ? 1.0 / (1.0 / refRate + 1.0 / echoRate) : 0.0);
+    const double ceiling = sleepingCeiling(refRate, echoRate);
+    std::printf("  UDP echo alone     : %8.0f round trips/s\n", echoRate);
+    std::printf("  ceiling            : %8.0f look-ups/s (pgbench plus the hop, one after the "
+                "other)\n",
+                ceiling);
+    std::printf("  ratio to pgbench   : %8.2f\n", refRate > 0 ? oursRate / refRate : 0.0);
+    std::printf("  ratio to ceiling   : %8.2f (goal >= 0.90)\n",
+                ceiling > 0 ? oursRate / ceiling : 0.0);
+    const double cpu = median(oursCpu), refCpu = median(refsCpu);
+    std::printf("  CPU per request    : server %.1f us, pgbench client %.1f us per transaction: "
+                "%.2f (goal <= 2.00)\n",
+                cpu * 1e6, refCpu * 1e6, refCpu > 0 ? cpu / refCpu : 0.0);
     return 0;
 }

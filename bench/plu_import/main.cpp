@@ -1,6 +1,8 @@
 // Standard PLU text import of N lines (default 100 000) into an empty data file, side by side with
-// PostgreSQL COPY of the same rows into the same table; and the export of those N rows side by
-// side with COPY TO STDOUT of them. Best of three interleaved runs each.
+// PostgreSQL COPY of the same rows into the same table, and the memory the import takes beyond
+// what the process held before it; and the export of those N rows side by side with COPY TO
+// STDOUT of them written to a file. Best of three interleaved runs each. Goals: import and export
+// within 2x of COPY, the import's extra peak memory under 64 MB at any size.
 // The server comes from PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts a throwaway one).
 
 #include "core/text/Gbk.h"
@@ -20,6 +22,7 @@
 #include <libpq-fe.h>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace plu;
 
@@ -89,11 +92,39 @@ double copyIn(QSqlDatabase &db, const QByteArray &rows)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-double copyOut(QSqlDatabase &db, qint64 fileNr, qint64 *bytes)
+// Kilobytes of a field of /proc/self/status (VmRSS, VmHWM).
+long statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field)) + 1)
+                    .trimmed()
+                    .split(' ')
+                    .value(0)
+                    .toLong();
+    return -1;
+}
+
+// Starts a new peak: the kernel sets VmHWM back to the present resident size.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// COPY TO STDOUT into a file, as an export has to write one.
+double copyOut(QSqlDatabase &db, qint64 fileNr, const QString &path, qint64 *bytes)
 {
     PGconn *pg = pgOf(db);
     QElapsedTimer t;
     t.start();
+    std::FILE *out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!out)
+        qFatal("cannot write %s", qPrintable(path));
     const QByteArray sql = "copy (select " + columns() + " from pluinfo where filenr = "
             + QByteArray::number(fileNr) + " order by plunr) to stdout";
     PGresult *res = PQexec(pg, sql.constData());
@@ -105,17 +136,19 @@ double copyOut(QSqlDatabase &db, qint64 fileNr, qint64 *bytes)
     *bytes = 0;
     while ((n = PQgetCopyData(pg, &buf, 0)) > 0) {
         *bytes += n;
+        std::fwrite(buf, 1, std::size_t(n), out);
         PQfreemem(buf);
     }
     while ((res = PQgetResult(pg)))
         PQclear(res);
+    std::fclose(out);
     return double(t.nsecsElapsed()) / 1e9;
 }
 
 void row(const char *what, double ours, double reference, const char *refName)
 {
-    std::printf("%-34s ours %8.3f s   %-18s %8.3f s   ratio %.2f\n", what, ours, refName, reference,
-                ours / reference);
+    std::printf("%-34s ours %8.3f s   %-18s %8.3f s   ratio %.2f (goal <= 2.00)\n", what, ours,
+                refName, reference, ours / reference);
 }
 
 } // namespace
@@ -170,13 +203,17 @@ int main(int argc, char **argv)
 
     double bestOurs = 1e9, bestCopy = 1e9, bestExport = 1e9, bestCopyOut = 1e9;
     qint64 copyOutBytes = 0;
+    long extraPeakKb = 0;
     for (int round = 0; round < 3; ++round) {
         run(db, QStringLiteral("truncate pluinfo"));
         run(db, QStringLiteral("vacuum analyze pluinfo"));
+        resetPeak();
+        const long before = statusKb("VmRSS:");
         QElapsedTimer t;
         t.start();
         const PluImportResult res = ImportStandardText(db, textPath, 2, {});
         const double ours = double(t.nsecsElapsed()) / 1e9;
+        extraPeakKb = std::max(extraPeakKb, statusKb("VmHWM:") - before);
         if (!res.ok || res.stored != lines) {
             std::fprintf(stderr, "import failed: %s %s\n", qPrintable(res.error),
                          qPrintable(res.memLog.value(0)));
@@ -192,9 +229,12 @@ int main(int argc, char **argv)
         if (!ExportStandardText(db, dir.filePath(QStringLiteral("export.plu")), 2))
             return 1;
         bestExport = std::min(bestExport, double(t.nsecsElapsed()) / 1e9);
-        bestCopyOut = std::min(bestCopyOut, copyOut(db, 2, &copyOutBytes));
+        bestCopyOut =
+                std::min(bestCopyOut,
+                         copyOut(db, 2, dir.filePath(QStringLiteral("copy.out")), &copyOutBytes));
     }
     row("import into an empty data file", bestOurs, bestCopy, "COPY FROM STDIN");
-    row("export of the data file", bestExport, bestCopyOut, "COPY TO STDOUT");
+    std::printf("import's extra peak memory %.1f MB (goal < 64 MB)\n", double(extraPeakKb) / 1024);
+    row("export of the data file", bestExport, bestCopyOut, "COPY TO a file");
     return 0;
 }

@@ -105,7 +105,7 @@ int main(int argc, char **argv)
         bestBlocks = std::min(bestBlocks, double(t.nsecsElapsed()) / 1e6);
     }
 
-    double best = 1e18, bestRef = 1e18, bestWriteSend = 1e18;
+    double best = 1e18, bestRef = 1e18, bestWriteSend = 1e18, bestTextSend = 1e18;
     for (int round = 0; round < 7; ++round) {
         for (auto &s : scales)
             s->clearTables();
@@ -128,6 +128,15 @@ int main(int argc, char **argv)
             return 1;
         }
         bestWriteSend = std::min(bestWriteSend, double(t.nsecsElapsed()) / 1e6);
+        // The layer's flag-0 send of the same text alone, without the run around it.
+        for (auto &s : scales)
+            s->clearTables();
+        t.restart();
+        if (SendDataToScale("1,2,3", 1207, QFile::encodeName(textFile).constData(), 0) != 0) {
+            std::fprintf(stderr, "flag-0 send failed\n");
+            return 1;
+        }
+        bestTextSend = std::min(bestTextSend, double(t.nsecsElapsed()) / 1e6);
         for (auto &s : scales)
             s->clearTables();
         log.clear();
@@ -141,8 +150,9 @@ int main(int argc, char **argv)
         }
     }
     std::printf("%d PLUs to 3 scales: Pushrun run %.1f ms; data file send %.1f ms (ratio %.2f); "
-                "data file written and sent %.1f ms (ratio %.2f); text to blocks alone %.1f ms\n",
+                "data file written and sent %.1f ms (ratio %.2f); goal: ratios <= 1.30\n"
+                "  text to blocks alone %.1f ms; the text sent with flag 0 alone %.1f ms\n",
                 count, best, bestRef, best / bestRef, bestWriteSend, best / bestWriteSend,
-                bestBlocks);
+                bestBlocks, bestTextSend);
     return 0;
 }

@@ -1,7 +1,9 @@
 // Sale lines stored and acknowledged per second by Tallypost (UDP line -> insert with
 // synchronous commit -> acknowledgement), one scale sending one line after the other, against
 // pgbench doing the same single-row inserts with one client on the same server. The two run in
-// alternating slices and their medians are compared.
+// alternating slices and their medians are compared. As for look-ups, a bare UDP echo gives the
+// ceiling of a server that sleeps between its hops (goal 0.9 of it), and the server's processor
+// time per line is set beside pgbench's client time per insert (goal: at most twice).
 #include "bench/lookup/BenchCluster.h"
 #include "servers/receiver/TallyServer.h"
 
@@ -94,15 +96,18 @@ int main(int argc, char **argv)
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(server.boundPort());
     uint32_t id = 1;
+    int acked = 0;
+    UdpEcho echo(22);
     // One scale sending line after line for `ms` milliseconds; lines acknowledged per second.
-    auto sendFor = [&](int ms) {
+    auto sendFor = [&](int ms, const sockaddr_in &target) {
         uint8_t reply[64];
         QElapsedTimer total;
         total.start();
-        int acked = 0;
+        acked = 0;
         while (total.elapsed() < ms) {
             const std::vector<uint8_t> d = line(id);
-            ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+            ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr *>(&target),
+                     sizeof target);
             pollfd p{ fd, POLLIN, 0 };
             if (::poll(&p, 1, 200) > 0 && ::recv(fd, reply, sizeof reply, 0) == 22) {
                 ++acked;
@@ -122,11 +127,20 @@ int main(int argc, char **argv)
             "0, 15.43, 0, 0, '秤内价格', 0, 1, 0, '正常交易', 0, '计重', 1, 0, "
             "'2021-08-06 10:00:00', localtimestamp(0)) on conflict (flownr) do nothing;\n");
     // Alternating slices, so a change in the machine's load hits both sides; medians compared.
-    std::vector<double> ours, refs;
-    sendFor(500); // warm up the statement
+    std::vector<double> ours, refs, echoes, oursCpu, refsCpu;
+    sendFor(500, to); // warm up the statement
     for (int round = 0; round < Rounds; ++round) {
-        ours.push_back(sendFor(SliceSeconds * 1000));
-        refs.push_back(pg.pgbench(script, SliceSeconds));
+        const double process0 = cpuSeconds(RUSAGE_SELF), thread0 = cpuSeconds(RUSAGE_THREAD);
+        ours.push_back(sendFor(SliceSeconds * 1000, to));
+        const double serverCpu =
+                cpuSeconds(RUSAGE_SELF) - process0 - (cpuSeconds(RUSAGE_THREAD) - thread0);
+        oursCpu.push_back(serverCpu / std::max(acked, 1));
+        const double children0 = cpuSeconds(RUSAGE_CHILDREN);
+        const double rate = pg.pgbench(script, SliceSeconds);
+        refs.push_back(rate);
+        refsCpu.push_back((cpuSeconds(RUSAGE_CHILDREN) - children0)
+                          / std::max(rate * SliceSeconds, 1.0));
+        echoes.push_back(sendFor(500, echo.address()));
     }
     ::close(fd);
     server.stop();
@@ -137,7 +151,18 @@ int main(int argc, char **argv)
                 Rounds, SliceSeconds);
     std::printf("  Tallypost over UDP : %8.0f lines/s\n", oursRate);
     std::printf("  pgbench inserts    : %8.0f rows/s\n", refRate);
-    std::printf("  ratio              : %8.2f (goal >= 0.70)\n",
-                refRate > 0 ? oursRate / refRate : 0.0);
+    const double echoRate = median(echoes);
+    const double ceiling = sleepingCeiling(refRate, echoRate);
+    std::printf("  UDP echo alone     : %8.0f round trips/s\n", echoRate);
+    std::printf(
+            "  ceiling            : %8.0f lines/s (pgbench plus the hop, one after the other)\n",
+            ceiling);
+    std::printf("  ratio to pgbench   : %8.2f\n", refRate > 0 ? oursRate / refRate : 0.0);
+    std::printf("  ratio to ceiling   : %8.2f (goal >= 0.90)\n",
+                ceiling > 0 ? oursRate / ceiling : 0.0);
+    const double cpu = median(oursCpu), refCpu = median(refsCpu);
+    std::printf("  CPU per request    : server %.1f us, pgbench client %.1f us per insert: "
+                "%.2f (goal <= 2.00)\n",
+                cpu * 1e6, refCpu * 1e6, refCpu > 0 ? cpu / refCpu : 0.0);
     return 0;
 }

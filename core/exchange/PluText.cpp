@@ -424,7 +424,8 @@ QString formatStandardLine(const PluRecord &r)
     return s;
 }
 
-std::optional<LineError> parseStandardLine(QStringView line, PluRecord &out, const QDate &today)
+std::optional<LineError> parseStandardFields(QStringView line, PluRecord &r, EscapedTexts &texts,
+                                             const QDate &today)
 {
     const int bytes = gbkByteLength(line) + 2;
     if (bytes > MaxLineBytes)
@@ -434,13 +435,18 @@ std::optional<LineError> parseStandardLine(QStringView line, PluRecord &out, con
 
     // Fewer fields than 42 read as empty (a lone "7" is PLU 7 with everything else zero or
     // empty); fields past the 42nd are not read.
-    const QList<QStringView> f = line.split(QLatin1Char(','));
-    const int count = int(f.size());
-    auto field = [&f, count](int n) { return n <= count ? f[n - 1] : QStringView(); };
+    // Split in place: this runs for every line of files of a million lines.
+    std::array<QStringView, StandardFieldCount> f;
+    int count = 0;
+    for (qsizetype at = 0; count < StandardFieldCount;) {
+        const qsizetype comma = line.indexOf(QLatin1Char(','), at);
+        f[std::size_t(count++)] = comma < 0 ? line.sliced(at) : line.sliced(at, comma - at);
+        if (comma < 0)
+            break;
+        at = comma + 1;
+    }
+    auto field = [&f, count](int n) { return n <= count ? f[std::size_t(n - 1)] : QStringView(); };
 
-    PluRecord r;
-    r.FileNr = out.FileNr;
-    r.ID = out.ID;
     std::optional<LineError> err;
     auto integer = [&](int n, int &target) {
         if (err)
@@ -461,7 +467,7 @@ std::optional<LineError> parseStandardLine(QStringView line, PluRecord &out, con
         }
     };
     auto flag = [&](int n, int &target) { target = field(n) == QLatin1String("1") ? 1 : 0; };
-    auto text = [&](int n, QString &target) { target = unescapeField(field(n)); };
+    auto text = [&](int n, StandardText which) { texts[std::size_t(which)] = field(n); };
     auto date = [&](int n, QDateTime &target) {
         if (err)
             return;
@@ -483,10 +489,10 @@ std::optional<LineError> parseStandardLine(QStringView line, PluRecord &out, con
         err = fieldError(1,
                          shown(field(1))
                                  + QStringLiteral(" is not a PLU number (1 to %1)").arg(MaxPluNr));
-    text(2, r.EAN);
+    text(2, TextEAN);
     integer(3, r.DepartmentNr);
     integer(4, r.GroupNr);
-    text(5, r.Name1);
+    text(5, TextName1);
     decimal(6, r.UnitPrice1);
     decimal(7, r.UnitPrice2);
     integer(8, r.LabelNr1);
@@ -499,7 +505,7 @@ std::optional<LineError> parseStandardLine(QStringView line, PluRecord &out, con
     integer(15, r.FixWeight);
     integer(16, r.BarcodeNr);
     integer(17, r.TareNr);
-    text(18, r.CountUnit);
+    text(18, TextCountUnit);
     integer(19, r.PrintPacketDateFlag);
     integer(20, r.PrintPacketDateType);
     integer(21, r.PrintPacketDateOffset);
@@ -525,9 +531,22 @@ std::optional<LineError> parseStandardLine(QStringView line, PluRecord &out, con
     int cut = 0;
     integer(41, cut);
     r.ChangeUnitPriceType = cut;
-    text(42, r.Name2);
-    if (err)
+    text(42, TextName2);
+    return err;
+}
+
+std::optional<LineError> parseStandardLine(QStringView line, PluRecord &out, const QDate &today)
+{
+    PluRecord r;
+    r.FileNr = out.FileNr;
+    r.ID = out.ID;
+    EscapedTexts texts;
+    if (auto err = parseStandardFields(line, r, texts, today))
         return err;
+    r.EAN = unescapeField(texts[TextEAN]);
+    r.Name1 = unescapeField(texts[TextName1]);
+    r.CountUnit = unescapeField(texts[TextCountUnit]);
+    r.Name2 = unescapeField(texts[TextName2]);
     out = std::move(r);
     return std::nullopt;
 }

@@ -64,6 +64,17 @@ QString formatStandardLine(const PluRecord &r);
 std::optional<LineError> parseStandardLine(QStringView line, PluRecord &out,
                                            const QDate &today = QDate::currentDate());
 
+// The text fields of a standard line, still escaped, as views of the line.
+enum StandardText : int { TextEAN, TextName1, TextCountUnit, TextName2, StandardTextCount };
+using EscapedTexts = std::array<QStringView, StandardTextCount>;
+
+// parseStandardLine without copying: the numbers, flags and dates go into `out` (its texts are
+// left as they are), the texts stay views of the line for the caller to unescape where it
+// keeps them. For readers that turn many lines straight into records. Same rules and errors;
+// on an error `out` may be partly filled.
+std::optional<LineError> parseStandardFields(QStringView line, PluRecord &out, EscapedTexts &texts,
+                                             const QDate &today = QDate::currentDate());
+
 // The first and fifth fields as they stand in a line (PLU number and name for log lines, also
 // of lines that could not be read).
 QString rawPluNumber(QStringView line);

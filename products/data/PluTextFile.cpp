@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -379,6 +380,98 @@ private:
     QString m_fatal;
 };
 
+// The lines of a file read in chunks, so that a file of any size takes the same memory. A line
+// comes without its line feed, with its length in the file (line feed included). A line longer
+// than any reader takes comes as its head only: enough to name it, or nothing when it holds only
+// blanks.
+class LineReader
+{
+public:
+    static constexpr qint64 Chunk = 1 << 20;
+
+    explicit LineReader(QFile &file) : m_file(file) { }
+
+    bool next(std::string_view &line, qint64 &length)
+    {
+        for (;;) {
+            const qsizetype nl = m_buf.indexOf('\n', m_at);
+            if (nl >= 0) {
+                line = std::string_view(m_buf.constData() + m_at, std::size_t(nl - m_at));
+                length = nl + 1 - m_at;
+                m_at = nl + 1;
+                return true;
+            }
+            if (m_eof) {
+                if (m_at >= m_buf.size())
+                    return false;
+                line = std::string_view(m_buf.constData() + m_at, std::size_t(m_buf.size() - m_at));
+                length = m_buf.size() - m_at;
+                m_at = m_buf.size();
+                return true;
+            }
+            if (m_buf.size() - m_at > MaxLineBytes)
+                return skipLong(line, length);
+            m_buf.remove(0, m_at);
+            m_at = 0;
+            fill();
+        }
+    }
+
+    QString error() const { return m_error; }
+
+private:
+    // Reads on; false at the end of the file (or a read error).
+    bool fill()
+    {
+        const qsizetype had = m_buf.size();
+        m_buf.resize(had + Chunk);
+        const qint64 n = m_file.read(m_buf.data() + had, Chunk);
+        m_buf.resize(had + std::max<qint64>(n, 0));
+        if (n < 0)
+            m_error = m_file.errorString();
+        if (n <= 0)
+            m_eof = true;
+        return n > 0;
+    }
+
+    static bool blank(std::string_view s)
+    {
+        return std::all_of(s.begin(), s.end(),
+                           [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == 0x1A; });
+    }
+
+    bool skipLong(std::string_view &line, qint64 &length)
+    {
+        m_head = m_buf.mid(m_at, 64);
+        bool allBlank = true;
+        length = 0;
+        for (;;) {
+            const qsizetype nl = m_buf.indexOf('\n', m_at);
+            const qsizetype end = nl < 0 ? m_buf.size() : nl;
+            allBlank = allBlank
+                    && blank(std::string_view(m_buf.constData() + m_at, std::size_t(end - m_at)));
+            length += end - m_at + (nl < 0 ? 0 : 1);
+            m_at = nl < 0 ? end : nl + 1;
+            if (nl >= 0)
+                break;
+            m_buf.clear();
+            m_at = 0;
+            if (!fill())
+                break;
+        }
+        line = allBlank ? std::string_view()
+                        : std::string_view(m_head.constData(), std::size_t(m_head.size()));
+        return true;
+    }
+
+    QFile &m_file;
+    QByteArray m_buf;
+    QByteArray m_head;
+    qsizetype m_at = 0;
+    bool m_eof = false;
+    QString m_error;
+};
+
 } // namespace
 
 QString PluImportFailure::logLine() const
@@ -450,29 +543,55 @@ PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 
         return finish();
     }
     result.opened = true;
-    const QByteArray bytes = file.readAll();
-    file.close();
 
-    // Reading: every line decoded and checked before the database is touched.
+    // Lines are read, checked and stored as they come, in the Storer's batches, inside the one
+    // transaction: the file is never held whole, so memory stays the same at any size. The
+    // transaction starts with the first usable line; the old records of a replace go then, and
+    // a failed, cancelled or empty import rolls it back, so they stay.
+    std::optional<Storer> storer;
+    bool inTransaction = false;
+    auto abandon = [&](const QString &why) {
+        if (inTransaction)
+            db.rollback();
+        result.error = why;
+        result.stored = 0;
+        return finish();
+    };
+    auto begin = [&]() -> QString {
+        if (!db.transaction())
+            return db.lastError().text();
+        inTransaction = true;
+        storer.emplace(db, fileNr, result, options);
+        if (QString e = storer->prepare(); !e.isEmpty())
+            return e;
+        QSqlQuery q(db);
+        if (options.emptyFirst) {
+            q.prepare(QStringLiteral("delete from pluinfo where filenr = ?"));
+            q.addBindValue(fileNr);
+            if (!q.exec())
+                return sqlError(q);
+        } else {
+            q.setForwardOnly(true);
+            q.prepare(QStringLiteral("select plunr from pluinfo where filenr = ?"));
+            q.addBindValue(fileNr);
+            if (!q.exec())
+                return sqlError(q);
+            while (q.next())
+                storer->known().insert(q.value(0).toInt());
+        }
+        return {};
+    };
+
     const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
-    std::vector<Entry> entries;
-    // A record line holds at least its 40 separators: a file of mostly empty lines reserves
-    // no more than its records could need.
-    entries.reserve(std::size_t(std::min(bytes.count('\n') + 1, bytes.size() / 41 + 1)));
+    LineReader reader(file);
+    std::string_view raw;
+    qint64 rawLength = 0;
     int lineNo = 0;
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', at);
-        const qsizetype next = end < 0 ? bytes.size() : end + 1;
-        if (end < 0)
-            end = bytes.size();
-        const qsizetype rawLength = next - at;
-        qsizetype len = end - at;
+    bool going = true;
+    while (going && reader.next(raw, rawLength)) {
         // CR LF or a line feed alone ends a line.
-        if (len > 0 && bytes[at + len - 1] == '\r')
-            --len;
-        const std::string_view raw(bytes.constData() + at, std::size_t(len));
-        at = next;
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
         ++lineNo;
         if (lineNo % 50 == 0) {
             if (options.progress)
@@ -480,8 +599,7 @@ PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 
                         { PluImportProgress::Reading, lineNo, 0, int(result.failures.size()), {} });
             if (cancelled()) {
                 result.cancelled = true;
-                result.error = QStringLiteral("cancelled");
-                return finish();
+                return abandon(QStringLiteral("cancelled"));
             }
         }
         if (std::all_of(raw.begin(), raw.end(),
@@ -513,56 +631,27 @@ PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 
             result.failures.append({ lineNo, rawPluNumber(line), rawName1(line), err->text() });
             continue;
         }
-        entries.push_back(std::move(e));
+        if (!storer) {
+            if (const QString why = begin(); !why.isEmpty())
+                return abandon(why);
+        }
+        going = storer->add(std::move(e));
     }
-
-    // Storing: one transaction; the old records go only now that the new ones are in hand.
-    if (entries.empty()) {
+    if (!reader.error().isEmpty())
+        return abandon(reader.error());
+    if (!storer) {
+        // Not one line to store: the database was not touched.
         result.status.clear();
         return finish();
     }
-    if (!db.transaction()) {
-        result.error = db.lastError().text();
-        return finish();
-    }
-    auto abandon = [&](const QString &why) {
-        db.rollback();
-        result.error = why;
-        result.stored = 0;
-        return finish();
-    };
-    Storer storer(db, fileNr, result, options);
-    if (const QString e = storer.prepare(); !e.isEmpty())
-        return abandon(e);
-    QSqlQuery q(db);
-    if (options.emptyFirst) {
-        q.prepare(QStringLiteral("delete from pluinfo where filenr = ?"));
-        q.addBindValue(fileNr);
-        if (!q.exec())
-            return abandon(sqlError(q));
-    } else {
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("select plunr from pluinfo where filenr = ?"));
-        q.addBindValue(fileNr);
-        if (!q.exec())
-            return abandon(sqlError(q));
-        while (q.next())
-            storer.known().insert(q.value(0).toInt());
-    }
-    q.finish();
-    bool going = true;
-    for (Entry &e : entries) {
-        if (!(going = storer.add(std::move(e))))
-            break;
-    }
     if (going)
-        going = storer.flush();
+        going = storer->flush();
     if (!going) {
         if (cancelled()) {
             result.cancelled = true;
             return abandon(QStringLiteral("cancelled"));
         }
-        return abandon(storer.fatal());
+        return abandon(storer->fatal());
     }
     if (result.stored == 0) {
         db.rollback();

@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace plu;
 
 Q_DECLARE_METATYPE(PluRecord)
@@ -66,6 +70,8 @@ private slots:
     void replaceKeepsOldRecordsOnFailure_data();
     void replaceKeepsOldRecordsOnFailure();
     void refusedLineInALaterBatch();
+    void killedImportKeepsOldRecords();
+    void linesAcrossReadChunks();
 
 private:
     QString writeFile(const QByteArray &bytes);
@@ -211,6 +217,8 @@ void tst_PluImport::badLineAmongTen_data()
     QTest::newRow("PLU 100000000") << with(1, "100000000") << "field 1 (PluNr)";
     QTest::newRow("short line, PLU letters") << gbk("abc,690") << "field 1 (PluNr)";
     QTest::newRow("5000-byte line") << with(42, QString(4900, 'n')) << "bytes, at most 4096";
+    // Longer than the reader's chunk: skipped to its end, the next line read as usual.
+    QTest::newRow("3 MB line") << with(42, QString(3 << 20, 'n')) << "bytes, at most 4096";
     QByteArray badGbk = with(5, "AB");
     badGbk.replace("AB",
                    "A\x81\x20"
@@ -394,6 +402,64 @@ void tst_PluImport::refusedLineInALaterBatch()
     QCOMPARE(res.failures.first().pluNr, QStringLiteral("666"));
     QCOMPARE(lastLine, 4500);
     QCOMPARE(rows(m_fileNr).size(), 4499);
+}
+
+// An import whose process dies after some batches went to the database leaves the data file as
+// it was: everything it stored was inside the one transaction.
+void tst_PluImport::killedImportKeepsOldRecords()
+{
+    for (int plu = 1; plu <= 3; ++plu)
+        store(m_fileNr, sample(plu));
+    const QList<PluRecord> old = rows(m_fileNr);
+    QStringList lines;
+    for (int plu = 100; plu < 5100; ++plu)
+        lines << formatStandardLine(sample(plu));
+    const QString path = writeLines(lines);
+    const qint64 fileNr = m_fileNr;
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // A connection of its own: the parent's stays untouched when the child dies.
+        QSqlDatabase db = QSqlDatabase::cloneDatabase(m_db, QStringLiteral("killed"));
+        if (!db.open())
+            _exit(2);
+        PluImportOptions options{ true,
+                                  [](const PluImportProgress &p) {
+                                      if (p.phase == PluImportProgress::Storing && p.stored >= 2000)
+                                          raise(SIGKILL);
+                                  },
+                                  nullptr, Today };
+        ImportStandardText(db, path, fileNr, options);
+        _exit(3); // the import ended without storing a batch first
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL,
+             qPrintable(QString("child status %1").arg(status)));
+    QCOMPARE(rows(m_fileNr), old);
+    // The data file is free again for the next import.
+    const PluImportResult again =
+            ImportStandardText(m_db, path, m_fileNr, { true, {}, nullptr, Today });
+    QVERIFY2(again.ok, qPrintable(again.error));
+    QCOMPARE(rows(m_fileNr).size(), 5000);
+}
+
+// A file of several megabytes is read in chunks: no line is lost or cut where one chunk ends.
+void tst_PluImport::linesAcrossReadChunks()
+{
+    QStringList lines;
+    for (int plu = 1; plu <= 12000; ++plu)
+        lines << formatStandardLine(sample(plu));
+    const QString path = writeLines(lines);
+    QVERIFY(QFileInfo(path).size() > 2 * 1024 * 1024);
+    const PluImportResult res =
+            ImportStandardText(m_db, path, m_fileNr, { false, {}, nullptr, Today });
+    QVERIFY2(res.ok, qPrintable(res.error + res.memLog.join('\n')));
+    QCOMPARE(res.stored, 12000);
+    const QList<PluRecord> stored = rows(m_fileNr);
+    QCOMPARE(stored.size(), 12000);
+    for (const PluRecord &r : stored)
+        QCOMPARE(content(r), content(sample(r.PluNr)));
 }
 
 QTEST_GUILESS_MAIN(tst_PluImport)

@@ -76,7 +76,7 @@ private:
 
 LookupServer::LookupServer(QObject *parent) : QObject(parent)
 {
-    m_now = [] { return QDateTime::currentDateTime(); };
+    m_now = [] { return LocalClockReading(); };
 }
 
 LookupServer::~LookupServer()

@@ -77,7 +77,8 @@ QDateTime DecodeTradeTime(const std::array<uint8_t, 6> &b, const QDateTime &now)
     if (!date.isValid())
         return now;
     const QTime time(b[3], b[4], b[5]);
-    return QDateTime(date, time.isValid() ? time : QTime(0, 0));
+    // A clock reading, as the server's own clock (LocalClockReading): no time zone involved.
+    return QDateTime(date, time.isValid() ? time : QTime(0, 0), Qt::UTC);
 }
 
 FlowRow MakeFlowRow(const FlowRecord &r, const QDateTime &now)
@@ -218,7 +219,7 @@ int PgFlowStore::saveOnLibpq(pg_conn *conn, const FlowRow &row, const QDateTime 
         numbers[11].c_str(),  texts[5].constData(), numbers[12].c_str(),  texts[6].constData(),
         texts[7].constData(),
     };
-    PgResultHolder res{ ExecPreparedPolling(conn, name, 21, values, 400) };
+    PgResultHolder res{ ExecPreparedPolling(conn, name, 21, values) };
     if (PQresultStatus(res.r) == PGRES_COMMAND_OK)
         return 0;
     LastErrorText = QString::fromUtf8(PQresultErrorMessage(res.r)).trimmed();

@@ -54,7 +54,7 @@ private:
 
 TallyServer::TallyServer(QObject *parent) : QObject(parent)
 {
-    m_now = [] { return QDateTime::currentDateTime(); };
+    m_now = [] { return LocalClockReading(); };
 }
 
 TallyServer::~TallyServer()

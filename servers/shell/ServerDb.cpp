@@ -12,7 +12,9 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
 
 namespace servers {
@@ -149,6 +151,19 @@ pg_result *ExecPreparedPolling(pg_conn *conn, const char *name, int nParams,
         kept = r;
     }
     return kept;
+}
+
+QDateTime LocalClockReading()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    // localtime_r reads the zone once; only localtime() itself looks again on every call.
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return QDateTime(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                     QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
+                           int(now.tv_nsec / 1000000)),
+                     Qt::UTC);
 }
 
 bool IsConnectionLost(QSqlDatabase &db)

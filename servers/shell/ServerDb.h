@@ -6,6 +6,7 @@
 #include "core/base/DbSection.h"
 #include "core/base/PgHandle.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -40,17 +41,21 @@ bool ReadDataLinkFile(const QString &path, DbSettings &out, QString *error = nul
 // Adds a QPSQL connection of this name (replacing an old one) and tries to open it once.
 QSqlDatabase OpenServerConnection(const QString &connectionName, const DbSettings &settings);
 
-// PQexecPrepared, except that the answer is first waited for by polling the connection for
-// up to spinMicros before the thread goes to sleep on it. A look-up's answer comes back within
-// a few tens of microseconds, and waking a sleeping thread costs about as much again; a slow
-// statement only costs that much processor time more. The result is as PQexecPrepared's
-// (nullptr when the statement could not be sent; PQerrorMessage tells why).
+// PQexecPrepared, except that the answer may first be waited for by polling the connection for
+// up to spinMicros before the thread goes to sleep on it. The servers do not poll: it saved a
+// wake-up per statement but kept a whole core busy on empty reads. The result is as
+// PQexecPrepared's (nullptr when the statement could not be sent; PQerrorMessage tells why).
 pg_result *ExecPreparedPolling(pg_conn *conn, const char *name, int nParams,
-                               const char *const *values, int spinMicros = 250);
+                               const char *const *values, int spinMicros = 0);
 
 // True when an error of a query means the connection itself is gone (server stopped, network
 // lost): the caller should reopen it.
 bool IsConnectionLost(QSqlDatabase &db);
+
+// The local clock reading, as a date-time in UTC that holds the local date and time: the time
+// zone is read once per process, where a local QDateTime would look for a changed zone file on
+// every call (two file system calls per sale line).
+QDateTime LocalClockReading();
 
 } // namespace servers
 

@@ -3,9 +3,9 @@
 #include "core/base/ShowMsg.h"
 #include "core/ui/FormKit.h"
 #include "servers/shell/Autostart.h"
+#include "servers/shell/TrayKeeper.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QThread>
@@ -54,14 +54,7 @@ TrayServerWindow::TrayServerWindow(const TrayServerTexts &texts, LogStyle logSty
 
     const QIcon icon = style()->standardIcon(QStyle::SP_ComputerIcon);
     setWindowIcon(icon);
-    TrayIcon1 = form::named(new QSystemTrayIcon(icon, this), "TrayIcon1");
-    TrayIcon1->setToolTip(texts.caption);
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        TrayIcon1->show();
-
-    Timer1 = form::named(new QTimer(this), "Timer1");
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(1000);
+    m_tray = new TrayKeeper(this, icon, texts.caption);
 
     m_programPath = QCoreApplication::applicationFilePath();
 
@@ -77,21 +70,6 @@ TrayServerWindow::TrayServerWindow(const TrayServerTexts &texts, LogStyle logSty
             if (onSettings)
                 onSettings();
         });
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) {
-                    showNormal();
-                    raise();
-                    activateWindow();
-                }
-            });
-    connect(Timer1, &QTimer::timeout, this, [this] {
-        // Without a tray there is no way back to a hidden window: minimise instead.
-        if (QSystemTrayIcon::isSystemTrayAvailable())
-            hide();
-        else
-            showMinimized();
-    });
 }
 
 TrayServerWindow::~TrayServerWindow() = default;
@@ -116,10 +94,9 @@ void TrayServerWindow::showEvent(QShowEvent *event)
         const QSignalBlocker block(chkAutoStart);
         chkAutoStart->setChecked(Autostart(m_texts.autostartName).isRegistered(m_programPath));
     }
-    if (TrayIcon1->isVisible())
-        TrayIcon1->showMessage(m_texts.balloonTitle, m_texts.balloon);
+    m_tray->showBalloon(m_texts.balloonTitle, m_texts.balloon);
     if (m_autoHide)
-        Timer1->start();
+        m_tray->startHideTimer();
 }
 
 void TrayServerWindow::btnStartClick()
@@ -140,27 +117,7 @@ void TrayServerWindow::chkAutoStartClick()
 
 void TrayServerWindow::btnExitClick()
 {
-    if (msg::show(QStringLiteral("确认要退出程序吗？"), msg::Caption,
-                  msg::MB_YESNO | msg::MB_ICONQUESTION)
-        != msg::IDYES)
-        return;
-    m_exiting = true;
-    if (onStop)
-        onStop();
-    QCoreApplication::processEvents();
-    TrayIcon1->hide();
-    close();
-    QCoreApplication::quit();
-}
-
-void TrayServerWindow::closeEvent(QCloseEvent *event)
-{
-    if (m_exiting) {
-        event->accept();
-        return;
-    }
-    event->ignore();
-    hide();
+    m_tray->exitProgram(onStop);
 }
 
 } // namespace servers

@@ -18,6 +18,8 @@
 
 namespace servers {
 
+class TrayKeeper;
+
 struct TrayServerTexts
 {
     QString caption; // design caption; "[Port=n] build 20210806" is added
@@ -60,7 +62,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     TrayServerTexts m_texts;
@@ -69,8 +70,7 @@ private:
     QPushButton *btnExit;
     QCheckBox *chkAutoStart;
     QPlainTextEdit *memLog;
-    QSystemTrayIcon *TrayIcon1;
-    QTimer *Timer1;
+    TrayKeeper *m_tray;
     LogMemo m_log;
     LogFeed m_feed;
     QTimer *m_logTimer;
@@ -78,7 +78,6 @@ private:
     int m_port = 0;
     bool m_shown = false;
     bool m_autoHide = true;
-    bool m_exiting = false;
 };
 
 } // namespace servers

@@ -6,7 +6,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <vector>
 
 namespace servers {
@@ -76,19 +75,14 @@ void UdpServerThread::run()
     emit listening(m_boundPort.load());
 
     std::vector<uint8_t> buffer(m_bufferSize, 0);
-    using Clock = std::chrono::steady_clock;
-    // Until this time the next datagram is polled for instead of slept for.
-    Clock::time_point pollUntil{};
     while (!m_stop.load()) {
         sockaddr_in from{};
         socklen_t fromLen = sizeof from;
-        // A scale that just had its answer often asks again at once: for a short while after
-        // each datagram the socket is polled, which spares the thread's wake-up per request.
-        const bool polling = Clock::now() < pollUntil;
+        // The thread sleeps in the receive: polling the socket after each datagram saved a
+        // wake-up per request but kept a whole core busy on empty receives.
         // MSG_TRUNC gives the datagram's real length: a longer one than the buffer is a
         // receive error, as the servers' scales expect, not a cut datagram.
-        const ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(),
-                                     MSG_TRUNC | (polling ? MSG_DONTWAIT : 0),
+        const ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(), MSG_TRUNC,
                                      reinterpret_cast<sockaddr *>(&from), &fromLen);
         if (n < 0) {
             // EAGAIN: the wait ran out without a datagram (or nothing is there yet).
@@ -102,7 +96,6 @@ void UdpServerThread::run()
         }
         handler->handle(std::span<const uint8_t>(buffer.data(), static_cast<std::size_t>(n)), from,
                         fd);
-        pollUntil = Clock::now() + std::chrono::microseconds(PollAfterDatagramMicros);
     }
     handler.reset();
     ::close(fd);

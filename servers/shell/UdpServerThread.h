@@ -47,8 +47,6 @@ public:
     uint16_t boundPort() const { return m_boundPort.load(); }
     // Milliseconds one receive waits before the stop flag is looked at again.
     static constexpr int ReceiveWaitMs = 200;
-    // Microseconds the socket is polled after each datagram before the thread sleeps on it.
-    static constexpr int PollAfterDatagramMicros = 200;
 
 signals:
     void logLine(const QString &text);

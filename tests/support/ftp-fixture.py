@@ -12,7 +12,10 @@ Accounts (the password is always "wzplrak"; a wrong password is refused with 530
     mute        logs in, then never answers a command after PASS: every client time-out
     drop        closes the data connection after the first 4 KB of every RETR and STOR
     nocwd       answers 550 to every CWD
-Every successful login is appended to <journal> as "LOGIN <user>", so tests can count attempts.
+    stall       behaves like kvscale, except that the first STOR of each name containing "stall"
+                gets no answer (a data connection that stalls: the client times out)
+Every successful login is appended to <journal> as "LOGIN <user>", so tests can count attempts;
+every STOR of the account stall as "STOR stall <name>".
 """
 import logging
 import os
@@ -69,6 +72,7 @@ class ScaleHandler(FTPHandler):
     use_encoding = "utf8"
     banner = "smart scale test server ready."
     journal = None
+    stalled = set()
 
     def on_login(self, username):
         with open(self.journal, "a", encoding="utf-8") as f:
@@ -80,6 +84,12 @@ class ScaleHandler(FTPHandler):
         if self.username == "nocwd" and self.authenticated and cmd in ("CWD", "XCWD"):
             self.respond("550 No such directory.")
             return
+        if self.username == "stall" and self.authenticated and cmd == "STOR":
+            with open(self.journal, "a", encoding="utf-8") as f:
+                f.write("STOR stall %s\n" % arg)
+            if "stall" in arg and arg not in ScaleHandler.stalled:
+                ScaleHandler.stalled.add(arg)
+                return
         super().pre_process_command(line, cmd, arg)
 
 
@@ -88,7 +98,7 @@ def main():
     for name in FOLDERS:
         os.makedirs(os.path.join(root, name), exist_ok=True)
     authorizer = DummyAuthorizer()
-    for user in ("kvscale", "mute", "drop", "nocwd"):
+    for user in ("kvscale", "mute", "drop", "nocwd", "stall"):
         authorizer.add_user(user, PASSWORD, root, perm="elradfmwMT")
     ScaleHandler.authorizer = authorizer
     ScaleHandler.journal = journal

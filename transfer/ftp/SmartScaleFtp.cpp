@@ -222,8 +222,10 @@ QString checkTarget(const FtpTarget &target, const QStringList &names)
     return QString();
 }
 
-// Runs attempt() under the retry rule: a failure whose text contains TIMEOUT is tried again,
-// three attempts at most. Returns true when an attempt succeeded.
+// Runs attempt() under the retry rule: a failure whose text contains TIMEOUT is tried again, up
+// to three attempts in a row that get no further. attempt() returns whether it succeeded and
+// tells by *progressed whether it got further than the attempts before it. Returns true when an
+// attempt succeeded.
 template <typename Attempt>
 bool withRetries(Session &session, Attempt attempt, QString *message)
 {
@@ -231,14 +233,18 @@ bool withRetries(Session &session, Attempt attempt, QString *message)
         return false;
     for (int attemptsLeft = 3;;) {
         message->clear();
-        if (attempt())
+        bool progressed = false;
+        if (attempt(&progressed))
             return true;
+        if (progressed)
+            attemptsLeft = 3;
         if (!isTimeoutMessage(*message) || --attemptsLeft <= 0)
             return false;
     }
 }
 
-// The per-name loop of put, get and delete. step(name) does one name.
+// The per-name loop of put, get and delete. step(name) does one name. A new attempt goes on with
+// the name that failed: the names before it are done and are not sent again.
 template <typename Step>
 bool runNames(Session &session, const QStringList &names, const FtpControl &control, int *handled,
               Step step, QString *message)
@@ -247,18 +253,19 @@ bool runNames(Session &session, const QStringList &names, const FtpControl &cont
         control.cancelFlag->store(false);
     return withRetries(
             session,
-            [&] {
+            [&](bool *progressed) {
                 if (!session.open(message))
                     return false;
                 const int total = int(names.size());
                 if (control.progress)
-                    control.progress(0, total);
-                for (int i = 0; i < total; ++i) {
+                    control.progress(*handled, total);
+                for (int i = *handled; i < total; ++i) {
                     if (control.cancelFlag && control.cancelFlag->load())
                         break;
                     if (!step(names.at(i)))
                         return false;
                     *handled = i + 1;
+                    *progressed = true;
                     if (control.progress)
                         control.progress(i + 1, total);
                 }
@@ -424,7 +431,8 @@ bool FtpListDir(const FtpTarget &target, QStringList &result, const QString &fir
     QByteArray listing;
     QString message;
     const bool ok = withRetries(
-            session, [&] { return session.open(&message) && session.list(listing, &message); },
+            session,
+            [&](bool *) { return session.open(&message) && session.list(listing, &message); },
             &message);
     if (!ok) {
         report(error, message);

@@ -3,8 +3,9 @@
 //
 // Each call is one whole FTP session: connect, log in, change into the remote folder, work
 // through the list, disconnect. Passive mode without EPSV, binary, UTF-8 names on the wire,
-// MLSD listings. A session whose error text contains "TIMEOUT" (any case) starts again from the
-// first name, at most three attempts in all; any other error ends the call at once.
+// MLSD listings. A session whose error text contains "TIMEOUT" (any case) is tried again and goes
+// on with the name that failed (the names before it are done); after three attempts in a row
+// that get no further the call fails. Any other error ends the call at once.
 //
 // The calls show nothing: they return results and an error text, and the caller tells the user.
 // The account is the smart scales' FTP account setting; it is never logged, and error texts
@@ -35,7 +36,8 @@ struct FtpControl
     // Cleared at the start of a put, get or delete, tested before each name; a stop button
     // (or anything the progress callback runs) sets it.
     std::atomic_bool *cancelFlag = nullptr;
-    // (done, total): (0, total) before the first name of every attempt, then after each name.
+    // (done, total): before the first name of every attempt (the names done so far), then after
+    // each name.
     // The GUI lets its event loop run in here, so the stop button works during a transfer.
     std::function<void(int, int)> progress;
 };

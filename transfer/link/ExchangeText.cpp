@@ -4,13 +4,12 @@
 #include "core/exchange/PluText.h"
 #include "core/text/Gbk.h"
 #include "transfer/data/DataFileWriters.h"
-#include "transfer/data/RowSource.h"
+#include "transfer/frame/DataBlockFile.h"
 #include "transfer/frame/Records.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -153,57 +152,6 @@ PluRecord pluRecordOf(const PluDownloadRecord &p, int dotNum)
 
 // --- reading flag-0 texts ------------------------------------------------------------------
 
-// The PLU records of a standard PLU text as rows for the PLU writer, columns named as in pluinfo.
-class PluRecordRows : public RowSource
-{
-public:
-    void append(PluRecord r) { m_records.push_back(std::move(r)); }
-    int rowCount() const override { return int(m_records.size()); }
-    int at() const override { return m_row; }
-    bool seek(int row) override
-    {
-        if (row < 0 || row >= rowCount())
-            return false;
-        m_row = row;
-        return true;
-    }
-    int column(QStringView name) const override
-    {
-        for (int c = 0; c < plu::ColumnCount; ++c)
-            if (name.compare(QLatin1String(plu::ColumnNames[std::size_t(c)]), Qt::CaseInsensitive)
-                == 0)
-                return c;
-        return -1;
-    }
-    QVariant value(int column) const override
-    {
-        if (m_row < 0 || column < 0 || column >= plu::ColumnCount)
-            return {};
-        const PluRecord &r = m_records[std::size_t(m_row)];
-        // Date-times as such: the record's column value is the database's text form.
-        switch (column) {
-        case plu::ColPrintPacketDate:
-            return dateValue(r.PrintPacketDate);
-        case plu::ColPrintSellByDate:
-            return dateValue(r.PrintSellByDate);
-        case plu::ColPrintUseByDate:
-            return dateValue(r.PrintUseByDate);
-        case plu::ColSpecialPriceStartdate:
-            return dateValue(r.SpecialPriceStartdate);
-        case plu::ColSpecialPriceenddate:
-            return dateValue(r.SpecialPriceenddate);
-        default:
-            return r.columnValue(column);
-        }
-    }
-
-private:
-    static QVariant dateValue(const QDateTime &d) { return d.isValid() ? QVariant(d) : QVariant(); }
-
-    std::vector<PluRecord> m_records;
-    int m_row = -1;
-};
-
 int fail(QString *error, const QString &text)
 {
     if (error)
@@ -215,9 +163,18 @@ int fail(QString *error, const QString &text)
 // a lone line feed ends a line, blank lines are skipped, a line longer than the readers take or
 // with bytes that are not GBK is refused. `take` gets each line and its number; returns 0, or 3
 // with *error at the first line that cannot be used.
-int forEachLine(const QByteArray &bytes, QString *error,
-                const std::function<std::optional<plu::LineError>(const QString &)> &take)
+//
+// The file is decoded as a whole, once: a line feed never lies inside a GBK character, so the
+// whole text is sound exactly when each line is, and its lines are views of that one text. Only a
+// file with bytes that are not GBK is decoded line by line, to name the line at fault.
+template <class Take>
+int forEachLine(const QByteArray &bytes, QString *error, Take take)
 {
+    const std::string_view all(bytes.constData(), std::size_t(bytes.size()));
+    bool valid = true;
+    const std::u16string whole = text::gbkToUtf16(all, &valid);
+    std::size_t wholeAt = 0;
+    std::u16string one;
     int lineNo = 0;
     qsizetype at = 0;
     while (at < bytes.size()) {
@@ -232,6 +189,17 @@ int forEachLine(const QByteArray &bytes, QString *error,
         const qsizetype rawLength = next - at;
         at = next;
         ++lineNo;
+        // The same line in the decoded text: up to its own line feed, its CR dropped likewise.
+        std::u16string_view decoded;
+        if (valid) {
+            std::size_t stop = whole.find(u'\n', wholeAt);
+            if (stop == std::u16string::npos)
+                stop = whole.size();
+            decoded = std::u16string_view(whole).substr(wholeAt, stop - wholeAt);
+            wholeAt = stop + 1;
+            if (!decoded.empty() && decoded.back() == u'\r')
+                decoded.remove_suffix(1);
+        }
         if (std::all_of(raw.begin(), raw.end(),
                         [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == 0x1A; }))
             continue;
@@ -241,85 +209,173 @@ int forEachLine(const QByteArray &bytes, QString *error,
                                 .arg(lineNo)
                                 .arg(rawLength)
                                 .arg(plu::MaxLineBytes));
-        bool valid = true;
-        const std::u16string u = text::gbkToUtf16(raw, &valid);
-        if (!valid)
-            return fail(error, QStringLiteral("line %1: bytes that are not GBK text").arg(lineNo));
-        if (const auto e = take(QString::fromStdU16String(u)))
+        if (!valid) {
+            bool lineValid = true;
+            one = text::gbkToUtf16(raw, &lineValid);
+            if (!lineValid)
+                return fail(error,
+                            QStringLiteral("line %1: bytes that are not GBK text").arg(lineNo));
+            decoded = one;
+        }
+        const QStringView line(decoded.data(), qsizetype(decoded.size()));
+        if (const std::optional<plu::LineError> e = take(line))
             return fail(error, QStringLiteral("line %1: %2").arg(lineNo).arg(e->text()));
     }
     return 0;
 }
 
-int blocksFromWriter(const std::function<int(const QString &, QString *)> &write,
-                     std::vector<uint8_t> &blocks, QString *error)
+// An escaped text field as the PLU writer reads its column: "[<br>]" (any case) a line break,
+// "[<2C>]" a comma, an apostrophe "’", then trimmed of blanks and control characters. Into a
+// string that keeps its buffer from line to line.
+void unescapeTrimmed(QStringView field, std::u16string &out)
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return fail(error, QStringLiteral("no temporary folder"));
-    const QString path = dir.filePath(QStringLiteral("send.bin"));
-    QString werr;
-    const int r = write(path, &werr);
-    if (r != 0)
-        return fail(error, QStringLiteral("writer result %1 %2").arg(r).arg(werr));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(error, f.errorString());
-    // Read straight into the vector: a PLU table is megabytes, copied once.
-    blocks.resize(std::size_t(f.size()));
-    if (f.read(reinterpret_cast<char *>(blocks.data()), qint64(blocks.size()))
-        != qint64(blocks.size()))
-        return fail(error, f.errorString());
-    return 0;
+    static constexpr std::u16string_view Br = u"[<br>]";
+    static constexpr std::u16string_view Comma = u"[<2c>]";
+    const auto tokenAt = [&field](qsizetype i, std::u16string_view token) {
+        if (field.size() - i < qsizetype(token.size()))
+            return false;
+        for (std::size_t k = 0; k < token.size(); ++k) {
+            char16_t c = field[i + qsizetype(k)].unicode();
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + (u'a' - u'A'));
+            if (c != token[k])
+                return false;
+        }
+        return true;
+    };
+    out.clear();
+    for (qsizetype i = 0; i < field.size();) {
+        const char16_t c = field[i].unicode();
+        if (c == u'[' && tokenAt(i, Br)) {
+            out += u"\r\n";
+            i += qsizetype(Br.size());
+        } else if (c == u'[' && tokenAt(i, Comma)) {
+            out += u',';
+            i += qsizetype(Comma.size());
+        } else {
+            out += c == u'\'' ? char16_t(0x2019) : c;
+            ++i;
+        }
+    }
+    std::size_t begin = 0;
+    while (begin < out.size() && out[begin] <= u' ')
+        ++begin;
+    std::size_t end = out.size();
+    while (end > begin && out[end - 1] <= u' ')
+        --end;
+    out.erase(end);
+    out.erase(0, begin);
 }
 
+// The PLU text's lines as records of the PLU data file the send command would write from the
+// same rows (every row, no clearing block), packed into the blocks as they are read.
 int pluTextToBlocks(const QByteArray &bytes, int dotNum, std::vector<uint8_t> &blocks,
                     QString *error)
 {
-    PluRecordRows rows;
+    blocks.clear();
+    // Two records a block; a line is rarely shorter than 100 bytes.
+    blocks.reserve(std::size_t(bytes.size() / 200 + 1) * DataBlockSize);
+    DataBlockFile out;
+    out.openBuffer(&blocks);
+    BlockPacker packer(out, tableCodeValue(PluDownloadRecord::Code), PluDownloadRecord::Size,
+                       PluDownloadRecord::PerBlock);
     const QDate today = QDate::currentDate();
-    const int r = forEachLine(bytes, error, [&](const QString &line) {
-        PluRecord p;
-        auto e = plu::parseStandardLine(line, p, today);
-        if (!e)
-            rows.append(std::move(p));
+    PluRecord r;
+    plu::EscapedTexts texts;
+    PluDownloadRecord p;
+    // A price that does not fit the record's field refuses the whole file, as the writer does;
+    // a line that cannot be read anywhere in the file still comes first.
+    QString refused;
+    const auto scaled = [&](double price) {
+        const std::optional<int32_t> v = ScaledPriceIfFits(price, dotNum);
+        if (v)
+            return *v;
+        if (refused.isEmpty())
+            refused = QStringLiteral("商品 %1 的价格 %2 超出秤的价格范围（%3 位小数），未下发！")
+                              .arg(r.PluNr)
+                              .arg(QString::fromStdString(priceText(price)))
+                              .arg(dotNum);
+        return 0;
+    };
+    int count = 0;
+    const int res = forEachLine(bytes, error, [&](QStringView line) {
+        auto e = plu::parseStandardFields(line, r, texts, today);
+        if (e || !refused.isEmpty())
+            return e;
+        p.pluNr = r.PluNr;
+        unescapeTrimmed(texts[plu::TextEAN], p.ean);
+        p.departmentNr = r.DepartmentNr;
+        p.groupNr = r.GroupNr;
+        unescapeTrimmed(texts[plu::TextName1], p.name1);
+        unescapeTrimmed(texts[plu::TextName2], p.name2);
+        p.unitPrice1 = scaled(r.UnitPrice1);
+        p.unitPrice2 = scaled(r.UnitPrice2);
+        p.labelNr = { r.LabelNr1, r.LabelNr2, r.LabelNr3 };
+        p.graphic = { r.Graphic1, r.Graphic2, r.Graphic3 };
+        p.pluType = r.PluType;
+        p.fixWeight = r.FixWeight;
+        p.barcodeNr = r.BarcodeNr;
+        p.tareNr = r.TareNr;
+        unescapeTrimmed(texts[plu::TextCountUnit], p.countUnit);
+        p.packetDate = { r.PrintPacketDateFlag, r.PrintPacketDateType, r.PrintPacketDateOffset,
+                         toScaleDateTime(r.PrintPacketDate) };
+        p.sellByDate = { r.PrintSellByDateFlag, r.PrintSellByDateType, r.PrintSellByDateOffset,
+                         toScaleDateTime(r.PrintSellByDate) };
+        p.useByDate = { r.PrintUseByDateFlag, r.PrintUseByDateType, r.PrintUseByDateOffset,
+                        toScaleDateTime(r.PrintUseByDate) };
+        p.extractTextNr = r.ExtractTextNr;
+        p.nfNr = r.NFNr;
+        p.specialPriceStartDate = toScaleDateTime(r.SpecialPriceStartdate);
+        p.specialPriceEndDate = toScaleDateTime(r.SpecialPriceenddate);
+        p.specialPrice = scaled(r.SpecialPrice);
+        p.changePriceFlag = r.ChangePriceFlag;
+        p.discountFlag = r.DiscountFlag;
+        p.specialPriceFlag = r.SpecialPriceFlag;
+        p.traceabilityPrintFlag = r.TraceablityPrintFlag;
+        p.weightUnitFlag = r.WeightUnitFlag;
+        if (refused.isEmpty())
+            p.encode(packer.nextRecord());
+        ++count;
         return e;
     });
-    if (r != 0)
-        return r;
-    if (rows.rowCount() == 0)
+    if (res != 0)
+        return res;
+    if (count == 0)
         return fail(error, QStringLiteral("the PLU text holds no record"));
-    return blocksFromWriter(
-            [&](const QString &path, QString *err) {
-                return WritePluFile(rows, {}, path, 1, dotNum, err);
-            },
-            blocks, error);
+    if (!refused.isEmpty())
+        return fail(error, QStringLiteral("writer result -4 ") + refused);
+    packer.flush();
+    out.close();
+    return 0;
 }
 
 int extraTextToBlocks(const QByteArray &bytes, std::vector<uint8_t> &blocks, QString *error)
 {
-    QStringList columns{ QStringLiteral("ETNr") };
-    for (int i = 1; i <= 8; ++i)
-        columns << QStringLiteral("ETText%1").arg(i);
-    RecordRowSource rows(columns, {});
-    const int r = forEachLine(bytes, error, [&](const QString &line) {
-        plu::EtTextRecord et;
+    blocks.clear();
+    DataBlockFile out;
+    out.openBuffer(&blocks);
+    BlockPacker packer(out, tableCodeValue(ExtraTextRecord::Code), ExtraTextRecord::Size, 1);
+    plu::EtTextRecord et;
+    std::array<std::u16string, 8> segments;
+    int count = 0;
+    const int r = forEachLine(bytes, error, [&](QStringView line) {
         auto e = plu::parseEtLine(line, et);
         if (!e) {
-            QVariantList row{ et.Number };
-            for (const QString &t : et.Texts)
-                row << t;
-            rows.append(row);
+            for (std::size_t k = 0; k < segments.size(); ++k)
+                segments[k] = trimText(et.Texts[k]).toStdU16String();
+            ExtraTextRecord{ et.Number, ExtraTextRecord::joinSegments(segments) }.encode(
+                    packer.nextRecord());
+            ++count;
         }
         return e;
     });
     if (r != 0)
         return r;
-    if (rows.rowCount() == 0)
+    if (count == 0)
         return fail(error, QStringLiteral("the extra-text text holds no record"));
-    return blocksFromWriter([&](const QString &path,
-                                QString *err) { return WriteExtraTextFile(rows, path, 1, err); },
-                            blocks, error);
+    packer.flush();
+    out.close();
+    return 0;
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace transfer;
 
 class tst_Ftp : public QObject
@@ -23,6 +25,7 @@ private slots:
     void stopAfterTwoOfFive();
     void threeTimeouts_data();
     void threeTimeouts();
+    void retryGoesOnWithTheFailedFile();
     void failuresEndAtOnce_data();
     void failuresEndAtOnce();
     void droppedDownloadKeepsOldFile();
@@ -66,7 +69,7 @@ FtpTarget tst_Ftp::target(const QString &user) const
     // where a one-second answer time would turn healthy transfers into time-outs and retries.
     // curl counts the server's greeting and the login into the connect phase, so the connect
     // limit gets the same room.
-    const bool silent = user == QLatin1String("mute");
+    const bool silent = user == QLatin1String("mute") || user == QLatin1String("stall");
     t.responseTimeoutMs = silent ? 1000 : 10000;
     if (!silent)
         t.connectTimeoutMs = 5000;
@@ -236,6 +239,49 @@ void tst_Ftp::threeTimeouts()
     QTRY_COMPARE(logins("mute") - before, 3);
     QVERIFY2(error.contains("timeout", Qt::CaseInsensitive), qPrintable(error));
     QVERIFY(t.elapsed() >= 2900);
+}
+
+// A stalled data connection costs one new attempt, which goes on with the file that failed: the
+// files before it are not sent again, and stalls with progress between them never add up to a
+// failed put.
+void tst_Ftp::retryGoesOnWithTheFailedFile()
+{
+    QTemporaryDir local;
+    const QString tag = QString::number(QRandomGenerator::global()->generate());
+    QStringList names;
+    for (const char *n : { "a", "stall1", "b", "stall2", "c", "stall3", "d" }) {
+        names << QString("%1-%2.jpg").arg(QLatin1String(n), tag);
+        writeFile(local.filePath(names.last()), randomBytes(3000));
+    }
+    const int before = logins("stall");
+    QList<int> starts;
+    FtpControl control;
+    int last = -1;
+    control.progress = [&](int done, int) {
+        if (done <= last || done == 0)
+            starts << done;
+        last = done;
+    };
+    QString error;
+    QCOMPARE(FtpPutFiles(target("stall"), names, local.path(), control, &error), 7);
+    // Each stall costs an attempt (a loaded machine may add one), and every attempt goes on
+    // where the one before it stopped.
+    QVERIFY(logins("stall") - before >= 4);
+    QCOMPARE(starts.first(), 0);
+    QVERIFY(std::is_sorted(starts.begin(), starts.end()));
+    for (int at : { 1, 3, 5 })
+        QVERIFY(starts.contains(at));
+    // A file is sent again only right after its own failed try: never one before it.
+    QStringList stored;
+    for (const QString &line : QString::fromUtf8(readFile(m_journal)).split('\n'))
+        if (line.startsWith("STOR stall ") && line.endsWith(tag + ".jpg"))
+            stored << line.mid(11);
+    QVERIFY(stored.count(names[1]) == 2 && stored.count(names[3]) == 2
+            && stored.count(names[5]) == 2);
+    stored.erase(std::unique(stored.begin(), stored.end()), stored.end());
+    QCOMPARE(stored, names);
+    for (const QString &n : names)
+        QCOMPARE(readFile(m_root + "/PLUPics/" + n), readFile(local.filePath(n)));
 }
 
 void tst_Ftp::failuresEndAtOnce_data()
