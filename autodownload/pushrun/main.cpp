@@ -6,6 +6,7 @@
 #include "core/ui/MessageBoxSink.h"
 #include "servers/shell/ServerDb.h"
 #include "transfer/link/TransferLink.h"
+#include "transfer/ui/Unit_frmtransferprogress.h"
 
 #include <QApplication>
 
@@ -33,6 +34,8 @@ int main(int argc, char **argv)
     transfer::SetTransferSettings(ts);
 
     TFrmMain FrmMain(DM);
+    // Shown during the scheduled sends while ShowTransDialog is on.
+    transferui::installProgressWindow(&FrmMain);
     FrmMain.show();
     return app.exec();
 }

@@ -6,6 +6,8 @@
 #include "core/ui/MessageBoxSink.h"
 #include "core/ui/Unit_frmmain.h"
 #include "nettools/dm/Unit_dm_searchscale.h"
+#include "transfer/link/TransferLink.h"
+#include "transfer/ui/Unit_frmtransferprogress.h"
 
 #include <QApplication>
 
@@ -60,6 +62,9 @@ int main(int argc, char *argv[])
         TFrmMain frmMain(*dm);
         if (!frmMain.FormCreate())
             return 0;
+        // Every send and receive shows its progress, with a stop button.
+        transferui::installProgressWindow(&frmMain);
+        ShowTransferDialog();
         frmMain.show();
         const int rc = app.exec();
         DM_SearchScale = nullptr;
