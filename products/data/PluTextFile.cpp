@@ -3,6 +3,7 @@
 
 #include "core/base/PgHandle.h"
 #include "core/text/Gbk.h"
+#include "core/text/ImportCoding.h"
 
 #include <QFile>
 #include <QHash>
@@ -37,6 +38,15 @@ QString fromGbk(std::string_view bytes, bool *valid)
         return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     }
     const std::u16string u = text::gbkToUtf16(bytes, valid);
+    return QString(reinterpret_cast<const QChar *>(u.data()), qsizetype(u.size()));
+}
+
+// One line of an imported file in the file's coding.
+QString fromImportLine(std::string_view bytes, text::ImportCoding coding, bool *valid)
+{
+    if (coding == text::ImportCoding::Gbk)
+        return fromGbk(bytes, valid);
+    const std::u16string u = text::importLineToUtf16(bytes, coding, valid);
     return QString(reinterpret_cast<const QChar *>(u.data()), qsizetype(u.size()));
 }
 
@@ -452,6 +462,8 @@ PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 
     result.opened = true;
     const QByteArray bytes = file.readAll();
     file.close();
+    const text::ImportCodingChoice coding = text::chooseImportCoding(
+            std::string_view(bytes.constData(), std::size_t(bytes.size())));
 
     // Reading: every line decoded and checked before the database is touched.
     const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
@@ -460,7 +472,7 @@ PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 
     // no more than its records could need.
     entries.reserve(std::size_t(std::min(bytes.count('\n') + 1, bytes.size() / 41 + 1)));
     int lineNo = 0;
-    qsizetype at = 0;
+    qsizetype at = qsizetype(coding.bomLength);
     while (at < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', at);
         const qsizetype next = end < 0 ? bytes.size() : end + 1;
@@ -498,13 +510,16 @@ PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 
             continue;
         }
         bool valid = true;
-        const QString line = fromGbk(raw, &valid);
+        const QString line = fromImportLine(raw, coding.coding, &valid);
         if (!valid) {
             const qsizetype bad = line.indexOf(QChar(0xFFFD));
             const int field = int(QStringView(line).left(bad).count(QLatin1Char(','))) + 1;
-            result.failures.append(
-                    { lineNo, rawPluNumber(line), rawName1(line),
-                      QStringLiteral("field %1: bytes that are not GBK text").arg(field) });
+            result.failures.append({ lineNo, rawPluNumber(line), rawName1(line),
+                                     QStringLiteral("field %1: bytes that are not %2 text")
+                                             .arg(field)
+                                             .arg(coding.coding == text::ImportCoding::Utf8
+                                                          ? QStringLiteral("UTF-8")
+                                                          : QStringLiteral("GBK")) });
             continue;
         }
         Entry e;
