@@ -87,6 +87,7 @@ TFrmPluList::TFrmPluList(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->setDefaultSectionSize(22);
     List = new grid::ListScreen(grid, m_dm.conn, this);
+    List->setDatabaseMessage(true);
     List->setColumns(
             { { QStringLiteral("filenr"), QStringLiteral("文件编号"), true },
               { QStringLiteral("datasource"), QStringLiteral("数据来源"), true, 0, dataSourceText },
