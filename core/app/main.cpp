@@ -65,7 +65,8 @@ int main(int argc, char *argv[])
         // Every send and receive shows its progress, with a stop button.
         transferui::installProgressWindow(&frmMain);
         ShowTransferDialog();
-        frmMain.show();
+        // The list screens want all the room a shop's small screen has.
+        frmMain.showMaximized();
         const int rc = app.exec();
         DM_SearchScale = nullptr;
         return rc;
