@@ -86,11 +86,10 @@ TrayServerWindow::TrayServerWindow(const TrayServerTexts &texts, LogStyle logSty
                 }
             });
     connect(Timer1, &QTimer::timeout, this, [this] {
-        // Without a tray there is no way back to a hidden window: minimise instead.
+        // Without a tray there is no way back to a hidden or minimised window on many
+        // desktops: the window stays where the user sees it.
         if (QSystemTrayIcon::isSystemTrayAvailable())
             hide();
-        else
-            showMinimized();
     });
 }
 
