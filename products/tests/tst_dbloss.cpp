@@ -6,8 +6,8 @@
 #include "products/ui/Unit_frmpluinfo.h"
 
 #include <QLabel>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableView>
 
 class tst_DbLoss : public QObject

@@ -146,15 +146,20 @@ private slots:
         QTest::addColumn<QString>("resultText");
         QTest::addColumn<QString>("frames");
         QTest::addColumn<bool>("openAfter");
-        QTest::newRow("working scale")
-                << int(Working) << true << 0 << "完成" << "成功" << "2/2" << false;
-        QTest::newRow("closed port") << int(ClosedPort) << true << int(TransferConnectFailed)
-                                     << "失败" << "连接失败" << "" << true;
+        QTest::newRow("working scale") << int(Working) << true << 0 << "完成"
+                                       << "成功"
+                                       << "2/2" << false;
+        QTest::newRow("closed port")
+                << int(ClosedPort) << true << int(TransferConnectFailed) << "失败"
+                << "连接失败"
+                << "" << true;
         QTest::newRow("silent scale") << int(Silent) << true << int(TransferTimeout) << "失败"
-                                      << "秤无应答" << "" << true;
-        QTest::newRow("closed port, window off") << int(ClosedPort) << false
-                                                 << int(TransferConnectFailed) << "" << "" << ""
-                                                 << false;
+                                      << "秤无应答"
+                                      << "" << true;
+        QTest::newRow("closed port, window off")
+                << int(ClosedPort) << false << int(TransferConnectFailed) << ""
+                << ""
+                << "" << false;
     }
 
     void scaleRows()
