@@ -3,6 +3,7 @@
 #include "autodownload/ui/Unit_frmmain.h"
 #include "core/base/InstanceLock.h"
 #include "core/base/ShowMsg.h"
+#include "core/ui/ChineseUi.h"
 #include "core/ui/MessageBoxSink.h"
 #include "servers/shell/ServerDb.h"
 #include "transfer/link/TransferLink.h"
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     msg::installMessageBoxSink();
+    chineseui::install();
 
     pushrun::TDM DM;
     QString iniError;

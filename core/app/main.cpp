@@ -3,6 +3,7 @@
 #include "core/base/NoCoreDump.h"
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/ChineseUi.h"
 #include "core/ui/MessageBoxSink.h"
 #include "core/ui/Unit_frmmain.h"
 #include "nettools/dm/Unit_dm_searchscale.h"
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
     Application app(argc, argv);
     app.setApplicationName(QStringLiteral("Merchdesk"));
     msg::installMessageBoxSink();
+    chineseui::install();
     registerScreens();
 
     try {

@@ -2,6 +2,7 @@
 #include "core/base/InstanceLock.h"
 #include "core/base/NoCoreDump.h"
 #include "core/base/ShowMsg.h"
+#include "core/ui/ChineseUi.h"
 #include "core/ui/MessageBoxSink.h"
 #include "servers/fetchpost/Unit_frmuserdb.h"
 #include "servers/lookup/LookupServer.h"
@@ -27,6 +28,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     msg::installMessageBoxSink();
+    chineseui::install();
     const QString AppPath = QCoreApplication::applicationDirPath() + u'/';
     const QString iniPath = AppPath + QStringLiteral("config.ini");
 

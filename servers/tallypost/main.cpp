@@ -2,6 +2,7 @@
 #include "core/base/InstanceLock.h"
 #include "core/base/NoCoreDump.h"
 #include "core/base/ShowMsg.h"
+#include "core/ui/ChineseUi.h"
 #include "core/ui/MessageBoxSink.h"
 #include "servers/receiver/FlowSettings.h"
 #include "servers/receiver/TallyServer.h"
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     msg::installMessageBoxSink();
+    chineseui::install();
     const QString AppPath = QCoreApplication::applicationDirPath() + u'/';
     QDir::setCurrent(AppPath);
     const QString iniPath = AppPath + QStringLiteral("config.ini");
