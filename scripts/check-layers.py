@@ -31,8 +31,8 @@ core/exchange   ->
 core/base       -> core/text
 core/dm         -> core/base core/text transfer/ftp transfer/link transfer/net
 core/ui         -> core/base core/dm
-core/app        -> core/base core/dm core/ui nettools/dm nettools/ui products/ui recorddata/ui transfer/ui smartscale/ui
-core/tests      -> tests/support
+core/app        -> core/base core/dm core/ui nettools/dm nettools/ui products/ui recorddata/ui transfer/link transfer/ui smartscale/ui
+core/tests      -> tests/support import/ui products/ui
 
 tests/support   ->
 
@@ -71,7 +71,7 @@ import/tests    ->
 
 autodownload/run -> core/base core/exchange core/text import/solution products/convert servers/shell transfer/ftp transfer/link
 autodownload/ui -> autodownload/run core/base core/ui import/solution import/ui servers/shell transfer/ftp transfer/link
-autodownload/pushrun -> autodownload/run autodownload/ui core/base core/ui servers/shell transfer/link
+autodownload/pushrun -> autodownload/run autodownload/ui core/base core/ui servers/shell transfer/link transfer/ui
 autodownload/tests -> core/tests transfer/frame transfer/sim
 
 nettools/dm     -> core/base

@@ -3,9 +3,11 @@
 #include "autodownload/ui/Unit_frmmain.h"
 #include "core/base/InstanceLock.h"
 #include "core/base/ShowMsg.h"
+#include "core/ui/ChineseUi.h"
 #include "core/ui/MessageBoxSink.h"
 #include "servers/shell/ServerDb.h"
 #include "transfer/link/TransferLink.h"
+#include "transfer/ui/Unit_frmtransferprogress.h"
 
 #include <QApplication>
 
@@ -18,6 +20,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     msg::installMessageBoxSink();
+    chineseui::install();
 
     pushrun::TDM DM;
     QString iniError;
@@ -33,6 +36,8 @@ int main(int argc, char **argv)
     transfer::SetTransferSettings(ts);
 
     TFrmMain FrmMain(DM);
+    // Shown during the scheduled sends while ShowTransDialog is on.
+    transferui::installProgressWindow(&FrmMain);
     FrmMain.show();
     return app.exec();
 }

@@ -3,9 +3,12 @@
 #include "core/base/NoCoreDump.h"
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/ui/ChineseUi.h"
 #include "core/ui/MessageBoxSink.h"
 #include "core/ui/Unit_frmmain.h"
 #include "nettools/dm/Unit_dm_searchscale.h"
+#include "transfer/link/TransferLink.h"
+#include "transfer/ui/Unit_frmtransferprogress.h"
 
 #include <QApplication>
 
@@ -47,6 +50,7 @@ int main(int argc, char *argv[])
     Application app(argc, argv);
     app.setApplicationName(QStringLiteral("Merchdesk"));
     msg::installMessageBoxSink();
+    chineseui::install();
     registerScreens();
 
     try {
@@ -60,7 +64,11 @@ int main(int argc, char *argv[])
         TFrmMain frmMain(*dm);
         if (!frmMain.FormCreate())
             return 0;
-        frmMain.show();
+        // Every send and receive shows its progress, with a stop button.
+        transferui::installProgressWindow(&frmMain);
+        ShowTransferDialog();
+        // The list screens want all the room a shop's small screen has.
+        frmMain.showMaximized();
         const int rc = app.exec();
         DM_SearchScale = nullptr;
         return rc;

@@ -1,7 +1,11 @@
+#include "core/ui/ChineseUi.h"
 #include "core/ui/Choosers.h"
 #include "core/ui/FormKit.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFont>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +18,21 @@ class tst_FormKit : public QObject
     Q_OBJECT
 
 private slots:
+    // Qt's own dialogs speak Chinese, and the families the forms name are drawn with the one
+    // installed sans family.
+    void chineseUi()
+    {
+        QVERIFY2(chineseui::install(),
+                 "Qt's Chinese translations are not installed (scripts/deps.sh)");
+        QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QString("取消"));
+        const QString sans = chineseui::sansFamily();
+        QVERIFY(!sans.isEmpty());
+        for (const char *named : { "宋体", "微软雅黑", "Arial" })
+            QCOMPARE(QFont::substitute(QString::fromUtf8(named)), sans.toLower());
+        QCOMPARE(QApplication::font().family(), sans);
+    }
+
     void cleanup() { choose::setScaleHook({}); }
 
     void qtFilter_data()

@@ -1,5 +1,6 @@
 // GBK conversions: the bytes scales and other programs exchange.
 #include "core/text/Gbk.h"
+#include "core/text/ImportCoding.h"
 
 #include <QtTest>
 
@@ -7,6 +8,9 @@ class tst_Gbk : public QObject
 {
     Q_OBJECT
 private slots:
+    void importCoding_data();
+    void importCoding();
+    void importLines();
     void roundTrip_data()
     {
         QTest::addColumn<QString>("text");
@@ -76,6 +80,79 @@ private slots:
         QCOMPARE(text::utf16FitLength(s, 3), std::size_t(3));
     }
 };
+
+// The coding of an imported file: UTF-8 only when the whole file says so, and the same answer
+// whether the file comes in one piece or byte by byte.
+void tst_Gbk::importCoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<int>("bom");
+    QTest::newRow("ascii") << QByteArray("1,abc\r\n") << false << 0;
+    QTest::newRow("empty") << QByteArray() << false << 0;
+    QTest::newRow("gbk text") << QByteArray("1,\xC6\xBB\xB9\xFB\r\n") << false << 0;
+    QTest::newRow("utf-8 text") << QString("1,苹果\r\n").toUtf8() << true << 0;
+    QTest::newRow("utf-8 with bom")
+            << QByteArray("\xEF\xBB\xBF") + QString("1,苹果").toUtf8() << true << 3;
+    QTest::newRow("bom, ascii") << QByteArray("\xEF\xBB\xBF"
+                                              "1,a")
+                                << true << 3;
+    // A BOM decides even when a later line is broken: that line fails on its own.
+    QTest::newRow("bom, a broken line") << QByteArray("\xEF\xBB\xBF"
+                                                      "1,a\n2,\xC6\xBB")
+                                        << true << 3;
+    QTest::newRow("utf-8 then one gbk line")
+            << QString("1,苹果\n").toUtf8() + QByteArray("2,\xC6\xBB\xB9\xFB") << false << 0;
+    QTest::newRow("utf-8 cut at the end") << QString("1,苹").toUtf8().chopped(1) << false << 0;
+    QTest::newRow("overlong slash") << QByteArray("1,\xC0\xAF") << false << 0;
+    QTest::newRow("surrogate") << QByteArray("1,\xED\xA0\x80") << false << 0;
+    QTest::newRow("above U+10FFFF") << QByteArray("1,\xF4\x90\x80\x80") << false << 0;
+    QTest::newRow("4-byte character") << QByteArray("1,\xF0\x9F\x98\x80") << true << 0;
+}
+
+void tst_Gbk::importCoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    QFETCH(int, bom);
+    const std::string_view all(bytes.constData(), std::size_t(bytes.size()));
+    const text::ImportCodingChoice whole = text::chooseImportCoding(all);
+    QCOMPARE(whole.coding == text::ImportCoding::Utf8, utf8);
+    QCOMPARE(int(whole.bomLength), bom);
+    text::ImportCodingProbe probe;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        probe.feed(all.substr(i, 1));
+    QCOMPARE(probe.choice().coding, whole.coding);
+    QCOMPARE(probe.choice().bomLength, whole.bomLength);
+}
+
+// A line in its coding: the same text from GBK and UTF-8, and a line that does not decode is
+// marked, its bad bytes replaced, the rest kept.
+void tst_Gbk::importLines()
+{
+    using text::ImportCoding;
+    bool valid = false;
+    const QString apple = QString::fromUtf8("1,苹果");
+    QCOMPARE(QString::fromStdU16String(
+                     text::importLineToUtf16("1,\xC6\xBB\xB9\xFB", ImportCoding::Gbk, &valid)),
+             apple);
+    QVERIFY(valid);
+    QCOMPARE(QString::fromStdU16String(
+                     text::importLineToUtf16(apple.toStdString(), ImportCoding::Utf8, &valid)),
+             apple);
+    QVERIFY(valid);
+    QCOMPARE(QString::fromStdU16String(
+                     text::importLineToUtf16("a\xFF,b", ImportCoding::Utf8, &valid)),
+             QString::fromUtf8("a\uFFFD,b"));
+    QVERIFY(!valid);
+    QCOMPARE(text::importLineToGbk(apple.toStdString(), ImportCoding::Utf8, &valid),
+             std::string("1,\xC6\xBB\xB9\xFB"));
+    QVERIFY(valid);
+    text::importLineToGbk("a\xF0\x9F\x98\x80", ImportCoding::Utf8, &valid); // no GBK form
+    QVERIFY(!valid);
+    text::importLineToGbk("x\xFFy", ImportCoding::Gbk, &valid);
+    QVERIFY(!valid);
+}
 
 QTEST_APPLESS_MAIN(tst_Gbk)
 #include "tst_gbk.moc"

@@ -118,6 +118,39 @@ private slots:
         }
     }
 
+    // Prices with the decimals the scales keep: more decimals are refused like a bad number.
+    void priceEdit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("two of two") << "12.35" << 2 << true;
+        QTest::newRow("three of two") << "12.345" << 2 << false;
+        QTest::newRow("trailing zero") << "12.350" << 2 << true;
+        QTest::newRow("whole number") << "12" << 0 << true;
+        QTest::newRow("one of none") << "12.5" << 0 << false;
+        QTest::newRow("three of three") << "1.234" << 3 << true;
+        QTest::newRow("negative") << "-1" << 2 << false;
+    }
+    void priceEdit()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, decimals);
+        QFETCH(bool, accepted);
+        MsgRecorder rec;
+        m_edit->setText(QString(text).replace(u'.', QLocale::system().decimalPoint()));
+        double v = -1.0;
+        QCOMPARE(CheckPriceEdit(m_edit, false, v, 999999.99, decimals, "特价"), accepted);
+        if (accepted) {
+            QCOMPARE(v, QLocale::system().toDouble(m_edit->text().trimmed()));
+            QVERIFY(rec.texts.isEmpty());
+        } else {
+            QCOMPARE(v, -1.0);
+            QCOMPARE(rec.texts, QStringList{ "提示|特价输入有误,请重新输入!|64" });
+            QCOMPARE(m_form->focusWidget(), m_edit);
+        }
+    }
+
     void textEdit_data()
     {
         QTest::addColumn<QString>("text");

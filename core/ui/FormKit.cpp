@@ -6,10 +6,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSqlQuery>
 
 namespace form {
@@ -38,6 +40,17 @@ QLineEdit *edit(QWidget *parent, const char *name, int maxLength, const char *al
         e->setValidator(
                 new QRegularExpressionValidator(QRegularExpression(QLatin1String(allowed)), e));
     return e;
+}
+
+void resizeWithinScreen(QWidget *window, QSize wanted)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        // The frame of the window takes some room too.
+        const QSize room = screen->availableGeometry().size() - QSize(16, 40);
+        wanted = wanted.boundedTo(room);
+    }
+    window->resize(wanted);
 }
 
 QComboBox *combo(QWidget *parent, const char *name, const QStringList &items)

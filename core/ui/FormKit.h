@@ -59,6 +59,10 @@ QLineEdit *edit(QWidget *parent, const char *name, int maxLength = 0,
 // A drop-down list with its items (not editable until the caller says so).
 QComboBox *combo(QWidget *parent, const char *name, const QStringList &items = {});
 
+// Resizes a window to `wanted`, cut to the available area of its screen (a shop's 1366x768
+// screen less the task bar), so that its buttons stay reachable.
+void resizeWithinScreen(QWidget *window, QSize wanted);
+
 // The entry dialog's buttons: "保存" (btnSave) and "返回" (btnCancel).
 struct EntryButtons
 {

@@ -89,6 +89,26 @@ bool CheckFloatEdit(QLineEdit *edit, bool emptyAsZero, double &value, double low
     return true;
 }
 
+bool CheckPriceEdit(QLineEdit *edit, bool emptyAsZero, double &value, double upper, int decimals,
+                    const QString &label)
+{
+    double v = 0.0;
+    if (!CheckFloatEdit(edit, emptyAsZero, v, 0.0, upper, label))
+        return false;
+    const QString text = numberText(edit, emptyAsZero);
+    const qsizetype point = text.indexOf(QLocale::system().decimalPoint());
+    if (point >= 0) {
+        // Trailing zeros ask for no precision the scale lacks.
+        qsizetype last = text.size();
+        while (last > point + 1 && text.at(last - 1) == u'0')
+            --last;
+        if (last - point - 1 > decimals)
+            return complain(edit, label, BadNumber);
+    }
+    value = v;
+    return true;
+}
+
 QString CheckTextEdit(QLineEdit *edit, const QString &label)
 {
     const QString text = TrimControls(edit->text());

@@ -19,6 +19,10 @@ bool CheckIntEdit(QLineEdit *edit, bool emptyAsZero, int &value, int lower, int 
 // A decimal number in the user's regional format within [lower, upper], stored as converted.
 bool CheckFloatEdit(QLineEdit *edit, bool emptyAsZero, double &value, double lower, double upper,
                     const QString &label);
+// CheckFloatEdit for a price from 0 to upper that the scales keep with `decimals` decimals
+// (UnitPriceDotNum): a price with more decimals is refused the same way, not rounded.
+bool CheckPriceEdit(QLineEdit *edit, bool emptyAsZero, double &value, double upper, int decimals,
+                    const QString &label);
 
 // The text without blanks and control characters around it; empty after the complaint.
 QString CheckTextEdit(QLineEdit *edit, const QString &label);

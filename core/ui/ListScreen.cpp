@@ -1,9 +1,11 @@
 #include "core/ui/ListScreen.h"
 
+#include "core/base/ShowMsg.h"
 #include "core/ui/FormKit.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
+#include <QDebug>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -248,6 +250,10 @@ bool ListScreen::run(Select how, const QVariant &key)
         m_error = q.lastError();
         close();
         m_model->setLastError(m_error);
+        qWarning().noquote() << "list read failed:" << m_error.text();
+        if (m_databaseMessage)
+            msg::show(QStringLiteral("系统数据库访问失败，请在检查后重试！！"), msg::Caption,
+                      msg::MB_ICONWARNING);
     }
     if (m_countLabel)
         m_countLabel->setText(QString::number(rowCount()));

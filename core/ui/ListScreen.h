@@ -114,6 +114,10 @@ public:
     void setTitleSort(bool on) { m_titleSort = on; }
     // A label that shows the row count after every read.
     void setCountLabel(QLabel *label) { m_countLabel = label; }
+    // Whether a read that fails tells the user with the database message (the driver's own
+    // words go to the log) instead of leaving an empty list that passes for a table without
+    // rows. Off by default: screens whose callers report failures themselves keep quiet.
+    void setDatabaseMessage(bool on) { m_databaseMessage = on; }
 
     // Re-runs the query and selects the row whose key was current (the first row when it is
     // gone). False with lastError() when the query failed (the grid is then empty).
@@ -172,6 +176,7 @@ private:
     bool m_titleSort = true;
     bool m_open = false;
     QLabel *m_countLabel = nullptr;
+    bool m_databaseMessage = false;
     QSqlError m_error;
 };
 

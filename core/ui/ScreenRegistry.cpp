@@ -25,6 +25,20 @@ void registerFrame(const QString &frameClass, FrameFactory factory)
     registry().frames.insert(frameClass, std::move(factory));
 }
 
+QStringList frameClasses()
+{
+    QStringList names = registry().frames.keys();
+    names.sort();
+    return names;
+}
+
+QStringList dialogClasses()
+{
+    QStringList names = registry().dialogs.keys();
+    names.sort();
+    return names;
+}
+
 FrameFactory frameFactory(const QString &frameClass)
 {
     return registry().frames.value(frameClass);

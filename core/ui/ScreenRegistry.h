@@ -10,6 +10,7 @@
 // core/ui/Choosers.h.
 
 #include <QString>
+#include <QStringList>
 #include <QVariantHash>
 
 #include <functional>
@@ -36,6 +37,10 @@ DialogHook dialogHook(const QString &dialogClass);
 using ActionHook = std::function<void(QWidget *parent)>;
 void registerAction(const QString &name, ActionHook hook);
 ActionHook actionHook(const QString &name);
+
+// The class names registered, sorted (tests walk every screen with them).
+QStringList frameClasses();
+QStringList dialogClasses();
 
 // Forgets every registration (tests).
 void clear();

@@ -36,6 +36,7 @@ ConvertResult pass(const ImportSolutionFile &s, const QString &source, const QSt
                    const ConvertOptions &options, const LogSink &log)
 {
     SourceRows rows(s, options, EtFields);
+    rows.setLog(log);
     if (const QString error = rows.prepare(source); !error.isEmpty())
         return failPass(log, error);
     OutFile out(output);
@@ -54,6 +55,7 @@ ConvertResult pass(const ImportSolutionFile &s, const QString &source, const QSt
             break;
     }
     rows.close();
+    pass.result.badLines = rows.badLines();
     finishPass(pass.result, nullptr, &out, log);
     return pass.result;
 }

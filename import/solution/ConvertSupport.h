@@ -24,6 +24,7 @@ struct ConvertResult
     int etLines = 0; // extra-text lines written
     bool etWritten = false; // the extra-text file was left on disk (it holds etLines lines)
     QString error; // the failure logged when the pass did not take place
+    int badLines = 0; // source lines left out because their text did not decode (each logged)
 };
 
 struct ConvertOptions

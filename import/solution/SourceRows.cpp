@@ -71,6 +71,7 @@ QString SourceRows::prepare(const QString &source)
     m_file.setFileName(source);
     if (!m_file.open(QIODevice::ReadOnly))
         return msgs::sourceFailed();
+    m_coding = text::chooseImportCodingOfFile(QFile::encodeName(source).toStdString());
     return {};
 }
 
@@ -87,7 +88,22 @@ QString SourceRows::open()
         return {};
     }
     m_lines = std::make_unique<LineReader>(m_file);
-    for (int i = 1; i < startRow && m_lines->next(m_raw); ++i) { }
+    m_lineNo = 0;
+    m_badLines = 0;
+    if (m_coding.bomLength > 0 && m_lines->next(m_raw)) {
+        // The byte-order mark is no part of the first line.
+        m_raw.erase(0, std::min(m_raw.size(), m_coding.bomLength));
+        ++m_lineNo;
+        if (startRow <= 1) {
+            m_pendingFirst = true;
+            return {};
+        }
+        for (int i = 2; i < startRow && m_lines->next(m_raw); ++i)
+            ++m_lineNo;
+        return {};
+    }
+    for (int i = 1; i < startRow && m_lines->next(m_raw); ++i)
+        ++m_lineNo;
     return {};
 }
 
@@ -103,10 +119,30 @@ bool SourceRows::nextLine()
 {
     if (!m_lines)
         return false;
-    while (m_lines->next(m_raw)) {
+    for (;;) {
+        if (m_pendingFirst)
+            m_pendingFirst = false;
+        else if (m_lines->next(m_raw))
+            ++m_lineNo;
+        else
+            break;
         if (m_raw.size() < 5)
             continue;
-        const std::string_view line = stripLineEnd(m_raw);
+        std::string_view line = stripLineEnd(m_raw);
+        // GBK lines go on as bytes: the standard text's import fails a line that is not GBK.
+        if (m_coding.coding == text::ImportCoding::Utf8) {
+            bool decodes = true;
+            m_decoded = text::importLineToGbk(line, m_coding.coding, &decodes);
+            if (!decodes) {
+                ++m_badLines;
+                if (m_log)
+                    m_log(QStringLiteral(
+                                  "第%1行的文字不是有效的UTF-8或含有GBK没有的字符，该行未导入")
+                                  .arg(m_lineNo));
+                continue;
+            }
+            line = m_decoded;
+        }
         if (m_fixed) {
             if (line.size() != m_rowLength)
                 continue;

@@ -20,6 +20,8 @@
 #include "import/solution/ConvertSupport.h"
 #include "import/solution/ImportSolutionFile.h"
 
+#include "core/text/ImportCoding.h"
+
 #include <array>
 #include <memory>
 #include <span>
@@ -70,6 +72,12 @@ public:
 
     void close();
 
+    // A text file that is UTF-8 (see core/text/ImportCoding.h) is read as UTF-8 and handed on
+    // as GBK like any other; a line of it that does not decode, or holds a character GBK lacks,
+    // is left out and reported here with its line number.
+    void setLog(LogSink log) { m_log = std::move(log); }
+    int badLines() const { return m_badLines; }
+
 private:
     bool nextLine();
     bool nextSheetRow();
@@ -96,7 +104,13 @@ private:
     QFile m_file;
     std::unique_ptr<LineReader> m_lines;
     std::string m_raw;
+    std::string m_decoded; // the line in GBK when the file is UTF-8
     Columns m_columns;
+    text::ImportCodingChoice m_coding;
+    int m_lineNo = 0;
+    bool m_pendingFirst = false; // the first line, read to drop the byte-order mark
+    int m_badLines = 0;
+    LogSink m_log;
 
     std::unique_ptr<SheetReader> m_book;
     int m_row = 0;

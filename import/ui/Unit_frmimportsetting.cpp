@@ -120,10 +120,20 @@ TFrmImportSetting::TFrmImportSetting(const QString &appPath, QWidget *parent)
     buildStep2();
     buildDelimitedPage();
     buildFixedPage();
+    // The pages scroll inside the dialog: the longest is taller than a 1366x768 screen, which
+    // would push the buttons below its edge.
+    auto *pages = form::named(new QScrollArea(this), "scrPages");
+    pages->setWidgetResizable(true);
+    pages->setFrameShape(QFrame::NoFrame);
+    auto *pageHolder = new QWidget(pages);
+    auto *pageLayout = new QVBoxLayout(pageHolder);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
     for (QWidget *page :
          { static_cast<QWidget *>(rgImportFileFmt), static_cast<QWidget *>(gbSelExampleFile),
            static_cast<QWidget *>(gbItemMap), static_cast<QWidget *>(gbItemMap2) })
-        root->addWidget(page, 1);
+        pageLayout->addWidget(page, 1);
+    pages->setWidget(pageHolder);
+    root->addWidget(pages, 1);
     auto *buttons = new QHBoxLayout;
     btnPrev = form::button(this, "btnPrev", QStringLiteral("<上一步"));
     btnNext = form::button(this, "btnNext", QStringLiteral("下一步>"));
@@ -341,7 +351,7 @@ int TFrmImportSetting::fileFormatChoice() const
 
 void TFrmImportSetting::showEvent(QShowEvent *e)
 {
-    resize(1000, 620);
+    form::resizeWithinScreen(this, QSize(1000, 620));
     m_step = 1;
     m_fileFormat = 0;
     showPage(rgImportFileFmt);

@@ -194,6 +194,7 @@ ConvertResult pass(const ImportSolutionFile &s, const QString &source, const QSt
                    const QString &etPath, const ConvertOptions &options, const LogSink &log)
 {
     SourceRows rows(s, options, AllFields);
+    rows.setLog(log);
     if (const QString error = rows.prepare(source); !error.isEmpty())
         return failPass(log, error);
     OutFile plu(pluPath), et(etPath);
@@ -214,7 +215,9 @@ ConvertResult pass(const ImportSolutionFile &s, const QString &source, const QSt
         if (!pass.row(row))
             break;
     rows.close();
-    return pass.finish(log);
+    ConvertResult result = pass.finish(log);
+    result.badLines = rows.badLines();
+    return result;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "core/base/PgHandle.h"
 #include "core/text/Gbk.h"
+#include "core/text/ImportCoding.h"
 
 #include <QFile>
 #include <QHash>
@@ -38,6 +39,15 @@ QString fromGbk(std::string_view bytes, bool *valid)
         return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     }
     const std::u16string u = text::gbkToUtf16(bytes, valid);
+    return QString(reinterpret_cast<const QChar *>(u.data()), qsizetype(u.size()));
+}
+
+// One line of an imported file in the file's coding.
+QString fromImportLine(std::string_view bytes, text::ImportCoding coding, bool *valid)
+{
+    if (coding == text::ImportCoding::Gbk)
+        return fromGbk(bytes, valid);
+    const std::u16string u = text::importLineToUtf16(bytes, coding, valid);
     return QString(reinterpret_cast<const QChar *>(u.data()), qsizetype(u.size()));
 }
 
@@ -543,6 +553,9 @@ PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 
         return finish();
     }
     result.opened = true;
+    // The coding is decided over the whole file first (read in pieces, so memory stays flat):
+    // a file that is valid UTF-8 with non-ASCII text, or starts with the byte-order mark, is UTF-8.
+    const text::ImportCodingChoice coding = text::chooseImportCodingOfFile(QFile::encodeName(path).toStdString());
 
     // Lines are read, checked and stored as they come, in the Storer's batches, inside the one
     // transaction: the file is never held whole, so memory stays the same at any size. The
@@ -589,6 +602,8 @@ PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 
     int lineNo = 0;
     bool going = true;
     while (going && reader.next(raw, rawLength)) {
+        if (lineNo == 0 && coding.bomLength > 0 && raw.size() >= coding.bomLength)
+            raw.remove_prefix(coding.bomLength);
         // CR LF or a line feed alone ends a line.
         if (!raw.empty() && raw.back() == '\r')
             raw.remove_suffix(1);
@@ -616,13 +631,16 @@ PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 
             continue;
         }
         bool valid = true;
-        const QString line = fromGbk(raw, &valid);
+        const QString line = fromImportLine(raw, coding.coding, &valid);
         if (!valid) {
             const qsizetype bad = line.indexOf(QChar(0xFFFD));
             const int field = int(QStringView(line).left(bad).count(QLatin1Char(','))) + 1;
-            result.failures.append(
-                    { lineNo, rawPluNumber(line), rawName1(line),
-                      QStringLiteral("field %1: bytes that are not GBK text").arg(field) });
+            result.failures.append({ lineNo, rawPluNumber(line), rawName1(line),
+                                     QStringLiteral("field %1: bytes that are not %2 text")
+                                             .arg(field)
+                                             .arg(coding.coding == text::ImportCoding::Utf8
+                                                          ? QStringLiteral("UTF-8")
+                                                          : QStringLiteral("GBK")) });
             continue;
         }
         Entry e;

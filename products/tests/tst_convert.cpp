@@ -271,6 +271,57 @@ private slots:
         QCOMPARE(readFile(m_et), etLine("1001", { "", "", "abc" }));
     }
 
+    // A source file in GBK, in UTF-8 and in UTF-8 with a byte-order mark gives the same lines;
+    // a line whose bytes do not decode is left out and logged with its number, the rest kept.
+    void schemeFileCodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("badLine"); // 0: none
+        const char *text = "编号,名称,单价\r\n1001,苹果,12.5\r\n1002,梨,3\r\n";
+        const QByteArray utf8(text);
+        QTest::newRow("gbk") << gbk(text) << 0;
+        QTest::newRow("utf-8") << utf8 << 0;
+        QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF") + utf8 << 0;
+        QTest::newRow("utf-8 with bom, a broken line")
+                << QByteArray("\xEF\xBB\xBF") + QByteArray(utf8).replace("梨", "\xFF\xA2\xA8") << 3;
+        // A character GBK lacks cannot go on into the standard text.
+        QTest::newRow("utf-8, a character GBK lacks")
+                << QByteArray(utf8).replace("梨", "\xF0\x9F\x8D\x90") << 3;
+    }
+
+    void schemeFileCodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, badLine);
+        ImportSolutionFile s = baseSolution(240, 0);
+        s.setStartRow(2);
+        s.setColumn(plunr, 0);
+        s.setColumn(name1, 1);
+        s.setColumn(unitprice1, 2);
+        s.setRate(Block::Column, Rate::UnitPrice, 0);
+        const QString src = m_dir->filePath("coding.csv");
+        writeFile(src, bytes);
+        const ConvertResult r = ConvertBySchemeFile(s, src, m_plu, m_et, options(), log());
+        QVERIFY(r.ran);
+        auto a = schemeFields("1001");
+        a[4] = gbk("苹果");
+        a[5] = "12.50";
+        auto b = schemeFields("1002");
+        b[4] = gbk("梨");
+        b[5] = "3.00";
+        if (badLine == 0) {
+            QCOMPARE(r.badLines, 0);
+            QVERIFY2(m_log.isEmpty(), qPrintable(m_log.join('\n')));
+            QCOMPARE(readFile(m_plu), line(a) + line(b));
+            return;
+        }
+        QCOMPARE(r.badLines, 1);
+        QCOMPARE(r.pluLines, 1);
+        QCOMPARE(readFile(m_plu), line(a));
+        QCOMPARE(m_log.size(), 1);
+        QVERIFY2(m_log.first().contains(QString("第%1行").arg(badLine)), qPrintable(m_log.first()));
+    }
+
     // The converters' texts go through the standard text's escape; names swap commas first.
     void fieldEscapes_data()
     {

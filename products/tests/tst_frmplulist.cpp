@@ -188,6 +188,12 @@ private slots:
                  QString("9/11"));
         QVERIFY(frame.memLog->toPlainText().contains("14"));
         QVERIFY(!frame.pnlWait->isVisible());
+        // The failed line stays readable after the wait panel has gone, under a summary.
+        QDialog *log = frame.importLogWindow();
+        QVERIFY(log && log->isVisible());
+        QCOMPARE(log->findChild<QLabel *>("lblImportSummary")->text(),
+                 QString("已导入9行，失败1行"));
+        QVERIFY(log->findChild<QPlainTextEdit *>("memImportLog")->toPlainText().contains("14"));
     }
 
     void yesThenCancelKeepsTheRecords()

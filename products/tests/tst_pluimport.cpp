@@ -64,6 +64,8 @@ private slots:
     void badLineAmongTen_data();
     void badLineAmongTen();
     void lineFeedOnlyAndBlankLines();
+    void fileCodings_data();
+    void fileCodings();
     void repeatedPluNumber_data();
     void repeatedPluNumber();
     void existingRecordsUpdatedInPlace();
@@ -255,6 +257,46 @@ void tst_PluImport::badLineAmongTen()
     for (const PluRecord &r : stored) {
         QVERIFY(r.PluNr != 4 && r.PluNr != 666);
         QCOMPARE(content(r), content(sample(r.PluNr)));
+    }
+}
+
+// The same records from a file in GBK, in UTF-8 and in UTF-8 with a byte-order mark; a line that
+// does not decode in the file's coding fails alone, with its number.
+void tst_PluImport::fileCodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("badLine"); // 0: none
+    QString text;
+    for (int n = 1; n <= 3; ++n)
+        text += formatStandardLine(sample(n)) + "\r\n";
+    const QByteArray bom("\xEF\xBB\xBF");
+    QTest::newRow("gbk") << gbk(text) << 0;
+    QTest::newRow("utf-8") << text.toUtf8() << 0;
+    QTest::newRow("utf-8 with bom") << bom + text.toUtf8() << 0;
+    QByteArray broken = text.toUtf8();
+    const QByteArray name2 = QString("商品2").toUtf8();
+    broken.replace(broken.indexOf(name2), 1, "\xFF");
+    QTest::newRow("utf-8 with bom, line 2 broken") << bom + broken << 2;
+}
+
+void tst_PluImport::fileCodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, badLine);
+    const PluImportResult res =
+            ImportStandardText(m_db, writeFile(bytes), m_fileNr, { false, {}, nullptr, Today });
+    QCOMPARE(res.stored, badLine ? 2 : 3);
+    QCOMPARE(res.failed, badLine ? 1 : 0);
+    const QList<PluRecord> stored = rows(m_fileNr);
+    QCOMPARE(stored.size(), res.stored);
+    for (const PluRecord &r : stored) {
+        QVERIFY(r.PluNr != badLine);
+        QCOMPARE(content(r), content(sample(r.PluNr)));
+    }
+    if (badLine) {
+        QCOMPARE(res.failures.first().line, badLine);
+        QVERIFY2(res.failures.first().message.contains("UTF-8"),
+                 qPrintable(res.failures.first().message));
     }
 }
 

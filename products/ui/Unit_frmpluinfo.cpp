@@ -188,6 +188,7 @@ TFrmPluInfo::TFrmPluInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->verticalHeader()->setDefaultSectionSize(22);
     List = new grid::ListScreen(grid, m_dm.conn, this);
+    List->setDatabaseMessage(true);
     List->setColumns(modelColumns());
     RS = List->model();
 

@@ -308,14 +308,14 @@ void TFrmPluInfoInput::btnSaveClick()
     r.Name2 = apostrophes(edtName2->text().trimmed());
     if (!CheckComboItem(cboPluType, r.PluType, QStringLiteral("商品类型")))
         return;
-    if (!CheckFloatEdit(edtUnitPrice1, false, r.UnitPrice1, 0, plu::MaxPrice,
+    if (!CheckPriceEdit(edtUnitPrice1, false, r.UnitPrice1, plu::MaxPrice, m_dm.UnitPriceDotNum,
                         QStringLiteral("单价")))
         return;
     r.WeightUnitFlag = 0;
     if (r.PluType == 0
         && !CheckComboItem(cboWeightUnitType, r.WeightUnitFlag, QStringLiteral("计重商品计价单位")))
         return;
-    if (!CheckFloatEdit(edtUnitPrice2, true, r.UnitPrice2, 0, plu::MaxPrice,
+    if (!CheckPriceEdit(edtUnitPrice2, true, r.UnitPrice2, plu::MaxPrice, m_dm.UnitPriceDotNum,
                         QStringLiteral("第二单价")))
         return;
     struct IntField
@@ -378,7 +378,7 @@ void TFrmPluInfoInput::btnSaveClick()
     r.PrintUseByDate = joined(dtPrintUseByDate, dtPrintUseByTime);
     r.SpecialPriceStartdate = joined(dtSpecialPriceStartDate, dtSpecialPriceStartTime);
     r.SpecialPriceenddate = joined(dtSpecialPriceEndDate, dtSpecialPriceEndTime);
-    if (!CheckFloatEdit(edtSpecialPrice, true, r.SpecialPrice, 0, plu::MaxPrice,
+    if (!CheckPriceEdit(edtSpecialPrice, true, r.SpecialPrice, plu::MaxPrice, m_dm.UnitPriceDotNum,
                         QStringLiteral("特价")))
         return;
     r.ChangePriceFlag = chkChangePriceFlag->isChecked() ? 1 : 0;

@@ -87,6 +87,7 @@ TFrmPluList::TFrmPluList(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->setDefaultSectionSize(22);
     List = new grid::ListScreen(grid, m_dm.conn, this);
+    List->setDatabaseMessage(true);
     List->setColumns(
             { { QStringLiteral("filenr"), QStringLiteral("文件编号"), true },
               { QStringLiteral("datasource"), QStringLiteral("数据来源"), true, 0, dataSourceText },
@@ -364,6 +365,8 @@ bool TFrmPluList::ImportStandardText(const QString &path, bool emptyFirst,
     const PluImportResult result =
             ::ImportStandardText(m_dm.conn, path, fileNrText.toLongLong(), options);
     lblCurr->setText(result.status);
+    m_lastStored = result.stored;
+    m_lastFailed = result.failed;
     // Failed lines on top, newest first, as they were met.
     for (const QString &line : result.memLog)
         memLog->appendPlainText(line);
@@ -375,16 +378,51 @@ bool TFrmPluList::ImportStandardText(const QString &path, bool emptyFirst,
 bool TFrmPluList::runImport(const QString &path, bool emptyFirst, const QString &fileNrText)
 {
     FrameResize();
+    // What the conversion logged (lines of the source left out) stays for the import log.
+    const QString converterLog = memLog->toPlainText();
     pnlWait->show();
     pnlWait->raise();
     memLog->clear();
     lblCurr->clear();
     m_dm.ProcessMessages();
+    m_lastStored = m_lastFailed = 0;
     const bool ok = ImportStandardText(path, emptyFirst, fileNrText);
     pnlWait->hide();
+    if (m_lastFailed + m_sourceBadLines > 0) {
+        QString log = memLog->toPlainText();
+        if (!converterLog.isEmpty())
+            log = converterLog + u'\n' + log;
+        showImportLog(log);
+    }
+    m_sourceBadLines = 0;
     m_dm.ProcessMessages();
     List->open();
     return ok;
+}
+
+void TFrmPluList::showImportLog(const QString &log)
+{
+    if (m_importLog)
+        m_importLog->close();
+    auto *d = new QDialog(this);
+    d->setObjectName("FrmImportLog");
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setWindowTitle(QStringLiteral("导入日志"));
+    auto *layout = new QVBoxLayout(d);
+    layout->addWidget(form::label(d, "lblImportSummary",
+                                  QStringLiteral("已导入%1行，失败%2行")
+                                          .arg(m_lastStored)
+                                          .arg(m_lastFailed + m_sourceBadLines)));
+    auto *text = form::named(new QPlainTextEdit(d), "memImportLog");
+    text->setReadOnly(true);
+    text->setPlainText(log);
+    layout->addWidget(text);
+    auto *close = form::button(d, "btnCloseLog", QStringLiteral("关闭"));
+    connect(close, &QPushButton::clicked, d, &QDialog::close);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    d->resize(640, 360);
+    m_importLog = d;
+    d->show();
 }
 
 bool TFrmPluList::askEmptyFirst(const QString &fileNrText)
@@ -532,7 +570,8 @@ void TFrmPluList::N4Click()
         msg::show(QStringLiteral("数据文件转换失败，请重新选择！"), Caption, InfoBox);
         return;
     }
-    const bool ok = runImport(pluPath, emptyFirst, fileNr);
+    m_sourceBadLines = converted.badLines;
+    const bool ok = runImport(pluPath, emptyFirst, fileNr) && converted.badLines == 0;
     msg::show(ok ? QStringLiteral("自定义方案导入数据成功！")
                  : QStringLiteral("自定义方案导入数据失败！"),
               Caption, InfoBox);

@@ -3,6 +3,8 @@
 // and print data files, open their PLU records, receive a scale's PLU table into a data file,
 // and the import and export menu.
 
+#include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -41,6 +43,10 @@ public:
                             QString *error = nullptr);
     bool ImportStandardText(const QString &path, bool emptyFirst, const QString &fileNrText);
 
+    // The import log window shown after an import with failed lines: a summary of stored and
+    // failed lines over the log, open until the user closes it (null when none is open).
+    QDialog *importLogWindow() const { return m_importLog; }
+
     // A converter of a foreign product file into the standard PLU text (and an extra-text
     // file): true when the command may go on to the import. Log lines go to AppendImportLog.
     using Converter = std::function<bool(const QString &source, const QString &pluPath,
@@ -74,6 +80,10 @@ protected:
 
 private:
     TDM &m_dm;
+    int m_lastStored = 0, m_lastFailed = 0; // of the last ImportStandardText
+    int m_sourceBadLines = 0; // lines of the source file its conversion left out
+    QPointer<QDialog> m_importLog;
+    void showImportLog(const QString &log);
     void btnAppendClick();
     void btnModifyClick();
     void btnDeleteClick();

@@ -35,11 +35,10 @@ TrayKeeper::TrayKeeper(QWidget *window, const QIcon &icon, const QString &toolTi
     connect(m_timer, &QTimer::timeout, this, [this] {
         if (hideAfterStart && !hideAfterStart())
             return;
-        // Without a tray there is no way back to a hidden window: minimise instead.
+        // Without a tray there is no way back to a hidden or minimised window on many
+        // desktops: the window stays where the user sees it.
         if (QSystemTrayIcon::isSystemTrayAvailable())
             m_window->hide();
-        else
-            m_window->showMinimized();
     });
     window->installEventFilter(this);
 }

@@ -2,13 +2,16 @@
 #include "core/base/InstanceLock.h"
 #include "core/base/NoCoreDump.h"
 #include "core/base/ShowMsg.h"
+#include "core/ui/ChineseUi.h"
 #include "core/ui/MessageBoxSink.h"
 #include "servers/receiver/FlowSettings.h"
 #include "servers/receiver/TallyServer.h"
 #include "servers/shell/ServerDb.h"
+#include "servers/shell/ServerLog.h"
 #include "servers/shell/TrayServerWindow.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 
 using namespace servers;
@@ -24,6 +27,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     msg::installMessageBoxSink();
+    chineseui::install();
     const QString AppPath = QCoreApplication::applicationDirPath() + u'/';
     QDir::setCurrent(AppPath);
     const QString iniPath = AppPath + QStringLiteral("config.ini");
@@ -51,6 +55,14 @@ int main(int argc, char **argv)
     FrmMain.setPort(settings.FlowServerPort);
     QObject::connect(&server, &TallyServer::logLine, &FrmMain, &TrayServerWindow::addLogLine,
                      Qt::DirectConnection); // into the window's feed, any thread
+    // A user who wonders whether the scales can reach the program finds the port in its log.
+    QObject::connect(
+            &server, &TallyServer::listening, &FrmMain,
+            [&FrmMain](quint16 port) {
+                FrmMain.addLogLine(StampLogLine(LogStyle::Appended, QDateTime::currentDateTime(),
+                                                QStringLiteral("已启动，监听UDP端口%1").arg(port)));
+            },
+            Qt::DirectConnection);
     FrmMain.onStart = [&] { server.start(quint16(settings.FlowServerPort)); };
     FrmMain.onStop = [&] { server.stop(); };
     FrmMain.show();

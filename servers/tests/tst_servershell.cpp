@@ -12,9 +12,11 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 
 using namespace servers;
 
@@ -179,6 +181,24 @@ private slots:
         w.btnExitClick();
         QCOMPARE(stops, 1);
         QVERIFY(!w.isVisible());
+    }
+
+    // Without a system tray (as offscreen) the window that would hide a second after the start
+    // stays shown, not minimised: there would be no way back to it.
+    void withoutTrayTheWindowStays()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        TrayServerWindow w({ QStringLiteral("Korvane电子秤流水接收程序"), QStringLiteral("b"),
+                             QStringLiteral("t"), QStringLiteral("KorvaneScaleTallypost"),
+                             QString(), QSize(905, 538) },
+                           LogStyle::Appended);
+        w.setPort(6002);
+        w.show();
+        auto *timer = w.findChild<QTimer *>("Timer1");
+        QVERIFY(timer && timer->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 3000);
+        QVERIFY(w.isVisible());
+        QVERIFY(!w.isMinimized());
     }
 
     void settingsWithoutServerInfo()

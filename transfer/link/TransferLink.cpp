@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
@@ -44,11 +46,14 @@ constexpr std::size_t MaxAnswerBytes = 70000;
 constexpr std::size_t MaxReceiveFrames = 1'000'000;
 constexpr int RetryPauseMs = 100;
 constexpr int ProgressEvery = 64; // frames between two progress events of one scale
+constexpr int StopSliceMs = 50; // longest wait on a socket before a stop request is seen
 
 std::mutex g_mutex;
 TransferSettings g_settings;
 TransferDialogHook g_hook;
 std::atomic<bool> g_showDialog{ false };
+std::atomic<bool> g_stop{ false };
+QPointer<QObject> g_inputWindow; // GUI thread only
 
 enum class Step { Ok, Refused, Timeout, BadAnswer, Dropped };
 
@@ -135,6 +140,8 @@ public:
         const std::size_t first = acked; // the frame numbered 0 on this connection
         std::size_t sent = acked;
         while (acked < frames.size()) {
+            if (g_stop)
+                return Step::Timeout;
             if (sent < frames.size() && sent - acked < window) {
                 const std::size_t upTo = std::min(frames.size(), acked + window);
                 const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -168,13 +175,21 @@ public:
 private:
     static constexpr std::size_t MaxWindow = 64;
 
+    // Waits in short slices so that a stop request ends the wait; a stop reads as a time-out,
+    // which the callers turn into TransferStopped.
     static int pollRetry(pollfd &p, int timeoutMs)
     {
-        int r;
-        do
-            r = ::poll(&p, 1, timeoutMs);
-        while (r < 0 && errno == EINTR);
-        return r;
+        for (;;) {
+            if (g_stop)
+                return 0;
+            const int slice = std::min(timeoutMs, StopSliceMs);
+            const int r = ::poll(&p, 1, slice);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r != 0 || timeoutMs <= slice)
+                return r;
+            timeoutMs -= slice;
+        }
     }
 
     static int remainingMs(Clock::time_point deadline)
@@ -339,6 +354,45 @@ void deliver(const TransferEvent &e)
         hook(e);
 }
 
+// Drops user input to everything but the transfer's own window while a transfer runs: input
+// that waited in the queue would otherwise run once the transfer returns, opening dialogs the
+// user clicked on long ago.
+class InputGuard : public QObject
+{
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            if (!receiver->isWidgetType())
+                return false;
+            break;
+        case QEvent::Shortcut: // delivered to actions and shortcuts, not widgets
+            break;
+        case QEvent::Close:
+            if (!event->spontaneous() || !receiver->isWidgetType())
+                return false;
+            break;
+        default:
+            return false;
+        }
+        for (const QObject *o = receiver; o; o = o->parent())
+            if (o == g_inputWindow)
+                return false;
+        event->ignore();
+        return true;
+    }
+};
+
 // Runs job(i) for i in [0, count) on up to maxParallel threads and blocks until all are done,
 // keeping the caller's event loop alive and passing progress to the dialog.
 void runParallel(int count, int maxParallel, EventQueue &queue, const std::function<void(int)> &job)
@@ -355,16 +409,22 @@ void runParallel(int count, int maxParallel, EventQueue &queue, const std::funct
         });
     QCoreApplication *app = QCoreApplication::instance();
     const bool pump = app && app->thread() == QThread::currentThread();
+    // Input is taken and dropped while the transfer runs, not left queued for afterwards.
+    InputGuard guard;
+    if (pump)
+        app->installEventFilter(&guard);
     std::vector<TransferEvent> events;
     for (;;) {
         const bool done = queue.wait(count, events);
         for (const TransferEvent &e : events)
             deliver(e);
         if (pump)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (done)
             break;
     }
+    if (pump)
+        app->removeEventFilter(&guard);
     for (std::thread &t : pool)
         t.join();
 }
@@ -381,8 +441,14 @@ int sendFrames(const Target &target, const std::vector<std::span<const uint8_t>>
     std::size_t acked = 0;
     const auto onAck = [&](std::size_t done) {
         if (done % ProgressEvery == 0 || done == frames.size())
-            queue.push(
-                    { TransferEvent::Progress, code, target.scaleNo, qint64(done), total, 0, 0 });
+            queue.push({ TransferEvent::Progress,
+                         code,
+                         target.scaleNo,
+                         qint64(done),
+                         total,
+                         0,
+                         0,
+                         {} });
     };
     while (acked < frames.size()) {
         const std::size_t before = acked;
@@ -392,6 +458,8 @@ int sendFrames(const Target &target, const std::vector<std::span<const uint8_t>>
                                   s.answerTimeoutMs, onAck);
         if (step == Step::Ok)
             break;
+        if (g_stop)
+            return TransferStopped;
         if (step == Step::Refused)
             return TransferRefused;
         c.close();
@@ -415,6 +483,8 @@ int receiveFrames(const Target &target, uint16_t code, uint16_t recordSize,
     int attemptsLeft = s.retries;
     frames.clear();
     for (uint32_t k = 0;;) {
+        if (g_stop)
+            return TransferStopped;
         if (k >= MaxReceiveFrames)
             return TransferBadAnswer;
         Step step = Step::Ok;
@@ -451,13 +521,16 @@ int receiveFrames(const Target &target, uint16_t code, uint16_t recordSize,
             attemptsLeft = s.retries;
             ++k;
             if (k % ProgressEvery == 0 || last)
-                queue.push({ TransferEvent::Progress, code, target.scaleNo, qint64(k), 0, 0, 0 });
+                queue.push(
+                        { TransferEvent::Progress, code, target.scaleNo, qint64(k), 0, 0, 0, {} });
             if (last)
                 return TransferOk;
             continue;
         }
         c.close();
         connected = false;
+        if (g_stop)
+            return TransferStopped;
         if (attemptsLeft-- <= 0)
             return resultOf(step);
         std::this_thread::sleep_for(std::chrono::milliseconds(RetryPauseMs));
@@ -483,6 +556,14 @@ void lookUp(const ProfileIni &ini, Target &t)
     }
     t.ip = ip.toStdString();
     t.port = port;
+}
+
+TransferEvent listed(uint16_t code, const Target &t)
+{
+    TransferEvent e{ TransferEvent::ScaleListed, code, t.scaleNo, 0, 0, 0, 0, {} };
+    if (!t.ip.empty())
+        e.address = QStringLiteral("%1:%2").arg(QString::fromStdString(t.ip)).arg(t.port);
+    return e;
 }
 
 // Writes each scale's Result into the sections that exist; the file is read again first so
@@ -599,6 +680,16 @@ void SetTransferDialogHook(TransferDialogHook hook)
     g_hook = std::move(hook);
 }
 
+void StopTransfer()
+{
+    g_stop = true;
+}
+
+void SetTransferInputWindow(QObject *window)
+{
+    g_inputWindow = window;
+}
+
 QString describeResult(int result)
 {
     switch (result) {
@@ -618,6 +709,8 @@ QString describeResult(int result)
         return QStringLiteral("no answer in time");
     case TransferBadAnswer:
         return QStringLiteral("bad answer");
+    case TransferStopped:
+        return QStringLiteral("stopped");
     default:
         return QStringLiteral("failure %1").arg(result);
     }
@@ -658,13 +751,18 @@ int SendDataToScale(const char *scaleList, int tableCode, const char *file, int 
                 t.result = prepared;
 
     EventQueue queue;
-    deliver({ TransferEvent::Begin, code, 0, 0, 0, 0, int(targets.size()) });
+    g_stop = false;
+    deliver({ TransferEvent::Begin, code, 0, 0, 0, 0, int(targets.size()), {} });
+    for (const Target &t : targets)
+        deliver(listed(code, t));
     runParallel(int(targets.size()), s.maxParallel, queue, [&](int i) {
         Target &t = targets[std::size_t(i)];
+        if (t.result < 0 && g_stop)
+            t.result = TransferStopped;
         if (t.result < 0)
             t.result =
                     sendFrames(t, frames, code, code == ImageCode, s, queue, qint64(frames.size()));
-        queue.push({ TransferEvent::ScaleDone, code, t.scaleNo, 0, 0, t.result, 0 });
+        queue.push({ TransferEvent::ScaleDone, code, t.scaleNo, 0, 0, t.result, 0, {} });
     });
     storeResults(s, targets);
     int result = TransferOk;
@@ -673,7 +771,7 @@ int SendDataToScale(const char *scaleList, int tableCode, const char *file, int 
             result = t.result;
             break;
         }
-    deliver({ TransferEvent::End, code, 0, 0, 0, result, 0 });
+    deliver({ TransferEvent::End, code, 0, 0, 0, result, 0, {} });
     return result;
 }
 
@@ -696,7 +794,9 @@ int RecvDataFromScale(int scaleNo, int tableCode, int, int, const char *file)
 
     std::vector<ScaleFrame> frames;
     EventQueue queue;
-    deliver({ TransferEvent::Begin, code, 0, 0, 0, 0, 1 });
+    g_stop = false;
+    deliver({ TransferEvent::Begin, code, 0, 0, 0, 0, 1, {} });
+    deliver(listed(code, t));
     runParallel(1, 1, queue, [&](int) {
         if (t.result < 0)
             t.result = receiveFrames(t, code, *recordSize, s, queue, frames);
@@ -715,8 +815,8 @@ int RecvDataFromScale(int scaleNo, int tableCode, int, int, const char *file)
     }
     if (t.result != TransferUnknownScale)
         storeResults(s, { t });
-    deliver({ TransferEvent::ScaleDone, code, scaleNo, 0, 0, t.result, 0 });
-    deliver({ TransferEvent::End, code, 0, 0, 0, t.result, 0 });
+    deliver({ TransferEvent::ScaleDone, code, scaleNo, 0, 0, t.result, 0, {} });
+    deliver({ TransferEvent::End, code, 0, 0, 0, t.result, 0, {} });
     return t.result;
 }
 

@@ -6,8 +6,9 @@
 // worker threads; meanwhile the calling thread keeps its event loop alive (when it runs a Qt
 // application) and passes progress to the transfer dialog hook, if one is installed and shown.
 // Results are those of PROTOCOL.md: 0 success, 1 bad call, 2 unknown scale, 3 data file,
-// 4 connection, 5 refused, 6 no answer in time, 7 bad answers.
+// 4 connection, 5 refused, 6 no answer in time, 7 bad answers, 8 stopped by the user.
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -23,6 +24,7 @@ enum TransferResult : int {
     TransferRefused = 5,
     TransferTimeout = 6,
     TransferBadAnswer = 7,
+    TransferStopped = 8,
 };
 
 struct TransferSettings
@@ -43,18 +45,31 @@ TransferSettings transferSettings();
 // What the transfer dialog is told. Events arrive on the calling thread.
 struct TransferEvent
 {
-    enum Kind { Begin, Progress, ScaleDone, End } kind = Begin;
+    // ScaleListed: once per scale after Begin, before any progress, with its address.
+    enum Kind { Begin, Progress, ScaleDone, End, ScaleListed } kind = Begin;
     int tableCode = 0;
     int scaleNo = 0; // Progress, ScaleDone
     qint64 done = 0; // Progress: frames done for this scale
     qint64 total = 0; // Progress: frames of the transfer (0 when not known, as on receives)
     int result = 0; // ScaleDone, End
     int scaleCount = 0; // Begin
+    QString address; // ScaleListed: "ip:port", empty when the scale is not in ScaleAddress.ini
 };
 using TransferDialogHook = std::function<void(const TransferEvent &)>;
 
 // Installs the dialog a UI offers (empty: none). Headless by default.
 void SetTransferDialogHook(TransferDialogHook hook);
+
+// Asks the running transfer to end: connections are closed within a fraction of a second, the
+// scales not yet done get TransferStopped, and the call returns. Safe from any thread; a call
+// made while nothing runs is forgotten when the next transfer starts.
+void StopTransfer();
+
+// While a transfer runs on the GUI thread, user input (mouse, keys, wheel, the close box) to
+// every widget outside `window` and its children is dropped rather than queued, so nothing the
+// user clicked during the wait runs after it; the window (the progress window with its stop
+// button) still takes input. Empty: no window is exempt.
+void SetTransferInputWindow(QObject *window);
 
 // The result of each scale of the last send, by scale number, for callers that want detail.
 QString describeResult(int result);

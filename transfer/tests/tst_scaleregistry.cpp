@@ -4,10 +4,12 @@
 #include "core/ui/ListScreen.h"
 #include "transfer/ui/Unit_frmipaddress.h"
 #include "transfer/ui/Unit_frmipaddressinput.h"
+#include "transfer/ui/Unit_frmscalemenulist.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,7 @@ private slots:
     void commandsKeepAddressFile();
     void unreadableListKeepsAddressFile();
     void printShowsTheListWithoutSelection();
+    void scaleMenuPicture();
 
 private:
     QString appPath() const { return m_folder.dir.path(); }
@@ -403,6 +406,29 @@ void tst_ScaleRegistry::printShowsTheListWithoutSelection()
     QVERIFY(html.indexOf("10.0.0.1") >= 0 && html.indexOf("10.0.0.1") < html.indexOf("10.0.0.2"));
     QVERIFY(!html.contains("<th>ID</th>")); // the hidden key column is not printed
     QCOMPARE(screen.grid1->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+// The picture of the scales' menu: shown when it is there; when it is missing the window says
+// so and names the file instead of staying blank.
+void tst_ScaleRegistry::scaleMenuPicture()
+{
+    const QString path = m_folder.dir.filePath("menulist.jpg");
+    QFile::remove(path);
+    {
+        TFrmScaleMenuList missing(*DM);
+        missing.show();
+        QVERIFY(missing.Image1->pixmap().isNull());
+        QVERIFY2(missing.Image1->text().contains("menulist.jpg"),
+                 qPrintable(missing.Image1->text()));
+    }
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QVERIFY(picture.save(path, "JPG"));
+    TFrmScaleMenuList shown(*DM);
+    shown.show();
+    QCOMPARE(shown.Image1->pixmap().size(), QSize(40, 30));
+    QVERIFY(shown.Image1->text().isEmpty());
+    QFile::remove(path);
 }
 
 QTEST_MAIN(tst_ScaleRegistry)

@@ -3,6 +3,7 @@
 #include "core/dm/Unit_dm.h"
 #include "core/ui/FormKit.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
@@ -28,8 +29,16 @@ void TFrmScaleMenuList::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     const QString path = m_dm.AppPath + QStringLiteral("menulist.jpg");
-    if (QFileInfo(path).isFile())
-        Image1->setPixmap(QPixmap(path));
+    const QPixmap picture = QFileInfo(path).isFile() ? QPixmap(path) : QPixmap();
+    if (!picture.isNull()) {
+        Image1->setPixmap(picture);
+        return;
+    }
+    // A blank window would look like a fault of the program: say what is missing, and where.
+    Image1->setScaledContents(false);
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setText(QStringLiteral("秤内菜单图片不存在或无法读取：%1\n双击关闭此窗口。")
+                            .arg(QDir::toNativeSeparators(path)));
 }
 
 void TFrmScaleMenuList::mouseDoubleClickEvent(QMouseEvent *)

@@ -1,0 +1,128 @@
+// Every screen and dialog a user reaches fits a shop's 1366x768 screen: the list screens inside
+// the main window, the registered dialogs, and the larger dialogs the screens open themselves.
+
+#include "core/tests/ScreenTestSupport.h"
+
+#include "core/app/Screens.h"
+#include "core/ui/ScreenRegistry.h"
+#include "import/ui/Unit_frmimportsetting.h"
+#include "products/ui/Unit_frmpluinfoinput.h"
+
+#include <QDialog>
+#include <QEvent>
+
+namespace {
+
+constexpr QSize Screen(1366, 768);
+// What the main window keeps for itself around a list screen: the navigation column, the title
+// bar, the tab bar and the task bar.
+constexpr QSize MainWindowChrome(209 + 16, 40 + 30 + 40);
+// What the window frame and the task bar take around a dialog.
+constexpr QSize DialogChrome(16, 40 + 40);
+
+bool fits(QSize size, QSize room)
+{
+    return size.width() <= room.width() && size.height() <= room.height();
+}
+
+QString text(QSize s)
+{
+    return QString("%1x%2").arg(s.width()).arg(s.height());
+}
+
+// Every dialog shown is measured and closed again at once.
+class DialogMeter : public QObject
+{
+public:
+    QStringList tooLarge;
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        auto *d = qobject_cast<QDialog *>(o);
+        if (d && e->type() == QEvent::Show) {
+            const QString name = d->metaObject()->className();
+            seen << name;
+            const QSize room = Screen - DialogChrome;
+            const QSize least = d->minimumSizeHint().expandedTo(d->minimumSize());
+            if (!fits(least, room) || !fits(d->size(), room))
+                tooLarge << name + " " + text(least) + " / " + text(d->size());
+            QTimer::singleShot(0, d, &QDialog::reject);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class tst_ScreenSizes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_fx.open("tst_screensizes"));
+        registerScreens();
+        qApp->installEventFilter(&m_meter);
+    }
+
+    void listScreens()
+    {
+        const QStringList frames = screens::frameClasses();
+        QVERIFY(!frames.isEmpty());
+        MsgRecorder quiet;
+        QStringList tooLarge;
+        for (const QString &cls : frames) {
+            std::unique_ptr<QWidget> frame(screens::frameFactory(cls)());
+            QVERIFY2(frame, qPrintable(cls));
+            frame->resize(Screen - MainWindowChrome);
+            frame->show();
+            const QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize());
+            if (!fits(least, Screen - MainWindowChrome))
+                tooLarge << cls + " " + text(least);
+        }
+        QVERIFY2(tooLarge.isEmpty(), qPrintable(tooLarge.join("; ")));
+    }
+
+    void registeredDialogs()
+    {
+        const QStringList dialogs = screens::dialogClasses();
+        QVERIFY(!dialogs.isEmpty());
+        MsgRecorder quiet;
+        m_meter.tooLarge.clear();
+        m_meter.seen.clear();
+        QWidget owner;
+        for (const QString &cls : dialogs)
+            screens::dialogHook(cls)(&owner, {}, {});
+        QVERIFY2(m_meter.tooLarge.isEmpty(), qPrintable(m_meter.tooLarge.join("; ")));
+        QVERIFY2(m_meter.seen.size() >= dialogs.size() / 2, qPrintable(m_meter.seen.join(",")));
+    }
+
+    // The largest dialogs the screens open: the import-solution wizard and the PLU entry
+    // dialog.
+    void openedDialogs()
+    {
+        MsgRecorder quiet;
+        m_meter.tooLarge.clear();
+        m_meter.seen.clear();
+        {
+            TFrmImportSetting wizard(m_fx.dir.path());
+            wizard.exec();
+        }
+        {
+            TFrmPluInfoInput entry(*DM);
+            entry.exec();
+        }
+        QCOMPARE(m_meter.seen, QStringList({ "TFrmImportSetting", "TFrmPluInfoInput" }));
+        QVERIFY2(m_meter.tooLarge.isEmpty(), qPrintable(m_meter.tooLarge.join("; ")));
+    }
+
+private:
+    DmFixture m_fx;
+    DialogMeter m_meter;
+};
+
+QTEST_MAIN(tst_ScreenSizes)
+#include "tst_screensizes.moc"

@@ -1,0 +1,198 @@
+#include "transfer/ui/Unit_frmtransferprogress.h"
+
+#include "core/ui/FormKit.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Column { ColScale, ColAddress, ColState, ColFrames, ColResult, ColumnCount };
+
+} // namespace
+
+TFrmTransferProgress::TFrmTransferProgress(QWidget *parent) : QDialog(parent)
+{
+    setObjectName("FrmTransferProgress");
+    setWindowTitle(QStringLiteral("数据传输"));
+    auto *layout = new QVBoxLayout(this);
+    gridScales = form::named(new QTableWidget(0, ColumnCount, this), "gridScales");
+    gridScales->setHorizontalHeaderLabels({ QStringLiteral("秤号"), QStringLiteral("地址"),
+                                            QStringLiteral("状态"), QStringLiteral("帧数"),
+                                            QStringLiteral("结果") });
+    gridScales->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridScales->setSelectionMode(QAbstractItemView::NoSelection);
+    gridScales->verticalHeader()->hide();
+    gridScales->horizontalHeader()->setStretchLastSection(true);
+    gridScales->setColumnWidth(ColAddress, 150);
+    layout->addWidget(gridScales);
+    lblSummary = form::label(this, "lblSummary", QString());
+    layout->addWidget(lblSummary);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    btnStop = form::button(this, "btnStop", QStringLiteral("停止"));
+    btnClose = form::button(this, "btnClose", QStringLiteral("关闭"));
+    row->addWidget(btnStop);
+    row->addWidget(btnClose);
+    layout->addLayout(row);
+    resize(620, 300);
+
+    connect(btnStop, &QPushButton::clicked, this, &TFrmTransferProgress::btnStopClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+}
+
+QString TFrmTransferProgress::resultText(int result)
+{
+    switch (result) {
+    case transfer::TransferOk:
+        return QStringLiteral("成功");
+    case transfer::TransferBadCall:
+        return QStringLiteral("调用参数错误");
+    case transfer::TransferUnknownScale:
+        return QStringLiteral("秤不在地址文件中");
+    case transfer::TransferFileError:
+        return QStringLiteral("数据文件错误");
+    case transfer::TransferConnectFailed:
+        return QStringLiteral("连接失败");
+    case transfer::TransferRefused:
+        return QStringLiteral("秤拒绝接收");
+    case transfer::TransferTimeout:
+        return QStringLiteral("秤无应答");
+    case transfer::TransferBadAnswer:
+        return QStringLiteral("秤应答错误");
+    case transfer::TransferStopped:
+        return QStringLiteral("已停止");
+    default:
+        return QStringLiteral("失败(%1)").arg(result);
+    }
+}
+
+int TFrmTransferProgress::rowOf(int scaleNo) const
+{
+    for (int r = 0; r < gridScales->rowCount(); ++r)
+        if (gridScales->item(r, ColScale)->data(Qt::UserRole).toInt() == scaleNo)
+            return r;
+    return -1;
+}
+
+void TFrmTransferProgress::setCell(int row, int column, const QString &text)
+{
+    QTableWidgetItem *item = gridScales->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        gridScales->setItem(row, column, item);
+    }
+    item->setText(text);
+}
+
+void TFrmTransferProgress::transferEvent(const transfer::TransferEvent &e)
+{
+    using transfer::TransferEvent;
+    switch (e.kind) {
+    case TransferEvent::Begin:
+        m_running = true;
+        m_failed = 0;
+        gridScales->setRowCount(0);
+        lblSummary->setText(QStringLiteral("正在传输..."));
+        btnStop->setEnabled(true);
+        btnClose->setEnabled(false);
+        show();
+        raise();
+        break;
+    case TransferEvent::ScaleListed: {
+        const int r = gridScales->rowCount();
+        gridScales->insertRow(r);
+        setCell(r, ColScale, QString::number(e.scaleNo));
+        gridScales->item(r, ColScale)->setData(Qt::UserRole, e.scaleNo);
+        setCell(r, ColAddress, e.address);
+        setCell(r, ColState, QStringLiteral("等待"));
+        setCell(r, ColFrames, QString());
+        setCell(r, ColResult, QString());
+        break;
+    }
+    case TransferEvent::Progress: {
+        const int r = rowOf(e.scaleNo);
+        if (r < 0)
+            break;
+        setCell(r, ColState, QStringLiteral("传输中"));
+        setCell(r, ColFrames,
+                e.total > 0 ? QStringLiteral("%1/%2").arg(e.done).arg(e.total)
+                            : QString::number(e.done));
+        break;
+    }
+    case TransferEvent::ScaleDone: {
+        const int r = rowOf(e.scaleNo);
+        if (r < 0)
+            break;
+        setCell(r, ColState,
+                e.result == transfer::TransferOk ? QStringLiteral("完成") : QStringLiteral("失败"));
+        setCell(r, ColResult, resultText(e.result));
+        m_failed += e.result != transfer::TransferOk;
+        break;
+    }
+    case TransferEvent::End:
+        m_running = false;
+        btnStop->setEnabled(false);
+        btnClose->setEnabled(true);
+        if (e.result == transfer::TransferOk && m_failed == 0) {
+            lblSummary->setText(QStringLiteral("传输成功"));
+            hide();
+        } else {
+            lblSummary->setText(QStringLiteral("传输失败: %1").arg(resultText(e.result)));
+            show();
+            raise();
+        }
+        break;
+    }
+}
+
+void TFrmTransferProgress::btnStopClick()
+{
+    if (!m_running)
+        return;
+    transfer::StopTransfer();
+    btnStop->setEnabled(false);
+    lblSummary->setText(QStringLiteral("正在停止..."));
+}
+
+// The close box during a transfer stops it; the window then stays with its results.
+void TFrmTransferProgress::closeEvent(QCloseEvent *event)
+{
+    if (m_running) {
+        btnStopClick();
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TFrmTransferProgress::reject()
+{
+    if (m_running) {
+        btnStopClick();
+        return;
+    }
+    QDialog::reject();
+}
+
+namespace transferui {
+
+TFrmTransferProgress *installProgressWindow(QWidget *owner)
+{
+    auto *window = new TFrmTransferProgress(owner);
+    QPointer<TFrmTransferProgress> guarded(window);
+    transfer::SetTransferDialogHook([guarded](const transfer::TransferEvent &e) {
+        if (guarded)
+            guarded->transferEvent(e);
+    });
+    transfer::SetTransferInputWindow(window);
+    return window;
+}
+
+} // namespace transferui

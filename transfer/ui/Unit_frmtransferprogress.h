@@ -1,0 +1,53 @@
+#pragma once
+// The progress window of transfers to classic scales: one row per scale with its address, state,
+// frames done of the total and the result, and a stop button. It fills itself from the events of
+// the transfer layer, closes itself when every scale succeeded and stays open after a failure
+// until the user closes it.
+
+#include "transfer/link/TransferLink.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+class TFrmTransferProgress : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmTransferProgress(QWidget *parent = nullptr);
+
+    // One event of the transfer layer (on the GUI thread).
+    void transferEvent(const transfer::TransferEvent &e);
+    bool running() const { return m_running; }
+
+    // The texts of the result column.
+    static QString resultText(int result);
+
+    QTableWidget *gridScales;
+    QLabel *lblSummary;
+    QPushButton *btnStop, *btnClose;
+
+    void btnStopClick();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
+
+private:
+    int rowOf(int scaleNo) const;
+    void setCell(int row, int column, const QString &text);
+
+    bool m_running = false;
+    int m_failed = 0;
+};
+
+namespace transferui {
+
+// Creates the progress window (a child window of `owner`) and connects it to the transfer
+// layer: it shows during every send and receive while ShowTransferDialog is in force, and its
+// stop button is the only control that takes input during a transfer. Returns the window.
+TFrmTransferProgress *installProgressWindow(QWidget *owner);
+
+} // namespace transferui
