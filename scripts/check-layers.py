@@ -31,7 +31,7 @@ core/exchange   ->
 core/base       -> core/text
 core/dm         -> core/base core/text transfer/ftp transfer/link transfer/net
 core/ui         -> core/base core/dm
-core/app        -> core/base core/dm core/ui nettools/dm nettools/ui products/ui recorddata/ui transfer/ui
+core/app        -> core/base core/dm core/ui layouts/ui nettools/dm nettools/ui products/ui recorddata/ui transfer/ui
 core/tests      -> tests/support
 
 tests/support   ->
@@ -58,6 +58,10 @@ labeldesign/tests   -> transfer/sim
 recorddata/data -> core/base core/exchange core/text
 recorddata/ui   -> core/base core/dm core/ui recorddata/data transfer/data
 recorddata/tests -> core/tests transfer/frame transfer/link transfer/sim transfer/ui transfer/tests
+
+layouts/data    -> core/base core/exchange core/text
+layouts/ui      -> core/base core/dm core/ui layouts/data transfer/data transfer/ui
+layouts/tests   -> core/tests transfer/frame transfer/link transfer/sim transfer/ui transfer/tests
 
 import/solution -> core/base core/exchange core/text transfer/frame
 import/ui       -> core/base core/text core/ui import/solution

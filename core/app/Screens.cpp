@@ -2,6 +2,7 @@
 
 #include "core/ui/CoreScreens.h"
 #include "core/ui/ScreenRegistry.h"
+#include "layouts/ui/LayoutScreens.h"
 #include "nettools/ui/NettoolsScreens.h"
 #include "products/ui/ProductScreens.h"
 #include "recorddata/ui/RecordDataScreens.h"
@@ -23,4 +24,5 @@ void registerScreens()
     registerRecordDataScreens();
     registerTransferScreens();
     registerNettoolsScreens();
+    registerLayoutScreens();
 }

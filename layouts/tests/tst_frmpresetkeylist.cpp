@@ -1,0 +1,358 @@
+#include "core/tests/ScreenTestSupport.h"
+
+#include "layouts/ui/Unit_frmpresetkeylist.h"
+#include "layouts/ui/Unit_frmpresetkeylistinput.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+const QDateTime Noon(QDate(2026, 3, 5), QTime(12, 0, 0));
+
+QStringList comboItems(const QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+// The keys of a file as "layer/row/col" in key order.
+QString keys(QSqlDatabase db, qint64 fileNr)
+{
+    QSqlQuery q(db);
+    q.prepare("select layer, row, col from presetkeyinfo where presetkeyfilenr = ?"
+              " order by layer, row, col");
+    q.addBindValue(fileNr);
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << QStringLiteral("%1/%2/%3")
+                        .arg(q.value(0).toInt())
+                        .arg(q.value(1).toInt())
+                        .arg(q.value(2).toInt());
+    return out.join(' ');
+}
+
+void addKey(QSqlDatabase db, qint64 fileNr, int layer, int row, int col)
+{
+    QSqlQuery q(db);
+    q.prepare("insert into presetkeyinfo (presetkeyfilenr, layer, row, col, keytype, keyvalue,"
+              " keydesc) values (?, ?, ?, ?, 0, '1', 'k')");
+    for (const QVariant &v : { QVariant(fileNr), QVariant(layer), QVariant(row), QVariant(col) })
+        q.addBindValue(v);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+}
+
+QString focusName()
+{
+    const QWidget *w = QApplication::focusWidget();
+    // An editable combo box gives the focus to its line edit.
+    while (w && w->objectName().isEmpty())
+        w = w->parentWidget();
+    return w ? w->objectName() : QString();
+}
+
+} // namespace
+
+class tst_FrmPresetkeyList : public QObject
+{
+    Q_OBJECT
+
+    DmFixture m_fx;
+
+    // Files 1 (154, two layers), 2 (56, one layer, imported) and 3 (56, two layers, received),
+    // each with keys spread over its layers and columns.
+    void seedFiles()
+    {
+        testdb::exec(m_fx.db,
+                     "insert into presetkeylist (id, filenr, keyboardtype, presetkeylayernum,"
+                     " datasource, filedesc) values (1, 20260101000001, '154', 2, 0, 'a'),"
+                     " (2, 20260101000002, '56', 1, 1, 'b'), (3, 20260101000003, '56', 2, 2, 'c')");
+        testdb::exec(m_fx.db, "select setval('presetkeylist_id_seq', 3)");
+        for (qint64 file : { 20260101000001LL, 20260101000002LL, 20260101000003LL })
+            for (int layer : { 1, 2 })
+                for (int col : { 1, 4, 5, 11 })
+                    addKey(m_fx.db, file, layer, 7, col);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_fx.open("tst_frmpresetkeylist"));
+        TFrmPresetkeyListInput::SetClock([] { return Noon; });
+    }
+
+    void cleanupTestCase() { TFrmPresetkeyListInput::SetClock({}); }
+
+    void init()
+    {
+        testdb::exec(m_fx.db, "delete from presetkeyinfo");
+        testdb::exec(m_fx.db, "delete from presetkeylist");
+        testdb::exec(m_fx.db, "delete from keyboardtypelist");
+    }
+
+    // The first dialog on an empty type table puts the two types in with their ids and moves the
+    // sequence past them; later dialogs add nothing.
+    void keyboardTypesSeeded()
+    {
+        {
+            TFrmPresetkeyListInput dialog(*DM);
+            QCOMPARE(comboItems(dialog.cboKeyBoardType), QStringList({ "56", "154" }));
+            QCOMPARE(dialog.spinPresetkeyLayerNum->value(), 2);
+            QCOMPARE(dialog.cboDataSource->currentText(), QString());
+        }
+        TFrmPresetkeyListInput again(*DM);
+        QCOMPARE(again.cboKeyBoardType->count(), 2);
+        QCOMPARE(scalar(m_fx.db,
+                        "select string_agg(id || ':' || keyboardtype || ':' || row || 'x'"
+                        " || col || ':' || keywidth || ':' || v_gap, ' ' order by id)"
+                        " from keyboardtypelist")
+                         .toString(),
+                 QString("1:56:7x4:15.70:0.60 2:154:7x11:15.70:0.60"));
+        testdb::exec(m_fx.db,
+                     "insert into keyboardtypelist (keyboardtype, row, col)"
+                     " values (300, 10, 15)");
+        QCOMPARE(scalar(m_fx.db, "select max(id) from keyboardtypelist").toInt(), 3);
+    }
+
+    // The checks in their order, each keeping the dialog as typed and nothing stored.
+    void saveRefused_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("number") << ""
+                                << "99"
+                                << "x"
+                                << "文件编号输入有误,请在检查后重试!"
+                                << "";
+        QTest::newRow("unknown type") << "20260305120000"
+                                      << "99"
+                                      << "x"
+                                      << "键盘类型选择错误,请重新输入!"
+                                      << "cboKeyBoardType";
+        QTest::newRow("type part") << "20260305120000"
+                                   << "5"
+                                   << "录入"
+                                   << "键盘类型选择错误,请重新输入!"
+                                   << "cboKeyBoardType";
+        QTest::newRow("source") << "20260305120000"
+                                << " 154 "
+                                << "录"
+                                << "数据来源选择错误,请重新输入!"
+                                << "cboDataSource";
+        QTest::newRow("number taken") << "20260101000002"
+                                      << "56"
+                                      << " 回收"
+                                      << "文件编号已经存在,请在检查后重试!"
+                                      << "edtNo";
+    }
+    void saveRefused()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, type);
+        QFETCH(QString, source);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        seedFiles();
+        TFrmPresetkeyListInput dialog(*DM);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        dialog.edtNo->setText(number);
+        dialog.cboKeyBoardType->setCurrentText(type);
+        dialog.cboDataSource->setCurrentText(source);
+        MsgRecorder msgs;
+        dialog.btnSave->click();
+        QCOMPARE(msgs.texts, QStringList({ "提示|" + message + "|64" }));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(scalar(m_fx.db, "select count(*) from presetkeylist").toInt(), 3);
+        if (!focus.isEmpty())
+            QTRY_COMPARE(focusName(), focus);
+    }
+
+    // Adding stays open with the next number from the clock: within the same second it is the
+    // one just saved and the next save is refused; the list comes to the new row.
+    void addTwiceInOneSecond()
+    {
+        TFrmPresetkeyList frame(*DM);
+        frame.RefreshList();
+        MsgRecorder msgs;
+        onModal([&](QDialog *d) {
+            auto *dialog = qobject_cast<TFrmPresetkeyListInput *>(d);
+            QCOMPARE(dialog->edtNo->text(), QString("20260305120000"));
+            dialog->cboKeyBoardType->setCurrentText("154");
+            dialog->spinPresetkeyLayerNum->setValue(1);
+            dialog->cboDataSource->setCurrentText("导入");
+            dialog->edtDesc->setText("Tom's keys");
+            dialog->btnSave->click();
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->edtDesc->text(), QString());
+            QCOMPARE(dialog->edtNo->text(), QString("20260305120000"));
+            dialog->btnSave->click();
+            QVERIFY(dialog->isVisible());
+        });
+        frame.btnAppend->click();
+        QCOMPARE(msgs.texts, QStringList({ "提示|文件编号已经存在,请在检查后重试!|64" }));
+        QCOMPARE(scalar(m_fx.db,
+                        "select filenr || ' ' || keyboardtype || ' ' || presetkeylayernum"
+                        " || ' ' || datasource || ' ' || filedesc from presetkeylist")
+                         .toString(),
+                 QString("20260305120000 154 1 1 Tom\u2019s keys"));
+        QCOMPARE(frame.RS->totalRows(), 1);
+        QCOMPARE(frame.currentFileNr(), 20260305120000LL);
+        QCOMPARE(frame.lblCount->text(), QString("1"));
+    }
+
+    // Modify fits the keys to the row as it stands after the dialog, whatever its outcome.
+    void modifyFitsKeys_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("layers");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("154 to 56") << 0 << "56" << 2 << true << "1/7/1 1/7/4 2/7/1 2/7/4";
+        QTest::newRow("154 to 56, one layer") << 0 << "56" << 1 << true << "1/7/1 1/7/4";
+        QTest::newRow("cancelled")
+                << 0 << "56" << 1 << false << "1/7/1 1/7/4 1/7/5 1/7/11 2/7/1 2/7/4 2/7/5 2/7/11";
+        QTest::newRow("56 to 154")
+                << 2 << "154" << 2 << true << "1/7/1 1/7/4 1/7/5 1/7/11 2/7/1 2/7/4 2/7/5 2/7/11";
+        // A file left at one layer loses layer-2 keys again, even on a cancelled modify.
+        QTest::newRow("one layer, cancelled")
+                << 1 << "56" << 1 << false << "1/7/1 1/7/4 1/7/5 1/7/11";
+    }
+    void modifyFitsKeys()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, type);
+        QFETCH(int, layers);
+        QFETCH(bool, save);
+        QFETCH(QString, left);
+        seedFiles();
+        TFrmPresetkeyList frame(*DM);
+        frame.RefreshList();
+        frame.List->selectRow(row);
+        const qint64 fileNr = frame.currentFileNr();
+        MsgRecorder msgs;
+        onModal([&](QDialog *d) {
+            auto *dialog = qobject_cast<TFrmPresetkeyListInput *>(d);
+            QCOMPARE(dialog->edtNo->text(), QString::number(fileNr));
+            dialog->cboKeyBoardType->setCurrentText(type);
+            dialog->spinPresetkeyLayerNum->setValue(layers);
+            if (save)
+                dialog->btnSave->click();
+        });
+        frame.btnModify->click();
+        QCOMPARE(msgs.texts, QStringList());
+        QCOMPARE(keys(m_fx.db, fileNr), left);
+        QCOMPARE(frame.currentFileNr(), fileNr);
+        // Other files keep every key.
+        const qint64 other = row == 0 ? 20260101000003LL : 20260101000001LL;
+        QCOMPARE(keys(m_fx.db, other).count(' '), 7);
+    }
+
+    // Delete asks; Yes removes the current file's keys and row only, and the list stays at the
+    // row's place.
+    void deleteCurrentFile()
+    {
+        seedFiles();
+        TFrmPresetkeyList frame(*DM);
+        frame.RefreshList();
+        frame.List->selectRow(1);
+        MsgRecorder msgs;
+        msgs.answer = msg::IDNO;
+        frame.btnDelete->click();
+        QCOMPARE(scalar(m_fx.db, "select count(*) from presetkeylist").toInt(), 3);
+        msgs.answer = msg::IDYES;
+        frame.btnDelete->click();
+        QCOMPARE(msgs.texts, QStringList(2, "提示|确认要删除当前预置键信息吗？|36"));
+        QCOMPARE(scalar(m_fx.db,
+                        "select string_agg(filenr::text, ' ' order by filenr)"
+                        " from presetkeylist")
+                         .toString(),
+                 QString("20260101000001 20260101000003"));
+        QCOMPARE(keys(m_fx.db, 20260101000002LL), QString());
+        QCOMPARE(keys(m_fx.db, 20260101000003LL).count(' '), 7);
+        QCOMPARE(frame.currentFileNr(), 20260101000003LL);
+        QCOMPARE(frame.lblCount->text(), QString("2"));
+    }
+
+    // Editing the keys of a one-layer file drops its layer-2 keys first.
+    void editKeysOfOneLayerFile()
+    {
+        seedFiles();
+        TFrmPresetkeyList frame(*DM);
+        frame.RefreshList();
+        frame.List->selectRow(1);
+        frame.btnEditPresetKey->click();
+        QCOMPARE(keys(m_fx.db, 20260101000002LL), QString("1/7/1 1/7/4 1/7/5 1/7/11"));
+        frame.List->selectRow(0);
+        frame.btnEditPresetKey->click();
+        QCOMPARE(keys(m_fx.db, 20260101000001LL).count(' '), 7);
+    }
+
+    // The grid: titles, source as text, title sort descending first, RefreshList back in file
+    // order, the print with its header.
+    void listAndPrint()
+    {
+        seedFiles();
+        testdb::exec(m_fx.db, "update presetkeylist set datasource = 7 where id = 3");
+        TFrmPresetkeyList frame(*DM);
+        QVERIFY(!frame.List->isOpen());
+        frame.RefreshList();
+        QStringList titles;
+        for (int c = 0; c < frame.RS->columnCount(); ++c)
+            if (!frame.grid->isColumnHidden(c))
+                titles << frame.RS->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles,
+                 QStringList({ "文件编号", "键盘类型", "预置键层数", "数据来源", "数据描述" }));
+        const int source = frame.RS->columnOf("datasource");
+        QCOMPARE(frame.RS->index(0, source).data().toString(), QString("录入"));
+        QCOMPARE(frame.RS->index(1, source).data().toString(), QString("导入"));
+        QCOMPARE(frame.RS->index(2, source).data().toString(), QString("7"));
+        QCOMPARE(frame.lblCount->text(), QString("3"));
+
+        const int type = frame.RS->columnOf("keyboardtype");
+        frame.grid->horizontalHeader()->sectionClicked(type);
+        QCOMPARE(frame.RS->fieldValue(0, "keyboardtype").toString(), QString("56"));
+        frame.grid->horizontalHeader()->sectionClicked(frame.RS->columnOf("filenr"));
+        QCOMPARE(frame.RS->fieldValue(0, "filenr").toLongLong(), 20260101000003LL);
+        frame.RefreshList();
+        QCOMPARE(frame.RS->fieldValue(0, "filenr").toLongLong(), 20260101000001LL);
+
+        PreviewProbe probe(frame.grid);
+        frame.btnPrint->click();
+        QVERIFY(probe.shown);
+        QVERIFY(probe.html.contains("20260101000002"));
+        QCOMPARE(frame.grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    }
+
+    // A list that cannot be read is left empty, quietly; the row commands then do nothing.
+    void failedReadLeavesEmptyGrid()
+    {
+        seedFiles();
+        TFrmPresetkeyList frame(*DM);
+        testdb::exec(m_fx.db, "alter table presetkeylist rename column filedesc to filedesc_x");
+        MsgRecorder msgs;
+        frame.RefreshList();
+        testdb::exec(m_fx.db, "alter table presetkeylist rename column filedesc_x to filedesc");
+        QCOMPARE(frame.RS->rowCount(), 0);
+        QCOMPARE(frame.lblCount->text(), QString("0"));
+        frame.btnDelete->click();
+        frame.btnModify->click();
+        QCOMPARE(msgs.texts, QStringList());
+        QCOMPARE(scalar(m_fx.db, "select count(*) from presetkeylist").toInt(), 3);
+    }
+};
+
+QTEST_MAIN(tst_FrmPresetkeyList)
+#include "tst_frmpresetkeylist.moc"

@@ -1,0 +1,6 @@
+# The preset-key file list and its dialog, on the test database.
+suite_add_test(tst_frmpresetkeylist SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpresetkeylist.cpp
+  LIBS layouts_ui GUI DB)
+# The key control: captions, layer places, bounds, mouse and drag.
+suite_add_test(tst_presetkey SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_presetkey.cpp
+  LIBS layouts_ui GUI)
