@@ -50,9 +50,20 @@ QSqlError exec(QSqlDatabase db, const QString &sql, const QVariantList &values)
     return q.exec() ? QSqlError() : q.lastError();
 }
 
-QSqlError storeKey(QSqlDatabase db, DecodeMode mode, qint64 fileNr, const KeyLine &key)
+// An empty text, never NULL: the text columns hold no NULLs.
+QString text(const QString &s)
 {
-    const KeyDefaults d = DefaultsFor(key.keyType);
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+QSqlError storeKey(QSqlDatabase db, DecodeMode mode, qint64 fileNr, const KeyLine &in)
+{
+    KeyLine key = in;
+    key.value = text(key.value);
+    key.desc = text(key.desc);
+    KeyDefaults d = DefaultsFor(key.keyType);
+    d.prefix = text(d.prefix);
+    d.suffix = text(d.suffix);
     if (mode == DecodeMode::Merge) {
         QSqlQuery q(db);
         q.prepare(

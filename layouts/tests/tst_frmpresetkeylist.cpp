@@ -1,5 +1,10 @@
 #include "core/tests/ScreenTestSupport.h"
 
+#include "core/ui/Choosers.h"
+#include "transfer/frame/Records.h"
+#include "transfer/tests/SimScales.h"
+#include "transfer/ui/TransferScreens.h"
+
 #include "layouts/ui/Unit_frmpresetkeylist.h"
 #include "layouts/ui/Unit_frmpresetkeylistinput.h"
 
@@ -65,6 +70,7 @@ class tst_FrmPresetkeyList : public QObject
     Q_OBJECT
 
     DmFixture m_fx;
+    SimScales m_sim;
 
     // Files 1 (154, two layers), 2 (56, one layer, imported) and 3 (56, two layers, received),
     // each with keys spread over its layers and columns.
@@ -85,16 +91,24 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_fx.open("tst_frmpresetkeylist"));
+        QVERIFY(m_sim.start(m_fx.db));
         TFrmPresetkeyListInput::SetClock([] { return Noon; });
+        installScaleChooser();
     }
 
-    void cleanupTestCase() { TFrmPresetkeyListInput::SetClock({}); }
+    void cleanupTestCase()
+    {
+        TFrmPresetkeyListInput::SetClock({});
+        choose::setFileHook({});
+    }
 
     void init()
     {
         testdb::exec(m_fx.db, "delete from presetkeyinfo");
         testdb::exec(m_fx.db, "delete from presetkeylist");
         testdb::exec(m_fx.db, "delete from keyboardtypelist");
+        m_sim.scale.clearTables();
+        m_sim.scale.setFault(simscale::Fault::None);
     }
 
     // The first dialog on an empty type table puts the two types in with their ids and moves the
@@ -351,6 +365,105 @@ private slots:
         frame.btnModify->click();
         QCOMPARE(msgs.texts, QStringList());
         QCOMPARE(scalar(m_fx.db, "select count(*) from presetkeylist").toInt(), 3);
+    }
+
+    // Export of one file and import into another through the file dialogs; the import asks
+    // whether to clear only when the file has keys, and No merges.
+    void exportImport()
+    {
+        seedFiles();
+        testdb::exec(m_fx.db,
+                     "update presetkeyinfo set keydesc = E'a,b\\r\\nc'"
+                     " where presetkeyfilenr = 20260101000001 and col = 1");
+        testdb::exec(m_fx.db, "delete from presetkeyinfo where presetkeyfilenr = 20260101000003");
+        const QString path = m_fx.dir.filePath("keys.pky");
+        QList<choose::FileRequest> requests;
+        choose::setFileHook([&](QWidget *, const choose::FileRequest &r) {
+            requests << r;
+            return path;
+        });
+        TFrmPresetkeyList frame(*DM);
+        frame.RefreshList();
+        MsgRecorder msgs;
+        frame.btnExport->click();
+        frame.List->selectRow(2);
+        frame.btnImport->click();
+        QCOMPARE(msgs.texts,
+                 QStringList({ "提示|预置键导出成功！|64", "提示|预置键导入成功！|64" }));
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].title, QString("导出预置键"));
+        QCOMPARE(requests[0].filter, QString("预置键|*.pky"));
+        QCOMPARE(requests[1].title, QString("导入预置键"));
+        QCOMPARE(keys(m_fx.db, 20260101000003LL), keys(m_fx.db, 20260101000001LL));
+        QCOMPARE(scalar(m_fx.db,
+                        "select keydesc from presetkeyinfo where presetkeyfilenr ="
+                        " 20260101000003 and layer = 2 and col = 1")
+                         .toString(),
+                 QString("a,b\r\nc"));
+
+        // Again with keys there: No merges (same places, no doubles).
+        msgs.texts.clear();
+        msgs.answer = msg::IDNO;
+        frame.btnImport->click();
+        QCOMPARE(msgs.texts,
+                 QStringList(
+                         { "提示|是否清空当前文件中预置键信息？|36", "提示|预置键导入成功！|64" }));
+        QCOMPARE(keys(m_fx.db, 20260101000003LL), keys(m_fx.db, 20260101000001LL));
+
+        // An unreadable file: the failure, nothing lost.
+        msgs.texts.clear();
+        msgs.answer = msg::IDYES;
+        QFile::remove(path);
+        frame.btnImport->click();
+        QCOMPARE(msgs.texts.last(), QString("提示|预置键导入失败！|64"));
+        QCOMPARE(keys(m_fx.db, 20260101000003LL).count(' '), 7);
+    }
+
+    // Receive: a good transfer replaces the keys with the scale's; a silent scale gives the
+    // failure after a bounded wait and the keys stay; No to the question starts nothing.
+    void receive()
+    {
+        seedFiles();
+        for (int col : { 1, 2 }) {
+            PresetKeyRecord r;
+            r.layer = 1;
+            r.row = 2;
+            r.col = col;
+            r.keyValue = u"12";
+            r.keyText = u"Pear";
+            std::vector<uint8_t> bytes(PresetKeyRecord::Size);
+            r.encode(bytes);
+            m_sim.scale.putRecord(1216, bytes);
+        }
+        TFrmPresetkeyList frame(*DM);
+        frame.RefreshList();
+        MsgRecorder msgs;
+        msgs.answer = msg::IDNO;
+        answerChooser({ 1 });
+        frame.btnRecv->click();
+        QCOMPARE(keys(m_fx.db, 20260101000001LL).count(' '), 7);
+
+        msgs.answer = msg::IDYES;
+        m_sim.scale.setFault(simscale::Fault::Silent);
+        QElapsedTimer clock;
+        clock.start();
+        answerChooser({ 1 });
+        frame.btnRecv->click();
+        QVERIFY(clock.elapsed() < 10000);
+        QCOMPARE(msgs.texts.last(), QString("提示|回收预置键失败！|64"));
+        QCOMPARE(keys(m_fx.db, 20260101000001LL).count(' '), 7);
+
+        m_sim.scale.setFault(simscale::Fault::None);
+        msgs.texts.clear();
+        const auto seen = answerChooser({ 1 });
+        frame.btnRecv->click();
+        QVERIFY(seen->singleMode);
+        QCOMPARE(msgs.texts.first(),
+                 QString("提示|当前预置键文件中已经存在预置键信息,\n如继续系统将自动清空现有预置键"
+                         "信息！\n\n是否继续？|36"));
+        QCOMPARE(msgs.texts.last(), QString("提示|回收预置键成功！|64"));
+        QCOMPARE(keys(m_fx.db, 20260101000001LL), QString("2/2/1 2/2/2"));
+        QVERIFY(frame.pnlWait->isHidden());
     }
 };
 

@@ -1,6 +1,6 @@
-# The preset-key file list and its dialog, on the test database.
+# The preset-key file list and its dialog, on the test database and a simulated scale.
 suite_add_test(tst_frmpresetkeylist SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpresetkeylist.cpp
-  LIBS layouts_ui GUI DB)
+  LIBS layouts_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
 # The key control: captions, layer places, bounds, mouse and drag.
 suite_add_test(tst_presetkey SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_presetkey.cpp
   LIBS layouts_ui GUI)

@@ -4,6 +4,8 @@
 
 #include "core/ui/FileListFrame.h"
 
+class QFrame;
+class QLabel;
 class QPushButton;
 class TDM;
 
@@ -22,6 +24,10 @@ public:
     QPushButton *btnImport;
     QPushButton *btnRecv;
     QPushButton *btnPrint;
+    QFrame *pnlWait; // shown while a received text is stored
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void btnAppendClick();
@@ -29,5 +35,9 @@ private:
     void btnDeleteClick();
     void btnEditPresetKeyClick();
     void btnPrintClick();
+    void btnExportClick();
+    void btnImportClick();
+    void btnRecvClick();
+    bool fileHasKeys(qint64 fileNr);
     void saved(int id, bool added);
 };
