@@ -1,6 +1,8 @@
 #include "core/tests/ScreenTestSupport.h"
 
 #include "core/ui/Choosers.h"
+#include "core/ui/SendStep.h"
+#include "layouts/ui/PresetKeySend.h"
 #include "transfer/frame/Records.h"
 #include "transfer/tests/SimScales.h"
 #include "transfer/ui/TransferScreens.h"
@@ -9,6 +11,8 @@
 #include "layouts/ui/Unit_frmpresetkeylistinput.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -464,6 +468,65 @@ private slots:
         QCOMPARE(msgs.texts.last(), QString("提示|回收预置键成功！|64"));
         QCOMPARE(keys(m_fx.db, 20260101000001LL), QString("2/2/1 2/2/2"));
         QVERIFY(frame.pnlWait->isHidden());
+    }
+
+    // The send: keys in layer, row, column order, a clearing block first, eight records a
+    // block; keys outside the type's geometry stay out; the work file goes; no scale chosen or
+    // no key: no transfer.
+    void send_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("keys"); // keys of the file, columns 1..4 and 9 spread over rows
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<qint64>("fileBytes");
+        QTest::newRow("154, 17 keys") << "154" << 17 << 17 << qint64(4 * 1300);
+        QTest::newRow("56, column 9 left out") << "56" << 17 << 14 << qint64(3 * 1300);
+        QTest::newRow("no key") << "154" << 0 << 0 << qint64(-1);
+        QTest::newRow("unknown type") << "99" << 17 << 0 << qint64(-1);
+    }
+    void send()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, keys);
+        QFETCH(int, sent);
+        QFETCH(qint64, fileBytes);
+        testdb::exec(m_fx.db,
+                     "insert into keyboardtypelist (id, keyboardtype, row, col) values"
+                     " (1, 56, 7, 4), (2, 154, 7, 11)");
+        const int cols[] = { 1, 2, 3, 4, 9 };
+        for (int i = 0; i < keys; ++i)
+            addKey(m_fx.db, 20260101000009LL, 1 + i / 10, 1 + (i / 5) % 7, cols[i % 5]);
+        qint64 seenBytes = -1;
+        QString seenFile;
+        sendstep::setObserver([&](const QString &scales, int code, const QString &file, int) {
+            QCOMPARE(scales, QString("1"));
+            QCOMPARE(code, 1216);
+            seenFile = file;
+            seenBytes = QFileInfo(file).size();
+        });
+        QWidget screen;
+        MsgRecorder msgs;
+        answerChooser({ 1 });
+        SendPresetKeyFile(*DM, &screen, 20260101000009LL, type);
+        sendstep::setObserver({});
+        QCOMPARE(seenBytes, fileBytes);
+        QCOMPARE(int(m_sim.scale.records(1216).size()), sent);
+        QVERIFY(seenFile.isEmpty() || !QFile::exists(seenFile));
+        QCOMPARE(QDir(m_fx.dir.filePath("tmp")).entryList({ "*.bin" }, QDir::Files), QStringList());
+        if (sent > 0) {
+            const auto first = PresetKeyRecord::decode(m_sim.scale.records(1216).front());
+            QVERIFY(first);
+            QCOMPARE(first->layer, 0);
+            QCOMPARE(first->row, 1);
+            QCOMPARE(first->col, 1);
+        }
+
+        // A chooser closed without a scale sends nothing.
+        m_sim.scale.clearTables();
+        answerChooser({}, false);
+        SendPresetKeyFile(*DM, &screen, 20260101000009LL, type);
+        QCOMPARE(int(m_sim.scale.records(1216).size()), 0);
+        QCOMPARE(msgs.texts, QStringList());
     }
 };
 
