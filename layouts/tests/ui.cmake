@@ -4,3 +4,6 @@ suite_add_test(tst_frmpresetkeylist SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpre
 # The key control: captions, layer places, bounds, mouse and drag.
 suite_add_test(tst_presetkey SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_presetkey.cpp
   LIBS layouts_ui GUI)
+# The key dialog and the show-type chooser.
+suite_add_test(tst_frmpresetkeyedit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpresetkeyedit.cpp
+  LIBS layouts_ui GUI DB)
