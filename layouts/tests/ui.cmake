@@ -7,3 +7,6 @@ suite_add_test(tst_presetkey SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_presetkey.cpp
 # The key dialog and the show-type chooser.
 suite_add_test(tst_frmpresetkeyedit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpresetkeyedit.cpp
   LIBS layouts_ui GUI DB)
+# The keyboard sheet: texts, places of keys, cut line and note, the printed page.
+suite_add_test(tst_keysheet SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_keysheet.cpp
+  LIBS layouts_ui GUI)
