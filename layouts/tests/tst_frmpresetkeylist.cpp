@@ -1,7 +1,9 @@
 #include "core/tests/ScreenTestSupport.h"
 
 #include "core/ui/Choosers.h"
+#include "core/ui/ScreenRegistry.h"
 #include "core/ui/SendStep.h"
+#include "layouts/ui/LayoutScreens.h"
 #include "layouts/ui/PresetKeySend.h"
 #include "transfer/frame/Records.h"
 #include "transfer/tests/SimScales.h"
@@ -352,6 +354,20 @@ private slots:
         QVERIFY(probe.shown);
         QVERIFY(probe.html.contains("20260101000002"));
         QCOMPARE(frame.grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    }
+
+    // The main window's command finds the frame by its class and refreshes it by name.
+    void registeredFrame()
+    {
+        seedFiles();
+        registerLayoutScreens();
+        const screens::FrameFactory make = screens::frameFactory("TFrmPresetkeyList");
+        QVERIFY(make);
+        std::unique_ptr<QWidget> frame(make());
+        auto *list = qobject_cast<TFrmPresetkeyList *>(frame.get());
+        QVERIFY(list);
+        QVERIFY(QMetaObject::invokeMethod(frame.get(), "RefreshList", Qt::DirectConnection));
+        QCOMPARE(list->RS->rowCount(), 3);
     }
 
     // A list that cannot be read is left empty, quietly; the row commands then do nothing.
