@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace presetkeys {
 
@@ -48,5 +49,32 @@ QSqlError DeleteFileKeys(QSqlDatabase db, qint64 fileNr);
 // One transaction.
 QSqlError FitKeysToFile(QSqlDatabase db, qint64 fileNr, int layerNum, const QString &oldType,
                         const QString &newType);
+
+// One layer of one key as it is stored.
+struct KeyLayer
+{
+    int row = 0;
+    int col = 0;
+    int layer = 1;
+    int keyType = 0;
+    QString value;
+    QString desc;
+    int showType = 0;
+    QString prefix;
+    QString suffix;
+    int fontSize = 9;
+};
+
+// Stores one layer of a key: surplus rows of its place go, apostrophes in its texts become
+// U+2019, the one row left is updated or a row is added. One transaction.
+QSqlError SaveKeyLayer(QSqlDatabase db, qint64 fileNr, const KeyLayer &key);
+// Removes one layer of one key.
+QSqlError DeleteKeyLayer(QSqlDatabase db, qint64 fileNr, int row, int col, int layer);
+// The keys of a file ordered by row, column and layer; nullopt with *error on a failed read.
+std::optional<std::vector<KeyLayer>> LoadKeys(QSqlDatabase db, qint64 fileNr, QSqlError *error);
+
+// Fills the function, operator and discount keys the editor offers when the table is empty,
+// with their ids, and moves the id sequence past them.
+QSqlError SeedFunKeys(QSqlDatabase db);
 
 } // namespace presetkeys

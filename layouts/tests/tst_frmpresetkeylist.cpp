@@ -9,6 +9,7 @@
 #include "transfer/tests/SimScales.h"
 #include "transfer/ui/TransferScreens.h"
 
+#include "layouts/ui/Unit_frmpresetkey.h"
 #include "layouts/ui/Unit_frmpresetkeylist.h"
 #include "layouts/ui/Unit_frmpresetkeylistinput.h"
 
@@ -313,10 +314,21 @@ private slots:
         TFrmPresetkeyList frame(*DM);
         frame.RefreshList();
         frame.List->selectRow(1);
+        QString seen;
+        const auto look = [&seen](QDialog *d) {
+            auto *editor = qobject_cast<TFrmPresetKey *>(d);
+            QVERIFY(editor);
+            seen = editor->FileNr + ' ' + editor->KeyBoardType + ' '
+                    + QString::number(editor->PresetkeyLayerNum);
+        };
+        onModal(look);
         frame.btnEditPresetKey->click();
+        QCOMPARE(seen, QString("20260101000002 56 1"));
         QCOMPARE(keys(m_fx.db, 20260101000002LL), QString("1/7/1 1/7/4 1/7/5 1/7/11"));
         frame.List->selectRow(0);
+        onModal(look);
         frame.btnEditPresetKey->click();
+        QCOMPARE(seen, QString("20260101000001 154 2"));
         QCOMPARE(keys(m_fx.db, 20260101000001LL).count(' '), 7);
     }
 

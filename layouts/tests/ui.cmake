@@ -10,3 +10,6 @@ suite_add_test(tst_frmpresetkeyedit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpre
 # The keyboard sheet: texts, places of keys, cut line and note, the printed page.
 suite_add_test(tst_keysheet SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_keysheet.cpp
   LIBS layouts_ui GUI)
+# The keyboard editor: key places, loading, drops.
+suite_add_test(tst_frmpresetkey SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpresetkey.cpp
+  LIBS layouts_ui GUI DB)

@@ -6,6 +6,7 @@
 #include "core/ui/DbError.h"
 #include "layouts/data/PresetKeyTables.h"
 #include "layouts/data/PresetKeyText.h"
+#include "layouts/ui/Unit_frmpresetkey.h"
 #include "layouts/ui/Unit_frmpresetkeylistinput.h"
 
 #include <QComboBox>
@@ -244,6 +245,11 @@ void TFrmPresetkeyList::btnEditPresetKeyClick()
         if (error.isValid())
             return ShowDbError(error);
     }
+    TFrmPresetKey editor(m_dm, this);
+    editor.FileNr = QString::number(currentFileNr());
+    editor.KeyBoardType = currentValue(QStringLiteral("keyboardtype")).toString();
+    editor.PresetkeyLayerNum = currentValue(QStringLiteral("presetkeylayernum")).toInt();
+    editor.exec();
 }
 
 void TFrmPresetkeyList::btnPrintClick()

@@ -250,13 +250,17 @@ bool TPresetKey::eventFilter(QObject *watched, QEvent *event)
 
 void TPresetKey::startDrag(int layer)
 {
-    QMimeData *mime = layerDragData({ m_row, m_col, layer });
+    RunDrag(this, layerDragData({ m_row, m_col, layer }));
+}
+
+void TPresetKey::RunDrag(QWidget *source, QMimeData *mime)
+{
     if (dragHook()) {
         dragHook()(*mime);
         delete mime;
         return;
     }
-    auto *drag = new QDrag(this);
+    auto *drag = new QDrag(source);
     drag->setMimeData(mime);
     drag->exec(Qt::MoveAction | Qt::CopyAction);
 }

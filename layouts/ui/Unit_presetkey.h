@@ -43,6 +43,9 @@ public:
     static std::optional<LayerDrag> readLayerDrag(const QMimeData *data);
     // Tests see a drag's data here instead of a real drag loop (empty: real drags).
     static void SetDragHook(std::function<void(const QMimeData &)> hook);
+    // Runs a drag from source with this data (owned by the drag), or hands it to the hook. The
+    // keys and the keyboard editor's lists start their drags here.
+    static void RunDrag(QWidget *source, QMimeData *mime);
 
     // What a layer shows: its content by show type (1 value, 2 value and text, 3 text and
     // value, anything else the text) between prefix and suffix, nothing in between.
