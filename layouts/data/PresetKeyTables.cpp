@@ -133,12 +133,12 @@ QSqlError FitKeysToFile(QSqlDatabase db, qint64 fileNr, int layerNum, const QStr
     return error;
 }
 
-QSqlError SaveKeyLayer(QSqlDatabase db, qint64 fileNr, const KeyLayer &in)
+QSqlError SaveKeyLayer(QSqlDatabase db, qint64 fileNr, const KeyLayer &in, bool inTransaction)
 {
     const auto clean = [](QString t) {
         return t.isNull() ? QStringLiteral("") : t.replace(u'\'', QChar(0x2019));
     };
-    if (!db.transaction())
+    if (!inTransaction && !db.transaction())
         return db.lastError();
     const QVariantList place = { fileNr, in.row, in.col, in.layer };
     QSqlQuery q(db);
@@ -170,6 +170,8 @@ QSqlError SaveKeyLayer(QSqlDatabase db, qint64 fileNr, const KeyLayer &in)
                                    " fontsize = ? where presetkeyfilenr = ? and row = ? and"
                                    " col = ? and layer = ?"),
                     values + place);
+    if (inTransaction)
+        return error;
     if (error.isValid() || !db.commit()) {
         if (!error.isValid())
             error = db.lastError();

@@ -66,8 +66,10 @@ struct KeyLayer
 };
 
 // Stores one layer of a key: surplus rows of its place go, apostrophes in its texts become
-// U+2019, the one row left is updated or a row is added. One transaction.
-QSqlError SaveKeyLayer(QSqlDatabase db, qint64 fileNr, const KeyLayer &key);
+// U+2019, the one row left is updated or a row is added. One transaction of its own, or part
+// of the caller's when inTransaction is set.
+QSqlError SaveKeyLayer(QSqlDatabase db, qint64 fileNr, const KeyLayer &key,
+                       bool inTransaction = false);
 // Removes one layer of one key.
 QSqlError DeleteKeyLayer(QSqlDatabase db, qint64 fileNr, int row, int col, int layer);
 // The keys of a file ordered by row, column and layer; nullopt with *error on a failed read.

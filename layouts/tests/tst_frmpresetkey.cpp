@@ -1,11 +1,14 @@
 #include "core/tests/ScreenTestSupport.h"
 
 #include "layouts/ui/Unit_frmpresetkey.h"
+#include "layouts/ui/Unit_frmpresetkeyedit.h"
 #include "layouts/ui/Unit_presetkey.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 
 namespace {
 
@@ -179,6 +182,96 @@ private slots:
         QCOMPARE(editor->KeyDragOver(mime.get(), target, layer), accepted);
         editor->KeyDragDrop(mime.get(), target, layer);
         QCOMPARE(stored(m_fx.db), rows);
+    }
+
+    // Tiling five PLUs from the selected key (7, 3) of a 7 × 4 keyboard fills (7, 3) and (7, 4)
+    // and stops; without a selected PLU it says so.
+    void tiling()
+    {
+        auto editor = open("56", 2);
+        MsgRecorder msgs;
+        editor->btnSelAll2->click();
+        editor->TilePlus(1, 2);
+        QCOMPARE(msgs.texts, QStringList({ "提示|请先选择需要平铺的商品!|64" }));
+        editor->key(2, 4)->SaveFSelFlag(true);
+        editor->key(7, 4)->SaveFSelFlag(true);
+        editor->key(7, 3)->SaveFSelFlag(true);
+        editor->btnSelAll1->click();
+        editor->TilePlus(2, 1);
+        QCOMPARE(stored(m_fx.db),
+                 QStringList({ "2/7/3 0 123|Apple 1 | 9", "2/7/4 0 124|Pear 1 | 9" }));
+        QCOMPARE(editor->key(7, 4)->lblLayer2->text(), QString("124"));
+    }
+
+    // "8号字" stores 8 in the rows and config.ini while the keys show 9; a configured size the
+    // menu lacks opens on "9号字".
+    void fontSize()
+    {
+        testdb::exec(m_fx.db,
+                     "insert into presetkeyinfo (presetkeyfilenr, layer, row, col, keyvalue)"
+                     " values (20260101000001, 1, 1, 1, '5')");
+        DM->PresetKeyFontSize = 15;
+        auto editor = open("56", 2);
+        QCOMPARE(DM->PresetKeyFontSize, 9);
+        QVERIFY(editor->fontItems[1]->isChecked());
+        editor->fontItems[0]->trigger();
+        QCOMPARE(DM->PresetKeyFontSize, 8);
+        QCOMPARE(scalar(m_fx.db, "select fontsize from presetkeyinfo").toInt(), 8);
+        QCOMPARE(editor->key(1, 1)->FontSize(), 9);
+        QVERIFY(readFile(m_fx.dir.filePath("config.ini")).contains("PresetKeyFontSize=8"));
+        QVERIFY(editor->fontItems[0]->isChecked());
+        DM->PresetKeyFontSize = 9;
+    }
+
+    // Clearing keeps a tare key's type; Delete removes the rows and resets the type.
+    void clearAndDelete()
+    {
+        testdb::exec(m_fx.db,
+                     "insert into presetkeyinfo (presetkeyfilenr, layer, row, col, keytype,"
+                     " keyvalue, keydesc, showtype, prefixdesc, suffixdesc) values"
+                     " (20260101000001, 1, 1, 1, 3, '100', '100', 1, '皮重', 'g'),"
+                     " (20260101000001, 1, 1, 2, 0, '5', 'Five', 2, '', '')");
+        auto editor = open("56", 2);
+        editor->key(1, 1)->SaveFSelFlag(true);
+        editor->ClearKeys(true, 0);
+        QCOMPARE(stored(m_fx.db),
+                 QStringList({ "1/1/1 3 | 0 | 9", "1/1/2 0 5|Five 2 | 9", "2/1/1 0 | 0 | 9" }));
+        QVERIFY(!editor->key(1, 1)->SelFlag());
+        QVERIFY(!editor->KeyDragOver(layerDrag(1, 1, 1).get(), editor->key(1, 2), 2));
+        editor->key(1, 1)->SaveFSelFlag(true);
+        editor->btnDel->trigger();
+        QCOMPARE(stored(m_fx.db), QStringList({ "1/1/2 0 5|Five 2 | 9" }));
+        QCOMPARE(editor->key(1, 1)->KeyType1(), 0);
+    }
+
+    // A double click opens the key dialog on that layer; an empty key starts at show type 2,
+    // and what the dialog accepts is stored. The show type of all keys reaches every row.
+    void keyDialogAndShowType()
+    {
+        testdb::exec(m_fx.db,
+                     "insert into presetkeyinfo (presetkeyfilenr, layer, row, col, keytype,"
+                     " keyvalue, keydesc, showtype) values"
+                     " (20260101000001, 1, 1, 1, 0, '5', 'Five', 0)");
+        auto editor = open("56", 2);
+        TPresetKey *k = editor->key(2, 1);
+        QString shown;
+        onModal([&](QDialog *d) {
+            auto *dialog = qobject_cast<TFrmPresetkeyEdit *>(d);
+            QVERIFY(dialog);
+            shown = dialog->cboShowType->currentText() + ' ' + dialog->lblPosition->text();
+            dialog->edtKeyValue->setText("0123");
+            dialog->btnSave->click();
+        });
+        emit k->keyDoubleClicked(k, 2);
+        QCOMPARE(shown, QString("2,键值+描述 第2行,第1列,第2层"));
+        QCOMPARE(stored(m_fx.db).last(), QString("2/2/1 0 123|Apple 2 | 9"));
+        editor->SetShowType(3);
+        QCOMPARE(scalar(m_fx.db,
+                        "select string_agg(distinct showtype::text, ',')"
+                        " from presetkeyinfo")
+                         .toString(),
+                 QString("3"));
+        QCOMPARE(editor->key(1, 1)->lblLayer1->text(), QString("Five5"));
     }
 
     // A drag from a list without a current row stores nothing.

@@ -1,5 +1,6 @@
 #include "layouts/ui/Unit_frmpresetkey.h"
 
+#include "core/base/ProfileIni.h"
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
@@ -11,12 +12,14 @@
 #include "layouts/ui/Unit_frmpresetkeyedit.h"
 #include "layouts/ui/Unit_presetkey.h"
 
+#include <QActionGroup>
 #include <QComboBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -179,6 +182,10 @@ TFrmPresetKey::TFrmPresetKey(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
     funLayout->addWidget(gridFunList);
     RS_Other->setCountLabel(grid::addCountFooter(funLayout, funTab));
 
+    btnDelSel = form::button(this, "btnDelSel", QStringLiteral("清除"));
+    btnSortKey = form::button(this, "btnSortKey", QStringLiteral("平铺选中商品"));
+    btnShowType = form::button(this, "btnShowType", QStringLiteral("改显示方式"));
+    btnChangeFontSize = form::button(this, "btnChangeFontSize", QStringLiteral("改字号"));
     btnDown = form::button(this, "btnDown", QStringLiteral("下发"));
     btnPrint = form::button(this, "btnPrint", QStringLiteral("打印"));
     btnClose = form::button(this, "btnClose", QStringLiteral("关闭"));
@@ -191,12 +198,79 @@ TFrmPresetKey::TFrmPresetKey(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
     QPalette white = pnlMain->palette();
     white.setColor(QPalette::Window, Qt::white);
     pnlMain->setPalette(white);
+    PM1 = form::named(new QMenu(this), "PM1");
+    btnSelAll = form::named(PM1->addAction(QStringLiteral("全选")), "btnSelAll");
+    btnSelNone = form::named(PM1->addAction(QStringLiteral("全清")), "btnSelNone");
+    btnDel = form::named(PM1->addAction(QStringLiteral("删除选中")), "btnDel");
+    btnSelAll->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    btnSelNone->setShortcut(QKeySequence(QStringLiteral("Shift+A")));
+    btnDel->setShortcut(QKeySequence(Qt::Key_Delete));
+    // The shortcuts act wherever the editor has the focus.
+    addActions({ btnSelAll, btnSelNone, btnDel });
+    pnlMain->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pnlMain, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PM1->popup(pnlMain->mapToGlobal(at)); });
+    connect(btnSelAll, &QAction::triggered, this, [this] { SetAllKeysSelected(true); });
+    connect(btnSelNone, &QAction::triggered, this, [this] { SetAllKeysSelected(false); });
+    connect(btnDel, &QAction::triggered, this, &TFrmPresetKey::btnDelClick);
+    PM2 = form::named(new QMenu(this), "PM2");
+    menuD1 = form::named(PM2->addAction(QStringLiteral("清除选中的第一层预置键")), "menuD1");
+    menuD2 = form::named(PM2->addAction(QStringLiteral("清除选中的第二层预置键")), "menuD2");
+    menuD3 = form::named(PM2->addAction(QStringLiteral("同时清除选中的两层预置键")), "menuD3");
+    PM2->addSeparator();
+    menuC1 = form::named(PM2->addAction(QStringLiteral("清除所有第一层预置")), "menuC1");
+    menuC2 = form::named(PM2->addAction(QStringLiteral("清除所有第二层预置")), "menuC2");
+    menuC3 = form::named(PM2->addAction(QStringLiteral("同时清除所有两层预置键")), "menuC3");
+    const QAction *clearItems[] = { menuD1, menuD2, menuD3, menuC1, menuC2, menuC3 };
+    for (int i = 0; i < 6; ++i)
+        connect(clearItems[i], &QAction::triggered, this,
+                [this, i] { ClearKeys(i < 3, i % 3 == 2 ? 0 : i % 3 + 1); });
+    PM3 = form::named(new QMenu(this), "PM3");
+    menuPingPu1 = form::named(PM3->addAction(QStringLiteral("在第一层平铺[如有选中则从选中点排]")),
+                              "menuPingPu1");
+    menuPingPu2 = form::named(PM3->addAction(QStringLiteral("在第二层平铺[如有选中则从选中点排]")),
+                              "menuPingPu2");
+    connect(menuPingPu1, &QAction::triggered, this, [this] { btnSortKeyClick(1); });
+    connect(menuPingPu2, &QAction::triggered, this, [this] { btnSortKeyClick(2); });
+    PMFontSize = form::named(new QMenu(this), "PMFontSize");
+    auto *sizes = new QActionGroup(this);
+    for (int size = 8; size <= 14; ++size) {
+        QAction *item = form::named(PMFontSize->addAction(QStringLiteral("%1号字").arg(size)),
+                                    QStringLiteral("menuitem_font%1").arg(size));
+        item->setCheckable(true);
+        item->setData(size);
+        sizes->addAction(item);
+        fontItems << item;
+        connect(item, &QAction::triggered, this, [this, size] { SetFontSize(size); });
+    }
+    const auto below = [](QMenu *menu, QPushButton *button) {
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    };
+    connect(btnDelSel, &QPushButton::clicked, this, [this, below] {
+        // A one-layer file offers the first layer only.
+        const bool two = PresetkeyLayerNum >= 2;
+        for (QAction *a : { menuD2, menuD3, menuC2, menuC3 })
+            a->setVisible(two);
+        below(PM2, btnDelSel);
+    });
+    connect(btnSortKey, &QPushButton::clicked, this, [this, below] {
+        menuPingPu2->setVisible(PresetkeyLayerNum >= 2);
+        below(PM3, btnSortKey);
+    });
+    connect(btnShowType, &QPushButton::clicked, this, [this] {
+        TFrmPresetKeyShowType chooser(this);
+        if (chooser.exec() == QDialog::Accepted)
+            SetShowType(chooser.ItemIndex());
+    });
+    connect(btnChangeFontSize, &QPushButton::clicked, this,
+            [this, below] { below(PMFontSize, btnChangeFontSize); });
     PM4 = form::named(new QMenu(this), "PM4");
     menuPrint = form::named(PM4->addAction(QStringLiteral("直接打印")), "menuPrint");
     menuPrint2 = form::named(PM4->addAction(QStringLiteral("值和描述强制分行")), "menuPrint2");
 
     auto *bar = new QHBoxLayout;
-    for (QPushButton *b : { btnDown, btnPrint, btnClose })
+    for (QPushButton *b :
+         { btnDelSel, btnSortKey, btnShowType, btnChangeFontSize, btnDown, btnPrint, btnClose })
         bar->addWidget(b);
     bar->addWidget(Label2);
     bar->addStretch();
@@ -284,6 +358,149 @@ void TFrmPresetKey::FormShow()
     const int size = m_dm.PresetKeyFontSize;
     if (size != 8 && (size < 10 || size > 14))
         m_dm.PresetKeyFontSize = 9;
+    fontItems[m_dm.PresetKeyFontSize - 8]->setChecked(true);
+}
+
+void TFrmPresetKey::SetAllKeysSelected(bool on)
+{
+    for (TPresetKey *k : m_keys)
+        k->SaveFSelFlag(on);
+}
+
+void TFrmPresetKey::ClearKeyLayers(TPresetKey *k, int layers)
+{
+    k->SaveFSelFlag(false);
+    for (int layer : { 1, 2 }) {
+        if (layers != 0 && layers != layer)
+            continue;
+        KeyLayer l = layerOf(k, layer);
+        // The key keeps its type: a cleared tare key is still a tare key.
+        l.value.clear();
+        l.desc.clear();
+        l.prefix.clear();
+        l.suffix.clear();
+        l.showType = 0;
+        setLayer(k, layer, l);
+        k->SaveFFontSize(m_dm.PresetKeyFontSize);
+        SaveKeyLayer(k, layer);
+    }
+}
+
+void TFrmPresetKey::ClearKeys(bool selectedOnly, int layers)
+{
+    for (TPresetKey *k : m_keys)
+        if (!selectedOnly || k->SelFlag())
+            ClearKeyLayers(k, layers);
+}
+
+void TFrmPresetKey::btnDelClick()
+{
+    for (TPresetKey *k : m_keys) {
+        if (!k->SelFlag())
+            continue;
+        for (int layer : { 1, 2 }) {
+            DeleteKeyLayer(k, layer);
+            KeyLayer l = layerOf(k, layer);
+            l.keyType = 0;
+            l.value.clear();
+            l.desc.clear();
+            l.prefix.clear();
+            l.suffix.clear();
+            setLayer(k, layer, l);
+        }
+    }
+}
+
+void TFrmPresetKey::btnSortKeyClick(int layer)
+{
+    TFrmPresetKeyShowType chooser(this);
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    TilePlus(layer, chooser.ItemIndex());
+}
+
+void TFrmPresetKey::TilePlus(int layer, int showType)
+{
+    const QList<int> rows = RS_Plu->isOpen() ? RS_Plu->selectedRows() : QList<int>();
+    if (rows.isEmpty()) {
+        msg::show(QStringLiteral("请先选择需要平铺的商品!"), msg::Caption,
+                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        return;
+    }
+    int row = 1;
+    int col = 1;
+    for (int i = 1; i <= m_rows; ++i)
+        for (int j = m_cols; j >= 1; --j)
+            if (key(i, j)->SelFlag()) {
+                row = i;
+                col = j;
+            }
+    grid::ListModel *model = RS_Plu->model();
+    // All tiled keys in one transaction: a failure stores none of them.
+    QSqlDatabase db = m_dm.conn;
+    if (!db.transaction())
+        return ShowDbError(db.lastError());
+    QSqlError error;
+    for (int r : rows) {
+        TPresetKey *k = key(row, col);
+        if (!k)
+            break;
+        KeyLayer l = layerOf(k, layer);
+        l.keyType = 0;
+        l.value = model->fieldValue(r, QStringLiteral("plunr")).toString();
+        l.desc = model->fieldValue(r, QStringLiteral("name1")).toString();
+        l.showType = showType;
+        l.prefix.clear();
+        l.suffix.clear();
+        setLayer(k, layer, l);
+        k->SaveFFontSize(m_dm.PresetKeyFontSize);
+        error = presetkeys::SaveKeyLayer(db, m_fileNr, layerOf(k, layer), true);
+        if (error.isValid())
+            break;
+        if (++col > m_cols) {
+            col = 1;
+            ++row;
+        }
+    }
+    if (error.isValid() || !db.commit()) {
+        if (!error.isValid())
+            error = db.lastError();
+        db.rollback();
+        ShowDbError(error);
+    }
+}
+
+void TFrmPresetKey::SetShowType(int showType)
+{
+    for (TPresetKey *k : m_keys) {
+        k->SaveFShowType1(showType);
+        k->SaveFShowType2(showType);
+    }
+    QSqlQuery q(m_dm.conn);
+    q.prepare(QStringLiteral("update presetkeyinfo set showtype = ? where presetkeyfilenr = ?"));
+    q.addBindValue(showType);
+    q.addBindValue(m_fileNr);
+    if (!q.exec())
+        ShowDbError(q.lastError());
+}
+
+void TFrmPresetKey::SetFontSize(int size)
+{
+    m_dm.PresetKeyFontSize = size;
+    for (TPresetKey *k : m_keys)
+        k->SaveFFontSize(size);
+    QSqlQuery q(m_dm.conn);
+    q.prepare(QStringLiteral("update presetkeyinfo set fontsize = ? where presetkeyfilenr = ?"));
+    q.addBindValue(size);
+    q.addBindValue(m_fileNr);
+    if (!q.exec())
+        ShowDbError(q.lastError());
+    ProfileIni ini(m_dm.AppPath + QStringLiteral("config.ini"));
+    ini.writeInteger(QStringLiteral("System"), QStringLiteral("PresetKeyFontSize"), size);
+    if (!ini.save())
+        msg::show(ini.errorString(), msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+    if (QAction *item = fontItems.value(size - 8))
+        item->setChecked(true);
 }
 
 void TFrmPresetKey::BuildKeys(int rows, int cols, int layers, int keyWidth, int keyHeight, int hGap,

@@ -6,6 +6,7 @@
 #include "layouts/data/PresetKeyTables.h"
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 #include <vector>
@@ -46,6 +47,19 @@ public:
     int rowCount() const { return m_rows; }
     int colCount() const { return m_cols; }
 
+    // Tiles the selected PLUs from the start key (the leftmost selected key of the lowest row
+    // with one, else row 1, column 1) over the layer, row by row, with the show type.
+    void TilePlus(int layer, int showType);
+    // Empties the layers (1, 2, or 0 for both) of the selected keys or of all keys.
+    void ClearKeys(bool selectedOnly, int layers);
+    // Removes both layers of the selected keys.
+    void btnDelClick();
+    // The font size of all keys, their rows and config.ini.
+    void SetFontSize(int size);
+    void SetAllKeysSelected(bool on);
+    // The show type of both layers of every key and of every row of the file.
+    void SetShowType(int showType);
+
     // Whether a drag may drop on a key's layer, and the drop itself.
     bool KeyDragOver(const QMimeData *mime, TPresetKey *target, int layer) const;
     void KeyDragDrop(const QMimeData *mime, TPresetKey *target, int layer);
@@ -62,12 +76,24 @@ public:
     QPushButton *btnSelAll2;
     QTableView *gridTare;
     QTableView *gridFunList;
+    QPushButton *btnDelSel;
+    QPushButton *btnSortKey;
+    QPushButton *btnShowType;
+    QPushButton *btnChangeFontSize;
     QPushButton *btnDown;
     QPushButton *btnPrint;
     QPushButton *btnClose;
     QLabel *Label2;
     QLabel *Label3;
     QWidget *pnlMain;
+    QMenu *PM1;
+    QAction *btnSelAll, *btnSelNone, *btnDel;
+    QMenu *PM2;
+    QAction *menuD1, *menuD2, *menuD3, *menuC1, *menuC2, *menuC3;
+    QMenu *PM3;
+    QAction *menuPingPu1, *menuPingPu2;
+    QMenu *PMFontSize;
+    QList<QAction *> fontItems; // "8号字" … "14号字"
     QMenu *PM4;
     QAction *menuPrint;
     QAction *menuPrint2;
@@ -92,6 +118,8 @@ private:
     void KeyDblClick(TPresetKey *key, int layer);
     void SaveKeyLayer(TPresetKey *key, int layer);
     void DeleteKeyLayer(TPresetKey *key, int layer);
+    void ClearKeyLayers(TPresetKey *key, int layers);
+    void btnSortKeyClick(int layer);
     void btnDownClick();
     void menuPrintClick(bool lineBreaks);
 
