@@ -4,6 +4,7 @@
 #include "layouts/ui/Unit_frmpresetkeyedit.h"
 #include "layouts/ui/Unit_presetkey.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,7 +78,9 @@ private slots:
                      "insert into plulist (filenr, filedesc) values (20260101000005, 'f')");
         testdb::exec(m_fx.db,
                      "insert into pluinfo (filenr, plunr, name1) values"
-                     " (20260101000005, 123, 'Apple'), (20260101000005, 124, 'Pear')");
+                     " (20260101000005, 123, 'Apple'), (20260101000005, 124, 'Pear'),"
+                     " (20260101000005, 125, 'Plum'), (20260101000005, 126, 'Fig'),"
+                     " (20260101000005, 127, 'Kiwi')");
         testdb::exec(m_fx.db, "insert into tareinfo (tarenr, tarevalue) values (1, 100)");
     }
 
@@ -272,6 +275,35 @@ private slots:
                          .toString(),
                  QString("3"));
         QCOMPARE(editor->key(1, 1)->lblLayer1->text(), QString("Five5"));
+    }
+
+    // The PLU list: search by number and name as "contains", the count of selected rows;
+    // key selection by Ctrl-click, the shortcuts and the tick box.
+    void pluListAndSelection()
+    {
+        auto editor = open("56", 1);
+        QCOMPARE(editor->PluFileNr, QString("20260101000005"));
+        editor->edtPluNr->setText("2");
+        editor->edtPluName->setText("i");
+        editor->btnSearch->click();
+        QCOMPARE(editor->RS_Plu->rowCount(), 2); // Fig 126, Kiwi 127
+        QCOMPARE(editor->lblCount->text(), QString("选中1/2"));
+        editor->btnCancelSearch->click();
+        QCOMPARE(editor->RS_Plu->rowCount(), 5);
+        QCOMPARE(editor->edtPluName->text(), QString("i"));
+
+        TPresetKey *k = editor->key(3, 2);
+        QTest::mouseClick(k->lblLayer1, Qt::LeftButton, Qt::ControlModifier, QPoint(5, 5));
+        QVERIFY(k->SelFlag());
+        QTest::mouseClick(k->lblLayer1, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!k->SelFlag());
+        editor->chkSelAll->setChecked(true);
+        QVERIFY(editor->key(7, 4)->SelFlag());
+        editor->btnSelNone->trigger();
+        QVERIFY(!editor->key(7, 4)->SelFlag());
+        editor->btnSelAll->trigger();
+        QVERIFY(editor->key(1, 1)->SelFlag());
+        QCOMPARE(editor->btnDel->shortcut(), QKeySequence(Qt::Key_Delete));
     }
 
     // A drag from a list without a current row stores nothing.

@@ -13,6 +13,7 @@
 #include "layouts/ui/Unit_presetkey.h"
 
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -277,7 +278,13 @@ TFrmPresetKey::TFrmPresetKey(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
     auto *right = new QVBoxLayout;
     right->addLayout(bar);
     right->addWidget(pnlMain, 1);
-    right->addWidget(Label3);
+    chkSelAll = form::check(this, "chkSelAll", QStringLiteral("全选"));
+    connect(chkSelAll, &QCheckBox::toggled, this, &TFrmPresetKey::SetAllKeysSelected);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(chkSelAll);
+    bottom->addWidget(Label3);
+    bottom->addStretch();
+    right->addLayout(bottom);
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(PageControl1);
     layout->addLayout(right, 1);
@@ -536,7 +543,9 @@ void TFrmPresetKey::BuildKeys(int rows, int cols, int layers, int keyWidth, int 
                         KeyDragDrop(e->mimeData(), target, layer);
                     });
             connect(k, &TPresetKey::keyClicked, this,
-                    [this](TPresetKey *target, int) { KeyClick(target); });
+                    [this](TPresetKey *target, int, Qt::KeyboardModifiers modifiers) {
+                        KeyClick(target, modifiers);
+                    });
             connect(k, &TPresetKey::keyDoubleClicked, this, &TFrmPresetKey::KeyDblClick);
             k->setGeometry(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
                            static_cast<int>(h));
@@ -573,7 +582,7 @@ void TFrmPresetKey::openPlu(const QString &number, const QString &name)
         // Both narrowings are always in the statement, empty texts matching every row.
         RS_Plu->setQuery(QStringLiteral("select plunr, name1, plutype, unitprice1, id, filenr"
                                         " from pluinfo where filenr = :file"
-                                        " and strpos(plunr::text, :nr) > 0"
+                                        " and strpos(cast(plunr as text), :nr) > 0"
                                         " and strpos(name1, :name) > 0"),
                          { { QStringLiteral(":file"), PluFileNr.toLongLong() },
                            { QStringLiteral(":nr"), number.isNull() ? QString("") : number },
@@ -699,9 +708,10 @@ void TFrmPresetKey::KeyDragDrop(const QMimeData *mime, TPresetKey *target, int l
     DeleteKeyLayer(source, from->layer);
 }
 
-void TFrmPresetKey::KeyClick(TPresetKey *k)
+void TFrmPresetKey::KeyClick(TPresetKey *k, Qt::KeyboardModifiers modifiers)
 {
-    k->SaveFSelFlag(QGuiApplication::keyboardModifiers() & Qt::ControlModifier);
+    // A plain click unselects the key.
+    k->SaveFSelFlag(modifiers & Qt::ControlModifier);
 }
 
 void TFrmPresetKey::KeyDblClick(TPresetKey *k, int layer)

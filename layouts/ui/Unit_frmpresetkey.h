@@ -86,6 +86,7 @@ public:
     QLabel *Label2;
     QLabel *Label3;
     QWidget *pnlMain;
+    QCheckBox *chkSelAll;
     QMenu *PM1;
     QAction *btnSelAll, *btnSelNone, *btnDel;
     QMenu *PM2;
@@ -114,7 +115,7 @@ private:
     void btnCancelSearchClick();
     void openPlu(const QString &number, const QString &name);
     void updateCount();
-    void KeyClick(TPresetKey *key);
+    void KeyClick(TPresetKey *key, Qt::KeyboardModifiers modifiers);
     void KeyDblClick(TPresetKey *key, int layer);
     void SaveKeyLayer(TPresetKey *key, int layer);
     void DeleteKeyLayer(TPresetKey *key, int layer);

@@ -234,7 +234,7 @@ bool TPresetKey::eventFilter(QObject *watched, QEvent *event)
         const bool inside =
                 static_cast<QWidget *>(watched)->rect().contains(mouse->position().toPoint());
         if (m_pressed == watched && inside && mouse->button() == Qt::LeftButton)
-            emit keyClicked(this, layer);
+            emit keyClicked(this, layer, mouse->modifiers());
         m_pressed = nullptr;
         break;
     }

@@ -117,7 +117,8 @@ public:
     QWidget *shpDivider;
 
 signals:
-    void keyClicked(TPresetKey *key, int layer);
+    // modifiers: the keys held with the click (Ctrl selects).
+    void keyClicked(TPresetKey *key, int layer, Qt::KeyboardModifiers modifiers);
     void keyDoubleClicked(TPresetKey *key, int layer);
     // The host accepts or ignores the event; layer is the one under the cursor.
     void keyDragOver(TPresetKey *key, int layer, QDragMoveEvent *event);
