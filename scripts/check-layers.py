@@ -31,7 +31,7 @@ core/exchange   ->
 core/base       -> core/text
 core/dm         -> core/base core/text transfer/ftp transfer/link transfer/net
 core/ui         -> core/base core/dm
-core/app        -> core/base core/dm core/ui nettools/dm nettools/ui products/ui recorddata/ui transfer/link transfer/ui smartscale/ui
+core/app        -> core/base core/dm core/ui layouts/ui nettools/dm nettools/ui products/ui recorddata/ui transfer/link transfer/ui smartscale/ui
 core/tests      -> tests/support import/ui products/ui
 
 tests/support   ->
@@ -60,6 +60,10 @@ labeldesign/tests   -> core/tests transfer/sim
 recorddata/data -> core/base core/exchange core/text transfer/frame
 recorddata/ui   -> core/base core/dm core/ui recorddata/data transfer/data
 recorddata/tests -> core/tests transfer/frame transfer/link transfer/sim transfer/ui transfer/tests
+
+layouts/data    -> core/base core/exchange core/text
+layouts/ui      -> core/base core/dm core/ui layouts/data transfer/data transfer/ui
+layouts/tests   -> core/tests transfer/frame transfer/link transfer/sim transfer/ui transfer/tests
 
 smartscale/data -> core/base core/exchange core/text
 smartscale/ui   -> core/base core/dm core/ui smartscale/data transfer/data

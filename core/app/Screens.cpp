@@ -2,6 +2,7 @@
 
 #include "core/ui/CoreScreens.h"
 #include "core/ui/ScreenRegistry.h"
+#include "layouts/ui/LayoutScreens.h"
 #include "nettools/ui/NettoolsScreens.h"
 #include "products/ui/ProductScreens.h"
 #include "recorddata/ui/RecordDataScreens.h"
@@ -25,4 +26,5 @@ void registerScreens()
     registerTransferScreens();
     registerNettoolsScreens();
     registerSmartScaleScreens();
+    registerLayoutScreens();
 }

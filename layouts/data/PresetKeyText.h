@@ -1,0 +1,74 @@
+#pragma once
+// The preset-key text (".pky" files and the text a scale's preset-key table is received as):
+// one key a line ended by CR LF, GBK, the fields layer (0-based), row, column, key type, value
+// and key text, the last two escaped ("[<br>]" line break, "[<2C>]" comma).
+//
+// Reading is strict where the bytes are bad and lenient where the Part of a line is merely out
+// of place: a line that is too long, not GBK, or has a number field that is not a plain whole
+// number is refused with its line number and reason; a line of a layer, row, column or PLU
+// value the keyboard cannot hold is skipped quietly.
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace presetkeys {
+
+// Longest line the reader takes, its line end included.
+inline constexpr int MaxLineBytes = 511;
+// Largest keyboard any file may have: rows and columns a line may name.
+inline constexpr int TextRows = 7;
+inline constexpr int TextCols = 11;
+
+struct KeyLine
+{
+    int layer = 1; // 1-based
+    int row = 0;
+    int col = 0;
+    int keyType = 0;
+    QString value;
+    QString desc;
+};
+
+// The columns a line does not carry, by key type.
+struct KeyDefaults
+{
+    int showType = 2;
+    QString prefix;
+    QString suffix;
+    int fontSize = 9;
+};
+KeyDefaults DefaultsFor(int keyType);
+
+// One line (its CR LF removed) to a key; nullopt and *reason when the line is refused. A line
+// that is read but lies outside the keyboard comes back with *skip set.
+std::optional<KeyLine> ParseKeyLine(const QByteArray &line, int layerNum, bool *skip,
+                                    QString *reason);
+// One key as a line, CR LF included, GBK.
+QByteArray FormatKeyLine(const KeyLine &key);
+
+enum class DecodeMode { InsertOnly, Merge };
+
+struct DecodeResult
+{
+    bool opened = false; // false: the file could not be read and nothing changed
+    bool ok = false; // every line was read and stored (skipped lines count as read)
+    int stored = 0;
+    int skipped = 0;
+    QStringList errors; // "line 3: ..." per refused or failed line
+};
+
+// Reads the text into the keys of the file. clearFirst removes the file's keys first, in the
+// same transaction, once the file is open and read; a line that fails is undone alone and the
+// others stay. A PLU key without text takes the name of that PLU from any data file.
+DecodeResult DecodePresetKeyFile(QSqlDatabase db, const QString &path, DecodeMode mode,
+                                 qint64 fileNr, int layerNum, bool clearFirst);
+
+// Writes the keys of a file with a value, in layer, row and column order. False and *error
+// when the file cannot be written or the keys not read; an old file is then kept.
+bool ExportPresetKeyText(QSqlDatabase db, const QString &path, qint64 fileNr, QString *error);
+
+} // namespace presetkeys

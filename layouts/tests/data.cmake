@@ -1,0 +1,3 @@
+# The preset-key text against the test database.
+suite_add_test(tst_presetkeytext SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_presetkeytext.cpp
+  LIBS layouts_data core_base core_text DB)

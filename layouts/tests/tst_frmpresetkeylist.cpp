@@ -1,0 +1,562 @@
+#include "core/tests/ScreenTestSupport.h"
+
+#include "core/ui/Choosers.h"
+#include "core/ui/ScreenRegistry.h"
+#include "core/ui/SendStep.h"
+#include "layouts/ui/LayoutScreens.h"
+#include "layouts/ui/PresetKeySend.h"
+#include "transfer/frame/Records.h"
+#include "transfer/tests/SimScales.h"
+#include "transfer/ui/TransferScreens.h"
+
+#include "layouts/ui/Unit_frmpresetkey.h"
+#include "layouts/ui/Unit_frmpresetkeylist.h"
+#include "layouts/ui/Unit_frmpresetkeylistinput.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace {
+
+const QDateTime Noon(QDate(2026, 3, 5), QTime(12, 0, 0));
+
+QStringList comboItems(const QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+// The keys of a file as "layer/row/col" in key order.
+QString keys(QSqlDatabase db, qint64 fileNr)
+{
+    QSqlQuery q(db);
+    q.prepare("select layer, row, col from presetkeyinfo where presetkeyfilenr = ?"
+              " order by layer, row, col");
+    q.addBindValue(fileNr);
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << QStringLiteral("%1/%2/%3")
+                        .arg(q.value(0).toInt())
+                        .arg(q.value(1).toInt())
+                        .arg(q.value(2).toInt());
+    return out.join(' ');
+}
+
+void addKey(QSqlDatabase db, qint64 fileNr, int layer, int row, int col)
+{
+    QSqlQuery q(db);
+    q.prepare("insert into presetkeyinfo (presetkeyfilenr, layer, row, col, keytype, keyvalue,"
+              " keydesc) values (?, ?, ?, ?, 0, '1', 'k')");
+    for (const QVariant &v : { QVariant(fileNr), QVariant(layer), QVariant(row), QVariant(col) })
+        q.addBindValue(v);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+}
+
+QString focusName()
+{
+    const QWidget *w = QApplication::focusWidget();
+    // An editable combo box gives the focus to its line edit.
+    while (w && w->objectName().isEmpty())
+        w = w->parentWidget();
+    return w ? w->objectName() : QString();
+}
+
+} // namespace
+
+class tst_FrmPresetkeyList : public QObject
+{
+    Q_OBJECT
+
+    DmFixture m_fx;
+    SimScales m_sim;
+
+    // Files 1 (154, two layers), 2 (56, one layer, imported) and 3 (56, two layers, received),
+    // each with keys spread over its layers and columns.
+    void seedFiles()
+    {
+        testdb::exec(m_fx.db,
+                     "insert into presetkeylist (id, filenr, keyboardtype, presetkeylayernum,"
+                     " datasource, filedesc) values (1, 20260101000001, '154', 2, 0, 'a'),"
+                     " (2, 20260101000002, '56', 1, 1, 'b'), (3, 20260101000003, '56', 2, 2, 'c')");
+        testdb::exec(m_fx.db, "select setval('presetkeylist_id_seq', 3)");
+        for (qint64 file : { 20260101000001LL, 20260101000002LL, 20260101000003LL })
+            for (int layer : { 1, 2 })
+                for (int col : { 1, 4, 5, 11 })
+                    addKey(m_fx.db, file, layer, 7, col);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_fx.open("tst_frmpresetkeylist"));
+        QVERIFY(m_sim.start(m_fx.db));
+        TFrmPresetkeyListInput::SetClock([] { return Noon; });
+        installScaleChooser();
+    }
+
+    void cleanupTestCase()
+    {
+        TFrmPresetkeyListInput::SetClock({});
+        choose::setFileHook({});
+    }
+
+    void init()
+    {
+        testdb::exec(m_fx.db, "delete from presetkeyinfo");
+        testdb::exec(m_fx.db, "delete from presetkeylist");
+        testdb::exec(m_fx.db, "delete from keyboardtypelist");
+        m_sim.scale.clearTables();
+        m_sim.scale.setFault(simscale::Fault::None);
+    }
+
+    // The first dialog on an empty type table puts the two types in with their ids and moves the
+    // sequence past them; later dialogs add nothing.
+    void keyboardTypesSeeded()
+    {
+        {
+            TFrmPresetkeyListInput dialog(*DM);
+            QCOMPARE(comboItems(dialog.cboKeyBoardType), QStringList({ "56", "154" }));
+            QCOMPARE(dialog.spinPresetkeyLayerNum->value(), 2);
+            QCOMPARE(dialog.cboDataSource->currentText(), QString());
+        }
+        TFrmPresetkeyListInput again(*DM);
+        QCOMPARE(again.cboKeyBoardType->count(), 2);
+        QCOMPARE(scalar(m_fx.db,
+                        "select string_agg(id || ':' || keyboardtype || ':' || row || 'x'"
+                        " || col || ':' || keywidth || ':' || v_gap, ' ' order by id)"
+                        " from keyboardtypelist")
+                         .toString(),
+                 QString("1:56:7x4:15.70:0.60 2:154:7x11:15.70:0.60"));
+        testdb::exec(m_fx.db,
+                     "insert into keyboardtypelist (keyboardtype, row, col)"
+                     " values (300, 10, 15)");
+        QCOMPARE(scalar(m_fx.db, "select max(id) from keyboardtypelist").toInt(), 3);
+    }
+
+    // The checks in their order, each keeping the dialog as typed and nothing stored.
+    void saveRefused_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("number") << ""
+                                << "99"
+                                << "x"
+                                << "文件编号输入有误,请在检查后重试!"
+                                << "";
+        QTest::newRow("unknown type") << "20260305120000"
+                                      << "99"
+                                      << "x"
+                                      << "键盘类型选择错误,请重新输入!"
+                                      << "cboKeyBoardType";
+        QTest::newRow("type part") << "20260305120000"
+                                   << "5"
+                                   << "录入"
+                                   << "键盘类型选择错误,请重新输入!"
+                                   << "cboKeyBoardType";
+        QTest::newRow("source") << "20260305120000"
+                                << " 154 "
+                                << "录"
+                                << "数据来源选择错误,请重新输入!"
+                                << "cboDataSource";
+        QTest::newRow("number taken") << "20260101000002"
+                                      << "56"
+                                      << " 回收"
+                                      << "文件编号已经存在,请在检查后重试!"
+                                      << "edtNo";
+    }
+    void saveRefused()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, type);
+        QFETCH(QString, source);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        seedFiles();
+        TFrmPresetkeyListInput dialog(*DM);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        dialog.edtNo->setText(number);
+        dialog.cboKeyBoardType->setCurrentText(type);
+        dialog.cboDataSource->setCurrentText(source);
+        MsgRecorder msgs;
+        dialog.btnSave->click();
+        QCOMPARE(msgs.texts, QStringList({ "提示|" + message + "|64" }));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(scalar(m_fx.db, "select count(*) from presetkeylist").toInt(), 3);
+        if (!focus.isEmpty())
+            QTRY_COMPARE(focusName(), focus);
+    }
+
+    // Adding stays open with the next number from the clock: within the same second it is the
+    // one just saved and the next save is refused; the list comes to the new row.
+    void addTwiceInOneSecond()
+    {
+        TFrmPresetkeyList frame(*DM);
+        frame.RefreshList();
+        MsgRecorder msgs;
+        onModal([&](QDialog *d) {
+            auto *dialog = qobject_cast<TFrmPresetkeyListInput *>(d);
+            QCOMPARE(dialog->edtNo->text(), QString("20260305120000"));
+            dialog->cboKeyBoardType->setCurrentText("154");
+            dialog->spinPresetkeyLayerNum->setValue(1);
+            dialog->cboDataSource->setCurrentText("导入");
+            dialog->edtDesc->setText("Tom's keys");
+            dialog->btnSave->click();
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->edtDesc->text(), QString());
+            QCOMPARE(dialog->edtNo->text(), QString("20260305120000"));
+            dialog->btnSave->click();
+            QVERIFY(dialog->isVisible());
+        });
+        frame.btnAppend->click();
+        QCOMPARE(msgs.texts, QStringList({ "提示|文件编号已经存在,请在检查后重试!|64" }));
+        QCOMPARE(scalar(m_fx.db,
+                        "select filenr || ' ' || keyboardtype || ' ' || presetkeylayernum"
+                        " || ' ' || datasource || ' ' || filedesc from presetkeylist")
+                         .toString(),
+                 QString("20260305120000 154 1 1 Tom\u2019s keys"));
+        QCOMPARE(frame.RS->totalRows(), 1);
+        QCOMPARE(frame.currentFileNr(), 20260305120000LL);
+        QCOMPARE(frame.lblCount->text(), QString("1"));
+    }
+
+    // Modify fits the keys to the row as it stands after the dialog, whatever its outcome.
+    void modifyFitsKeys_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("layers");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("154 to 56") << 0 << "56" << 2 << true << "1/7/1 1/7/4 2/7/1 2/7/4";
+        QTest::newRow("154 to 56, one layer") << 0 << "56" << 1 << true << "1/7/1 1/7/4";
+        QTest::newRow("cancelled")
+                << 0 << "56" << 1 << false << "1/7/1 1/7/4 1/7/5 1/7/11 2/7/1 2/7/4 2/7/5 2/7/11";
+        QTest::newRow("56 to 154")
+                << 2 << "154" << 2 << true << "1/7/1 1/7/4 1/7/5 1/7/11 2/7/1 2/7/4 2/7/5 2/7/11";
+        // A file left at one layer loses layer-2 keys again, even on a cancelled modify.
+        QTest::newRow("one layer, cancelled")
+                << 1 << "56" << 1 << false << "1/7/1 1/7/4 1/7/5 1/7/11";
+    }
+    void modifyFitsKeys()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, type);
+        QFETCH(int, layers);
+        QFETCH(bool, save);
+        QFETCH(QString, left);
+        seedFiles();
+        TFrmPresetkeyList frame(*DM);
+        frame.RefreshList();
+        frame.List->selectRow(row);
+        const qint64 fileNr = frame.currentFileNr();
+        MsgRecorder msgs;
+        onModal([&](QDialog *d) {
+            auto *dialog = qobject_cast<TFrmPresetkeyListInput *>(d);
+            QCOMPARE(dialog->edtNo->text(), QString::number(fileNr));
+            dialog->cboKeyBoardType->setCurrentText(type);
+            dialog->spinPresetkeyLayerNum->setValue(layers);
+            if (save)
+                dialog->btnSave->click();
+        });
+        frame.btnModify->click();
+        QCOMPARE(msgs.texts, QStringList());
+        QCOMPARE(keys(m_fx.db, fileNr), left);
+        QCOMPARE(frame.currentFileNr(), fileNr);
+        // Other files keep every key.
+        const qint64 other = row == 0 ? 20260101000003LL : 20260101000001LL;
+        QCOMPARE(keys(m_fx.db, other).count(' '), 7);
+    }
+
+    // Delete asks; Yes removes the current file's keys and row only, and the list stays at the
+    // row's place.
+    void deleteCurrentFile()
+    {
+        seedFiles();
+        TFrmPresetkeyList frame(*DM);
+        frame.RefreshList();
+        frame.List->selectRow(1);
+        MsgRecorder msgs;
+        msgs.answer = msg::IDNO;
+        frame.btnDelete->click();
+        QCOMPARE(scalar(m_fx.db, "select count(*) from presetkeylist").toInt(), 3);
+        msgs.answer = msg::IDYES;
+        frame.btnDelete->click();
+        QCOMPARE(msgs.texts, QStringList(2, "提示|确认要删除当前预置键信息吗？|36"));
+        QCOMPARE(scalar(m_fx.db,
+                        "select string_agg(filenr::text, ' ' order by filenr)"
+                        " from presetkeylist")
+                         .toString(),
+                 QString("20260101000001 20260101000003"));
+        QCOMPARE(keys(m_fx.db, 20260101000002LL), QString());
+        QCOMPARE(keys(m_fx.db, 20260101000003LL).count(' '), 7);
+        QCOMPARE(frame.currentFileNr(), 20260101000003LL);
+        QCOMPARE(frame.lblCount->text(), QString("2"));
+    }
+
+    // Editing the keys of a one-layer file drops its layer-2 keys first.
+    void editKeysOfOneLayerFile()
+    {
+        seedFiles();
+        TFrmPresetkeyList frame(*DM);
+        frame.RefreshList();
+        frame.List->selectRow(1);
+        QString seen;
+        const auto look = [&seen](QDialog *d) {
+            auto *editor = qobject_cast<TFrmPresetKey *>(d);
+            QVERIFY(editor);
+            seen = editor->FileNr + ' ' + editor->KeyBoardType + ' '
+                    + QString::number(editor->PresetkeyLayerNum);
+        };
+        onModal(look);
+        frame.btnEditPresetKey->click();
+        QCOMPARE(seen, QString("20260101000002 56 1"));
+        QCOMPARE(keys(m_fx.db, 20260101000002LL), QString("1/7/1 1/7/4 1/7/5 1/7/11"));
+        frame.List->selectRow(0);
+        onModal(look);
+        frame.btnEditPresetKey->click();
+        QCOMPARE(seen, QString("20260101000001 154 2"));
+        QCOMPARE(keys(m_fx.db, 20260101000001LL).count(' '), 7);
+    }
+
+    // The grid: titles, source as text, title sort descending first, RefreshList back in file
+    // order, the print with its header.
+    void listAndPrint()
+    {
+        seedFiles();
+        testdb::exec(m_fx.db, "update presetkeylist set datasource = 7 where id = 3");
+        TFrmPresetkeyList frame(*DM);
+        QVERIFY(!frame.List->isOpen());
+        frame.RefreshList();
+        QStringList titles;
+        for (int c = 0; c < frame.RS->columnCount(); ++c)
+            if (!frame.grid->isColumnHidden(c))
+                titles << frame.RS->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(titles,
+                 QStringList({ "文件编号", "键盘类型", "预置键层数", "数据来源", "数据描述" }));
+        const int source = frame.RS->columnOf("datasource");
+        QCOMPARE(frame.RS->index(0, source).data().toString(), QString("录入"));
+        QCOMPARE(frame.RS->index(1, source).data().toString(), QString("导入"));
+        QCOMPARE(frame.RS->index(2, source).data().toString(), QString("7"));
+        QCOMPARE(frame.lblCount->text(), QString("3"));
+
+        const int type = frame.RS->columnOf("keyboardtype");
+        frame.grid->horizontalHeader()->sectionClicked(type);
+        QCOMPARE(frame.RS->fieldValue(0, "keyboardtype").toString(), QString("56"));
+        frame.grid->horizontalHeader()->sectionClicked(frame.RS->columnOf("filenr"));
+        QCOMPARE(frame.RS->fieldValue(0, "filenr").toLongLong(), 20260101000003LL);
+        frame.RefreshList();
+        QCOMPARE(frame.RS->fieldValue(0, "filenr").toLongLong(), 20260101000001LL);
+
+        PreviewProbe probe(frame.grid);
+        frame.btnPrint->click();
+        QVERIFY(probe.shown);
+        QVERIFY(probe.html.contains("20260101000002"));
+        QCOMPARE(frame.grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    }
+
+    // The main window's command finds the frame by its class and refreshes it by name.
+    void registeredFrame()
+    {
+        seedFiles();
+        registerLayoutScreens();
+        const screens::FrameFactory make = screens::frameFactory("TFrmPresetkeyList");
+        QVERIFY(make);
+        std::unique_ptr<QWidget> frame(make());
+        auto *list = qobject_cast<TFrmPresetkeyList *>(frame.get());
+        QVERIFY(list);
+        QVERIFY(QMetaObject::invokeMethod(frame.get(), "RefreshList", Qt::DirectConnection));
+        QCOMPARE(list->RS->rowCount(), 3);
+    }
+
+    // A list that cannot be read is left empty, quietly; the row commands then do nothing.
+    void failedReadLeavesEmptyGrid()
+    {
+        seedFiles();
+        TFrmPresetkeyList frame(*DM);
+        testdb::exec(m_fx.db, "alter table presetkeylist rename column filedesc to filedesc_x");
+        MsgRecorder msgs;
+        frame.RefreshList();
+        testdb::exec(m_fx.db, "alter table presetkeylist rename column filedesc_x to filedesc");
+        QCOMPARE(frame.RS->rowCount(), 0);
+        QCOMPARE(frame.lblCount->text(), QString("0"));
+        frame.btnDelete->click();
+        frame.btnModify->click();
+        QCOMPARE(msgs.texts, QStringList());
+        QCOMPARE(scalar(m_fx.db, "select count(*) from presetkeylist").toInt(), 3);
+    }
+
+    // Export of one file and import into another through the file dialogs; the import asks
+    // whether to clear only when the file has keys, and No merges.
+    void exportImport()
+    {
+        seedFiles();
+        testdb::exec(m_fx.db,
+                     "update presetkeyinfo set keydesc = E'a,b\\r\\nc'"
+                     " where presetkeyfilenr = 20260101000001 and col = 1");
+        testdb::exec(m_fx.db, "delete from presetkeyinfo where presetkeyfilenr = 20260101000003");
+        const QString path = m_fx.dir.filePath("keys.pky");
+        QList<choose::FileRequest> requests;
+        choose::setFileHook([&](QWidget *, const choose::FileRequest &r) {
+            requests << r;
+            return path;
+        });
+        TFrmPresetkeyList frame(*DM);
+        frame.RefreshList();
+        MsgRecorder msgs;
+        frame.btnExport->click();
+        frame.List->selectRow(2);
+        frame.btnImport->click();
+        QCOMPARE(msgs.texts,
+                 QStringList({ "提示|预置键导出成功！|64", "提示|预置键导入成功！|64" }));
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].title, QString("导出预置键"));
+        QCOMPARE(requests[0].filter, QString("预置键|*.pky"));
+        QCOMPARE(requests[1].title, QString("导入预置键"));
+        QCOMPARE(keys(m_fx.db, 20260101000003LL), keys(m_fx.db, 20260101000001LL));
+        QCOMPARE(scalar(m_fx.db,
+                        "select keydesc from presetkeyinfo where presetkeyfilenr ="
+                        " 20260101000003 and layer = 2 and col = 1")
+                         .toString(),
+                 QString("a,b\r\nc"));
+
+        // Again with keys there: No merges (same places, no doubles).
+        msgs.texts.clear();
+        msgs.answer = msg::IDNO;
+        frame.btnImport->click();
+        QCOMPARE(msgs.texts,
+                 QStringList(
+                         { "提示|是否清空当前文件中预置键信息？|36", "提示|预置键导入成功！|64" }));
+        QCOMPARE(keys(m_fx.db, 20260101000003LL), keys(m_fx.db, 20260101000001LL));
+
+        // An unreadable file: the failure, nothing lost.
+        msgs.texts.clear();
+        msgs.answer = msg::IDYES;
+        QFile::remove(path);
+        frame.btnImport->click();
+        QCOMPARE(msgs.texts.last(), QString("提示|预置键导入失败！|64"));
+        QCOMPARE(keys(m_fx.db, 20260101000003LL).count(' '), 7);
+    }
+
+    // Receive: a good transfer replaces the keys with the scale's; a silent scale gives the
+    // failure after a bounded wait and the keys stay; No to the question starts nothing.
+    void receive()
+    {
+        seedFiles();
+        for (int col : { 1, 2 }) {
+            PresetKeyRecord r;
+            r.layer = 1;
+            r.row = 2;
+            r.col = col;
+            r.keyValue = u"12";
+            r.keyText = u"Pear";
+            std::vector<uint8_t> bytes(PresetKeyRecord::Size);
+            r.encode(bytes);
+            m_sim.scale.putRecord(1216, bytes);
+        }
+        TFrmPresetkeyList frame(*DM);
+        frame.RefreshList();
+        MsgRecorder msgs;
+        msgs.answer = msg::IDNO;
+        answerChooser({ 1 });
+        frame.btnRecv->click();
+        QCOMPARE(keys(m_fx.db, 20260101000001LL).count(' '), 7);
+
+        msgs.answer = msg::IDYES;
+        m_sim.scale.setFault(simscale::Fault::Silent);
+        QElapsedTimer clock;
+        clock.start();
+        answerChooser({ 1 });
+        frame.btnRecv->click();
+        QVERIFY(clock.elapsed() < 10000);
+        QCOMPARE(msgs.texts.last(), QString("提示|回收预置键失败！|64"));
+        QCOMPARE(keys(m_fx.db, 20260101000001LL).count(' '), 7);
+
+        m_sim.scale.setFault(simscale::Fault::None);
+        msgs.texts.clear();
+        const auto seen = answerChooser({ 1 });
+        frame.btnRecv->click();
+        QVERIFY(seen->singleMode);
+        QCOMPARE(msgs.texts.first(),
+                 QString("提示|当前预置键文件中已经存在预置键信息,\n如继续系统将自动清空现有预置键"
+                         "信息！\n\n是否继续？|36"));
+        QCOMPARE(msgs.texts.last(), QString("提示|回收预置键成功！|64"));
+        QCOMPARE(keys(m_fx.db, 20260101000001LL), QString("2/2/1 2/2/2"));
+        QVERIFY(frame.pnlWait->isHidden());
+    }
+
+    // The send: keys in layer, row, column order, a clearing block first, eight records a
+    // block; keys outside the type's geometry stay out; the work file goes; no scale chosen or
+    // no key: no transfer.
+    void send_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("keys"); // keys of the file, columns 1..4 and 9 spread over rows
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<qint64>("fileBytes");
+        QTest::newRow("154, 17 keys") << "154" << 17 << 17 << qint64(4 * 1300);
+        QTest::newRow("56, column 9 left out") << "56" << 17 << 14 << qint64(3 * 1300);
+        QTest::newRow("no key") << "154" << 0 << 0 << qint64(-1);
+        QTest::newRow("unknown type") << "99" << 17 << 0 << qint64(-1);
+    }
+    void send()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, keys);
+        QFETCH(int, sent);
+        QFETCH(qint64, fileBytes);
+        testdb::exec(m_fx.db,
+                     "insert into keyboardtypelist (id, keyboardtype, row, col) values"
+                     " (1, 56, 7, 4), (2, 154, 7, 11)");
+        const int cols[] = { 1, 2, 3, 4, 9 };
+        for (int i = 0; i < keys; ++i)
+            addKey(m_fx.db, 20260101000009LL, 1 + i / 10, 1 + (i / 5) % 7, cols[i % 5]);
+        qint64 seenBytes = -1;
+        QString seenFile;
+        sendstep::setObserver([&](const QString &scales, int code, const QString &file, int) {
+            QCOMPARE(scales, QString("1"));
+            QCOMPARE(code, 1216);
+            seenFile = file;
+            seenBytes = QFileInfo(file).size();
+        });
+        QWidget screen;
+        MsgRecorder msgs;
+        answerChooser({ 1 });
+        SendPresetKeyFile(*DM, &screen, 20260101000009LL, type);
+        sendstep::setObserver({});
+        QCOMPARE(seenBytes, fileBytes);
+        QCOMPARE(int(m_sim.scale.records(1216).size()), sent);
+        QVERIFY(seenFile.isEmpty() || !QFile::exists(seenFile));
+        QCOMPARE(QDir(m_fx.dir.filePath("tmp")).entryList({ "*.bin" }, QDir::Files), QStringList());
+        if (sent > 0) {
+            const auto first = PresetKeyRecord::decode(m_sim.scale.records(1216).front());
+            QVERIFY(first);
+            QCOMPARE(first->layer, 0);
+            QCOMPARE(first->row, 1);
+            QCOMPARE(first->col, 1);
+        }
+
+        // A chooser closed without a scale sends nothing.
+        m_sim.scale.clearTables();
+        answerChooser({}, false);
+        SendPresetKeyFile(*DM, &screen, 20260101000009LL, type);
+        QCOMPARE(int(m_sim.scale.records(1216).size()), 0);
+        QCOMPARE(msgs.texts, QStringList());
+    }
+};
+
+QTEST_MAIN(tst_FrmPresetkeyList)
+#include "tst_frmpresetkeylist.moc"

@@ -1,0 +1,206 @@
+#include "layouts/data/PresetKeyText.h"
+
+#include "core/tests/DmTestSupport.h"
+#include "core/text/Gbk.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr qint64 FileNr = 20260101000001LL;
+
+// The keys of the file as "layer/row/col type value|text show prefix|suffix" in key order.
+QStringList keys(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    q.prepare("select layer, row, col, keytype, keyvalue, keydesc, showtype, prefixdesc,"
+              " suffixdesc, fontsize from presetkeyinfo where presetkeyfilenr = ?"
+              " order by layer, row, col, id");
+    q.addBindValue(FileNr);
+    q.exec();
+    QStringList out;
+    while (q.next())
+        out << QStringLiteral("%1/%2/%3 %4 %5|%6 %7 %8|%9 %10")
+                        .arg(q.value(0).toInt())
+                        .arg(q.value(1).toInt())
+                        .arg(q.value(2).toInt())
+                        .arg(q.value(3).toInt())
+                        .arg(q.value(4).toString(), q.value(5).toString())
+                        .arg(q.value(6).toInt())
+                        .arg(q.value(7).toString(), q.value(8).toString())
+                        .arg(q.value(9).toInt());
+    return out;
+}
+
+QByteArray gbk(const QString &text)
+{
+    const std::string b = text::utf16ToGbk(text.toStdU16String());
+    return QByteArray(b.data(), static_cast<qsizetype>(b.size()));
+}
+
+} // namespace
+
+class tst_PresetKeyText : public QObject
+{
+    Q_OBJECT
+
+    QSqlDatabase m_db;
+    QTemporaryDir m_dir;
+
+    QString write(const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath("keys.pky");
+        writeFile(path, bytes);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = testdb::createDatabase("tst_presetkeytext");
+        QVERIFY(m_db.isOpen());
+        testdb::exec(m_db, "insert into pluinfo (filenr, plunr, name1) values (1, 123, 'Apple')");
+    }
+
+    void init() { testdb::exec(m_db, "delete from presetkeyinfo"); }
+
+    // One line in one- and two-layer files: what is stored, skipped or refused.
+    void parseLine_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("layers");
+        QTest::addColumn<QString>("outcome"); // "skip", "refused: ..." or the key
+        QTest::newRow("layer 2, one layer") << QByteArray("1,3,2,0,123,") << 1 << "skip";
+        QTest::newRow("layer 2, two layers") << QByteArray("1,3,2,0,123,") << 2 << "2/3/2 0 123|";
+        QTest::newRow("row 8") << QByteArray("0,8,1,0,5,x") << 2 << "skip";
+        QTest::newRow("column 12") << QByteArray("0,1,12,0,5,x") << 2 << "skip";
+        QTest::newRow("column 11") << QByteArray("0,1,11,0,5,x") << 2 << "1/1/11 0 5|x";
+        QTest::newRow("layer 3") << QByteArray("2,1,1,0,5,x") << 2 << "skip";
+        QTest::newRow("PLU 0") << QByteArray("0,1,1,0,0,x") << 2 << "skip";
+        QTest::newRow("PLU empty") << QByteArray("0,1,1,0,,x") << 2 << "skip";
+        QTest::newRow("tare") << gbk("0,1,1,3,500,皮重") << 1 << "1/1/1 3 500|皮重";
+        QTest::newRow("escapes, any case") << QByteArray("0,1,1,1,LSKey(0),a[<2c>]b[<BR>]c'd,extra")
+                                           << 1 << "1/1/1 1 LSKey(0)|a,b\r\nc\u2019d";
+        QTest::newRow("empty numbers") << QByteArray(",1,1,,7,") << 1 << "1/1/1 0 7|";
+        QTest::newRow("blank before")
+                << QByteArray("0, 3,1,0,5,x") << 2 << "refused: field 2 is not a whole number";
+        QTest::newRow("letter after")
+                << QByteArray("0,3x,1,0,5,x") << 2 << "refused: field 2 is not a whole number";
+        QTest::newRow("not GBK") << QByteArray("0,1,1,0,5,\xff\xff") << 2
+                                 << "refused: not GBK text";
+    }
+    void parseLine()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, layers);
+        QFETCH(QString, outcome);
+        bool skip = false;
+        QString reason;
+        const auto key = presetkeys::ParseKeyLine(line, layers, &skip, &reason);
+        QString got;
+        if (!key)
+            got = "refused: " + reason;
+        else if (skip)
+            got = "skip";
+        else
+            got = QStringLiteral("%1/%2/%3 %4 %5|%6")
+                          .arg(key->layer)
+                          .arg(key->row)
+                          .arg(key->col)
+                          .arg(key->keyType)
+                          .arg(key->value, key->desc);
+        QCOMPARE(got, outcome);
+    }
+
+    // A whole file: defaults by key type, the PLU name for a PLU key without text, short lines
+    // and LF-only line ends; bad lines are refused alone and the good ones stay.
+    void decodeFile()
+    {
+        QByteArray bytes = gbk("0,1,1,0,123,\r\n"
+                               "0,1,2,2,VKey(2),V2\n"
+                               "0,1,3,3,500,皮重\r\n"
+                               "0,1,4,4,99,折扣\r\n"
+                               "0,1\r\n"
+                               "0,2,1,1,LSKey(0),大货物\r\n");
+        bytes += "0,2,2,0,9," + QByteArray(600, 'x') + "\r\n";
+        bytes += "0,2,3,0,9,\xff\xfe\r\n";
+        bytes += "0,2,4,0,9,ok";
+        const presetkeys::DecodeResult r = presetkeys::DecodePresetKeyFile(
+                m_db, write(bytes), presetkeys::DecodeMode::InsertOnly, FileNr, 1, false);
+        QVERIFY(r.opened);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.stored, 6);
+        QCOMPARE(r.skipped, 1);
+        QCOMPARE(r.errors,
+                 QStringList({ "line 7: longer than 511 bytes", "line 8: not GBK text" }));
+        QCOMPARE(keys(m_db),
+                 QStringList({ "1/1/1 0 123|Apple 2 | 9", "1/1/2 2 VKey(2)|V2 0 操作员| 9",
+                               "1/1/3 3 500|皮重 0 皮重|g 9", "1/1/4 4 99|折扣 1 折扣|% 9",
+                               "1/2/1 1 LSKey(0)|大货物 2 | 9", "1/2/4 0 9|ok 2 | 9" }));
+    }
+
+    // Merge replaces the keys at the positions the text names (with its type's defaults) and
+    // keeps the others; clearing first replaces all, inside the decode.
+    void mergeAndClear()
+    {
+        testdb::exec(m_db,
+                     "insert into presetkeyinfo (presetkeyfilenr, layer, row, col, keytype,"
+                     " keyvalue, keydesc, showtype, prefixdesc) values"
+                     " (20260101000001, 1, 1, 1, 0, '5', 'old', 3, 'p'),"
+                     " (20260101000001, 1, 1, 2, 0, '6', 'kept', 0, '')");
+        const QString path = write(gbk("0,1,1,3,200,t\r\n"));
+        auto r = presetkeys::DecodePresetKeyFile(m_db, path, presetkeys::DecodeMode::Merge, FileNr,
+                                                 2, false);
+        QVERIFY(r.ok);
+        QCOMPARE(keys(m_db), QStringList({ "1/1/1 3 200|t 0 皮重|g 9", "1/1/2 0 6|kept 0 | 9" }));
+        r = presetkeys::DecodePresetKeyFile(m_db, path, presetkeys::DecodeMode::InsertOnly, FileNr,
+                                            2, true);
+        QVERIFY(r.ok);
+        QCOMPARE(keys(m_db), QStringList({ "1/1/1 3 200|t 0 皮重|g 9" }));
+    }
+
+    // A file that cannot be read changes nothing, not even with clearing asked for.
+    void missingFileKeepsKeys()
+    {
+        testdb::exec(m_db,
+                     "insert into presetkeyinfo (presetkeyfilenr, layer, row, col, keyvalue)"
+                     " values (20260101000001, 1, 1, 1, '5')");
+        const auto r = presetkeys::DecodePresetKeyFile(m_db, m_dir.filePath("none.pky"),
+                                                       presetkeys::DecodeMode::InsertOnly, FileNr,
+                                                       2, true);
+        QVERIFY(!r.opened);
+        QVERIFY(!r.ok);
+        QCOMPARE(keys(m_db).size(), 1);
+    }
+
+    // Export: keys with a value, in key order, escaped, GBK, CR LF; reading it back gives the
+    // same keys with the defaults of their types.
+    void exportRoundTrip()
+    {
+        testdb::exec(m_db,
+                     "insert into presetkeyinfo (presetkeyfilenr, layer, row, col, keytype,"
+                     " keyvalue, keydesc, showtype) values"
+                     " (20260101000001, 2, 1, 1, 0, '7', E'苹果,红\\r\\n大', 3),"
+                     " (20260101000001, 1, 2, 1, 3, '100', '皮重', 0),"
+                     " (20260101000001, 1, 1, 3, 0, '', 'empty', 0)");
+        const QString path = m_dir.filePath("out.pky");
+        QString error;
+        QVERIFY(presetkeys::ExportPresetKeyText(m_db, path, FileNr, &error));
+        QCOMPARE(readFile(path), gbk("0,2,1,3,100,皮重\r\n1,1,1,0,7,苹果[<2C>]红[<br>]大\r\n"));
+        testdb::exec(m_db, "delete from presetkeyinfo");
+        const auto r = presetkeys::DecodePresetKeyFile(
+                m_db, path, presetkeys::DecodeMode::InsertOnly, FileNr, 2, false);
+        QVERIFY(r.ok);
+        QCOMPARE(keys(m_db),
+                 QStringList({ "1/2/1 3 100|皮重 0 皮重|g 9", "2/1/1 0 7|苹果,红\r\n大 2 | 9" }));
+        QVERIFY(!presetkeys::ExportPresetKeyText(m_db, m_dir.filePath("no/such/dir/x.pky"), FileNr,
+                                                 &error));
+        QVERIFY(!error.isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_PresetKeyText)
+#include "tst_presetkeytext.moc"

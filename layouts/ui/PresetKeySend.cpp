@@ -1,0 +1,28 @@
+#include "layouts/ui/PresetKeySend.h"
+
+#include "core/dm/Unit_dm.h"
+#include "core/ui/ListCommands.h"
+#include "layouts/data/PresetKeyTables.h"
+#include "transfer/data/DataFileWriters.h"
+#include "transfer/data/RowSource.h"
+
+#include <QSqlQuery>
+
+void SendPresetKeyFile(TDM &dm, QWidget *screen, qint64 fileNr, const QString &keyboardType)
+{
+    listcmd::sendRows(dm, screen, true, true, 1216, [&](const QString &file, QString *error) {
+        // An unknown type has no geometry: nothing fits, nothing is written.
+        const auto geometry = presetkeys::FindKeyboardType(dm.conn, keyboardType);
+        if (!geometry)
+            return -1;
+        QSqlQuery keys(dm.conn);
+        keys.prepare(QStringLiteral("select layer, row, col, keytype, keyvalue, keydesc"
+                                    " from presetkeyinfo where presetkeyfilenr = ?"
+                                    " order by layer, row, col"));
+        keys.addBindValue(fileNr);
+        if (!keys.exec())
+            return -1;
+        QueryRowSource rows(keys);
+        return WritePresetKeyFile(rows, geometry->rows, geometry->cols, file, error);
+    });
+}

@@ -1,0 +1,258 @@
+#include "layouts/ui/Unit_frmpresetkeylist.h"
+
+#include "core/base/ShowMsg.h"
+#include "core/dm/Unit_dm.h"
+#include "core/ui/Choosers.h"
+#include "core/ui/DbError.h"
+#include "layouts/data/PresetKeyTables.h"
+#include "layouts/data/PresetKeyText.h"
+#include "layouts/ui/Unit_frmpresetkey.h"
+#include "layouts/ui/Unit_frmpresetkeylistinput.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
+const QString PkyFilter = QStringLiteral("预置键|*.pky");
+
+// The message of a decode: the result, then the lines that were refused (at most a few).
+QString withErrors(const QString &text, const QStringList &errors)
+{
+    if (errors.isEmpty())
+        return text;
+    return text + u'\n' + errors.mid(0, 5).join(u'\n');
+}
+
+} // namespace
+#include <QTableView>
+
+TFrmPresetkeyList::TFrmPresetkeyList(TDM &dm, QWidget *parent)
+    : FileListFrame(dm, "FrmPresetkeyList", "presetkeylist", parent)
+{
+    btnAppend = addButton("btnAppend", QStringLiteral("添加"));
+    btnModify = addButton("btnModify", QStringLiteral("修改"));
+    btnDelete = addButton("btnDelete", QStringLiteral("删除"));
+    btnEditPresetKey = addButton("btnEditPresetKey", QStringLiteral("编辑预置键"));
+    btnExport = addButton("btnExport", QStringLiteral("导出"));
+    btnImport = addButton("btnImport", QStringLiteral("导入"));
+    btnRecv = addButton("btnRecv", QStringLiteral("回收"));
+    btnPrint = addButton("btnPrint", QStringLiteral("打印"));
+    setUpList(QStringLiteral("select id, filenr, keyboardtype, presetkeylayernum, datasource,"
+                             " filedesc from presetkeylist"),
+              { { QStringLiteral("id"), QStringLiteral("ID"), false, 1, {}, true },
+                fileNrColumn(),
+                { QStringLiteral("keyboardtype"), QStringLiteral("键盘类型"), true },
+                { QStringLiteral("presetkeylayernum"), QStringLiteral("预置键层数"), true },
+                dataSourceColumn(),
+                fileDescColumn() });
+
+    connect(btnAppend, &QPushButton::clicked, this, &TFrmPresetkeyList::btnAppendClick);
+    connect(btnModify, &QPushButton::clicked, this, &TFrmPresetkeyList::btnModifyClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TFrmPresetkeyList::btnDeleteClick);
+    connect(btnEditPresetKey, &QPushButton::clicked, this,
+            &TFrmPresetkeyList::btnEditPresetKeyClick);
+    connect(grid, &QTableView::doubleClicked, this, &TFrmPresetkeyList::btnEditPresetKeyClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TFrmPresetkeyList::btnPrintClick);
+    connect(btnExport, &QPushButton::clicked, this, &TFrmPresetkeyList::btnExportClick);
+    connect(btnImport, &QPushButton::clicked, this, &TFrmPresetkeyList::btnImportClick);
+    connect(btnRecv, &QPushButton::clicked, this, &TFrmPresetkeyList::btnRecvClick);
+
+    pnlWait = form::named(new QFrame(this), "pnlWait");
+    pnlWait->setFrameShape(QFrame::Panel);
+    pnlWait->setAutoFillBackground(true);
+    pnlWait->resize(420, 80);
+    QLabel *waitText = form::label(pnlWait, "lblWait", QStringLiteral("数据解析导入中,请稍候..."));
+    QFont big = waitText->font();
+    big.setPointSize(16);
+    big.setBold(true);
+    waitText->setFont(big);
+    waitText->setAlignment(Qt::AlignCenter);
+    (new QVBoxLayout(pnlWait))->addWidget(waitText);
+    pnlWait->hide();
+}
+
+void TFrmPresetkeyList::resizeEvent(QResizeEvent *event)
+{
+    FileListFrame::resizeEvent(event);
+    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+}
+
+bool TFrmPresetkeyList::fileHasKeys(qint64 fileNr)
+{
+    QSqlQuery q(m_dm.conn);
+    q.prepare(QStringLiteral("select 1 from presetkeyinfo where presetkeyfilenr = ? limit 1"));
+    q.addBindValue(fileNr);
+    return q.exec() && q.next();
+}
+
+void TFrmPresetkeyList::btnExportClick()
+{
+    if (!hasCurrentFile())
+        return;
+    choose::FileRequest request = choose::FileRequest::save(PkyFilter, QStringLiteral("pky"));
+    request.title = QStringLiteral("导出预置键");
+    request.name = QStringLiteral("SaveDialog1");
+    const QString path = choose::file(this, request);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!presetkeys::ExportPresetKeyText(m_dm.conn, path, currentFileNr(), &error)) {
+        msg::show(QStringLiteral("预置键导出失败【文件无法访问】！"), msg::Caption,
+                  msg::MB_OK | msg::MB_ICONWARNING);
+        return;
+    }
+    msg::show(QStringLiteral("预置键导出成功！"), msg::Caption, InfoBox);
+}
+
+void TFrmPresetkeyList::btnImportClick()
+{
+    if (!hasCurrentFile())
+        return;
+    const qint64 fileNr = currentFileNr();
+    const int layers = currentValue(QStringLiteral("presetkeylayernum")).toInt();
+    choose::FileRequest request = choose::FileRequest::open(PkyFilter);
+    request.title = QStringLiteral("导入预置键");
+    request.name = QStringLiteral("OpenDialog1");
+    const QString path = choose::file(this, request);
+    if (path.isEmpty())
+        return;
+    // Yes: the keys are replaced; No: the text's keys go over the keys at their places.
+    const bool hasKeys = fileHasKeys(fileNr);
+    bool clear = false;
+    if (hasKeys)
+        clear = msg::show(QStringLiteral("是否清空当前文件中预置键信息？"), msg::Caption,
+                          QuestionBox)
+                == msg::IDYES;
+    const presetkeys::DecodeResult result = presetkeys::DecodePresetKeyFile(
+            m_dm.conn, path,
+            clear || !hasKeys ? presetkeys::DecodeMode::InsertOnly : presetkeys::DecodeMode::Merge,
+            fileNr, layers, clear);
+    msg::show(result.ok ? QStringLiteral("预置键导入成功！")
+                        : withErrors(QStringLiteral("预置键导入失败！"), result.errors),
+              msg::Caption, InfoBox);
+}
+
+void TFrmPresetkeyList::btnRecvClick()
+{
+    if (!hasCurrentFile())
+        return;
+    const qint64 fileNr = currentFileNr();
+    const int layers = currentValue(QStringLiteral("presetkeylayernum")).toInt();
+    const int scaleNo = choose::oneScale(this);
+    if (scaleNo <= 0)
+        return;
+    if (fileHasKeys(fileNr)
+        && msg::show(QStringLiteral("当前预置键文件中已经存在预置键信息,\n如继续系统将自动清空现有"
+                                    "预置键信息！\n\n是否继续？"),
+                     msg::Caption, QuestionBox)
+                != msg::IDYES)
+        return;
+    // The keys are replaced only once the scale's table is here: a failed transfer keeps them.
+    QDir().mkpath(m_dm.AppPath + QStringLiteral("tmp"));
+    const QString file = m_dm.AppPath + QStringLiteral("tmp/Recv.key");
+    QFile::remove(file);
+    const int rc = m_dm.RecvFromScale(scaleNo, 1216, 0, 0, file);
+    m_dm.ProcessMessages();
+    if (rc != 0) {
+        QFile::remove(file);
+        msg::show(QStringLiteral("回收预置键失败！"), msg::Caption, InfoBox);
+        return;
+    }
+    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+    pnlWait->show();
+    pnlWait->raise();
+    m_dm.ProcessMessages();
+    const presetkeys::DecodeResult result = presetkeys::DecodePresetKeyFile(
+            m_dm.conn, file, presetkeys::DecodeMode::InsertOnly, fileNr, layers, true);
+    pnlWait->hide();
+    m_dm.ProcessMessages();
+    msg::show(result.ok ? QStringLiteral("回收预置键成功！")
+                        : withErrors(QStringLiteral("回收预置键数据解码失败！"), result.errors),
+              msg::Caption, InfoBox);
+}
+
+void TFrmPresetkeyList::saved(int id, bool added)
+{
+    if (added)
+        List->reloadToLast();
+    else
+        List->reload(id);
+}
+
+void TFrmPresetkeyList::btnAppendClick()
+{
+    TFrmPresetkeyListInput dialog(m_dm, this);
+    dialog.InputMode = 1;
+    dialog.RowID = 0;
+    connect(&dialog, &TFrmPresetkeyListInput::saved, this, &TFrmPresetkeyList::saved);
+    dialog.exec();
+}
+
+void TFrmPresetkeyList::btnModifyClick()
+{
+    if (!hasCurrentFile())
+        return;
+    const qint64 fileNr = currentFileNr();
+    const QString oldType = currentValue(QStringLiteral("keyboardtype")).toString();
+    {
+        TFrmPresetkeyListInput dialog(m_dm, this);
+        dialog.InputMode = 2;
+        dialog.RowID = currentId().toInt();
+        dialog.edtNo->setText(QString::number(fileNr));
+        dialog.edtDesc->setText(currentValue(QStringLiteral("filedesc")).toString());
+        dialog.cboKeyBoardType->setCurrentText(oldType);
+        dialog.spinPresetkeyLayerNum->setValue(
+                currentValue(QStringLiteral("presetkeylayernum")).toInt());
+        const int source = currentValue(QStringLiteral("datasource")).toInt();
+        dialog.cboDataSource->setCurrentIndex(source >= 0 && source <= 2 ? source : -1);
+        connect(&dialog, &TFrmPresetkeyListInput::saved, this, &TFrmPresetkeyList::saved);
+        dialog.exec();
+    }
+    // Whatever the dialog's outcome: the file's keys are fitted to the row as it stands now.
+    if (!hasCurrentFile())
+        return;
+    const QSqlError error = presetkeys::FitKeysToFile(
+            m_dm.conn, currentFileNr(), currentValue(QStringLiteral("presetkeylayernum")).toInt(),
+            oldType, currentValue(QStringLiteral("keyboardtype")).toString());
+    if (error.isValid())
+        ShowDbError(error);
+}
+
+void TFrmPresetkeyList::btnDeleteClick()
+{
+    deleteCurrentFile(
+            QStringLiteral("确认要删除当前预置键信息吗？"),
+            [](QSqlDatabase &db, qint64 fileNr) { return presetkeys::DeleteFileKeys(db, fileNr); });
+}
+
+void TFrmPresetkeyList::btnEditPresetKeyClick()
+{
+    if (!hasCurrentFile())
+        return;
+    if (currentValue(QStringLiteral("presetkeylayernum")).toInt() == 1) {
+        const QSqlError error = presetkeys::DeleteSecondLayer(m_dm.conn, currentFileNr());
+        if (error.isValid())
+            return ShowDbError(error);
+    }
+    TFrmPresetKey editor(m_dm, this);
+    editor.FileNr = QString::number(currentFileNr());
+    editor.KeyBoardType = currentValue(QStringLiteral("keyboardtype")).toString();
+    editor.PresetkeyLayerNum = currentValue(QStringLiteral("presetkeylayernum")).toInt();
+    editor.exec();
+}
+
+void TFrmPresetkeyList::btnPrintClick()
+{
+    printFiles(QStringLiteral("预置键信息"));
+}
