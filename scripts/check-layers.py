@@ -56,7 +56,7 @@ labeldesign/link    -> core/base labeldesign/convert transfer/frame transfer/net
 labeldesign/tests   -> transfer/sim
 
 recorddata/data -> core/base core/exchange core/text
-recorddata/ui   -> core/base core/dm core/ui recorddata/data transfer/data
+recorddata/ui   -> core/base core/dm core/ui recorddata/data transfer/data import/solution import/ui transfer/frame
 recorddata/tests -> core/tests transfer/frame transfer/link transfer/sim transfer/ui transfer/tests
 
 import/solution -> core/base core/exchange core/text transfer/frame

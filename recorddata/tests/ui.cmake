@@ -5,3 +5,6 @@ suite_add_test(tst_frmoperator SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmoperator
   LIBS recorddata_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
 suite_add_test(tst_frmbarcodeinfo SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmbarcodeinfo.cpp
   LIBS recorddata_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
+# Extra-text files and records.
+suite_add_test(tst_frmetlist SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmetlist.cpp
+  LIBS recorddata_ui import_solution transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)

@@ -3,6 +3,7 @@
 #include "core/dm/Unit_dm.h"
 #include "core/ui/ScreenRegistry.h"
 #include "recorddata/ui/Unit_frmbarcodeinfo.h"
+#include "recorddata/ui/Unit_frmetlist.h"
 #include "recorddata/ui/Unit_frmoperator.h"
 #include "recorddata/ui/Unit_frmtareinfo.h"
 
@@ -12,4 +13,6 @@ void registerRecordDataScreens()
                            [] { return new TFrmBarcodeInfo(*DM); });
     screens::registerFrame(QStringLiteral("TFrmOperator"), [] { return new TFrmOperator(*DM); });
     screens::registerFrame(QStringLiteral("TFrmTareInfo"), [] { return new TFrmTareInfo(*DM); });
+    // Extra texts, label pictures, shop and receipt texts, the transaction viewer.
+    screens::registerFrame(QStringLiteral("TFrmEtList"), [] { return new TFrmEtList(*DM); });
 }
