@@ -43,7 +43,11 @@ class Loader
 {
 public:
     Loader(QSqlDatabase db, qint64 fileNr, const EtImportOptions &options, EtImportResult &result)
-        : m_db(db), m_fileNr(fileNr), m_options(options), m_result(result), m_sp(db)
+        : m_db(db),
+          m_fileNr(fileNr),
+          m_options(options),
+          m_result(result),
+          m_sp(db)
     {
     }
 
@@ -176,8 +180,8 @@ private:
         bool ok = exec(QStringLiteral("savepoint et_line"));
         if (ok)
             ok = l.updateId ? runUpdate(q, l) : runInsert(q, { &l });
-        const QString message = ok ? QString() : (q.lastError().isValid() ? sqlError(q)
-                                                                         : sqlError(m_sp));
+        const QString message =
+                ok ? QString() : (q.lastError().isValid() ? sqlError(q) : sqlError(m_sp));
         if (ok) {
             exec(QStringLiteral("release savepoint et_line"));
             ++m_result.stored;

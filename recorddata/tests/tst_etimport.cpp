@@ -85,22 +85,19 @@ private slots:
         QTest::addColumn<int>("failed");
         QTest::newRow("two texts replace record 12")
                 << QByteArray("12,abc[<pr>]def\r\n") << "5:five / 12:abc|def" << 0;
-        QTest::newRow("escaped comma and line break")
-                << QByteArray("7,a[<2C>]b[<br>]c[<pr>]x\r\n") << "5:five / 7:a,b\r\nc|x / 12:old|old2"
-                << 0;
-        QTest::newRow("escapes in any case")
-                << QByteArray("7,a[<2c>]b[<BR>]c[<PR>]x\r\n") << "5:five / 7:a,b\r\nc|x / 12:old|old2"
-                << 0;
+        QTest::newRow("escaped comma and line break") << QByteArray("7,a[<2C>]b[<br>]c[<pr>]x\r\n")
+                                                      << "5:five / 7:a,b\r\nc|x / 12:old|old2" << 0;
+        QTest::newRow("escapes in any case") << QByteArray("7,a[<2c>]b[<BR>]c[<PR>]x\r\n")
+                                             << "5:five / 7:a,b\r\nc|x / 12:old|old2" << 0;
         QTest::newRow("not a number is record 0")
                 << QByteArray("12a,x\r\n") << "0:x / 5:five / 12:old|old2" << 0;
         QTest::newRow("short lines skipped")
                 << QByteArray("\r\n5\n\r\n") << "5:five / 12:old|old2" << 0;
-        QTest::newRow("a number alone")
-                << QByteArray("1\r\n") << "1: / 5:five / 12:old|old2" << 0;
+        QTest::newRow("a number alone") << QByteArray("1\r\n") << "1: / 5:five / 12:old|old2" << 0;
         QTest::newRow("lone LF ends a line")
                 << QByteArray("8,a\n9,b") << "5:five / 8:a / 9:b / 12:old|old2" << 0;
-        QTest::newRow("apostrophe") << QByteArray("3,it's\r\n")
-                                    << "3:it\u2019s / 5:five / 12:old|old2" << 0;
+        QTest::newRow("apostrophe")
+                << QByteArray("3,it's\r\n") << "3:it\u2019s / 5:five / 12:old|old2" << 0;
         QTest::newRow("eight texts and more")
                 << QByteArray("4,1[<pr>]2[<pr>]3[<pr>]4[<pr>]5[<pr>]6[<pr>]7[<pr>]8[<pr>]9\r\n")
                 << "4:1|2|3|4|5|6|7|8 / 5:five / 12:old|old2" << 0;
@@ -112,8 +109,8 @@ private slots:
         QTest::newRow("a line of exactly 1023 bytes")
                 << "9," + QByteArray(1019, 'x') + "\r\n"
                 << "5:five / 9:" + QString(1019, 'x') + " / 12:old|old2" << 0;
-        QTest::newRow("invalid GBK") << QByteArray("9,\x81\x20x\r\n8,ok\r\n")
-                                     << "5:five / 8:ok / 12:old|old2" << 1;
+        QTest::newRow("invalid GBK")
+                << QByteArray("9,\x81\x20x\r\n8,ok\r\n") << "5:five / 8:ok / 12:old|old2" << 1;
         QTest::newRow("later line of a number wins")
                 << QByteArray("20,a\r\n20,b\r\n") << "5:five / 12:old|old2 / 20:b" << 0;
     }
@@ -170,7 +167,8 @@ private slots:
         QCOMPARE(r.failed, 1);
         QCOMPARE(records(), QString("1:a / 2:b / 3:c / 5:five / 12:old|old2"));
         QCOMPARE(r.errLines.size(), 1);
-        QVERIFY2(r.errLines.first().startsWith("13 号ET Err:") && r.errLines.first().contains("no13"),
+        QVERIFY2(r.errLines.first().startsWith("13 号ET Err:")
+                         && r.errLines.first().contains("no13"),
                  qPrintable(r.errLines.first()));
 
         testdb::exec(m_db, "alter table extracttext add constraint no13 check (etnr <> 13)");
@@ -186,8 +184,9 @@ private slots:
     // Merge updates go to the record by id: with two records of one number, the first.
     void mergeUpdatesTheFirstOfTwo()
     {
-        testdb::exec(m_db, "insert into extracttext (filenr, etnr, ettext1) values "
-                           "(20240501080000, 12, 'second')");
+        testdb::exec(m_db,
+                     "insert into extracttext (filenr, etnr, ettext1) values "
+                     "(20240501080000, 12, 'second')");
         QVERIFY(load("12,new\r\n", false).ok);
         QCOMPARE(records(), QString("5:five / 12:new / 12:second"));
     }

@@ -108,9 +108,10 @@ class tst_FrmEtList : public QObject
     // The file list with file `file` current.
     void selectFile(TFrmEtList &frame, qint64 file)
     {
-        frame.List->selectKey(scalar(m_fx.db, QString("select id from extracttextlist where "
-                                                      "filenr = %1")
-                                                      .arg(file)));
+        frame.List->selectKey(scalar(m_fx.db,
+                                     QString("select id from extracttextlist where "
+                                             "filenr = %1")
+                                             .arg(file)));
     }
 
 private slots:
@@ -129,10 +130,12 @@ private slots:
     {
         testdb::exec(m_fx.db, "delete from extracttextlist");
         testdb::exec(m_fx.db, "delete from extracttext");
-        testdb::exec(m_fx.db, "insert into extracttextlist (filenr, datasource, filedesc) values "
-                              "(20240501080000, 0, 'first'), (20240501090000, 2, 'second')");
-        testdb::exec(m_fx.db, "insert into extracttext (filenr, etnr, ettext1) values "
-                              "(20240501080000, 1, 'old one'), (20240501080000, 2, 'old two')");
+        testdb::exec(m_fx.db,
+                     "insert into extracttextlist (filenr, datasource, filedesc) values "
+                     "(20240501080000, 0, 'first'), (20240501090000, 2, 'second')");
+        testdb::exec(m_fx.db,
+                     "insert into extracttext (filenr, etnr, ettext1) values "
+                     "(20240501080000, 1, 'old one'), (20240501080000, 2, 'old two')");
         m_sim.scale.clearTables();
         m_sim.scale.setFault(simscale::Fault::None);
         m_filters.clear();
@@ -195,8 +198,9 @@ private slots:
         frame.btnAppend->click();
         const QString refusal = message.isEmpty() ? "文件编号已经存在,请在检查后重试!" : message;
         QCOMPARE(rec.texts, QStringList("提示|" + refusal + "|64"));
-        QCOMPARE(scalar(m_fx.db, "select string_agg(filenr || ':' || datasource || ':' || "
-                                 "filedesc, ' ' order by filenr) from extracttextlist")
+        QCOMPARE(scalar(m_fx.db,
+                        "select string_agg(filenr || ':' || datasource || ':' || "
+                        "filedesc, ' ' order by filenr) from extracttextlist")
                          .toString(),
                  stored);
     }
@@ -217,8 +221,9 @@ private slots:
             d->btnSave->click();
         });
         frame.btnModify->click();
-        QCOMPARE(scalar(m_fx.db, "select datasource || filedesc from extracttextlist where filenr "
-                                 "= 20240501090000")
+        QCOMPARE(scalar(m_fx.db,
+                        "select datasource || filedesc from extracttextlist where filenr "
+                        "= 20240501090000")
                          .toString(),
                  QString("1changed"));
         selectFile(frame, File);
@@ -245,8 +250,9 @@ private slots:
         frame.btnRecv->click();
         frame.btnImport->click();
         QVERIFY(!opened);
-        QCOMPARE(rec.texts, QStringList({ "提示|先选择一个待存放数据的文件！|64",
-                                          "提示|先选择一个待存放导入数据的文件！|64" }));
+        QCOMPARE(rec.texts,
+                 QStringList({ "提示|先选择一个待存放数据的文件！|64",
+                               "提示|先选择一个待存放导入数据的文件！|64" }));
         QDialog drain;
         QTimer::singleShot(2000, &drain, &QDialog::reject);
         drain.exec();
@@ -272,8 +278,9 @@ private slots:
         const auto seen = answerChooser({ 1 });
         frame.btnRecv->click();
         QVERIFY(seen->singleMode);
-        QCOMPARE(rec.texts, QStringList({ "提示|是否清空当前文件中所有附加信息？|36",
-                                          "提示|回收附加信息成功！|64" }));
+        QCOMPARE(rec.texts,
+                 QStringList({ "提示|是否清空当前文件中所有附加信息？|36",
+                               "提示|回收附加信息成功！|64" }));
         QCOMPARE(records(), stored);
         QVERIFY(QFile::exists(DM->AppPath + "tmp/Recv.Et"));
         QVERIFY(!frame.pnlWait->isVisible());
@@ -323,8 +330,9 @@ private slots:
         selectFile(frame, File);
         chooseSolution("方案一");
         frame.btnImport->click();
-        QCOMPARE(rec.texts, QStringList({ "提示|是否清空当前文件中所有附加文本？|36",
-                                          "提示|" + message + "|64" }));
+        QCOMPARE(rec.texts,
+                 QStringList({ "提示|是否清空当前文件中所有附加文本？|36",
+                               "提示|" + message + "|64" }));
         QCOMPARE(m_filters, QStringList("所有支持的格式|*.txt;*.csv;*.xls;*.xlsx;*.et"));
         QCOMPARE(records(), stored);
         const QStringList work = QDir(m_fx.dir.filePath("tmp")).entryList(QDir::Files);
@@ -437,9 +445,10 @@ private slots:
                 << QStringList{ QString(490, 'a') } << 1 << QString(20, 'b') << QString(7, 'b')
                 << 497;
         QTest::newRow("reaching 497 trims the memo")
-                << QStringList{ QString(490, 'a') } << 1 << "  bbbbbbb " << "bbbbbbb" << 497;
-        QTest::newRow("a line break counts two")
-                << QStringList{ QString(494, 'a') } << 1 << "b\nc" << "b" << 495;
+                << QStringList{ QString(490, 'a') } << 1 << "  bbbbbbb "
+                << "bbbbbbb" << 497;
+        QTest::newRow("a line break counts two") << QStringList{ QString(494, 'a') } << 1 << "b\nc"
+                                                 << "b" << 495;
     }
     void entryLength()
     {
@@ -477,9 +486,10 @@ private slots:
     // by its id; the number is locked.
     void overLongRecordKeepsItsTexts()
     {
-        testdb::exec(m_fx.db, QString("update extracttext set ettext1 = '%1', ettext2 = '%2' "
-                                      "where etnr = 2")
-                                      .arg(QString(400, 'a'), QString(300, 'b')));
+        testdb::exec(m_fx.db,
+                     QString("update extracttext set ettext1 = '%1', ettext2 = '%2' "
+                             "where etnr = 2")
+                             .arg(QString(400, 'a'), QString(300, 'b')));
         TFrmETInfo f(*DM);
         f.FileNr = QString::number(File);
         onModal([](QDialog *dialog) {
@@ -500,7 +510,8 @@ private slots:
             form->btnModify->click();
         });
         f.exec();
-        QCOMPARE(records(), "1:old one / 2:" + QString(395, 'a') + " it\u2019s|" + QString(300, 'b'));
+        QCOMPARE(records(),
+                 "1:old one / 2:" + QString(395, 'a') + " it\u2019s|" + QString(300, 'b'));
     }
 
     void entrySave_data()

@@ -8,3 +8,6 @@ suite_add_test(tst_frmbarcodeinfo SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmbarco
 # Extra-text files and records.
 suite_add_test(tst_frmetlist SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmetlist.cpp
   LIBS recorddata_ui import_solution transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
+# The transaction viewer.
+suite_add_test(tst_frmflowinfo SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmflowinfo.cpp
+  LIBS recorddata_ui GUI DB)

@@ -4,6 +4,7 @@
 #include "core/ui/ScreenRegistry.h"
 #include "recorddata/ui/Unit_frmbarcodeinfo.h"
 #include "recorddata/ui/Unit_frmetlist.h"
+#include "recorddata/ui/Unit_frmflowinfo.h"
 #include "recorddata/ui/Unit_frmoperator.h"
 #include "recorddata/ui/Unit_frmtareinfo.h"
 
@@ -15,4 +16,5 @@ void registerRecordDataScreens()
     screens::registerFrame(QStringLiteral("TFrmTareInfo"), [] { return new TFrmTareInfo(*DM); });
     // Extra texts, label pictures, shop and receipt texts, the transaction viewer.
     screens::registerFrame(QStringLiteral("TFrmEtList"), [] { return new TFrmEtList(*DM); });
+    screens::registerFrame(QStringLiteral("TFrmFlowInfo"), [] { return new TFrmFlowInfo(*DM); });
 }

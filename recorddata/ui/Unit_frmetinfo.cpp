@@ -52,8 +52,8 @@ TFrmETInfo::TFrmETInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     std::vector<grid::Column> columns{ { QStringLiteral("etnr"), QStringLiteral("附加信息号"),
                                          true } };
     for (int k = 0; k < 8; ++k)
-        columns.push_back({ QStringLiteral("ettext%1").arg(k + 1),
-                            QString::fromUtf8(TextTitles[k]), true });
+        columns.push_back(
+                { QStringLiteral("ettext%1").arg(k + 1), QString::fromUtf8(TextTitles[k]), true });
     List->setColumns(std::move(columns));
     RS = List->model();
 
@@ -62,7 +62,8 @@ TFrmETInfo::TFrmETInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     pnlWait->setAutoFillBackground(true);
     pnlWait->resize(300, 60);
     auto *waitLayout = new QVBoxLayout(pnlWait);
-    waitLayout->addWidget(form::label(pnlWait, "lblWait", QStringLiteral("数据预处理中,请稍候...")));
+    waitLayout->addWidget(
+            form::label(pnlWait, "lblWait", QStringLiteral("数据预处理中,请稍候...")));
     pnlWait->hide();
 
     auto *bar = new QHBoxLayout;

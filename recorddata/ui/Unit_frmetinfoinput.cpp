@@ -51,14 +51,13 @@ TFrmETInfoInput::TFrmETInfoInput(TDM &dm, QWidget *parent) : QDialog(parent), m_
     fields->addWidget(edtETNr, 0, 1);
     fields->addWidget(lblLength, 0, 3);
     for (int k = 0; k < 8; ++k) {
-        auto *memo = form::named(new QPlainTextEdit(this),
-                                 QStringLiteral("edtETText%1").arg(k + 1));
+        auto *memo =
+                form::named(new QPlainTextEdit(this), QStringLiteral("edtETText%1").arg(k + 1));
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         memo->setLineWrapMode(QPlainTextEdit::NoWrap);
         memo->installEventFilter(this);
-        connect(memo, &QPlainTextEdit::textChanged, this,
-                [this, memo] { edtETText1Change(memo); });
+        connect(memo, &QPlainTextEdit::textChanged, this, [this, memo] { edtETText1Change(memo); });
         edtETText[std::size_t(k)] = memo;
         fields->addWidget(new QLabel(QStringLiteral("第%1段").arg(k + 1), this), 1 + k / 2,
                           (k % 2) * 2);
@@ -115,8 +114,8 @@ bool TFrmETInfoInput::eventFilter(QObject *watched, QEvent *event)
         const QString typed = key->text();
         // Characters are held at the limit; backspace and keys without text (moves, delete)
         // still work, so an over-long text can be shortened.
-        const bool character = !typed.isEmpty() && typed != QStringLiteral("\b")
-                && typed.at(0) != QChar(0x7F);
+        const bool character =
+                !typed.isEmpty() && typed != QStringLiteral("\b") && typed.at(0) != QChar(0x7F);
         if (character && EtTextLength() >= MaxLength)
             return true;
         const int memoLength = int(memoText(static_cast<QPlainTextEdit *>(watched)).size());

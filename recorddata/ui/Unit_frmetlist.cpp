@@ -92,11 +92,10 @@ TFrmEtList::TFrmEtList(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     List = new grid::ListScreen(grid, m_dm.conn, this);
     // Titles are not sort buttons.
     List->setTitleSort(false);
-    List->setColumns(
-            { { QStringLiteral("filenr"), QStringLiteral("文件编号") },
-              { QStringLiteral("datasource"), QStringLiteral("数据来源"), false, 0,
-                dataSourceText },
-              { QStringLiteral("filedesc"), QStringLiteral("数据描述") } });
+    List->setColumns({ { QStringLiteral("filenr"), QStringLiteral("文件编号") },
+                       { QStringLiteral("datasource"), QStringLiteral("数据来源"), false, 0,
+                         dataSourceText },
+                       { QStringLiteral("filedesc"), QStringLiteral("数据描述") } });
     List->setQuery(QStringLiteral("select filenr, datasource, filedesc, id from extracttextlist"),
                    {}, QStringLiteral("filenr"));
     RS = List->model();
@@ -116,8 +115,8 @@ TFrmEtList::TFrmEtList(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     pnlWait->hide();
 
     auto *bar = new QHBoxLayout;
-    for (QPushButton *b : { btnAppend, btnModify, btnDelete, btnEditET, btnRecv, btnImport,
-                            btnPrint })
+    for (QPushButton *b :
+         { btnAppend, btnModify, btnDelete, btnEditET, btnRecv, btnImport, btnPrint })
         bar->addWidget(b);
     bar->addStretch();
     auto *layout = new QVBoxLayout(this);
@@ -187,8 +186,7 @@ void TFrmEtList::btnModifyClick()
     dialog.EditId = id.toInt();
     dialog.edtNo->setText(currentFileNr());
     dialog.edtDesc->setText(List->currentValue(QStringLiteral("filedesc")).toString());
-    dialog.cboDataSource->setCurrentIndex(
-            List->currentValue(QStringLiteral("datasource")).toInt());
+    dialog.cboDataSource->setCurrentIndex(List->currentValue(QStringLiteral("datasource")).toInt());
     connect(&dialog, &TFrmEtListInput::saved, this,
             [this](int, bool) { List->reloadToRow(List->currentRow()); });
     dialog.exec();
@@ -325,9 +323,9 @@ void TFrmEtList::btnImportClick()
     }
     if (name.isEmpty())
         return;
-    const QString source = choose::file(
-            this,
-            choose::FileRequest::open(QStringLiteral("所有支持的格式|*.txt;*.csv;*.xls;*.xlsx;*.et")));
+    const QString source = choose::file(this,
+                                        choose::FileRequest::open(QStringLiteral(
+                                                "所有支持的格式|*.txt;*.csv;*.xls;*.xlsx;*.et")));
     if (source.isEmpty())
         return;
     if (!QFile::exists(source)) {

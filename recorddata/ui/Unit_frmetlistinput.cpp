@@ -27,9 +27,9 @@ TFrmEtListInput::TFrmEtListInput(TDM &dm, QWidget *parent) : QDialog(parent), m_
     setWindowTitle(QStringLiteral("附加信息文件"));
     edtNo = form::named(new QLineEdit(this), "edtNo");
     edtNo->setReadOnly(true);
-    cboDataSource = form::combo(
-            this, "cboDataSource",
-            { QStringLiteral("录入"), QStringLiteral("导入"), QStringLiteral("回收") });
+    cboDataSource =
+            form::combo(this, "cboDataSource",
+                        { QStringLiteral("录入"), QStringLiteral("导入"), QStringLiteral("回收") });
     cboDataSource->setEditable(true);
     edtDesc = form::edit(this, "edtDesc", 32);
 
@@ -107,8 +107,8 @@ void TFrmEtListInput::btnSaveClick()
         edtDesc->clear();
         return;
     }
-    q.prepare(QStringLiteral(
-            "update extracttextlist set filedesc = ?, datasource = ? where id = ?"));
+    q.prepare(
+            QStringLiteral("update extracttextlist set filedesc = ?, datasource = ? where id = ?"));
     q.addBindValue(desc);
     q.addBindValue(source);
     q.addBindValue(EditId);
