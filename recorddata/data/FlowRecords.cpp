@@ -137,7 +137,8 @@ bool ExportFlowCsv(QSqlDatabase db, const FlowCondition &c, const QString &path,
         // A comma or a line break in a name would break the line into more fields or lines.
         name.replace(QLatin1Char(','), QStringLiteral("，"));
         name.replace(QLatin1String("\r\n"), QLatin1String(" "));
-        name.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        name.replace(QLatin1Char('\r'), QLatin1Char(' '))
+                .replace(QLatin1Char('\n'), QLatin1Char(' '));
         f.clear();
         f << q.value(0).toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
           << q.value(1).toString() << (subtotal ? QStringLiteral("-") : q.value(2).toString())

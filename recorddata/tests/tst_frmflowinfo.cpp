@@ -218,7 +218,8 @@ private slots:
         QCOMPARE(flowNrs(frame), QStringList({ "B1", "B2", "A2" }));
         QCOMPARE(frame.List->currentRow(), 2);
         QCOMPARE(frame.Totals().count, 3);
-        QCOMPARE(scalar(m_fx.db, "select delflag from scaleflowinfo where flownr = 'A1'").toInt(), 1);
+        QCOMPARE(scalar(m_fx.db, "select delflag from scaleflowinfo where flownr = 'A1'").toInt(),
+                 1);
         search();
         frame.btnSearch->click();
         QCOMPARE(flowNrs(frame), QStringList({ "B1", "B2", "A2" }));
@@ -243,7 +244,8 @@ private slots:
                 "计价方式,单价类型,操作员号,秤号,交易类型,计量方法,纸张类型\r\n"
                 "2024-05-01 15:00:00,B1,7,7,two lines,2,2,0,3,6,0,计数,,0,1,明细,计数,标签\r\n"
                 "2024-05-01 16:00:00,B2,8,8,odd,1,1,0,1,1,0,,,0,1,,,收据\r\n"
-                "2024-05-01 13:48:46,A1,101,2000101,apple， red,12.5,10,1.25,0,12.5,0,计重,正常,3,2,"
+                "2024-05-01 13:48:46,A1,101,2000101,apple， "
+                "red,12.5,10,1.25,0,12.5,0,计重,正常,3,2,"
                 "明细,计重,收据\r\n"
                 "2024-05-01 23:59:59,A2,-,,sum,0,0,1.25,0,12.5,12.5,-,,3,2,小计,,标签\r\n");
         const QByteArray bytes = readFile(m_chosen);

@@ -11,3 +11,6 @@ suite_add_test(tst_frmetlist SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmetlist.cpp
 # The transaction viewer.
 suite_add_test(tst_frmflowinfo SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmflowinfo.cpp
   LIBS recorddata_ui GUI DB)
+# Shop extra texts and the single shop texts.
+suite_add_test(tst_frmshoptexts SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmshoptexts.cpp
+  LIBS recorddata_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)

@@ -6,7 +6,9 @@
 #include "recorddata/ui/Unit_frmetlist.h"
 #include "recorddata/ui/Unit_frmflowinfo.h"
 #include "recorddata/ui/Unit_frmoperator.h"
+#include "recorddata/ui/Unit_frmshopextinfo.h"
 #include "recorddata/ui/Unit_frmtareinfo.h"
+#include "recorddata/ui/Unit_frmtextinput.h"
 
 void registerRecordDataScreens()
 {
@@ -17,4 +19,7 @@ void registerRecordDataScreens()
     // Extra texts, label pictures, shop and receipt texts, the transaction viewer.
     screens::registerFrame(QStringLiteral("TFrmEtList"), [] { return new TFrmEtList(*DM); });
     screens::registerFrame(QStringLiteral("TFrmFlowInfo"), [] { return new TFrmFlowInfo(*DM); });
+    screens::registerFrame(QStringLiteral("TFrmShopExtInfo"),
+                           [] { return new TFrmShopExtInfo(*DM); });
+    screens::registerDialog(QStringLiteral("TFrmTextInput"), &TFrmTextInput::runFromMainWindow);
 }

@@ -130,7 +130,8 @@ void TFrmFlowInfo::FrameResize()
 
 void TFrmFlowInfo::openCondition(int row)
 {
-    List->setQuery(recdata::flowSelect() + QStringLiteral(" where ") + recdata::flowWhere(m_condition),
+    List->setQuery(recdata::flowSelect() + QStringLiteral(" where ")
+                           + recdata::flowWhere(m_condition),
                    recdata::flowValues(m_condition), recdata::flowOrder());
     // An error leaves the grid empty, unreported.
     if (!List->reloadToRow(std::max(0, row)))
@@ -203,6 +204,7 @@ void TFrmFlowInfo::btnExportClick()
     m_dm.ProcessMessages();
     const bool ok = ExportFlowCsv(path);
     pnlWait->hide();
-    msg::show(ok ? QStringLiteral("流水导出成功！") : QStringLiteral("流水导出失败，请在检查后重试！"),
+    msg::show(ok ? QStringLiteral("流水导出成功！")
+                 : QStringLiteral("流水导出失败，请在检查后重试！"),
               msg::Caption, msg::MB_OK);
 }

@@ -23,9 +23,9 @@ QDate &fixedToday()
 
 QString flowNoteText()
 {
-    return QStringLiteral(
-        "需在秤上也配置好流水及上传服务器IP及端口等信息，并同时在服务器上配置好流水接收服务器程序，"
-        "并在防火墙中配置相应端口允许数据通过。");
+    return QStringLiteral("需在秤上也配置好流水及上传服务器IP及端口等信息，并同时在服务器上配置好流"
+                          "水接收服务器程序，"
+                          "并在防火墙中配置相应端口允许数据通过。");
 }
 
 TFrmFlowInfoSearch::TFrmFlowInfoSearch(QWidget *parent) : QDialog(parent)
