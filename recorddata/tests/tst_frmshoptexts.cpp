@@ -35,9 +35,8 @@ QList<QByteArray> blockRecords(const QByteArray &file, QList<int> *lengths = nul
 template <class Record>
 Record decoded(const QByteArray &bytes)
 {
-    return *Record::decode(
-            std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                     std::size_t(bytes.size())));
+    return *Record::decode(std::span<const uint8_t>(
+            reinterpret_cast<const uint8_t *>(bytes.constData()), std::size_t(bytes.size())));
 }
 
 } // namespace
@@ -51,8 +50,9 @@ class tst_FrmShopTexts : public QObject
 
     QString shopTexts()
     {
-        return scalar(m_fx.db, "select string_agg(shopextnr || '=' || shopexttext, ' ' order by "
-                               "shopextnr) from shopextinfo")
+        return scalar(m_fx.db,
+                      "select string_agg(shopextnr || '=' || shopexttext, ' ' order by "
+                      "shopextnr) from shopextinfo")
                 .toString();
     }
 
@@ -82,8 +82,9 @@ private slots:
     {
         testdb::exec(m_fx.db, "delete from shopextinfo");
         testdb::exec(m_fx.db, "delete from textinfo");
-        testdb::exec(m_fx.db, "insert into shopextinfo (shopextnr, shopexttext) values "
-                              "(5, 'five'), (3, 'three')");
+        testdb::exec(m_fx.db,
+                     "insert into shopextinfo (shopextnr, shopexttext) values "
+                     "(5, 'five'), (3, 'three')");
         m_sim.scale.clearTables();
     }
 
@@ -176,13 +177,13 @@ private slots:
     {
         testdb::exec(m_fx.db, "delete from shopextinfo");
         for (int i = 12; i >= 1; --i)
-            testdb::exec(m_fx.db, QString("insert into shopextinfo (shopextnr, shopexttext) "
-                                          "values (%1, 'text %1''s')")
-                                          .arg(i));
+            testdb::exec(m_fx.db,
+                         QString("insert into shopextinfo (shopextnr, shopexttext) "
+                                 "values (%1, 'text %1''s')")
+                                 .arg(i));
         TFrmShopExtInfo frame(*DM);
         QList<int> lengths;
-        const QList<QByteArray> records =
-                blockRecords(sendCaptured(frame.btnTrans), &lengths);
+        const QList<QByteArray> records = blockRecords(sendCaptured(frame.btnTrans), &lengths);
         QCOMPARE(records.size(), 12);
         QCOMPARE(lengths, QList<int>(12, 92));
         QCOMPARE(decoded<ShopExtTextRecord>(records[0]).shopExtNr, 1);
@@ -253,9 +254,10 @@ private slots:
             QCOMPARE(QString::fromStdU16String(r.text), QString("Welcome\r\nit's"));
         }
         QVERIFY(rec.texts.isEmpty());
-        QCOMPARE(scalar(m_fx.db, QString("select msg from textinfo where datatype = 1211 and "
-                                         "dataindex = %1")
-                                         .arg(index))
+        QCOMPARE(scalar(m_fx.db,
+                        QString("select msg from textinfo where datatype = 1211 and "
+                                "dataindex = %1")
+                                .arg(index))
                          .toString(),
                  QString("Welcome\r\nit\u2019s"));
         TFrmTextInput again(*DM);

@@ -14,3 +14,6 @@ suite_add_test(tst_frmflowinfo SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmflowinfo
 # Shop extra texts and the single shop texts.
 suite_add_test(tst_frmshoptexts SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmshoptexts.cpp
   LIBS recorddata_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
+# Label pictures.
+suite_add_test(tst_frmpicmanage SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpicmanage.cpp
+  LIBS recorddata_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)

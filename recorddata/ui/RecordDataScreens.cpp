@@ -6,6 +6,7 @@
 #include "recorddata/ui/Unit_frmetlist.h"
 #include "recorddata/ui/Unit_frmflowinfo.h"
 #include "recorddata/ui/Unit_frmoperator.h"
+#include "recorddata/ui/Unit_frmpicmanage.h"
 #include "recorddata/ui/Unit_frmshopextinfo.h"
 #include "recorddata/ui/Unit_frmtareinfo.h"
 #include "recorddata/ui/Unit_frmtextinput.h"
@@ -22,4 +23,5 @@ void registerRecordDataScreens()
     screens::registerFrame(QStringLiteral("TFrmShopExtInfo"),
                            [] { return new TFrmShopExtInfo(*DM); });
     screens::registerDialog(QStringLiteral("TFrmTextInput"), &TFrmTextInput::runFromMainWindow);
+    screens::registerFrame(QStringLiteral("TFrmPicManage"), [] { return new TFrmPicManage(*DM); });
 }

@@ -128,8 +128,9 @@ void TFrmTextInput::btnSaveClick()
         int store = 0, logo = 0;
         if (!readNumbers(store, logo))
             return;
-        text = QStringLiteral("%1%2").arg(store, 6, 10, QLatin1Char('0')).arg(logo, 6, 10,
-                                                                               QLatin1Char('0'))
+        text = QStringLiteral("%1%2")
+                        .arg(store, 6, 10, QLatin1Char('0'))
+                        .arg(logo, 6, 10, QLatin1Char('0'))
                 + text;
     }
     text.replace(u'\'', QChar(0x2019));
