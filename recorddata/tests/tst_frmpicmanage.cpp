@@ -47,8 +47,8 @@ QByteArray monoBmp(int width, const QList<QByteArray> &rowsTopFirst, int bitCoun
 // The 9 x 3 picture of the tests: a frame of dots (index 1) with a gap (index 0) inside.
 QByteArray nineByThree()
 {
-    return monoBmp(9, { QByteArray("\xFF\x80", 2), QByteArray("\x80\x80", 2),
-                        QByteArray("\xFF\x80", 2) });
+    return monoBmp(
+            9, { QByteArray("\xFF\x80", 2), QByteArray("\x80\x80", 2), QByteArray("\xFF\x80", 2) });
 }
 
 } // namespace
@@ -64,8 +64,9 @@ class tst_FrmPicManage : public QObject
 
     QString pictures()
     {
-        return scalar(m_fx.db, "select string_agg(picnr || ':' || length(pic), ' ' order by "
-                               "picnr) from picturelist")
+        return scalar(m_fx.db,
+                      "select string_agg(picnr || ':' || length(pic), ' ' order by "
+                      "picnr) from picturelist")
                 .toString();
     }
 

@@ -17,3 +17,6 @@ suite_add_test(tst_frmshoptexts SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmshoptex
 # Label pictures.
 suite_add_test(tst_frmpicmanage SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpicmanage.cpp
   LIBS recorddata_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
+# The main window's commands of these screens.
+suite_add_test(tst_recordcommands SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_recordcommands.cpp
+  LIBS recorddata_ui core_ui GUI DB)

@@ -68,7 +68,8 @@ TFrmPicManage::TFrmPicManage(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(d
     pnlWait->setAutoFillBackground(true);
     pnlWait->resize(300, 60);
     auto *waitLayout = new QVBoxLayout(pnlWait);
-    waitLayout->addWidget(form::label(pnlWait, "lblWait", QStringLiteral("数据预处理中,请稍候...")));
+    waitLayout->addWidget(
+            form::label(pnlWait, "lblWait", QStringLiteral("数据预处理中,请稍候...")));
     pnlWait->hide();
 
     auto *bar = new QHBoxLayout;
@@ -196,19 +197,19 @@ void TFrmPicManage::btnDeleteClick()
 
 void TFrmPicManage::N1Click(int mode)
 {
-    listcmd::sendRows(m_dm, this, mode != 0, !m_pictures.isEmpty(), 1817,
-                      [this, mode](const QString &file, QString *error) {
-                          pnlWait->show();
-                          pnlWait->raise();
-                          m_dm.ProcessMessages();
-                          QSqlQuery rs(m_dm.conn);
-                          int rc = -1;
-                          if (rs.exec(QStringLiteral(
-                                      "select picnr, pic from picturelist order by picnr"))) {
-                              QueryRowSource rows(rs);
-                              rc = WritePictureFile(rows, file, mode, error, m_dm.WriterPump());
-                          }
-                          pnlWait->hide();
-                          return rc;
-                      });
+    listcmd::sendRows(
+            m_dm, this, mode != 0, !m_pictures.isEmpty(), 1817,
+            [this, mode](const QString &file, QString *error) {
+                pnlWait->show();
+                pnlWait->raise();
+                m_dm.ProcessMessages();
+                QSqlQuery rs(m_dm.conn);
+                int rc = -1;
+                if (rs.exec(QStringLiteral("select picnr, pic from picturelist order by picnr"))) {
+                    QueryRowSource rows(rs);
+                    rc = WritePictureFile(rows, file, mode, error, m_dm.WriterPump());
+                }
+                pnlWait->hide();
+                return rc;
+            });
 }

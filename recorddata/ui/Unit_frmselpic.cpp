@@ -86,8 +86,8 @@ void TFrmSelPic::btnSelPicClick()
 {
     const QString work = m_dm.AppPath + QStringLiteral("~tmp~.bmp");
     QFile::remove(work);
-    const QString path = choose::file(
-            this, choose::FileRequest::open(QStringLiteral("所有位图 (*.bmp)|*.bmp")));
+    const QString path =
+            choose::file(this, choose::FileRequest::open(QStringLiteral("所有位图 (*.bmp)|*.bmp")));
     if (path.isEmpty() || !QFile::exists(path))
         return;
     QByteArray bytes;
@@ -96,8 +96,8 @@ void TFrmSelPic::btnSelPicClick()
         if (file.open(QIODevice::ReadOnly) && file.size() <= MaxFileBytes)
             bytes = file.readAll();
     }
-    const bool mono = bytes.size() > 54 && bytes.startsWith("BM")
-            && quint8(bytes[28]) == 1 && quint8(bytes[29]) == 0;
+    const bool mono = bytes.size() > 54 && bytes.startsWith("BM") && quint8(bytes[28]) == 1
+            && quint8(bytes[29]) == 0;
     if (!mono) {
         msg::show(QStringLiteral("程序仅支持单色位图，不支持当前选择的文件，请重新选择其它图片!"),
                   msg::Caption, InfoBox);
