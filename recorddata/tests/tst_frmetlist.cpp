@@ -410,6 +410,51 @@ private slots:
                         .hasMatch());
     }
 
+    // A new user's way: a new file, a CSV imported through a stored solution, a record
+    // edited, the file sent to the scale and received into a second new file: equal records.
+    void newUserRoundTrip()
+    {
+        testdb::exec(m_fx.db, "delete from extracttextlist");
+        QVERIFY(importsln::writeSolutionFile(m_fx.dir.path(), "方案一", etSolution()));
+        QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一" }));
+        m_chosenFile = m_fx.dir.filePath("walk.csv");
+        writeFile(m_chosenFile, gbk("1,苹果,红富士\r\n2,梨,\r\n"));
+        MsgRecorder rec;
+        TFrmEtList frame(*DM);
+        auto addFile = [&frame](const QDateTime &at) {
+            TFrmEtListInput::SetClock([at] { return at; });
+            onModal([](QDialog *d) { qobject_cast<TFrmEtListInput *>(d)->btnSave->click(); });
+            frame.btnAppend->click();
+        };
+        addFile(QDateTime({ 2025, 3, 1 }, { 10, 0, 0 }));
+        QCOMPARE(frame.RS->rowCount(), 1);
+        chooseSolution("方案一");
+        frame.btnImport->click();
+        QCOMPARE(rec.texts.last(), QString("提示|自定义方案导入数据成功！|64"));
+        onModal([this](QDialog *dialog) {
+            auto *f = qobject_cast<TFrmETInfo *>(dialog);
+            f->List->selectRow(1);
+            onModal([](QDialog *entry) {
+                auto *d = qobject_cast<TFrmETInfoInput *>(entry);
+                d->edtETText[1]->setPlainText("秋月,\n脆");
+                d->btnSave->click();
+            });
+            f->btnModify->click();
+            answerChooser({ 1 });
+            f->N3->trigger();
+        });
+        frame.btnEditET->click();
+        const QString first = records(20250301100000);
+        QCOMPARE(first, QString("1:苹果|红富士 / 2:梨|秋月,\r\n脆"));
+        addFile(QDateTime({ 2025, 3, 1 }, { 10, 0, 1 }));
+        QCOMPARE(frame.RS->rowCount(), 2);
+        frame.List->selectRow(1);
+        answerChooser({ 1 });
+        frame.btnRecv->click();
+        QCOMPARE(rec.texts.last(), QString("提示|回收附加信息成功！|64"));
+        QCOMPARE(records(20250301100001), first);
+    }
+
     // --- the records of one file ---------------------------------------------------------
 
     void recordsScreen()
