@@ -1,5 +1,6 @@
 #include "recorddata/data/EtTextImport.h"
 
+#include "core/base/PgHandle.h"
 #include "core/exchange/PluText.h"
 #include "recorddata/data/ReceivedText.h"
 
@@ -8,6 +9,8 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <libpq-fe.h>
 
 #include <vector>
 
@@ -31,6 +34,56 @@ QString insertSql(int rows)
     for (int r = 0; r < rows; ++r)
         sql += (r ? QStringLiteral(", ") : QString()) + QStringLiteral("(?,?,?,?,?,?,?,?,?,?)");
     return sql + QStringLiteral(" returning id, etnr");
+}
+
+// A text in COPY's text form.
+void copyText(QByteArray &out, const QString &text)
+{
+    for (const char c : text.toUtf8()) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+// COPY ... FROM STDIN of rows; empty on success, else the server's message.
+QString copyIn(PGconn *pg, const QByteArray &rows)
+{
+    PGresult *res = PQexec(pg,
+                           "copy extracttext (filenr, etnr, ettext1, ettext2, ettext3, "
+                           "ettext4, ettext5, ettext6, ettext7, ettext8) from stdin");
+    if (PQresultStatus(res) != PGRES_COPY_IN) {
+        QString e = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+        while ((res = PQgetResult(pg)))
+            PQclear(res);
+        return e.isEmpty() ? QStringLiteral("COPY refused") : e;
+    }
+    PQclear(res);
+    const bool sent = PQputCopyData(pg, rows.constData(), int(rows.size())) == 1;
+    PQputCopyEnd(pg, sent ? nullptr : "client stopped");
+    QString error;
+    while ((res = PQgetResult(pg))) {
+        if (PQresultStatus(res) != PGRES_COMMAND_OK && error.isEmpty())
+            error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+    }
+    if (!sent && error.isEmpty())
+        error = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+    return error;
 }
 
 QString sqlError(const QSqlQuery &q)
@@ -171,7 +224,22 @@ private:
             else if (!runUpdate(q, l))
                 return false;
         }
-        return inserts.empty() || runInsert(q, inserts);
+        if (inserts.empty())
+            return true;
+        // A load that only inserts needs no ids back: one COPY.
+        if (PGconn *pg = m_options.clearFirst ? PgHandle(m_db) : nullptr) {
+            QByteArray rows;
+            for (const EtLine *l : inserts) {
+                rows += QByteArray::number(m_fileNr) + '\t' + QByteArray::number(l->number);
+                for (const QString &t : l->texts) {
+                    rows += '\t';
+                    copyText(rows, t);
+                }
+                rows += '\n';
+            }
+            return copyIn(pg, rows).isEmpty();
+        }
+        return runInsert(q, inserts);
     }
 
     void storeOne(const EtLine &l)
