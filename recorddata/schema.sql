@@ -57,3 +57,37 @@ alter table configitemlist add column if not exists itemvalue2 numeric(18, 3) no
 alter table configitemlist add column if not exists itemvalue3 text not null default '';
 alter table configitemlist add column if not exists itemvaluerange text not null default '';
 create unique index if not exists configitemlist_item on configitemlist (itemno, subitemno);
+
+-- Extra-text files and their records. A load that only inserts may keep two records of one
+-- number in a file, so the index on (filenr, etnr) is for look-ups, not uniqueness.
+alter table extracttextlist add column if not exists filenr bigint not null default 0;
+alter table extracttextlist add column if not exists datasource integer not null default 0;
+alter table extracttextlist add column if not exists filedesc text not null default '';
+create unique index if not exists extracttextlist_filenr on extracttextlist (filenr);
+
+alter table extracttext add column if not exists filenr bigint not null default 0;
+alter table extracttext add column if not exists etnr integer not null default 0;
+alter table extracttext add column if not exists ettext1 text not null default '';
+alter table extracttext add column if not exists ettext2 text not null default '';
+alter table extracttext add column if not exists ettext3 text not null default '';
+alter table extracttext add column if not exists ettext4 text not null default '';
+alter table extracttext add column if not exists ettext5 text not null default '';
+alter table extracttext add column if not exists ettext6 text not null default '';
+alter table extracttext add column if not exists ettext7 text not null default '';
+alter table extracttext add column if not exists ettext8 text not null default '';
+create index if not exists extracttext_filenr_etnr on extracttext (filenr, etnr);
+
+-- Label pictures: pic holds the monochrome BMP file's bytes unchanged.
+alter table picturelist add column if not exists picnr integer not null default 0;
+alter table picturelist add column if not exists pic bytea;
+create unique index if not exists picturelist_picnr on picturelist (picnr);
+
+alter table shopextinfo add column if not exists shopextnr integer not null default 0;
+alter table shopextinfo add column if not exists shopexttext text not null default '';
+create unique index if not exists shopextinfo_shopextnr on shopextinfo (shopextnr);
+
+-- Receipt header and footer (1211), shop name (1212), running message (1213).
+alter table textinfo add column if not exists datatype integer not null default 0;
+alter table textinfo add column if not exists dataindex integer not null default 0;
+alter table textinfo add column if not exists msg text not null default '';
+create unique index if not exists textinfo_type_index on textinfo (datatype, dataindex);

@@ -58,7 +58,7 @@ labeldesign/app     -> core/ui labeldesign/model labeldesign/ui
 labeldesign/tests   -> core/tests transfer/sim
 
 recorddata/data -> core/base core/exchange core/text transfer/frame
-recorddata/ui   -> core/base core/dm core/ui recorddata/data transfer/data
+recorddata/ui   -> core/base core/dm core/ui recorddata/data transfer/data import/solution import/ui transfer/frame
 recorddata/tests -> core/tests transfer/frame transfer/link transfer/sim transfer/ui transfer/tests
 
 layouts/data    -> core/base core/exchange core/text

@@ -35,3 +35,5 @@ begin
     alter table scaleflowinfo alter column count type bigint;
   end if;
 end $$;
+-- The transaction viewer searches by sale time.
+create index if not exists scaleflowinfo_tradetime on scaleflowinfo (tradetime);

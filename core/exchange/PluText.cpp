@@ -582,7 +582,7 @@ QString formatEtLine(const EtTextRecord &r)
     return s;
 }
 
-std::optional<LineError> parseEtLine(QStringView line, EtTextRecord &out)
+std::optional<LineError> parseEtLine(QStringView line, EtTextRecord &out, const EtReadRules &rules)
 {
     const int bytes = gbkByteLength(line) + 2;
     if (bytes > MaxLineBytes)
@@ -590,21 +590,25 @@ std::optional<LineError> parseEtLine(QStringView line, EtTextRecord &out)
             0, {}, QStringLiteral("line of %1 bytes, at most %2").arg(bytes).arg(MaxLineBytes)
         };
     const qsizetype comma = line.indexOf(QLatin1Char(','));
-    if (comma < 0)
+    if (comma < 0 && !rules.numberZeroWhenNotNumber)
         return LineError{ 0, {}, QStringLiteral("no comma after the extra-text number") };
-    const QStringView numberText = line.left(comma).trimmed();
+    const QStringView numberText = (comma < 0 ? line : line.left(comma)).trimmed();
     bool ok = false;
-    const int number = numberText.toInt(&ok);
-    if (!ok || number < 0)
+    int number = numberText.toInt(&ok);
+    if (!ok && rules.numberZeroWhenNotNumber)
+        number = 0;
+    else if (!ok || (number < 0 && !rules.numberZeroWhenNotNumber))
         return LineError{ 1, QStringLiteral("Number"),
                           shown(numberText) + QStringLiteral(" is not an extra-text number") };
-    QString rest = line.mid(comma + 1).toString();
-    rest.replace(QLatin1String("[<pr>]"), QLatin1String(","), Qt::CaseInsensitive);
-    const QList<QStringView> texts = QStringView(rest).split(QLatin1Char(','));
     EtTextRecord r;
     r.Number = number;
-    for (std::size_t k = 0; k < r.Texts.size() && qsizetype(k) < texts.size(); ++k)
-        r.Texts[k] = unescapeField(texts[qsizetype(k)], false);
+    if (comma >= 0) {
+        QString rest = line.mid(comma + 1).toString();
+        rest.replace(QLatin1String("[<pr>]"), QLatin1String(","), Qt::CaseInsensitive);
+        const QList<QStringView> texts = QStringView(rest).split(QLatin1Char(','));
+        for (std::size_t k = 0; k < r.Texts.size() && qsizetype(k) < texts.size(); ++k)
+            r.Texts[k] = unescapeField(texts[qsizetype(k)], rules.apostrophes);
+    }
     out = std::move(r);
     return std::nullopt;
 }

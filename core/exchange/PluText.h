@@ -89,7 +89,18 @@ struct EtTextRecord
     bool operator==(const EtTextRecord &) const = default;
 };
 
+// How a reader takes a line apart. Strict: a number that is not a whole number of 0 or more, or a
+// line without a comma, is an error. The extra-text files screen loads what a scale or a
+// converter wrote as the scale does: a first field that is not a whole number is record 0, a
+// line without a comma is its number alone, and apostrophes are stored as U+2019.
+struct EtReadRules
+{
+    bool numberZeroWhenNotNumber = false;
+    bool apostrophes = false;
+};
+
 QString formatEtLine(const EtTextRecord &r);
-std::optional<LineError> parseEtLine(QStringView line, EtTextRecord &out);
+std::optional<LineError> parseEtLine(QStringView line, EtTextRecord &out,
+                                     const EtReadRules &rules = {});
 
 } // namespace plu

@@ -148,6 +148,8 @@ private slots:
     void extraTextLines();
     void extraTextBadLines_data();
     void extraTextBadLines();
+    void extraTextScaleReading_data();
+    void extraTextScaleReading();
 
     void importLog();
 };
@@ -540,6 +542,35 @@ void tst_PluText::extraTextBadLines()
     const std::optional<LineError> err = parseEtLine(line, r);
     QVERIFY(err);
     QVERIFY2(err->text().contains(reason), qPrintable(err->text()));
+}
+
+// The reading of the extra-text files screen: what the strict reader refuses is a record.
+void tst_PluText::extraTextScaleReading_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("two texts") << "12,abc[<pr>]def" << 12 << QStringList{ "abc", "def" };
+    QTest::newRow("escapes in any case")
+            << "7,a[<2c>]b[<BR>]c[<PR>]x" << 7 << QStringList{ "a,b\r\nc", "x" };
+    QTest::newRow("number of letters") << "12a,abc" << 0 << QStringList{ "abc" };
+    QTest::newRow("no comma") << "12" << 12 << QStringList{};
+    QTest::newRow("apostrophe") << "3,it's" << 3 << QStringList{ "it\u2019s" };
+    QTest::newRow("nine texts") << "4,1[<pr>]2[<pr>]3[<pr>]4[<pr>]5[<pr>]6[<pr>]7[<pr>]8[<pr>]9"
+                                << 4 << QStringList{ "1", "2", "3", "4", "5", "6", "7", "8" };
+}
+
+void tst_PluText::extraTextScaleReading()
+{
+    QFETCH(QString, line);
+    QFETCH(int, number);
+    QFETCH(QStringList, texts);
+    EtTextRecord r;
+    QVERIFY(!parseEtLine(line, r, { true, true }));
+    QCOMPARE(r.Number, number);
+    for (int k = 0; k < 8; ++k) {
+        QCOMPARE(r.Texts[std::size_t(k)], k < texts.size() ? texts[k] : QString());
+    }
 }
 
 void tst_PluText::importLog()

@@ -5,6 +5,7 @@
 #include "core/ui/Choosers.h"
 #include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/GridFind.h"
 #include "core/ui/GridPrint.h"
 #include "core/ui/ListScreen.h"
 #include "core/ui/SendStep.h"
@@ -487,32 +488,7 @@ void TFrmPluInfo::btnDownClick()
 
 void TFrmPluInfo::btnSearchClick()
 {
-    grid->setFocus();
-    QInputDialog find(this);
-    find.setObjectName(QStringLiteral("FindDialog"));
-    find.setWindowTitle(QStringLiteral("查找"));
-    find.setLabelText(QStringLiteral("查找内容"));
-    if (find.exec() != QDialog::Accepted || find.textValue().isEmpty())
-        return;
-    const QString text = find.textValue();
-    const int start = grid->currentIndex().isValid() ? grid->currentIndex().row() + 1 : 0;
-    // From the row after the current one to the end, then from the top.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int row = pass == 0 ? start : 0;; ++row) {
-            while (row >= RS->rowCount() && RS->canFetchMore())
-                RS->fetchMore();
-            if (row >= RS->rowCount() || (pass == 1 && row >= start))
-                break;
-            for (int c = 0; c < RS->columnCount(); ++c) {
-                if (grid->isColumnHidden(c)
-                    || !RS->index(row, c).data().toString().contains(text, Qt::CaseInsensitive))
-                    continue;
-                grid->setCurrentIndex(RS->index(row, c));
-                grid->scrollTo(RS->index(row, c));
-                return;
-            }
-        }
-    }
+    grid::findInGrid(grid, this);
 }
 
 void TFrmPluInfo::N1Click(int mode)

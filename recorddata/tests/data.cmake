@@ -9,3 +9,6 @@ suite_add_test(tst_configblocks SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_configbloc
 # The received-line fuzz target over a fixed corpus (also run by scripts/sanitize.sh).
 suite_add_test(tst_receivedcorpus SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_receivedcorpus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../data/fuzz_received_line.cpp LIBS recorddata_data)
+# Extra-text exchange texts loaded into a file's records.
+suite_add_test(tst_etimport SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_etimport.cpp
+  LIBS recorddata_data core_dm core_base DB)

@@ -1,0 +1,242 @@
+// The transaction viewer on N generated sale rows (default 1 000 000, a month of them): a
+// one-day and a whole-month search until the first rows and the footer show, deleting row
+// 100 000 and returning to it, beside the bare select of the same condition (first 256 rows)
+// plus the same aggregate; and the CSV export of 100 000 rows beside COPY (select ...) TO
+// STDOUT CSV. Best of three each. The extra-text import of a 10 000-line text beside COPY of
+// the same rows. The server comes from PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts one).
+
+#include "core/text/Gbk.h"
+#include "core/ui/ListScreen.h"
+#include "recorddata/data/EtTextImport.h"
+#include "recorddata/data/FlowRecords.h"
+#include "tests/support/TestDb.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <functional>
+
+using recdata::FlowCondition;
+
+namespace {
+
+PGconn *pgOf(QSqlDatabase &db)
+{
+    const QVariant h = db.driver()->handle();
+    return *static_cast<PGconn *const *>(h.constData());
+}
+
+bool run(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+double best(int rounds, const std::function<void()> &work)
+{
+    double b = 1e9;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        b = std::min(b, double(t.nsecsElapsed()) / 1e9);
+    }
+    return b;
+}
+
+void row(const char *what, double ours, double reference, const char *refName)
+{
+    std::printf("%-40s ours %8.3f s   %-24s %8.3f s   ratio %.2f\n", what, ours, refName,
+                reference, ours / reference);
+}
+
+// The bare select of a condition, first 256 rows, and the aggregate.
+void bareSelect(QSqlDatabase &db, const FlowCondition &c)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(recdata::flowSelect() + QStringLiteral(" where ") + recdata::flowWhere(c)
+              + QStringLiteral(" order by ") + recdata::flowOrder());
+    const QVariantHash v = recdata::flowValues(c);
+    for (auto it = v.cbegin(); it != v.cend(); ++it)
+        q.bindValue(it.key(), it.value());
+    q.exec();
+    for (int i = 0; i < 256 && q.next(); ++i)
+        ;
+    recdata::flowTotals(db, c);
+}
+
+// What the viewer does for a search: the grid's first rows, the footer's aggregate.
+void viewerSearch(QSqlDatabase &db, grid::ListScreen &list, const FlowCondition &c)
+{
+    list.setQuery(recdata::flowSelect() + QStringLiteral(" where ") + recdata::flowWhere(c),
+                  recdata::flowValues(c), recdata::flowOrder());
+    list.reloadToRow(0);
+    recdata::flowTotals(db, c);
+}
+
+double copyCsv(QSqlDatabase &db, const QString &where, qint64 *bytes)
+{
+    PGconn *pg = pgOf(db);
+    QElapsedTimer t;
+    t.start();
+    const QByteArray sql = "copy (select tradetime, flownr, plunr, ean_nr, pluname, oldprice, "
+                           "currentprice, weight, count, totalprice, totalprice2, byweight, "
+                           "pricetypedesc, operatorno, scalenr, tradetypedesc, "
+                           "weightorcounttypedesc, papertype from scaleflowinfo where "
+            + where.toUtf8() + " order by scalenr, flownr, id) to stdout csv";
+    PGresult *res = PQexec(pg, sql.constData());
+    if (PQresultStatus(res) != PGRES_COPY_OUT)
+        qFatal("COPY: %s", PQresultErrorMessage(res));
+    PQclear(res);
+    char *buf = nullptr;
+    int n;
+    *bytes = 0;
+    while ((n = PQgetCopyData(pg, &buf, 0)) > 0) {
+        *bytes += n;
+        PQfreemem(buf);
+    }
+    while ((res = PQgetResult(pg)))
+        PQclear(res);
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
+    db.setHostName(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")));
+    db.setPort(qEnvironmentVariableIntValue("PGPORT") ? qEnvironmentVariableIntValue("PGPORT")
+                                                      : 5432);
+    db.setUserName(qEnvironmentVariable("PGUSER"));
+    db.setPassword(qEnvironmentVariable("PGPASSWORD"));
+    db.setDatabaseName(qEnvironmentVariable("PGDATABASE", QStringLiteral("bench_flow")));
+    if (!db.open()) {
+        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
+        return 1;
+    }
+    testdb::applySchema(db);
+
+    // A month of sales: rows spread evenly over May 2024, 32 scales, every tenth a subtotal.
+    run(db, QStringLiteral("truncate scaleflowinfo"));
+    if (!run(db, QStringLiteral(
+                         "insert into scaleflowinfo (flownr, scalenr, tradetime, plunr, ean_nr, "
+                         "pluname, oldprice, currentprice, weight, count, totalprice, "
+                         "totalprice2, byweight, pricetypedesc, operatorno, tradetype, "
+                         "tradetypedesc, weightorcounttypedesc, papertype, delflag, inserttime) "
+                         "select 'F' || lpad(i::text, 8, '0'), 1 + i %% 32, "
+                         "timestamp '2024-05-01' + (i::double precision / %1) * interval '31 "
+                         "days', i %% 5000, '69' || i, '新鲜苹果' || i, 12.5, 11.8, 0.512, 0, "
+                         "6.04, 0, 0, '正常', 1 + i %% 9, case when i %% 10 = 0 then 5 else 0 "
+                         "end, '明细', '计重', i %% 2, 0, now() from generate_series(1, %1) i")
+                         .arg(rows)
+                         .replace(QLatin1String("%%"), QLatin1String("%"))))
+        return 1;
+    run(db, QStringLiteral("vacuum analyze scaleflowinfo"));
+    std::printf("%d sale rows\n", rows);
+
+    QTableView view;
+    grid::ListScreen list(&view, db);
+    list.setColumns({ { QStringLiteral("tradetime"), QStringLiteral("交易时间") },
+                      { QStringLiteral("flownr"), QStringLiteral("流水号") },
+                      { QStringLiteral("pluname"), QStringLiteral("品名") } });
+
+    FlowCondition day{ QDateTime({ 2024, 5, 15 }, { 0, 0, 0 }),
+                       QDateTime({ 2024, 5, 15 }, { 23, 59, 59 }) };
+    FlowCondition month{ QDateTime({ 2024, 5, 1 }, { 0, 0, 0 }),
+                         QDateTime({ 2024, 5, 31 }, { 23, 59, 59 }) };
+    row("one-day search (first rows and footer)",
+        best(3, [&] { viewerSearch(db, list, day); }), best(3, [&] { bareSelect(db, day); }),
+        "bare select 256 + sum");
+    row("whole-month search", best(3, [&] { viewerSearch(db, list, month); }),
+        best(3, [&] { bareSelect(db, month); }), "bare select 256 + sum");
+    // Delete row 100 000 of the month and come back to its place.
+    viewerSearch(db, list, month);
+    const double del = best(1, [&] {
+        list.selectRow(99999);
+        recdata::markFlowDeleted(db, list.currentKey().toInt());
+        list.reloadToRow(99999);
+        recdata::flowTotals(db, month);
+    });
+    row("delete row 100 000 and return", del, best(3, [&] { bareSelect(db, month); }),
+        "bare select 256 + sum");
+
+    // Export of 100 000 rows: the first rows of the month in the viewer's order.
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select tradetime from scaleflowinfo where delflag = 0 order by "
+                          "tradetime offset 99999 limit 1"));
+    q.next();
+    FlowCondition first{ month.from, q.value(0).toDateTime() };
+    QTemporaryDir dir;
+    qint64 copyBytes = 0;
+    const QString where = QStringLiteral("delflag = 0 and tradetime between '%1' and '%2'")
+                                  .arg(first.from.toString(Qt::ISODate),
+                                       first.to.toString(Qt::ISODate));
+    row("export of 100 000 rows (CSV, GBK)",
+        best(3, [&] { recdata::ExportFlowCsv(db, first, dir.filePath("flow.csv")); }),
+        best(3, [&] { copyCsv(db, where, &copyBytes); }), "COPY (select) TO STDOUT");
+
+    // Extra texts: a 10 000-line text into an empty file, beside COPY of the same rows.
+    const int etLines = 10000;
+    QByteArray text, copyRows;
+    for (int i = 1; i <= etLines; ++i) {
+        const QByteArray t1 = "产地山东[<2C>]一级" + QByteArray::number(i);
+        text += QByteArray::number(i) + ',' + t1 + "[<pr>]保质期12个月[<br>]冷藏\r\n";
+        copyRows += "7\t" + QByteArray::number(i) + "\t产地山东,一级" + QByteArray::number(i)
+                + "\t保质期12个月\\r\\n冷藏\t\t\t\t\t\t\n";
+    }
+    {
+        QFile f(dir.filePath("et.txt"));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        const std::string gbk = text::utf8ToGbk(std::string_view(text.constData(),
+                                                                 std::size_t(text.size())));
+        f.write(gbk.data(), qint64(gbk.size()));
+    }
+    double ours = 1e9, copy = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        run(db, QStringLiteral("truncate extracttext"));
+        QElapsedTimer t;
+        t.start();
+        recdata::EtImportOptions o;
+        o.clearFirst = true;
+        const auto r = recdata::ImportEtText(db, dir.filePath("et.txt"), 7, o);
+        ours = std::min(ours, double(t.nsecsElapsed()) / 1e9);
+        if (!r.ok || r.stored != etLines) {
+            std::fprintf(stderr, "extra-text import failed: %d stored %s\n", r.stored,
+                         qPrintable(r.errLines.value(0)));
+            return 1;
+        }
+        run(db, QStringLiteral("truncate extracttext"));
+        PGconn *pg = pgOf(db);
+        t.start();
+        PQclear(PQexec(pg, "begin"));
+        PGresult *res = PQexec(pg, "copy extracttext (filenr, etnr, ettext1, ettext2, ettext3, "
+                                   "ettext4, ettext5, ettext6, ettext7, ettext8) from stdin");
+        PQclear(res);
+        PQputCopyData(pg, copyRows.constData(), int(copyRows.size()));
+        PQputCopyEnd(pg, nullptr);
+        while ((res = PQgetResult(pg)))
+            PQclear(res);
+        PQclear(PQexec(pg, "commit"));
+        copy = std::min(copy, double(t.nsecsElapsed()) / 1e9);
+    }
+    row("extra-text import, 10 000 lines", ours, copy, "COPY FROM STDIN");
+    return 0;
+}

@@ -1,0 +1,358 @@
+#include "recorddata/ui/Unit_frmetlist.h"
+
+#include "core/base/ShowMsg.h"
+#include "core/dm/Unit_dm.h"
+#include "core/ui/Choosers.h"
+#include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/ListCommands.h"
+#include "core/ui/ListScreen.h"
+#include "import/solution/ConvertEt.h"
+#include "import/solution/SolutionStore.h"
+#include "import/ui/Unit_frmimportmain.h"
+#include "recorddata/data/EtTextImport.h"
+#include "recorddata/ui/Unit_frmetinfo.h"
+#include "recorddata/ui/Unit_frmetlistinput.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+
+namespace {
+
+constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
+using msg::Caption;
+
+QString dataSourceText(const QVariant &v)
+{
+    switch (v.toInt()) {
+    case 0:
+        return QStringLiteral("录入");
+    case 1:
+        return QStringLiteral("导入");
+    case 2:
+        return QStringLiteral("回收");
+    default:
+        return v.toString();
+    }
+}
+
+// Holds the screen while a receive or an import runs: no command starts again while the
+// transfer or the load keeps the window alive, and the keep-alive waits.
+class BusyHold
+{
+public:
+    BusyHold(TDM &dm, QWidget *screen, bool &busy) : m_hold(dm), m_screen(screen), m_busy(busy)
+    {
+        m_busy = true;
+        m_wasEnabled = screen->isEnabled();
+        screen->setEnabled(false);
+    }
+    ~BusyHold()
+    {
+        m_screen->setEnabled(m_wasEnabled);
+        m_busy = false;
+    }
+    BusyHold(const BusyHold &) = delete;
+    BusyHold &operator=(const BusyHold &) = delete;
+
+private:
+    TDM::KeepAliveHold m_hold;
+    QWidget *m_screen;
+    bool &m_busy;
+    bool m_wasEnabled = true;
+};
+
+} // namespace
+
+TFrmEtList::TFrmEtList(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("FrmEtList"));
+    btnAppend = form::button(this, "btnAppend", QStringLiteral("添加"));
+    btnModify = form::button(this, "btnModify", QStringLiteral("修改"));
+    btnDelete = form::button(this, "btnDelete", QStringLiteral("删除"));
+    btnEditET = form::button(this, "btnEditET", QStringLiteral("编辑附加信息"));
+    btnRecv = form::button(this, "btnRecv", QStringLiteral("回收"));
+    btnImport = form::button(this, "btnImport", QStringLiteral("导入"));
+    btnPrint = form::button(this, "btnPrint", QStringLiteral("打印"));
+
+    grid = form::named(new QTableView(this), "grid");
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    List = new grid::ListScreen(grid, m_dm.conn, this);
+    // Titles are not sort buttons.
+    List->setTitleSort(false);
+    List->setColumns({ { QStringLiteral("filenr"), QStringLiteral("文件编号") },
+                       { QStringLiteral("datasource"), QStringLiteral("数据来源"), false, 0,
+                         dataSourceText },
+                       { QStringLiteral("filedesc"), QStringLiteral("数据描述") } });
+    List->setQuery(QStringLiteral("select filenr, datasource, filedesc, id from extracttextlist"),
+                   {}, QStringLiteral("filenr"));
+    RS = List->model();
+
+    pnlWait = form::named(new QFrame(this), "pnlWait");
+    pnlWait->setFrameShape(QFrame::Panel);
+    pnlWait->setAutoFillBackground(true);
+    pnlWait->resize(520, 300);
+    Label1 = form::label(pnlWait, "Label1", QStringLiteral("数据解析导入中,请稍候..."));
+    lblCurr = form::named(new QLabel(pnlWait), "lblCurr");
+    memLog = form::named(new QPlainTextEdit(pnlWait), "memLog");
+    memLog->setReadOnly(true);
+    auto *waitLayout = new QVBoxLayout(pnlWait);
+    waitLayout->addWidget(Label1);
+    waitLayout->addWidget(lblCurr);
+    waitLayout->addWidget(memLog);
+    pnlWait->hide();
+
+    auto *bar = new QHBoxLayout;
+    for (QPushButton *b :
+         { btnAppend, btnModify, btnDelete, btnEditET, btnRecv, btnImport, btnPrint })
+        bar->addWidget(b);
+    bar->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(grid);
+    lblCount = grid::addCountFooter(layout, this);
+    List->setCountLabel(lblCount);
+
+    connect(btnAppend, &QPushButton::clicked, this, &TFrmEtList::btnAppendClick);
+    connect(btnModify, &QPushButton::clicked, this, &TFrmEtList::btnModifyClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TFrmEtList::btnDeleteClick);
+    connect(btnEditET, &QPushButton::clicked, this, &TFrmEtList::btnEditETClick);
+    connect(btnRecv, &QPushButton::clicked, this, &TFrmEtList::btnRecvClick);
+    connect(btnImport, &QPushButton::clicked, this, &TFrmEtList::btnImportClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TFrmEtList::btnPrintClick);
+    connect(grid, &QTableView::doubleClicked, this, &TFrmEtList::btnEditETClick);
+
+    // An error while opening leaves the grid empty, unreported.
+    List->open();
+}
+
+void TFrmEtList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FrameResize();
+}
+
+void TFrmEtList::FrameResize()
+{
+    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+}
+
+QString TFrmEtList::currentFileNr() const
+{
+    if (!List->isOpen() || List->rowCount() == 0)
+        return {};
+    const QVariant v = List->currentValue(QStringLiteral("filenr"));
+    return v.isValid() ? v.toString() : QString();
+}
+
+void TFrmEtList::AppendImportLog(const QString &text)
+{
+    if (memLog->document()->blockCount() > 300)
+        memLog->clear();
+    memLog->appendPlainText(QDateTime::currentDateTime().toString(QStringLiteral("MM-dd hh:mm:ss"))
+                            + QStringLiteral("   ") + text);
+}
+
+void TFrmEtList::btnAppendClick()
+{
+    if (m_busy)
+        return;
+    TFrmEtListInput dialog(m_dm, this);
+    dialog.EditMode = 1;
+    dialog.EditId = 0;
+    connect(&dialog, &TFrmEtListInput::saved, this, [this](int, bool) { List->reloadToLast(); });
+    dialog.exec();
+}
+
+void TFrmEtList::btnModifyClick()
+{
+    const QVariant id = List->currentKey();
+    if (m_busy || currentFileNr().isEmpty() || !id.isValid())
+        return;
+    TFrmEtListInput dialog(m_dm, this);
+    dialog.EditMode = 2;
+    dialog.EditId = id.toInt();
+    dialog.edtNo->setText(currentFileNr());
+    dialog.edtDesc->setText(List->currentValue(QStringLiteral("filedesc")).toString());
+    dialog.cboDataSource->setCurrentIndex(List->currentValue(QStringLiteral("datasource")).toInt());
+    connect(&dialog, &TFrmEtListInput::saved, this,
+            [this](int, bool) { List->reloadToRow(List->currentRow()); });
+    dialog.exec();
+}
+
+void TFrmEtList::btnDeleteClick()
+{
+    const QVariant id = List->currentKey();
+    if (m_busy || currentFileNr().isEmpty() || !id.isValid())
+        return;
+    if (msg::show(QStringLiteral("确认要删除当前记录吗？"), Caption, QuestionBox) != msg::IDYES)
+        return;
+    // The file row only: its records stay in extracttext.
+    const int row = List->currentRow();
+    QSqlQuery q(m_dm.conn);
+    q.prepare(QStringLiteral("delete from extracttextlist where id = ?"));
+    q.addBindValue(id);
+    if (!q.exec())
+        return ShowDbError(q.lastError());
+    List->reloadToRow(std::max(0, row));
+}
+
+void TFrmEtList::btnEditETClick()
+{
+    const QString fileNr = currentFileNr();
+    if (m_busy || fileNr.isEmpty())
+        return;
+    TFrmETInfo form(m_dm, this);
+    form.FileNr = fileNr;
+    form.exec();
+}
+
+void TFrmEtList::btnPrintClick()
+{
+    listcmd::printList(*List, QStringLiteral("附加信息组信息"), Qt::AlignLeft, true, this);
+}
+
+bool TFrmEtList::fileHasRecords(const QString &fileNrText)
+{
+    QSqlQuery q(m_dm.conn);
+    q.prepare(QStringLiteral("select 1 from extracttext where filenr = ? limit 1"));
+    q.addBindValue(fileNrText.toLongLong());
+    return q.exec() && q.next();
+}
+
+bool TFrmEtList::ImportEtTextFile(const QString &path, bool insertOnly, const QString &fileNrText)
+{
+    TDM::KeepAliveHold hold(m_dm);
+    recdata::EtImportOptions options;
+    options.clearFirst = insertOnly;
+    options.progress = [this](const QString &status) {
+        lblCurr->setText(status);
+        m_dm.ProcessMessages();
+    };
+    const recdata::EtImportResult result =
+            recdata::ImportEtText(m_dm.conn, path, fileNrText.toLongLong(), options);
+    lblCurr->setText(result.status);
+    // Failed lines on top of the log, the newest first.
+    QStringList lines = result.errLines;
+    if (!result.error.isEmpty())
+        lines.prepend(result.error);
+    if (!lines.isEmpty()) {
+        if (memLog->document()->blockCount() > 300)
+            memLog->clear();
+        const QString old = memLog->toPlainText();
+        memLog->setPlainText(lines.join(u'\n') + (old.isEmpty() ? QString() : u'\n' + old));
+    }
+    return result.ok && result.error.isEmpty();
+}
+
+bool TFrmEtList::runLoad(const QString &path, bool insertOnly, const QString &fileNrText)
+{
+    FrameResize();
+    pnlWait->show();
+    pnlWait->raise();
+    m_dm.ProcessMessages();
+    const bool ok = ImportEtTextFile(path, insertOnly, fileNrText);
+    pnlWait->hide();
+    return ok;
+}
+
+void TFrmEtList::btnRecvClick()
+{
+    if (m_busy)
+        return;
+    const QString fileNr = currentFileNr();
+    if (fileNr.isEmpty()) {
+        msg::show(QStringLiteral("先选择一个待存放数据的文件！"), Caption, InfoBox);
+        return;
+    }
+    const int scaleNo = choose::oneScale(this);
+    if (scaleNo <= 0)
+        return;
+    BusyHold busy(m_dm, this, m_busy);
+    // The records go only inside the load, once the scale's texts are in hand: a failed
+    // transfer keeps them.
+    const bool insertOnly = fileHasRecords(fileNr)
+            && msg::show(QStringLiteral("是否清空当前文件中所有附加信息？"), Caption, QuestionBox)
+                    == msg::IDYES;
+    QDir().mkpath(m_dm.AppPath + QStringLiteral("tmp"));
+    const QString file = m_dm.AppPath + QStringLiteral("tmp/Recv.Et");
+    QFile::remove(file);
+    if (m_dm.RecvFromScale(scaleNo, 1209, 0, 0, file) != 0) {
+        QFile::remove(file);
+        msg::show(QStringLiteral("回收附加信息失败！"), Caption, InfoBox);
+        return;
+    }
+    const bool ok = runLoad(file, insertOnly, fileNr);
+    msg::show(ok ? QStringLiteral("回收附加信息成功！")
+                 : QStringLiteral("回收附加信息数据解码失败！"),
+              Caption, InfoBox);
+}
+
+void TFrmEtList::btnImportClick()
+{
+    if (m_busy)
+        return;
+    const QString fileNr = currentFileNr();
+    if (fileNr.isEmpty()) {
+        msg::show(QStringLiteral("先选择一个待存放导入数据的文件！"), Caption, InfoBox);
+        return;
+    }
+    BusyHold busy(m_dm, this, m_busy);
+    // Asked now, done inside the load: a cancel or a failed conversion keeps the records.
+    const bool insertOnly = fileHasRecords(fileNr)
+            && msg::show(QStringLiteral("是否清空当前文件中所有附加文本？"), Caption, QuestionBox)
+                    == msg::IDYES;
+    QString name;
+    {
+        TFrmImportMain chooser(m_dm.AppPath, this);
+        chooser.SheetLibReady = m_dm.SheetLibReady;
+        if (chooser.exec() == QDialog::Accepted)
+            name = chooser.SelectedSolution.trimmed();
+    }
+    if (name.isEmpty())
+        return;
+    const QString source = choose::file(this,
+                                        choose::FileRequest::open(QStringLiteral(
+                                                "所有支持的格式|*.txt;*.csv;*.xls;*.xlsx;*.et")));
+    if (source.isEmpty())
+        return;
+    if (!QFile::exists(source)) {
+        msg::show(QStringLiteral("选择的文件不存在，请重新选择！"), Caption, InfoBox);
+        return;
+    }
+    if (!importsln::LoadImportScheme(m_dm.AppPath, name, m_solution)) {
+        msg::show(QStringLiteral("自定义导入方案加载失败！"), Caption, InfoBox);
+        return;
+    }
+    const QString work = m_dm.NewWorkFile(QStringLiteral(".txt"), TDM::WorkName::ImportStamp);
+    const QString etPath = work.chopped(4) + QStringLiteral(".Et");
+    importsln::ConvertOptions options;
+    options.sheetReady = m_dm.SheetLibReady;
+    options.maxColumns = m_dm.MaxImportColumns;
+    memLog->clear();
+    lblCurr->clear();
+    const importsln::ConvertResult converted = importsln::ConvertEtFileBySolution(
+            m_solution, source, etPath, options,
+            [this](const QString &text) { AppendImportLog(text); });
+    if (!converted.ran) {
+        msg::show(QStringLiteral("数据文件转换失败，请重新选择！"), Caption, InfoBox);
+        return;
+    }
+    const bool ok = runLoad(etPath, insertOnly, fileNr);
+    List->reloadToRow(List->currentRow());
+    msg::show(ok ? QStringLiteral("自定义方案导入数据成功！")
+                 : QStringLiteral("自定义方案导入数据失败！"),
+              Caption, InfoBox);
+}

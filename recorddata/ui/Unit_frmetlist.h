@@ -1,0 +1,75 @@
+#pragma once
+// List screen of the extra-text files (a frame in a tab of the main window): add, modify and
+// delete files, open a file's records, receive a scale's extra texts into a file and import a
+// foreign file into one through a stored import solution.
+
+#include "import/solution/ImportSolutionFile.h"
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+namespace grid {
+class ListModel;
+class ListScreen;
+} // namespace grid
+
+class TDM;
+
+class TFrmEtList : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TFrmEtList(TDM &dm, QWidget *parent = nullptr);
+
+    // Loads an extra-text exchange text into the records of file fileNrText; insertOnly
+    // replaces the file's records inside the load's transaction. Progress goes to lblCurr,
+    // failed lines on top of memLog. True when no line failed.
+    bool ImportEtTextFile(const QString &path, bool insertOnly, const QString &fileNrText);
+    // One log line: "MM-dd hh:mm:ss", three blanks, the text; the memo restarts empty once it
+    // holds more than 300 lines.
+    void AppendImportLog(const QString &text);
+
+    QPushButton *btnAppend;
+    QPushButton *btnModify;
+    QPushButton *btnDelete;
+    QPushButton *btnEditET;
+    QPushButton *btnRecv;
+    QPushButton *btnImport;
+    QPushButton *btnPrint;
+    QTableView *grid;
+    QLabel *lblCount;
+    QFrame *pnlWait;
+    QLabel *Label1;
+    QLabel *lblCurr;
+    QPlainTextEdit *memLog;
+    grid::ListScreen *List;
+    grid::ListModel *RS; // List's model
+
+    bool Busy() const { return m_busy; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    TDM &m_dm;
+    void btnAppendClick();
+    void btnModifyClick();
+    void btnDeleteClick();
+    void btnEditETClick();
+    void btnRecvClick();
+    void btnImportClick();
+    void btnPrintClick();
+    void FrameResize();
+    QString currentFileNr() const;
+    bool fileHasRecords(const QString &fileNrText);
+    bool runLoad(const QString &path, bool insertOnly, const QString &fileNrText);
+
+    // The solution of the running import, filled by LoadImportScheme for the converter.
+    importsln::ImportSolutionFile m_solution;
+    bool m_busy = false;
+};

@@ -1,0 +1,119 @@
+#include "recorddata/ui/Unit_frmetlistinput.h"
+
+#include "core/base/ShowMsg.h"
+#include "core/dm/Unit_dm.h"
+#include "core/ui/DbError.h"
+#include "core/ui/FormKit.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+std::function<QDateTime()> &fileClock()
+{
+    static std::function<QDateTime()> c;
+    return c;
+}
+} // namespace
+
+TFrmEtListInput::TFrmEtListInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("FrmEtListInput"));
+    setWindowTitle(QStringLiteral("附加信息文件"));
+    edtNo = form::named(new QLineEdit(this), "edtNo");
+    edtNo->setReadOnly(true);
+    cboDataSource =
+            form::combo(this, "cboDataSource",
+                        { QStringLiteral("录入"), QStringLiteral("导入"), QStringLiteral("回收") });
+    cboDataSource->setEditable(true);
+    edtDesc = form::edit(this, "edtDesc", 32);
+
+    auto *fields = new QFormLayout;
+    fields->addRow(QStringLiteral("文件编号"), edtNo);
+    fields->addRow(QStringLiteral("数据来源"), cboDataSource);
+    fields->addRow(QStringLiteral("数据描述"), edtDesc);
+    const form::EntryButtons buttons = form::layOutEntryDialog(this, fields);
+    btnSave = buttons.save;
+    btnCancel = buttons.cancel;
+    connect(btnSave, &QPushButton::clicked, this, &TFrmEtListInput::btnSaveClick);
+}
+
+void TFrmEtListInput::SetClock(std::function<QDateTime()> c)
+{
+    fileClock() = std::move(c);
+}
+
+QString TFrmEtListInput::NewFileNr()
+{
+    const QDateTime now = fileClock() ? fileClock()() : QDateTime::currentDateTime();
+    return now.toString(QStringLiteral("yyyyMMddhhmmss"));
+}
+
+void TFrmEtListInput::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (EditMode == 1)
+        edtNo->setText(NewFileNr());
+}
+
+void TFrmEtListInput::btnSaveClick()
+{
+    bool ok = false;
+    const qint64 fileNr = edtNo->text().trimmed().toLongLong(&ok);
+    if (!ok) {
+        msg::show(QStringLiteral("文件编号输入有误,请在检查后重试!"), msg::Caption, InfoBox);
+        return;
+    }
+    const int source = cboDataSource->findText(cboDataSource->currentText().trimmed(),
+                                               Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (source < 0) {
+        cboDataSource->setFocus();
+        msg::show(QStringLiteral("数据来源选择错误,请重新输入!"), msg::Caption, InfoBox);
+        return;
+    }
+    const QString desc = edtDesc->text().trimmed().replace(u'\'', QChar(0x2019));
+    const std::optional<bool> taken =
+            form::otherRowHolds(m_dm.conn, "extracttextlist", "filenr", fileNr, EditId);
+    if (!taken)
+        return;
+    auto refuse = [this] {
+        edtNo->setFocus();
+        msg::show(QStringLiteral("文件编号已经存在,请在检查后重试!"), msg::Caption, InfoBox);
+    };
+    if (*taken)
+        return refuse();
+
+    QSqlQuery q(m_dm.conn);
+    if (EditMode == 1) {
+        q.prepare(QStringLiteral("insert into extracttextlist (filenr, filedesc, datasource) "
+                                 "values (?, ?, ?) returning id"));
+        q.addBindValue(fileNr);
+        q.addBindValue(desc);
+        q.addBindValue(source);
+        if (!q.exec() || !q.next()) {
+            // Two dialogs saving in the same second: the unique index has the last word.
+            if (IsUniqueViolation(q.lastError()))
+                return refuse();
+            return ShowDbError(q.lastError());
+        }
+        emit saved(q.value(0).toInt(), true);
+        edtNo->setText(NewFileNr());
+        cboDataSource->setFocus();
+        edtDesc->clear();
+        return;
+    }
+    q.prepare(
+            QStringLiteral("update extracttextlist set filedesc = ?, datasource = ? where id = ?"));
+    q.addBindValue(desc);
+    q.addBindValue(source);
+    q.addBindValue(EditId);
+    if (!ExecRowUpdate(q, QStringLiteral("数据文件已不存在,请在检查后重试!")))
+        return;
+    emit saved(EditId, false);
+    accept();
+}
