@@ -59,8 +59,8 @@ double best(int rounds, const std::function<void()> &work)
 
 void row(const char *what, double ours, double reference, const char *refName)
 {
-    std::printf("%-40s ours %8.3f s   %-24s %8.3f s   ratio %.2f\n", what, ours, refName,
-                reference, ours / reference);
+    std::printf("%-40s ours %8.3f s   %-24s %8.3f s   ratio %.2f\n", what, ours, refName, reference,
+                ours / reference);
 }
 
 // The bare select of a condition, first 256 rows, and the aggregate.
@@ -136,18 +136,18 @@ int main(int argc, char **argv)
 
     // A month of sales: rows spread evenly over May 2024, 32 scales, every tenth a subtotal.
     run(db, QStringLiteral("truncate scaleflowinfo"));
-    if (!run(db, QStringLiteral(
-                         "insert into scaleflowinfo (flownr, scalenr, tradetime, plunr, ean_nr, "
-                         "pluname, oldprice, currentprice, weight, count, totalprice, "
-                         "totalprice2, byweight, pricetypedesc, operatorno, tradetype, "
-                         "tradetypedesc, weightorcounttypedesc, papertype, delflag, inserttime) "
-                         "select 'F' || lpad(i::text, 8, '0'), 1 + i %% 32, "
-                         "timestamp '2024-05-01' + (i::double precision / %1) * interval '31 "
-                         "days', i %% 5000, '69' || i, '新鲜苹果' || i, 12.5, 11.8, 0.512, 0, "
-                         "6.04, 0, 0, '正常', 1 + i %% 9, case when i %% 10 = 0 then 5 else 0 "
-                         "end, '明细', '计重', i %% 2, 0, now() from generate_series(1, %1) i")
-                         .arg(rows)
-                         .replace(QLatin1String("%%"), QLatin1String("%"))))
+    if (!run(db,
+             QStringLiteral("insert into scaleflowinfo (flownr, scalenr, tradetime, plunr, ean_nr, "
+                            "pluname, oldprice, currentprice, weight, count, totalprice, "
+                            "totalprice2, byweight, pricetypedesc, operatorno, tradetype, "
+                            "tradetypedesc, weightorcounttypedesc, papertype, delflag, inserttime) "
+                            "select 'F' || lpad(i::text, 8, '0'), 1 + i %% 32, "
+                            "timestamp '2024-05-01' + (i::double precision / %1) * interval '31 "
+                            "days', i %% 5000, '69' || i, '新鲜苹果' || i, 12.5, 11.8, 0.512, 0, "
+                            "6.04, 0, 0, '正常', 1 + i %% 9, case when i %% 10 = 0 then 5 else 0 "
+                            "end, '明细', '计重', i %% 2, 0, now() from generate_series(1, %1) i")
+                     .arg(rows)
+                     .replace(QLatin1String("%%"), QLatin1String("%"))))
         return 1;
     run(db, QStringLiteral("vacuum analyze scaleflowinfo"));
     std::printf("%d sale rows\n", rows);
@@ -162,9 +162,8 @@ int main(int argc, char **argv)
                        QDateTime({ 2024, 5, 15 }, { 23, 59, 59 }) };
     FlowCondition month{ QDateTime({ 2024, 5, 1 }, { 0, 0, 0 }),
                          QDateTime({ 2024, 5, 31 }, { 23, 59, 59 }) };
-    row("one-day search (first rows and footer)",
-        best(3, [&] { viewerSearch(db, list, day); }), best(3, [&] { bareSelect(db, day); }),
-        "bare select 256 + sum");
+    row("one-day search (first rows and footer)", best(3, [&] { viewerSearch(db, list, day); }),
+        best(3, [&] { bareSelect(db, day); }), "bare select 256 + sum");
     row("whole-month search", best(3, [&] { viewerSearch(db, list, month); }),
         best(3, [&] { bareSelect(db, month); }), "bare select 256 + sum");
     // Delete row 100 000 of the month and come back to its place.
@@ -186,9 +185,9 @@ int main(int argc, char **argv)
     FlowCondition first{ month.from, q.value(0).toDateTime() };
     QTemporaryDir dir;
     qint64 copyBytes = 0;
-    const QString where = QStringLiteral("delflag = 0 and tradetime between '%1' and '%2'")
-                                  .arg(first.from.toString(Qt::ISODate),
-                                       first.to.toString(Qt::ISODate));
+    const QString where =
+            QStringLiteral("delflag = 0 and tradetime between '%1' and '%2'")
+                    .arg(first.from.toString(Qt::ISODate), first.to.toString(Qt::ISODate));
     row("export of 100 000 rows (CSV, GBK)",
         best(3, [&] { recdata::ExportFlowCsv(db, first, dir.filePath("flow.csv")); }),
         best(3, [&] { copyCsv(db, where, &copyBytes); }), "COPY (select) TO STDOUT");
@@ -205,8 +204,8 @@ int main(int argc, char **argv)
     {
         QFile f(dir.filePath("et.txt"));
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        const std::string gbk = text::utf8ToGbk(std::string_view(text.constData(),
-                                                                 std::size_t(text.size())));
+        const std::string gbk =
+                text::utf8ToGbk(std::string_view(text.constData(), std::size_t(text.size())));
         f.write(gbk.data(), qint64(gbk.size()));
     }
     double ours = 1e9, copy = 1e9;
@@ -227,8 +226,9 @@ int main(int argc, char **argv)
         PGconn *pg = pgOf(db);
         t.start();
         PQclear(PQexec(pg, "begin"));
-        PGresult *res = PQexec(pg, "copy extracttext (filenr, etnr, ettext1, ettext2, ettext3, "
-                                   "ettext4, ettext5, ettext6, ettext7, ettext8) from stdin");
+        PGresult *res = PQexec(pg,
+                               "copy extracttext (filenr, etnr, ettext1, ettext2, ettext3, "
+                               "ettext4, ettext5, ettext6, ettext7, ettext8) from stdin");
         PQclear(res);
         PQputCopyData(pg, copyRows.constData(), int(copyRows.size()));
         PQputCopyEnd(pg, nullptr);

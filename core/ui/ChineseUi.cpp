@@ -22,9 +22,9 @@ bool install()
 {
     const QString sans = sansFamily();
     if (!sans.isEmpty()) {
-        for (const QString &named : { QStringLiteral("宋体"), QStringLiteral("微软雅黑"),
-                                      QStringLiteral("Arial"), QStringLiteral("SimSun"),
-                                      QStringLiteral("Microsoft YaHei") })
+        for (const QString &named :
+             { QStringLiteral("宋体"), QStringLiteral("微软雅黑"), QStringLiteral("Arial"),
+               QStringLiteral("SimSun"), QStringLiteral("Microsoft YaHei") })
             QFont::insertSubstitution(named, sans);
         QFont font = QApplication::font();
         font.setFamilies({ sans });

@@ -555,7 +555,8 @@ PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 
     result.opened = true;
     // The coding is decided over the whole file first (read in pieces, so memory stays flat):
     // a file that is valid UTF-8 with non-ASCII text, or starts with the byte-order mark, is UTF-8.
-    const text::ImportCodingChoice coding = text::chooseImportCodingOfFile(QFile::encodeName(path).toStdString());
+    const text::ImportCodingChoice coding =
+            text::chooseImportCodingOfFile(QFile::encodeName(path).toStdString());
 
     // Lines are read, checked and stored as they come, in the Storer's batches, inside the one
     // transaction: the file is never held whole, so memory stays the same at any size. The
