@@ -14,8 +14,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QSpinBox>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -106,7 +106,8 @@ struct Editor
         const QString app = dir.filePath("Tagsmith");
         QDir().mkpath(app + "/Labels/组");
         QDir().mkpath(app + "/Labels/回收");
-        QFile::copy(SUITE_SOURCE_DIR "/labeldesign/app/ElementsList.ini", app + "/ElementsList.ini");
+        QFile::copy(SUITE_SOURCE_DIR "/labeldesign/app/ElementsList.ini",
+                    app + "/ElementsList.ini");
         putFile(app + "/Labels/Labels.lst", lst);
         if (!dm.DataModuleCreate(app))
             return false;
@@ -182,10 +183,12 @@ void tst_TagsmithLink::downloadAndRetrieve()
         tickAllScales(d);
         d->findChild<QPushButton *>("btnDown")->click();
         QVERIFY(!d->findChild<QPushButton *>("btnDown")->isEnabled());
-        QVERIFY(QTest::qWaitFor([&] {
-            const QStringList st = statuses(d);
-            return st.size() == 2 && st.count("发送成功") + st.count("发送失败") == 2;
-        }, 20000));
+        QVERIFY(QTest::qWaitFor(
+                [&] {
+                    const QStringList st = statuses(d);
+                    return st.size() == 2 && st.count("发送成功") + st.count("发送失败") == 2;
+                },
+                20000));
         ends = statuses(d);
         auto *grid = d->findChild<QTableWidget *>("grid");
         rows << grid->item(1, 0)->text() << grid->item(2, 0)->text();
@@ -196,8 +199,8 @@ void tst_TagsmithLink::downloadAndRetrieve()
     QVERIFY(!onlyOpenEnabled);
     QCOMPARE(rows, (QStringList{ "127.0.0.41", "127.0.0.42" }));
     QCOMPARE(ends, (QStringList{ "发送成功", "发送成功" }));
-    const Packets expected = convertFiles(
-            { (e.dm.LabelPath + "组/a.Label").toStdString(), (e.dm.LabelPath + "组/b.Label").toStdString() });
+    const Packets expected = convertFiles({ (e.dm.LabelPath + "组/a.Label").toStdString(),
+                                            (e.dm.LabelPath + "组/b.Label").toStdString() });
     QCOMPARE(expected.size(), std::size_t(2));
     QVERIFY(s1.store.packets() == expected);
     QVERIFY(s2.store.packets() == expected);
@@ -224,7 +227,8 @@ void tst_TagsmithLink::downloadAndRetrieve()
         QCOMPARE(e.window->windowTitle(), TDM::VersionText + " - " + name + ".Label");
     }
     QVERIFY(convertFiles(files) == expected);
-    QVERIFY(fileBytes(e.dm.LabelPath + "Labels.lst").startsWith(gbk("组\r\n\ta\r\n\tb\r\n回收\r\n\t")));
+    QVERIFY(fileBytes(e.dm.LabelPath + "Labels.lst")
+                    .startsWith(gbk("组\r\n\ta\r\n\tb\r\n回收\r\n\t")));
 }
 
 void tst_TagsmithLink::badScales()
@@ -319,7 +323,8 @@ void tst_TagsmithLink::choicesAndRefusals()
     QCOMPARE(shown.size(), 3);
     QCOMPARE(shown.at(0), QString("提示|请先选择准备下发的标签！|64"));
     QCOMPARE(shown.at(1), QString("提示|请先选择准备下发的秤！|64"));
-    QVERIFY2(shown.at(2).startsWith("提示|标签解析失败！\r\nbad.Label\r\n"), qPrintable(shown.at(2)));
+    QVERIFY2(shown.at(2).startsWith("提示|标签解析失败！\r\nbad.Label\r\n"),
+             qPrintable(shown.at(2)));
     QVERIFY(shown.at(2).endsWith("|48"));
     QVERIFY(s.store.packets().empty());
     QVERIFY(!QFile::exists(e.dm.AppPath + "tmplbl.~~"));

@@ -28,7 +28,8 @@ QPushButton *button(QWidget *parent, QHBoxLayout *row, const char *name, const Q
 } // namespace
 
 TFrmEditScaleList::TFrmEditScaleList(labelmodel::TDM &dm, QWidget *parent)
-    : QDialog(parent), m_list(dm.AppPath + QStringLiteral("ScaleAddress.ini"))
+    : QDialog(parent),
+      m_list(dm.AppPath + QStringLiteral("ScaleAddress.ini"))
 {
     setObjectName(QStringLiteral("FrmEditScaleList"));
     setWindowTitle(QStringLiteral("编辑秤列表"));
@@ -112,7 +113,8 @@ void TFrmEditScaleList::done(int result)
 
 TFrmInputScaleAddress::TFrmInputScaleAddress(ScaleListModel &list, ScaleAddressInput::Mode mode,
                                              int changedRow, QWidget *parent)
-    : QDialog(parent), m_input(list, mode, changedRow)
+    : QDialog(parent),
+      m_input(list, mode, changedRow)
 {
     setObjectName(QStringLiteral("FrmInputScaleAddress"));
     setWindowTitle(QStringLiteral("秤地址"));

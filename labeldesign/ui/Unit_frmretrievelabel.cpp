@@ -15,7 +15,8 @@ namespace labelui {
 using namespace labellink;
 
 TFrmRetrieveLabel::TFrmRetrieveLabel(labelmodel::TDM &dm, QWidget *parent)
-    : QDialog(parent), m_dm(dm)
+    : QDialog(parent),
+      m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmRetrieveLabel"));
     setWindowTitle(QStringLiteral("下发"));
@@ -76,9 +77,9 @@ void TFrmRetrieveLabel::btnFrmRetrieveClick()
     if (!result.ok)
         return info(result.message);
     QString error;
-    ResultNames = writeRetrievedLabels(result.labels, m_dm.LabelPath, GroupName,
-                                       QDateTime::currentDateTime().toString("yyMMddhhmmss"),
-                                       &error);
+    ResultNames =
+            writeRetrievedLabels(result.labels, m_dm.LabelPath, GroupName,
+                                 QDateTime::currentDateTime().toString("yyMMddhhmmss"), &error);
     if (!error.isEmpty()) {
         ResultNames.clear();
         return info(QStringLiteral("标签回收失败！"));
