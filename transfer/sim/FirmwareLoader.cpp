@@ -33,8 +33,8 @@ const char *loaderFaultName(LoaderFault fault)
 
 std::optional<LoaderFault> loaderFaultFromName(std::string_view name)
 {
-    for (LoaderFault f : { LoaderFault::None, LoaderFault::Nak, LoaderFault::Backward,
-                           LoaderFault::Silent })
+    for (LoaderFault f :
+         { LoaderFault::None, LoaderFault::Nak, LoaderFault::Backward, LoaderFault::Silent })
         if (name == loaderFaultName(f))
             return f;
     return std::nullopt;
@@ -130,7 +130,8 @@ void FirmwareLoader::loop()
                                        reinterpret_cast<sockaddr *>(&from), &fromLen);
         if (got < 0)
             continue;
-        const std::vector<std::uint8_t> reply = handle(buffer.data(), static_cast<std::size_t>(got));
+        const std::vector<std::uint8_t> reply =
+                handle(buffer.data(), static_cast<std::size_t>(got));
         if (!reply.empty())
             ::sendto(m_fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr *>(&from),
                      fromLen);
