@@ -84,6 +84,7 @@ nettools/ui     -> core/base core/dm core/ui nettools/check nettools/burn nettoo
 nettools/tests  -> core/tests tests/support transfer/sim transfer/tests transfer/ui
 
 finder/app      -> core/ui nettools/dm nettools/ui
+finder/burnway  -> core/ui nettools/dm nettools/ui
 finder/tests    ->
 
 servers/shell   -> core/base core/text core/ui

@@ -124,8 +124,8 @@ TBurnwayThread::Outcome TBurnwayThread::upload()
             emit FinishRow(m_row, 0, burnway::Failed);
             return Outcome::Finished;
         }
-        const qint64 got = file.read(reinterpret_cast<char *>(block.data() + 2),
-                                     qint64(firmware::kBlockSize));
+        const qint64 got =
+                file.read(reinterpret_cast<char *>(block.data() + 2), qint64(firmware::kBlockSize));
         if (got <= 0)
             break;
         block[0] = static_cast<std::uint8_t>(n & 0xFF);

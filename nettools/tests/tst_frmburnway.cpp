@@ -141,16 +141,26 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "192.168.1.10" << "192.168.1.10";
-        QTest::newRow("leading zeros") << "192.168.001.010" << "192.168.1.10";
-        QTest::newRow("spaces in parts") << " 10. 0 .1 . 2 " << "10.0.1.2";
-        QTest::newRow("255 refused") << "192.168.1.255" << "";
-        QTest::newRow("negative") << "192.168.-1.5" << "";
-        QTest::newRow("too few dots") << "192.168.15" << "";
-        QTest::newRow("empty part") << "192..1.5" << "";
-        QTest::newRow("fourth part holds a dot") << "1.2.3.4.5" << "";
-        QTest::newRow("letters") << "a.b.c.d" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "192.168.1.10"
+                               << "192.168.1.10";
+        QTest::newRow("leading zeros") << "192.168.001.010"
+                                       << "192.168.1.10";
+        QTest::newRow("spaces in parts") << " 10. 0 .1 . 2 "
+                                         << "10.0.1.2";
+        QTest::newRow("255 refused") << "192.168.1.255"
+                                     << "";
+        QTest::newRow("negative") << "192.168.-1.5"
+                                  << "";
+        QTest::newRow("too few dots") << "192.168.15"
+                                      << "";
+        QTest::newRow("empty part") << "192..1.5"
+                                    << "";
+        QTest::newRow("fourth part holds a dot") << "1.2.3.4.5"
+                                                 << "";
+        QTest::newRow("letters") << "a.b.c.d"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void normalizeIPv4()
@@ -172,8 +182,8 @@ private slots:
         QTest::newRow("eleven") << "192.168.1." << 100 << 110 << "" << 11 << 100 << 110;
         QTest::newRow("sixty-four") << "192.168.1." << 100 << 163 << "" << 64 << 100 << 163;
         QTest::newRow("swapped, too many")
-                << "192.168.1." << 200 << 100 << "提示|列表最多支持64台秤的地址信息！" << -1
-                << 100 << 200;
+                << "192.168.1." << 200 << 100 << "提示|列表最多支持64台秤的地址信息！" << -1 << 100
+                << 200;
         QTest::newRow("prefix without its dot")
                 << "192.168.1" << 5 << 6 << "提示|当前秤地址有误，请重新输入！" << -1 << 5 << 6;
         QTest::newRow("zeros in prefix") << "192.168.01." << 5 << 5 << "" << 1 << 5 << 5;

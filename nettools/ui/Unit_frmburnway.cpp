@@ -147,8 +147,7 @@ void TFrmBurnway::buildRows()
         auto *gauge = form::named(new QProgressBar(box), QStringLiteral("pbIP") + n);
         gauge->setRange(0, 100);
         gauge->setValue(0);
-        gauge->setStyleSheet(
-                QStringLiteral("QProgressBar::chunk { background-color: lime; }"));
+        gauge->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: lime; }"));
         gauge->setGeometry(180, y - 5, 200, 30);
         auto *status =
                 form::named(new QLabel(QStringLiteral("-"), box), QStringLiteral("lblStatus") + n);
@@ -256,9 +255,9 @@ void TFrmBurnway::btnMakeListClick()
 
 void TFrmBurnway::setInputsEnabled(bool on)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{ btnMakeList, btnUpdate, btnClose, cboIp,
-                                                        spinIpA, spinIpB, edtFileName, btnSelFile,
-                                                        chkWifiMode })
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{ btnMakeList, btnUpdate, btnClose, cboIp, spinIpA,
+                                           spinIpB, edtFileName, btnSelFile, chkWifiMode })
         w->setEnabled(on);
     btnStop->setEnabled(!on);
 }
@@ -298,8 +297,7 @@ void TFrmBurnway::btnUpdateClick()
         auto *t = new TBurnwayThread(path, chkWifiMode->isChecked(), address, i, m_stop, Timing);
         connect(t, &TBurnwayThread::ShowRowProgress, this, &TFrmBurnway::ShowRowProgress,
                 Qt::QueuedConnection);
-        connect(t, &TBurnwayThread::FinishRow, this, &TFrmBurnway::FinishRow,
-                Qt::QueuedConnection);
+        connect(t, &TBurnwayThread::FinishRow, this, &TFrmBurnway::FinishRow, Qt::QueuedConnection);
         connect(t, &TBurnwayThread::RowEnded, this, &TFrmBurnway::RowEnded, Qt::QueuedConnection);
         m_workers.push_back(t);
         t->start();
