@@ -4,39 +4,11 @@
 #include "transfer/net/MySocket.h"
 
 #include <QFile>
-#include <QStringList>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <thread>
-
-namespace burnway {
-
-QString NormalizeIPv4(const QString &text)
-{
-    QStringList parts;
-    qsizetype from = 0;
-    for (int i = 0; i < 3; ++i) {
-        const qsizetype dot = text.indexOf(QLatin1Char('.'), from);
-        if (dot < 0)
-            return {};
-        parts << text.mid(from, dot - from);
-        from = dot + 1;
-    }
-    parts << text.mid(from);
-    QStringList out;
-    for (const QString &p : parts) {
-        bool ok = false;
-        const int v = p.trimmed().toInt(&ok);
-        if (!ok || v < 0 || v > 254)
-            return {};
-        out << QString::number(v);
-    }
-    return out.join(QLatin1Char('.'));
-}
-
-} // namespace burnway
 
 TBurnwayThread::TBurnwayThread(const QString &fileName, bool wifiMode, const QString &targetIp,
                                int row, std::shared_ptr<const std::atomic<bool>> stop,

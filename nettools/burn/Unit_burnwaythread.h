@@ -4,6 +4,8 @@
 // sent until acknowledged (five tries). Progress and status texts go to the window by queued
 // signal; the window's stop flag is shared, read before every block and try.
 
+#include "nettools/smart/SmartScripts.h"
+
 #include <QString>
 #include <QThread>
 
@@ -12,9 +14,9 @@
 
 namespace burnway {
 
-// The dotted address with each of its four parts trimmed and 0..254 ("192.168.001.010" gives
-// "192.168.1.10"); empty text when it has fewer than three dots or a part fails.
-QString NormalizeIPv4(const QString &text);
+// One address check for every network tool: "192.168.001.010" gives "192.168.1.10", anything
+// but four parts of 0..254 gives empty text.
+using smart::NormalizeIPv4;
 
 inline const QString Preparing = QStringLiteral("准备更新中...");
 inline const QString Updating = QStringLiteral("秤内程序更新中...");
