@@ -112,6 +112,7 @@ TFrmBurnway::TFrmBurnway(TDM_SearchScale &dm, QWidget *parent)
 TFrmBurnway::~TFrmBurnway()
 {
     stopAndJoin();
+    qDeleteAll(m_workers);
 }
 
 QString TFrmBurnway::configPath() const
