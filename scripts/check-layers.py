@@ -83,10 +83,12 @@ nettools/probe  -> core/text transfer/frame transfer/net
 nettools/check  -> core/dm
 nettools/smart  -> core/text
 nettools/remote -> transfer/frame
-nettools/ui     -> core/base core/dm core/ui nettools/check nettools/dm nettools/probe nettools/remote nettools/smart transfer/net
+nettools/burn   -> nettools/remote nettools/smart transfer/net
+nettools/ui     -> core/base core/dm core/ui nettools/check nettools/burn nettools/dm nettools/probe nettools/remote nettools/smart transfer/net
 nettools/tests  -> core/tests tests/support transfer/sim transfer/tests transfer/ui
 
 finder/app      -> core/ui nettools/dm nettools/ui
+finder/burnway  -> core/ui nettools/dm nettools/ui
 finder/tests    ->
 
 servers/shell   -> core/base core/text core/ui

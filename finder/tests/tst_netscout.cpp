@@ -1,5 +1,5 @@
-// Netscout comes up without any database: started offscreen with no PostgreSQL settings or
-// server to reach, it stays up with its window until it is ended.
+// Netscout and Burnway come up without any database: started offscreen with no PostgreSQL
+// settings or server to reach, each stays up with its window until it is ended.
 
 #include <QProcess>
 #include <QTest>
@@ -9,11 +9,20 @@ class tst_Netscout : public QObject
     Q_OBJECT
 
 private slots:
+    void startsWithoutDatabase_data();
     void startsWithoutDatabase();
 };
 
+void tst_Netscout::startsWithoutDatabase_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("Netscout") << QStringLiteral(NETSCOUT_PATH);
+    QTest::newRow("Burnway") << QStringLiteral(BURNWAY_PATH);
+}
+
 void tst_Netscout::startsWithoutDatabase()
 {
+    QFETCH(QString, program);
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -21,7 +30,7 @@ void tst_Netscout::startsWithoutDatabase()
     env.insert("PGHOST", "/nonexistent");
     env.insert("PGPORT", "1");
     p.setProcessEnvironment(env);
-    p.start(NETSCOUT_PATH, {});
+    p.start(program, {});
     QVERIFY(p.waitForStarted(5000));
     QVERIFY(!p.waitForFinished(2000));
     QCOMPARE(p.state(), QProcess::Running);

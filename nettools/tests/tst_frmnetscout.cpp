@@ -6,9 +6,11 @@
 #include "core/base/ShowMsg.h"
 #include "nettools/dm/Unit_dm_searchscale.h"
 #include "nettools/probe/Unit_scalefindthread.h"
+#include "nettools/ui/Unit_frmburnway.h"
 #include "nettools/ui/Unit_frmnetscout.h"
 #include "tests/support/TestDb.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -49,6 +51,7 @@ private slots:
     void badAddressStartsNothing_data();
     void badAddressStartsNothing();
     void stopAndCloseDuringScan();
+    void firmwareWindowOnce();
 
 private:
     QStringList m_messages;
@@ -194,6 +197,31 @@ void tst_FrmNetscout::stopAndCloseDuringScan()
     w->close();
     w.reset();
     QTest::qWait(100);
+}
+
+// "更新固件" opens the firmware window for the selected scale; while it shows, a second request
+// only says so.
+void tst_FrmNetscout::firmwareWindowOnce()
+{
+    m_messages.clear();
+    TFrmNetscout w(m_dm);
+    w.show();
+    w.SelectedIP = QStringLiteral("192.168.3.44");
+    auto *n1 = w.findChild<QAction *>(QStringLiteral("N1"));
+    QVERIFY(n1);
+    n1->trigger();
+    QVERIFY(w.FrmBurnway && w.FrmBurnway->isVisible());
+    QVERIFY(!w.FrmBurnway->isModal());
+    QCOMPARE(w.FrmBurnway->cboIp->currentText(), QStringLiteral("192.168.3."));
+    QCOMPARE(w.FrmBurnway->spinIpA->value(), 44);
+    n1->trigger();
+    QCOMPARE(m_messages, QStringList{ QStringLiteral("提示|固件更新界面已打开！！！") });
+    TFrmBurnway *first = w.FrmBurnway;
+    first->hide();
+    w.SelectedIP = QStringLiteral("192.168.3.45");
+    n1->trigger();
+    QCOMPARE(w.FrmBurnway, first);
+    QCOMPARE(w.FrmBurnway->spinIpB->value(), 45);
 }
 
 QTEST_MAIN(tst_FrmNetscout)

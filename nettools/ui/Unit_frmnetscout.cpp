@@ -7,6 +7,7 @@
 #include "nettools/probe/FinderRules.h"
 #include "nettools/probe/Unit_scalefindthread.h"
 #include "nettools/smart/SmartScripts.h"
+#include "nettools/ui/Unit_frmburnway.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -156,7 +157,8 @@ TFrmNetscout::TFrmNetscout(TDM_SearchScale &dm, QWidget *parent)
     btnTk00Manage =
             form::named(PopupMenu1->addMenu(QStringLiteral("TK00条码秤管理")), "btnTk00Manage");
     form::named(btnTk00Manage->addAction(QStringLiteral("远程控制")), "n");
-    form::named(btnTk00Manage->addAction(QStringLiteral("更新固件")), "N1");
+    connect(form::named(btnTk00Manage->addAction(QStringLiteral("更新固件")), "N1"),
+            &QAction::triggered, this, &TFrmNetscout::N1Click);
     btn5210ProManage = form::named(PopupMenu1->addMenu(QStringLiteral("5210Pro智能秤管理")),
                                    "btn5210ProManage");
 
@@ -342,6 +344,19 @@ bool TFrmNetscout::PopupOffered(bool *classic, bool *smart) const
     *classic = choice.classic;
     *smart = choice.smart;
     return choice.any();
+}
+
+void TFrmNetscout::N1Click()
+{
+    if (FrmBurnway && FrmBurnway->isVisible()) {
+        msg::show(QStringLiteral("固件更新界面已打开！！！"), msg::Caption,
+                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        return;
+    }
+    if (!FrmBurnway)
+        FrmBurnway = new TFrmBurnway(m_dm, this);
+    FrmBurnway->TargetAddress = SelectedIP;
+    FrmBurnway->show();
 }
 
 void TFrmNetscout::gridDblClick()

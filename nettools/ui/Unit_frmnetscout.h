@@ -23,6 +23,7 @@ class QPushButton;
 class QSpinBox;
 class QTableWidget;
 class TDM_SearchScale;
+class TFrmBurnway;
 class TProbeScan;
 
 class TFrmNetscout : public QDialog
@@ -65,6 +66,9 @@ public:
     int SelectedRow = 0;
     QString SelectedIP;
     QString SelectedType;
+    // The firmware window, made on first use; it belongs to this window, so a modal finder
+    // does not block it.
+    TFrmBurnway *FrmBurnway = nullptr;
 
     // Which submenus a double-click on the selected row would offer (empty: no menu).
     bool PopupOffered(bool *classic, bool *smart) const;
@@ -107,6 +111,7 @@ private:
     void AddLog(const QString &line);
     void BuildSmartMenu(bool mainProgram);
     void Label2DblClick();
+    void N1Click();
     bool WriteAndStart(const QString &path, const QStringList &lines, bool hidden,
                        const QString &failure, const QStringList &args = {});
 

@@ -250,6 +250,9 @@ int TMyUdpSocket::Open(const char *address, int port, int extra)
     if (!validPort(port))
         return fail(SOCK_BAD_PORT);
     m_peer.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (m_peerOnly
+        && ::connect(m_fd, reinterpret_cast<const sockaddr *>(&m_peer), sizeof m_peer) != 0)
+        return fail(SOCK_BAD_ADDRESS);
 
     if (!setNonBlocking(m_fd, false))
         return fail(SOCK_BLOCKING_NOT_SET);

@@ -100,6 +100,9 @@ public:
     void Close();
 
     bool IsOpen() const { return m_fd >= 0; }
+    // Set before Open: the socket is connected to the opened address, so the system drops
+    // datagrams from anyone else and the peer never moves. Off by default.
+    void SetPeerOnly(bool on) { m_peerOnly = on; }
     // Where the next request goes: the opened address until a datagram arrives, then its sender.
     const sockaddr_in &PeerAddress() const { return m_peer; }
     const char *PeerText() const { return m_peerText; }
@@ -112,4 +115,5 @@ private:
     char m_peerText[20]{};
     int m_peerPort = 0;
     int m_extra = 0;
+    bool m_peerOnly = false;
 };

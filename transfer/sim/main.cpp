@@ -1,14 +1,18 @@
 // simscale: simulated classic scales for tests and benchmarks, one per address.
 //
 //   simscale [--port P] [--fault NAME] [--fault-after N] [--fault-times N] [--slow-ms MS]
-//            [--number N] [--type T] [--firmware V] [--mask M] [--mac A] [--smart] ADDRESS...
+//            [--number N] [--type T] [--firmware V] [--mask M] [--mac A] [--smart]
+//            [--loader] [--loader-port P] [--loader-fault NAME] ADDRESS...
 //
 // Each ADDRESS (for example 127.0.0.2) gets its own scale listening on the port (default 3001).
 // Faults: none, silent, status1, badcrc, slow, drop, garbage; after N good frames, for N frames
 // (0: for good). --number .. --mac set what the information query answers (by default the
 // number and MAC follow the address). --smart stands in for a smart scale: it accepts on TCP
-// 5555 only, as the debug bridge port of one does. Runs until SIGINT or SIGTERM.
+// 5555 only, as the debug bridge port of one does. --loader adds the firmware loader on UDP
+// (port 5001 unless --loader-port) to every address; its faults: none, nak, backward, silent.
+// Runs until SIGINT or SIGTERM.
 
+#include "transfer/sim/FirmwareLoader.h"
 #include "transfer/sim/SimScale.h"
 
 #include <csignal>
@@ -32,7 +36,8 @@ int usage()
     std::fprintf(stderr,
                  "usage: simscale [--port P] [--fault NAME] [--fault-after N] "
                  "[--fault-times N] [--slow-ms MS] [--number N] [--type T] [--firmware V] "
-                 "[--mask M] [--mac A] [--smart] ADDRESS...\n");
+                 "[--mask M] [--mac A] [--smart] [--loader] [--loader-port P] "
+                 "[--loader-fault NAME] ADDRESS...\n");
     return 2;
 }
 } // namespace
@@ -45,6 +50,9 @@ int main(int argc, char **argv)
     int faultTimes = 0;
     int slowMs = 300;
     bool smart = false;
+    bool loader = false;
+    int loaderPort = 5001;
+    simscale::LoaderFault loaderFault = simscale::LoaderFault::None;
     simscale::ScaleIdentity identity;
     std::vector<std::string> addresses;
     for (int i = 1; i < argc; ++i) {
@@ -78,6 +86,19 @@ int main(int argc, char **argv)
         } else if (a == "--smart") {
             smart = true;
             port = 5555;
+        } else if (a == "--loader") {
+            loader = true;
+        } else if (a == "--loader-port" && hasValue) {
+            loader = true;
+            loaderPort = std::atoi(argv[++i]);
+            if (loaderPort < 0 || loaderPort > 65535)
+                return usage();
+        } else if (a == "--loader-fault" && hasValue) {
+            loader = true;
+            const auto f = simscale::loaderFaultFromName(argv[++i]);
+            if (!f)
+                return usage();
+            loaderFault = *f;
         } else if (!a.empty() && a[0] != '-') {
             addresses.push_back(a);
         } else {
@@ -88,6 +109,7 @@ int main(int argc, char **argv)
         return usage();
 
     std::vector<std::unique_ptr<simscale::SimScale>> scales;
+    std::vector<std::unique_ptr<simscale::FirmwareLoader>> loaders;
     for (const std::string &address : addresses) {
         auto s = std::make_unique<simscale::SimScale>();
         s->setFault(fault, faultAfter, faultTimes);
@@ -100,12 +122,26 @@ int main(int argc, char **argv)
         std::printf("simscale: %s:%d (%s%s)\n", address.c_str(), s->port(),
                     simscale::faultName(fault), smart ? ", smart scale" : "");
         scales.push_back(std::move(s));
+        if (!loader)
+            continue;
+        auto l = std::make_unique<simscale::FirmwareLoader>();
+        l->setFault(loaderFault);
+        if (!l->start(address, loaderPort)) {
+            std::fprintf(stderr, "simscale: no firmware loader on %s:%d\n", address.c_str(),
+                         loaderPort);
+            return 1;
+        }
+        std::printf("simscale: firmware loader %s:%d udp (%s)\n", address.c_str(), l->port(),
+                    simscale::loaderFaultName(loaderFault));
+        loaders.push_back(std::move(l));
     }
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     while (!g_stop)
         ::pause();
+    for (auto &l : loaders)
+        l->stop();
     for (auto &s : scales)
         s->stop();
     return 0;

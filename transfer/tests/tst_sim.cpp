@@ -3,6 +3,7 @@
 
 #include "transfer/frame/ByteOrder.h"
 #include "transfer/frame/ScaleFrame.h"
+#include "transfer/sim/FirmwareLoader.h"
 #include "transfer/sim/SimScale.h"
 
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using simscale::FirmwareLoader;
+using simscale::LoaderFault;
 using simscale::SimScale;
 
 namespace {
@@ -302,6 +305,82 @@ private slots:
         QVERIFY(!a.empty());
         QCOMPARE(s.labels().framesRejected(), 1);
         QCOMPARE(s.framesRejected(), 0);
+    }
+
+    // The loader's answers to a block sent once and then again, by fault, and what it keeps.
+    void loaderAnswers_data()
+    {
+        QTest::addColumn<LoaderFault>("fault");
+        QTest::addColumn<Bytes>("datagram");
+        QTest::addColumn<Bytes>("first");
+        QTest::addColumn<Bytes>("again");
+        QTest::addColumn<Bytes>("kept");
+        const Bytes block0{ 0, 0, 0xAA, 0xBB };
+        const Bytes block15{ 15, 0, 0xAA };
+        const Bytes ack0{ 6, 0, 0 };
+        const Bytes nak{ 0x15 };
+        const Bytes data{ 0xAA, 0xBB };
+        QTest::newRow("good") << LoaderFault::None << block0 << ack0 << ack0 << data;
+        QTest::newRow("nak once") << LoaderFault::Nak << block0 << nak << ack0 << data;
+        QTest::newRow("back three, once") << LoaderFault::Backward << block15 << Bytes{ 6, 12, 0 }
+                                          << Bytes{ 6, 15, 0 } << Bytes{};
+        QTest::newRow("backward, other block")
+                << LoaderFault::Backward << block0 << ack0 << ack0 << data;
+        QTest::newRow("silent") << LoaderFault::Silent << block0 << Bytes{} << Bytes{} << Bytes{};
+        QTest::newRow("no data") << LoaderFault::None << Bytes{ 0, 0 } << nak << nak << Bytes{};
+        Bytes tooLong(2 + 1025, 1);
+        tooLong[0] = 0;
+        tooLong[1] = 0;
+        QTest::newRow("over 1024 bytes") << LoaderFault::None << tooLong << nak << nak << Bytes{};
+    }
+
+    void loaderAnswers()
+    {
+        QFETCH(LoaderFault, fault);
+        QFETCH(Bytes, datagram);
+        QFETCH(Bytes, first);
+        QFETCH(Bytes, again);
+        QFETCH(Bytes, kept);
+        FirmwareLoader l;
+        l.setFault(fault);
+        QCOMPARE(l.handle(datagram.data(), datagram.size()), first);
+        QCOMPARE(l.handle(datagram.data(), datagram.size()), again);
+        QCOMPARE(l.datagrams(), 2);
+        QCOMPARE(l.received(), kept);
+    }
+
+    // Over UDP: blocks joined in order, the last one short, a gap ends what counts as received.
+    void loaderOverUdp()
+    {
+        FirmwareLoader l;
+        QVERIFY(l.start("127.0.0.1", 0));
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(uint16_t(l.port()));
+        ::inet_pton(AF_INET, "127.0.0.1", &sa.sin_addr);
+        QVERIFY(::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0);
+        Bytes expected;
+        const auto sendBlock = [&](uint16_t n, std::size_t size) {
+            Bytes b(2 + size, uint8_t(n + 1));
+            b[0] = uint8_t(n);
+            b[1] = uint8_t(n >> 8);
+            QCOMPARE(::send(fd, b.data(), b.size(), 0), ssize_t(b.size()));
+            pollfd p{ fd, POLLIN, 0 };
+            QVERIFY(::poll(&p, 1, 2000) == 1);
+            uint8_t reply[8]{};
+            QCOMPARE(::recv(fd, reply, sizeof reply, 0), ssize_t(3));
+            QCOMPARE(reply[0], uint8_t(6));
+            QCOMPARE(reply[1] | (reply[2] << 8), int(n));
+        };
+        sendBlock(0, 1024);
+        sendBlock(1, 476);
+        sendBlock(3, 10);
+        ::close(fd);
+        expected.assign(1024, 1);
+        expected.insert(expected.end(), 476, 2);
+        QCOMPARE(l.received(), expected);
+        l.stop();
     }
 };
 

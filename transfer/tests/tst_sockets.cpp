@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <sys/socket.h>
@@ -92,6 +93,7 @@ private slots:
     void udpOpenRefusesBadInput();
     void udpNoAnswerSendsTwice();
     void udpPeerBecomesLastSender();
+    void udpPeerOnlyIgnoresOthers();
 };
 
 void tst_Sockets::connectRefusesBadInput_data()
@@ -383,6 +385,32 @@ void tst_Sockets::udpPeerBecomesLastSender()
     QCOMPARE(QByteArray(reply, 5), QByteArray("again"));
     peer.join();
     s.Close();
+}
+
+void tst_Sockets::udpPeerOnlyIgnoresOthers()
+{
+    // B answers first, A after it: only A's answer counts, and A stays the peer.
+    Endpoint a(SOCK_DGRAM);
+    Endpoint b(SOCK_DGRAM);
+    a.setReceiveTimeout(3000);
+    std::thread peer([&] {
+        char buf[16];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        if (recvfrom(a.fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr *>(&from), &len) > 0) {
+            sendto(b.fd, "fromB", 5, 0, reinterpret_cast<sockaddr *>(&from), len);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            sendto(a.fd, "fromA", 5, 0, reinterpret_cast<sockaddr *>(&from), len);
+        }
+    });
+    TMyUdpSocket s;
+    s.SetPeerOnly(true);
+    QCOMPARE(s.Open("127.0.0.1", a.port, 5001), int(SOCK_OK));
+    char reply[16];
+    QCOMPARE(s.SendAndReceive("one", 3, reply, 16, 2000), 5);
+    QCOMPARE(QByteArray(reply, 5), QByteArray("fromA"));
+    QCOMPARE(int(ntohs(s.PeerAddress().sin_port)), a.port);
+    peer.join();
 }
 
 QTEST_GUILESS_MAIN(tst_Sockets)

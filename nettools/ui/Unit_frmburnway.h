@@ -1,0 +1,85 @@
+#pragma once
+// TFrmBurnway, the firmware update window: up to 64 scales from an address prefix and a range of
+// last numbers, one worker per ticked row, each row with its gauge and status text. The last
+// inputs are kept in section "ui" of config.ini beside the program.
+
+#include "nettools/burn/Unit_burnwaythread.h"
+
+#include <QDialog>
+#include <QVector>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QTimer;
+class TDM_SearchScale;
+
+class TFrmBurnway : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kRows = 64;
+
+    explicit TFrmBurnway(TDM_SearchScale &dm, QWidget *parent = nullptr);
+    ~TFrmBurnway() override;
+
+    QString TargetAddress; // handed in by the finder before the window is shown
+    bool RowsBuilt = false;
+    std::array<bool, kRows> RowDone{};
+    burnway::Timing Timing;
+
+    QLineEdit *edtFileName;
+    QPushButton *btnSelFile;
+    QComboBox *cboIp;
+    QSpinBox *spinIpA;
+    QSpinBox *spinIpB;
+    QCheckBox *chkWifiMode;
+    QPushButton *btnMakeList;
+    QPushButton *btnUpdate;
+    QPushButton *btnStop;
+    QPushButton *btnClose;
+    QScrollArea *ScrollBox1;
+    QTimer *Timer1;
+
+    bool StopUpload() const { return m_stop->load(); }
+    // Workers not yet ended.
+    int RunningWorkers() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    // Every way of closing (title bar, Escape, 退出) ends here.
+    void done(int result) override;
+
+private:
+    void btnSelFileClick();
+    void btnMakeListClick();
+    void btnUpdateClick();
+    void btnStopClick();
+    void Timer1Timer();
+    void buildRows();
+    void FormClose();
+    void setInputsEnabled(bool on);
+    // Stops the workers and waits for their end.
+    void stopAndJoin();
+    void ShowRowProgress(int row, int progress, const QString &text);
+    void FinishRow(int row, int progress, const QString &text);
+    void RowEnded(int row);
+    QString configPath() const;
+
+    template <class W>
+    W *rowControl(const char *prefix, int row) const;
+
+    TDM_SearchScale &m_dm;
+    std::shared_ptr<std::atomic<bool>> m_stop;
+    QVector<TBurnwayThread *> m_workers;
+};
