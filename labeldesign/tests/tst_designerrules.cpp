@@ -31,7 +31,8 @@ private slots:
         QTest::addColumn<double>("outX");
         QTest::addColumn<double>("outY");
         QTest::newRow("two whole steps") << 10.0 << 0.0 << true << false << true << 2 * kMM << 0.0;
-        QTest::newRow("alt gives the exact delta") << 10.0 << 0.0 << true << true << true << 10.0 << 0.0;
+        QTest::newRow("alt gives the exact delta")
+                << 10.0 << 0.0 << true << true << true << 10.0 << 0.0;
         QTest::newRow("alt snaps when snapping is off")
                 << 10.0 << 0.0 << false << true << true << 2 * kMM << 0.0;
         QTest::newRow("snapping off") << 10.0 << 0.0 << false << false << true << 10.0 << 0.0;
@@ -149,16 +150,16 @@ private slots:
         QTest::addColumn<bool>("hit");
         QTest::newRow("inside") << DocBox{ 10, 10, 20, 20 } << false << 15.0 << 15.0 << true;
         QTest::newRow("outside") << DocBox{ 10, 10, 20, 20 } << false << 31.0 << 15.0 << false;
-        QTest::newRow("negative extents") << DocBox{ 30, 30, -20, -20 } << true << 15.0 << 30.0
-                                          << false;
-        QTest::newRow("vertical line widened by 4") << DocBox{ 10, 10, 0, 20 } << true << 13.5
-                                                    << 15.0 << true;
-        QTest::newRow("horizontal line widened by 4") << DocBox{ 10, 10, 20, 0 } << true << 15.0
-                                                      << 6.5 << true;
-        QTest::newRow("horizontal line, 5 away") << DocBox{ 10, 10, 20, 0 } << true << 15.0
-                                                 << 15.0 << false;
-        QTest::newRow("slanting line, on it") << DocBox{ 0, 0, 40, 40 } << true << 20.0 << 22.0
-                                              << true;
+        QTest::newRow("negative extents")
+                << DocBox{ 30, 30, -20, -20 } << true << 15.0 << 30.0 << false;
+        QTest::newRow("vertical line widened by 4")
+                << DocBox{ 10, 10, 0, 20 } << true << 13.5 << 15.0 << true;
+        QTest::newRow("horizontal line widened by 4")
+                << DocBox{ 10, 10, 20, 0 } << true << 15.0 << 6.5 << true;
+        QTest::newRow("horizontal line, 5 away")
+                << DocBox{ 10, 10, 20, 0 } << true << 15.0 << 15.0 << false;
+        QTest::newRow("slanting line, on it")
+                << DocBox{ 0, 0, 40, 40 } << true << 20.0 << 22.0 << true;
         QTest::newRow("slanting line, in its box but off it")
                 << DocBox{ 0, 0, 40, 40 } << true << 35.0 << 5.0 << false;
     }
@@ -178,12 +179,12 @@ private slots:
         QTest::addColumn<DocBox>("box");
         QTest::addColumn<bool>("line");
         QTest::addColumn<bool>("taken");
-        QTest::newRow("touching the edge") << DocBox{ 0, 0, 10, 10 } << DocBox{ 10, 5, 20, 20 }
-                                           << false << true;
+        QTest::newRow("touching the edge")
+                << DocBox{ 0, 0, 10, 10 } << DocBox{ 10, 5, 20, 20 } << false << true;
         QTest::newRow("apart") << DocBox{ 0, 0, 10, 10 } << DocBox{ 10.5, 5, 20, 20 } << false
                                << false;
-        QTest::newRow("slanting line crossed") << DocBox{ 15, 15, 10, 10 }
-                                               << DocBox{ 0, 0, 40, 40 } << true << true;
+        QTest::newRow("slanting line crossed")
+                << DocBox{ 15, 15, 10, 10 } << DocBox{ 0, 0, 40, 40 } << true << true;
         QTest::newRow("slanting line, band in its box beside it")
                 << DocBox{ 30, 0, 8, 8 } << DocBox{ 0, 0, 40, 40 } << true << false;
         QTest::newRow("straight line in the band")
@@ -205,8 +206,8 @@ private slots:
         QTest::addColumn<std::vector<DocBox>>("candidates");
         QTest::addColumn<int>("expected");
         using V = std::vector<DocBox>;
-        QTest::newRow("right, nothing ahead") << int(dirRight)
-                                              << V{ { 10, 100, 20, 20 }, { 100, 300, 20, 20 } } << -1;
+        QTest::newRow("right, nothing ahead")
+                << int(dirRight) << V{ { 10, 100, 20, 20 }, { 100, 300, 20, 20 } } << -1;
         QTest::newRow("right, strip beats a nearer one in the cone")
                 << int(dirRight) << V{ { 130, 125, 10, 10 }, { 400, 110, 10, 10 } } << 1;
         QTest::newRow("right, cone candidate when the strip is empty")
@@ -215,10 +216,10 @@ private slots:
                 << int(dirRight) << V{ { 125, 200, 10, 10 } } << -1;
         QTest::newRow("right, equal scores: the earlier")
                 << int(dirRight) << V{ { 200, 100, 10, 10 }, { 200, 110, 10, 10 } } << 0;
-        QTest::newRow("left, strip") << int(dirLeft)
-                                     << V{ { 10, 105, 10, 10 }, { 60, 105, 10, 10 } } << 1;
-        QTest::newRow("down, strip") << int(dirDown)
-                                     << V{ { 105, 300, 10, 10 }, { 105, 150, 10, 10 } } << 1;
+        QTest::newRow("left, strip")
+                << int(dirLeft) << V{ { 10, 105, 10, 10 }, { 60, 105, 10, 10 } } << 1;
+        QTest::newRow("down, strip")
+                << int(dirDown) << V{ { 105, 300, 10, 10 }, { 105, 150, 10, 10 } } << 1;
         QTest::newRow("up, nothing above") << int(dirUp) << V{ { 105, 150, 10, 10 } } << -1;
         QTest::newRow("up, touching the strip") << int(dirUp) << V{ { 120, 10, 10, 10 } } << 0;
     }
@@ -235,7 +236,8 @@ private slots:
     {
         const DocBox c{ 100, 100, 20, 20 };
         // Only strip candidates count for Alt+arrow; the nearest in the cone is ignored.
-        const std::vector<DocBox> others{ { 130, 130, 10, 10 }, { 300, 105, 30, 10 },
+        const std::vector<DocBox> others{ { 130, 130, 10, 10 },
+                                          { 300, 105, 30, 10 },
                                           { 200, 90, 10, 40 } };
         const int i = pickNeighbour(dirRight, c, others);
         QCOMPARE(i, 2);

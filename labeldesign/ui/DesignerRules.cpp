@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <utility>
 #include <limits>
+#include <utility>
 
 namespace labelui {
 
@@ -22,10 +22,18 @@ bool meets(const DocBox &a, double l, double t, double r, double b)
 void stripAhead(ArrowDirection dir, const DocBox &c, double &l, double &t, double &r, double &b)
 {
     switch (dir) {
-    case dirRight: l = c.left, t = c.top, r = kFar, b = c.bottom(); break;
-    case dirLeft: l = -kFar, t = c.top, r = c.right(), b = c.bottom(); break;
-    case dirDown: l = c.left, t = c.top, r = c.right(), b = kFar; break;
-    case dirUp: l = c.left, t = -kFar, r = c.right(), b = c.bottom(); break;
+    case dirRight:
+        l = c.left, t = c.top, r = kFar, b = c.bottom();
+        break;
+    case dirLeft:
+        l = -kFar, t = c.top, r = c.right(), b = c.bottom();
+        break;
+    case dirDown:
+        l = c.left, t = c.top, r = c.right(), b = kFar;
+        break;
+    case dirUp:
+        l = c.left, t = -kFar, r = c.right(), b = c.bottom();
+        break;
     }
 }
 
@@ -68,17 +76,17 @@ void applyHandle(int handle, double dx, double dy, DocBox &box)
         int left, top, width, height;
     };
     static const Row rows[] = {
-        { 0, 0, 0, 0 },  // none
+        { 0, 0, 0, 0 }, // none
         { 1, 1, -1, -1 }, // top-left
-        { 0, 0, 1, 1 },  // bottom-right
+        { 0, 0, 1, 1 }, // bottom-right
         { 0, 1, 1, -1 }, // top-right
         { 1, 0, -1, 1 }, // bottom-left
-        { 0, 0, 1, 0 },  // right middle
+        { 0, 0, 1, 0 }, // right middle
         { 1, 0, -1, 0 }, // left middle
         { 0, 1, 0, -1 }, // top middle
-        { 0, 0, 0, 1 },  // bottom middle
+        { 0, 0, 0, 1 }, // bottom middle
         { 1, 1, -1, -1 }, // line start
-        { 0, 0, 1, 1 },  // line end
+        { 0, 0, 1, 1 }, // line end
     };
     if (handle < 0 || handle > hLineEnd)
         return;
@@ -93,12 +101,16 @@ int swapHandle(int handle, bool widthNegative, bool heightNegative)
 {
     using Pairs = std::initializer_list<std::pair<int, int>>;
     const Pairs both{ { hTopLeft, hBottomRight }, { hTopRight, hBottomLeft } };
-    const Pairs widthOnly{ { hTopLeft, hTopRight }, { hBottomRight, hBottomLeft }, { hRight, hLeft } };
-    const Pairs heightOnly{ { hTopLeft, hBottomLeft }, { hBottomRight, hTopRight }, { hTop, hBottom } };
+    const Pairs widthOnly{ { hTopLeft, hTopRight },
+                           { hBottomRight, hBottomLeft },
+                           { hRight, hLeft } };
+    const Pairs heightOnly{ { hTopLeft, hBottomLeft },
+                            { hBottomRight, hTopRight },
+                            { hTop, hBottom } };
     const Pairs *pairs = widthNegative && heightNegative ? &both
-            : widthNegative                            ? &widthOnly
-            : heightNegative                           ? &heightOnly
-                                                       : nullptr;
+            : widthNegative                              ? &widthOnly
+            : heightNegative                             ? &heightOnly
+                                                         : nullptr;
     if (pairs)
         for (const auto &[a, b] : *pairs) {
             if (handle == a)
@@ -115,16 +127,34 @@ void handlePoint(int handle, const DocBox &box, double &x, double &y)
     const double midY = box.top + box.height / 2;
     switch (handle) {
     case hTopLeft:
-    case hLineStart: x = box.left, y = box.top; break;
+    case hLineStart:
+        x = box.left, y = box.top;
+        break;
     case hBottomRight:
-    case hLineEnd: x = box.right(), y = box.bottom(); break;
-    case hTopRight: x = box.right(), y = box.top; break;
-    case hBottomLeft: x = box.left, y = box.bottom(); break;
-    case hRight: x = box.right(), y = midY; break;
-    case hLeft: x = box.left, y = midY; break;
-    case hTop: x = midX, y = box.top; break;
-    case hBottom: x = midX, y = box.bottom(); break;
-    default: x = y = 0; break;
+    case hLineEnd:
+        x = box.right(), y = box.bottom();
+        break;
+    case hTopRight:
+        x = box.right(), y = box.top;
+        break;
+    case hBottomLeft:
+        x = box.left, y = box.bottom();
+        break;
+    case hRight:
+        x = box.right(), y = midY;
+        break;
+    case hLeft:
+        x = box.left, y = midY;
+        break;
+    case hTop:
+        x = midX, y = box.top;
+        break;
+    case hBottom:
+        x = midX, y = box.bottom();
+        break;
+    default:
+        x = y = 0;
+        break;
     }
 }
 
@@ -145,16 +175,22 @@ Qt::CursorShape handleCursor(int handle)
 {
     switch (handle) {
     case hTopLeft:
-    case hBottomRight: return Qt::SizeFDiagCursor;
+    case hBottomRight:
+        return Qt::SizeFDiagCursor;
     case hTopRight:
-    case hBottomLeft: return Qt::SizeBDiagCursor;
+    case hBottomLeft:
+        return Qt::SizeBDiagCursor;
     case hRight:
-    case hLeft: return Qt::SizeHorCursor;
+    case hLeft:
+        return Qt::SizeHorCursor;
     case hTop:
-    case hBottom: return Qt::SizeVerCursor;
+    case hBottom:
+        return Qt::SizeVerCursor;
     case hLineStart:
-    case hLineEnd: return Qt::CrossCursor;
-    default: return Qt::ArrowCursor;
+    case hLineEnd:
+        return Qt::CrossCursor;
+    default:
+        return Qt::ArrowCursor;
     }
 }
 
@@ -201,27 +237,47 @@ double nearestScore(ArrowDirection dir, const DocBox &c, const DocBox &o, double
     stripAhead(dir, c, l, t, r, b);
     if (meets(o, l, t, r, b)) {
         switch (dir) {
-        case dirRight: return o.left - c.left;
-        case dirLeft: return c.right() - o.right();
-        case dirDown: return o.top - c.top;
-        case dirUp: return c.bottom() - o.bottom();
+        case dirRight:
+            return o.left - c.left;
+        case dirLeft:
+            return c.right() - o.right();
+        case dirDown:
+            return o.top - c.top;
+        case dirUp:
+            return c.bottom() - o.bottom();
         }
     }
     // The half-plane ahead, where both coordinates are 0 or more.
     switch (dir) {
-    case dirRight: l = std::max(c.left, 0.0), t = 0, r = kFar, b = kFar; break;
-    case dirLeft: l = 0, t = 0, r = c.right(), b = kFar; break;
-    case dirDown: l = 0, t = std::max(c.top, 0.0), r = kFar, b = kFar; break;
-    case dirUp: l = 0, t = 0, r = kFar, b = c.bottom(); break;
+    case dirRight:
+        l = std::max(c.left, 0.0), t = 0, r = kFar, b = kFar;
+        break;
+    case dirLeft:
+        l = 0, t = 0, r = c.right(), b = kFar;
+        break;
+    case dirDown:
+        l = 0, t = std::max(c.top, 0.0), r = kFar, b = kFar;
+        break;
+    case dirUp:
+        l = 0, t = 0, r = kFar, b = c.bottom();
+        break;
     }
     if (!meets(o, l, t, r, b))
         return kNoScore;
     double ahead = 0, aside = 0;
     switch (dir) {
-    case dirRight: ahead = o.left - c.right(); break;
-    case dirLeft: ahead = c.left - o.right(); break;
-    case dirDown: ahead = o.top - c.bottom(); break;
-    case dirUp: ahead = c.top - o.bottom(); break;
+    case dirRight:
+        ahead = o.left - c.right();
+        break;
+    case dirLeft:
+        ahead = c.left - o.right();
+        break;
+    case dirDown:
+        ahead = o.top - c.bottom();
+        break;
+    case dirUp:
+        ahead = c.top - o.bottom();
+        break;
     }
     if (horizontal(dir))
         aside = o.top <= c.top ? c.top - o.bottom() : o.top - c.bottom();
@@ -270,10 +326,18 @@ DocBox placeAgainst(ArrowDirection dir, const DocBox &c, const DocBox &o)
 {
     DocBox out = c;
     switch (dir) {
-    case dirRight: out.left = o.left - c.width; break;
-    case dirLeft: out.left = o.left + o.width; break;
-    case dirDown: out.top = o.top - c.height; break;
-    case dirUp: out.top = o.top + o.height; break;
+    case dirRight:
+        out.left = o.left - c.width;
+        break;
+    case dirLeft:
+        out.left = o.left + o.width;
+        break;
+    case dirDown:
+        out.top = o.top - c.height;
+        break;
+    case dirUp:
+        out.top = o.top + o.height;
+        break;
     }
     return out;
 }

@@ -34,8 +34,19 @@ SnappedDelta snapDelta(double dx, double dy, double gridX, double gridY, bool sn
 
 // Handles: 0 none, 1 top-left, 2 bottom-right, 3 top-right, 4 bottom-left, 5 right middle,
 // 6 left middle, 7 top middle, 8 bottom middle, 9 line start, 10 line end.
-enum Handle { hNone = 0, hTopLeft, hBottomRight, hTopRight, hBottomLeft, hRight, hLeft, hTop,
-              hBottom, hLineStart, hLineEnd };
+enum Handle {
+    hNone = 0,
+    hTopLeft,
+    hBottomRight,
+    hTopRight,
+    hBottomLeft,
+    hRight,
+    hLeft,
+    hTop,
+    hBottom,
+    hLineStart,
+    hLineEnd
+};
 
 // Applies a handle's drag to a box.
 void applyHandle(int handle, double dx, double dy, DocBox &box);

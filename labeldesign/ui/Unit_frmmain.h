@@ -8,6 +8,7 @@
 #include "labeldesign/ui/DesignerSettings.h"
 #include "labeldesign/ui/DesignerState.h"
 #include "labeldesign/ui/LabelLibrary.h"
+#include "labeldesign/ui/LabelUndo.h"
 
 #include <QMainWindow>
 
@@ -70,6 +71,20 @@ public:
 
     TfrxDesignerWorkspace *Workspace() const { return m_workspace; }
 
+    // --- editing commands -----------------------------------------------------------------
+    void btnUndoClick();
+    void btnRedoClick();
+    void btnCopyClick();
+    void btnCutClick();
+    void btnPasteClick();
+    void btnDelClick();
+    // Enables the commands from the selection, the undo buffer and the clipboard.
+    void UpdateControls();
+    // The paste check the timer runs every second.
+    void TimerTimer();
+    const TfrxUndoBuffer &UndoBuffer() const { return m_undo; }
+    TfrxClipboard &Clipboard() { return m_clipboard; }
+
     // --- the label library ----------------------------------------------------------------
     void btnSaveClick();
     bool LastSaveDone = false;
@@ -127,6 +142,8 @@ private:
     void setNodeIcon(QTreeWidgetItem *node, int index);
 
     labelmodel::TDM &m_dm;
+    TfrxUndoBuffer m_undo;
+    TfrxClipboard m_clipboard{ *this };
     QString m_settingsPath;
     DesignerSettings m_settings;
     double m_scale = 2.5;
@@ -152,6 +169,19 @@ private:
     QToolButton *btnShowGridB = nullptr;
     QToolButton *ObjectSelectB = nullptr;
     QToolButton *HandToolB = nullptr;
+    QToolButton *btnUndo = nullptr;
+    QToolButton *btnRedo = nullptr;
+    QToolButton *btnCopy = nullptr;
+    QToolButton *btnCut = nullptr;
+    QToolButton *btnPaste = nullptr;
+    QToolButton *btnDel = nullptr;
+    QAction *UndoCmd = nullptr;
+    QAction *RedoCmd = nullptr;
+    QAction *CopyCmd = nullptr;
+    QAction *CutCmd = nullptr;
+    QAction *PasteCmd = nullptr;
+    QAction *DeleteCmd = nullptr;
+    QTimer *Timer = nullptr;
     QAction *OpenCmd = nullptr;
     QAction *SaveCmd = nullptr;
     QAction *ExitCmd = nullptr;

@@ -1,0 +1,381 @@
+// Editing a label in the designer: the undo steps of every change, the label clipboard's text
+// and what a paste names and places, and the edit commands of the main window.
+#include "LabelUiTestSupport.h"
+
+#include "labeldesign/model/LabelDM.h"
+#include "labeldesign/model/LabelFile.h"
+#include "labeldesign/ui/LabelUndo.h"
+#include "labeldesign/ui/Unit_frmmain.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace labelmodel;
+using namespace labelui;
+
+namespace {
+
+// A label with one page and the designer state over it.
+struct Board
+{
+    TKorvaneLabel label;
+    TKorvaneLabelPage *page;
+    TfrxDesignerState state{ label };
+    TfrxClipboard clip{ state };
+    Board()
+    {
+        label.SetName("KorvaneLabel");
+        page = new TKorvaneLabelPage(&label);
+        page->SetName("Label1");
+        page->ResetToDefaults();
+        state.SetCurrentPage(page);
+    }
+    template <class T>
+    T *add(const QString &name, double left, double top, double width = 40, double height = 20)
+    {
+        auto *obj = new T(page);
+        obj->SetName(name);
+        obj->SetBounds(left, top, width, height);
+        return obj;
+    }
+    void reload() { state.ReloadObjectList(); }
+    QStringList names() const
+    {
+        QStringList out;
+        for (TfrxComponent *obj : page->Objects())
+            out << obj->Name();
+        return out;
+    }
+    QStringList selectedNames() const
+    {
+        QStringList out;
+        for (TfrxComponent *obj : state.Selection)
+            out << obj->Name();
+        return out;
+    }
+};
+
+// The saved label with its change date set to a fixed value.
+QByteArray withoutLastChange(QByteArray text)
+{
+    static const QRegularExpression date(R"((LastChange=")[^"]*")");
+    return QString::fromLatin1(text).replace(date, "\\1D\"").toLatin1();
+}
+
+// A program folder laid out as installed and the window on a new label.
+struct Editor
+{
+    QTemporaryDir dir;
+    TDM dm;
+    TKorvaneLabel label;
+    std::unique_ptr<TFrmMain> window;
+
+    bool start()
+    {
+        const QString app = dir.filePath("Tagsmith");
+        QDir().mkpath(app + "/Labels");
+        QFile::copy(SUITE_SOURCE_DIR "/labeldesign/app/ElementsList.ini",
+                    app + "/ElementsList.ini");
+        if (!dm.DataModuleCreate(app))
+            return false;
+        label.SetName("KorvaneLabel");
+        window = std::make_unique<TFrmMain>(dm, label,
+                                            dir.filePath("config/Korvane/KorvaneLabel.ini"));
+        return true;
+    }
+    // Shows the window and answers its first new-label dialog.
+    void show(bool newLabel)
+    {
+        bool seen = false;
+        onModal(
+                [newLabel](QDialog *d) {
+                    if (newLabel)
+                        d->findChild<QPushButton *>("btnOk")->click();
+                },
+                &seen);
+        window->show();
+        QTRY_VERIFY(seen);
+    }
+    QToolButton *button(const char *name) const { return window->findChild<QToolButton *>(name); }
+    QAction *action(const char *name) const { return window->findChild<QAction *>(name); }
+};
+
+} // namespace
+
+class tst_TagsmithEdit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { QGuiApplication::clipboard()->clear(); }
+
+    void copiedText();
+    void pasteNamesAndPlaces();
+    void pasteBadText_data();
+    void pasteBadText();
+    void undoBufferOrderAndLimit();
+    void undoRedoInWindow();
+    void editCommandsBeforeAnyLabel();
+    void cutCopyPasteInWindow();
+};
+
+void tst_TagsmithEdit::copiedText()
+{
+    Board b;
+    auto *s1 = b.add<TKorvaneMemoView>("String1", 10, 20);
+    b.add<TKorvaneMemoView>("String2", 5, 5);
+    auto *bar = b.add<TKorvaneBarcode>("Barcode7", 30, 50);
+    b.reload();
+    // Nothing but the page selected: the tag and its line end alone.
+    b.state.Selection = { b.page };
+    QCOMPARE(b.clip.selectionText(), QByteArray("#KORVANE-LABEL-CLIPBOARD#\n\r"));
+
+    b.state.Selection = { bar, s1 };
+    const QByteArray text = b.clip.selectionText();
+    QVERIFY(text.startsWith("#KORVANE-LABEL-CLIPBOARD#\n\r<TKorvaneMemoView "));
+    QVERIFY2(!text.contains("Name=\""), text.constData());
+    // Page order, back to back, geometry relative to the selection's corner.
+    const qsizetype memo = text.indexOf("<TKorvaneMemoView");
+    const qsizetype barcode = text.indexOf("/><TKorvaneBarcode");
+    QVERIFY(memo > 0 && barcode > memo);
+    QVERIFY2(text.mid(memo, barcode - memo).contains(" Left=\"0\" Top=\"0\""), text.constData());
+    QVERIFY(text.mid(barcode).contains(" Left=\"20\" Top=\"30\""));
+    // Copying leaves the originals as they were.
+    QCOMPARE(s1->Left(), 10.0);
+    QCOMPARE(b.names(), QStringList({ "String1", "String2", "Barcode7" }));
+
+    b.clip.CopySelection();
+    QVERIFY(b.clip.CanPasteLabelObjects());
+    QGuiApplication::clipboard()->setText("some text of another program");
+    QVERIFY(!b.clip.CanPasteLabelObjects());
+}
+
+void tst_TagsmithEdit::pasteNamesAndPlaces()
+{
+    Board source;
+    source.add<TKorvaneMemoView>("String1", 10, 20)->Memo = QStringList{ "A" };
+    source.add<TKorvaneMemoView>("String2", 50, 60);
+    source.add<TKorvaneMemoView>("String3", 30, 50)->Memo = QStringList{ "C" };
+    source.add<TKorvaneBarcode>("Barcode9", 60, 70);
+    source.reload();
+    const auto &objs = source.page->Objects();
+    source.state.Selection = { objs[0], objs[2], objs[3] };
+    const QByteArray text = source.clip.selectionText();
+
+    // Into the same label: the copies take the smallest free numbers.
+    source.clip.pasteText(text);
+    QCOMPARE(source.names(), QStringList({ "String1", "String2", "String3", "Barcode9", "String4",
+                                           "String5", "Barcode1" }));
+    QCOMPARE(source.selectedNames(), QStringList({ "String4", "String5", "Barcode1" }));
+    const auto &all = source.page->Objects();
+    QCOMPARE(QPointF(all[4]->Left(), all[4]->Top()), QPointF(0, 0));
+    QCOMPARE(QPointF(all[5]->Left(), all[5]->Top()), QPointF(20, 30));
+    QCOMPARE(QPointF(all[6]->Left(), all[6]->Top()), QPointF(50, 50));
+    QCOMPARE(static_cast<TKorvaneMemoView *>(all[5])->Memo, QStringList{ "C" });
+    // The designer's object list holds them before the document and page entries.
+    QCOMPARE(source.state.PageObjects.size(), size_t(9));
+    QCOMPARE(source.state.PageObjects[6], all[6]);
+    QCOMPARE(source.state.PageObjects.back(), static_cast<TfrxComponent *>(source.page));
+
+    // The tag alone creates nothing and selects the page.
+    Board empty;
+    empty.reload();
+    QVERIFY(empty.clip.pasteText("#KORVANE-LABEL-CLIPBOARD#\n\r").isEmpty());
+    QVERIFY(empty.page->Objects().empty());
+    QCOMPARE(empty.state.Selection, std::vector<TfrxComponent *>{ empty.page });
+}
+
+void tst_TagsmithEdit::pasteBadText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("names");
+    const QByteArray tag = "#KORVANE-LABEL-CLIPBOARD#\n\r";
+    QTest::newRow("unknown class after one element")
+            << tag + "<TKorvaneShapeView Left=\"5\"/><TFoo Left=\"1\"/><TKorvaneLineView/>"
+            << "Class TFoo not found" << QStringList{ "Shape1" };
+    QTest::newRow("unknown class first") << tag + "<TFoo/>" << "Class TFoo not found"
+                                         << QStringList{};
+    QTest::newRow("line ends of another system")
+            << QByteArray("#KORVANE-LABEL-CLIPBOARD#\r\n<TKorvaneLineView/>\r\n<TKorvaneShapeView/>")
+            << QString() << QStringList{ "Line1", "Shape1" };
+    QTest::newRow("text after the tag that is no element")
+            << tag + "hello <TKorvaneShapeView" << QString() << QStringList{};
+}
+
+void tst_TagsmithEdit::pasteBadText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, error);
+    QFETCH(QStringList, names);
+    Board b;
+    b.reload();
+    QCOMPARE(b.clip.pasteText(text), error);
+    QCOMPARE(b.names(), names);
+    if (names.isEmpty())
+        QCOMPARE(b.state.Selection, std::vector<TfrxComponent *>{ b.page });
+    else
+        QCOMPARE(b.selectedNames(), names);
+}
+
+void tst_TagsmithEdit::undoBufferOrderAndLimit()
+{
+    Board b;
+    TfrxUndoBuffer undo;
+    auto *s = b.add<TKorvaneMemoView>("String1", 0, 0);
+    undo.SaveUndoSnapshot(b.label);
+    for (int i = 1; i <= 250; ++i) {
+        s->SetLeft(i);
+        undo.SaveUndoSnapshot(b.label);
+    }
+    QCOMPARE(undo.UndoSnapshotCount(), TfrxUndoBuffer::Limit);
+    // Undo: the state before the last, in order, as far as the kept snapshots reach.
+    undo.SaveRedoSnapshot(b.label);
+    undo.RestoreUndo(b.label);
+    auto left = [&b] { return b.label.Page(0)->Objects().at(0)->Left(); };
+    QCOMPARE(left(), 249.0);
+    undo.RestoreRedo(b.label);
+    QCOMPARE(left(), 250.0);
+    QCOMPARE(undo.RedoSnapshotCount(), 0);
+    while (undo.UndoSnapshotCount() > 1)
+        undo.RestoreUndo(b.label);
+    QCOMPARE(left(), 51.0);
+    // Nothing further to go back to: the label stays.
+    undo.RestoreUndo(b.label);
+    QCOMPARE(left(), 51.0);
+}
+
+void tst_TagsmithEdit::undoRedoInWindow()
+{
+    Editor e;
+    QVERIFY(e.start());
+    e.show(true);
+    TFrmMain &w = *e.window;
+    const QString path = e.dir.filePath("a.Label");
+    QVERIFY(saveLabelFile(w.DesignedLabel, path));
+    const QByteArray opening = fileBytes(path);
+    w.LoadLabel(path);
+    // Nothing to undo right after opening.
+    QVERIFY(!e.button("btnUndo")->isEnabled());
+    QVERIFY(!e.action("UndoCmd")->isEnabled());
+    QVERIFY(!e.button("btnRedo")->isEnabled());
+
+    auto *text = new TKorvaneMemoView(w.CurrentPage());
+    text->SetName("String1");
+    text->SetBounds(10, 10, 50, 20);
+    w.ReloadObjects();
+    w.SetModified(true);
+    QVERIFY(e.button("btnUndo")->isEnabled());
+
+    e.button("btnUndo")->click();
+    QVERIFY(w.CurrentPage());
+    QVERIFY(w.CurrentPage()->Objects().empty());
+    QVERIFY(e.button("btnRedo")->isEnabled());
+    QVERIFY(!e.button("btnUndo")->isEnabled());
+    QVERIFY(saveLabelFile(w.DesignedLabel, path));
+    QCOMPARE(withoutLastChange(fileBytes(path)), withoutLastChange(opening));
+
+    e.button("btnRedo")->click();
+    QCOMPARE(w.CurrentPage()->Objects().size(), size_t(1));
+    const TfrxComponent *back = w.CurrentPage()->Objects().front();
+    QCOMPARE(back->Name(), QString("String1"));
+    QCOMPARE(QRectF(back->Left(), back->Top(), back->Width(), back->Height()),
+             QRectF(10, 10, 50, 20));
+    QVERIFY(!e.button("btnRedo")->isEnabled());
+
+    // A change after an Undo leaves nothing to redo.
+    e.button("btnUndo")->click();
+    QVERIFY(e.button("btnRedo")->isEnabled());
+    auto *line = new TKorvaneLineView(w.CurrentPage());
+    line->SetName("Line1");
+    w.ReloadObjects();
+    w.SetModified(true);
+    QCOMPARE(w.UndoBuffer().RedoSnapshotCount(), 0);
+    QVERIFY(!e.button("btnRedo")->isEnabled());
+}
+
+void tst_TagsmithEdit::editCommandsBeforeAnyLabel()
+{
+    LabelMsgRecorder msgs;
+    Editor e;
+    QVERIFY(e.start());
+    e.show(false);
+    QVERIFY(!e.window->CurrentPage());
+    e.window->UpdateControls();
+    for (const char *name : { "btnPaste", "btnCut", "btnCopy" }) {
+        QVERIFY2(e.button(name)->isEnabled(), name);
+        e.button(name)->click();
+    }
+    QTest::keyClick(e.window.get(), Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(!e.window->CurrentPage());
+    QVERIFY(!e.window->Modified());
+    QVERIFY(msgs.texts.isEmpty());
+}
+
+void tst_TagsmithEdit::cutCopyPasteInWindow()
+{
+    LabelMsgRecorder msgs;
+    Editor e;
+    QVERIFY(e.start());
+    e.show(true);
+    TFrmMain &w = *e.window;
+    auto *a = new TKorvaneMemoView(w.CurrentPage());
+    a->SetName("String1");
+    a->SetBounds(10, 20, 50, 20);
+    auto *locked = new TKorvaneShapeView(w.CurrentPage());
+    locked->SetName("Shape1");
+    locked->SetBounds(30, 50, 20, 20);
+    locked->Restrictions = rfDontDelete | rfDontMove;
+    w.ReloadObjects();
+    w.SetModified(true);
+    w.Selection = { w.CurrentPage() };
+    w.UpdateControls();
+    // With the page first in the selection there is nothing to copy or delete.
+    QVERIFY(!e.button("btnCopy")->isEnabled());
+    QVERIFY(!e.button("btnDel")->isEnabled());
+    w.TimerTimer();
+    QVERIFY(!e.button("btnPaste")->isEnabled());
+
+    w.Selection = { a, locked };
+    w.UpdateControls();
+    QVERIFY(e.button("btnCopy")->isEnabled());
+    e.button("btnCopy")->click();
+    QVERIFY(e.button("btnPaste")->isEnabled());
+    // Cut keeps the protected shape, selected and in place.
+    e.button("btnCut")->click();
+    QCOMPARE(w.CurrentPage()->Objects().size(), size_t(1));
+    QCOMPARE(w.Selection, std::vector<TfrxComponent *>{ locked });
+    QCOMPARE(locked->Left(), 30.0);
+    QVERIFY(w.Modified());
+    // Ctrl+V while the paste command would be disabled still pastes.
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.findChild<QAction *>("PasteCmd")->setEnabled(false);
+    QTest::keyClick(&w, Qt::Key_V, Qt::ControlModifier);
+    QStringList names;
+    for (TfrxComponent *obj : w.CurrentPage()->Objects())
+        names << obj->Name();
+    QCOMPARE(names, QStringList({ "Shape1", "String1", "Shape2" }));
+    QCOMPARE(w.CurrentPage()->Objects()[2]->Left(), 20.0);
+    // One undo step per command: Undo takes the paste back, a second the cut.
+    e.button("btnUndo")->click();
+    QCOMPARE(w.CurrentPage()->Objects().size(), size_t(1));
+    e.button("btnUndo")->click();
+    QCOMPARE(w.CurrentPage()->Objects().size(), size_t(2));
+
+    // A foreign class ends the paste with the message; what came before stays.
+    QGuiApplication::clipboard()->setText(
+            "#KORVANE-LABEL-CLIPBOARD#\n\r<TKorvaneLineView Width=\"10\"/><TFoo/>");
+    e.button("btnPaste")->click();
+    QCOMPARE(msgs.texts.size(), 1);
+    QVERIFY2(msgs.texts.first().contains("|Class TFoo not found|"), qPrintable(msgs.texts.first()));
+    QCOMPARE(w.CurrentPage()->Objects().back()->Name(), QString("Line1"));
+}
+
+QTEST_MAIN(tst_TagsmithEdit)
+#include "tst_tagsmithedit.moc"
