@@ -106,6 +106,28 @@ struct Editor
     QAction *action(const char *name) const { return window->findChild<QAction *>(name); }
 };
 
+// A drag on the surface in document units: hover at the start (a handle there arms a resize),
+// press, one move with the button down, release.
+void drag(QWidget *surface, double zoom, QPointF from, QPointF to,
+          Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    const QPoint a = (from * zoom).toPoint();
+    const QPoint b = (to * zoom).toPoint();
+    QMouseEvent hover(QEvent::MouseMove, a, surface->mapToGlobal(a), Qt::NoButton, Qt::NoButton,
+                      mods);
+    QApplication::sendEvent(surface, &hover);
+    QTest::mousePress(surface, Qt::LeftButton, mods, a);
+    QMouseEvent move(QEvent::MouseMove, b, surface->mapToGlobal(b), Qt::NoButton, Qt::LeftButton,
+                     mods);
+    QApplication::sendEvent(surface, &move);
+    QTest::mouseRelease(surface, Qt::LeftButton, mods, b);
+}
+
+QRectF boxOf(const TfrxComponent *obj)
+{
+    return QRectF(obj->Left(), obj->Top(), obj->Width(), obj->Height());
+}
+
 } // namespace
 
 class tst_TagsmithEdit : public QObject
@@ -122,6 +144,9 @@ private slots:
     void undoRedoInWindow();
     void editCommandsBeforeAnyLabel();
     void cutCopyPasteInWindow();
+    void dragOnSurface_data();
+    void dragOnSurface();
+    void clicksAndBands();
 };
 
 void tst_TagsmithEdit::copiedText()
@@ -169,8 +194,9 @@ void tst_TagsmithEdit::pasteNamesAndPlaces()
 
     // Into the same label: the copies take the smallest free numbers.
     source.clip.pasteText(text);
-    QCOMPARE(source.names(), QStringList({ "String1", "String2", "String3", "Barcode9", "String4",
-                                           "String5", "Barcode1" }));
+    QCOMPARE(source.names(),
+             QStringList({ "String1", "String2", "String3", "Barcode9", "String4", "String5",
+                           "Barcode1" }));
     QCOMPARE(source.selectedNames(), QStringList({ "String4", "String5", "Barcode1" }));
     const auto &all = source.page->Objects();
     QCOMPARE(QPointF(all[4]->Left(), all[4]->Top()), QPointF(0, 0));
@@ -199,11 +225,11 @@ void tst_TagsmithEdit::pasteBadText_data()
     QTest::newRow("unknown class after one element")
             << tag + "<TKorvaneShapeView Left=\"5\"/><TFoo Left=\"1\"/><TKorvaneLineView/>"
             << "Class TFoo not found" << QStringList{ "Shape1" };
-    QTest::newRow("unknown class first") << tag + "<TFoo/>" << "Class TFoo not found"
-                                         << QStringList{};
-    QTest::newRow("line ends of another system")
-            << QByteArray("#KORVANE-LABEL-CLIPBOARD#\r\n<TKorvaneLineView/>\r\n<TKorvaneShapeView/>")
-            << QString() << QStringList{ "Line1", "Shape1" };
+    QTest::newRow("unknown class first") << tag + "<TFoo/>"
+                                         << "Class TFoo not found" << QStringList{};
+    QTest::newRow("line ends of another system") << QByteArray(
+            "#KORVANE-LABEL-CLIPBOARD#\r\n<TKorvaneLineView/>\r\n<TKorvaneShapeView/>")
+                                                 << QString() << QStringList{ "Line1", "Shape1" };
     QTest::newRow("text after the tag that is no element")
             << tag + "hello <TKorvaneShapeView" << QString() << QStringList{};
 }
@@ -375,6 +401,150 @@ void tst_TagsmithEdit::cutCopyPasteInWindow()
     QCOMPARE(msgs.texts.size(), 1);
     QVERIFY2(msgs.texts.first().contains("|Class TFoo not found|"), qPrintable(msgs.texts.first()));
     QCOMPARE(w.CurrentPage()->Objects().back()->Name(), QString("Line1"));
+}
+
+void tst_TagsmithEdit::dragOnSurface_data()
+{
+    QTest::addColumn<bool>("line");
+    QTest::addColumn<bool>("preselect");
+    QTest::addColumn<int>("mods");
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    // Left -1: paper width - 2.
+    QTest::addColumn<QRectF>("expected");
+    // A text element at (40, 40, 40, 20) or a line from (40, 40) to (80, 40); grid 1 mm.
+    const double step = 3.77953;
+    QTest::newRow("snap: two whole steps") << false << false << 0 << QPointF(60, 50)
+                                           << QPointF(70, 50) << QRectF(40 + 2 * step, 40, 40, 20);
+    QTest::newRow("alt: the exact delta")
+            << false << false << int(Qt::AltModifier) << QPointF(60, 50) << QPointF(70, 50)
+            << QRectF(50, 40, 40, 20);
+    QTest::newRow("above the top: 2 units stay on the page")
+            << false << false << int(Qt::AltModifier) << QPointF(60, 50) << QPointF(60, -100)
+            << QRectF(40, -18, 40, 20);
+    QTest::newRow("past the right edge")
+            << false << false << int(Qt::AltModifier) << QPointF(60, 50) << QPointF(2000, 50)
+            << QRectF(-1, 40, 40, 20);
+    QTest::newRow("past the left edge") << false << false << int(Qt::AltModifier) << QPointF(60, 50)
+                                        << QPointF(-100, 50) << QRectF(0, 40, 40, 20);
+    QTest::newRow("left-middle handle past the right edge")
+            << false << true << int(Qt::AltModifier) << QPointF(40, 50) << QPointF(100, 50)
+            << QRectF(80, 40, 20, 20);
+    QTest::newRow("bottom-right handle, snapped")
+            << false << true << 0 << QPointF(80, 60) << QPointF(90, 62)
+            << QRectF(40, 40, 40 + 2 * step, 20);
+    QTest::newRow("line end past its start keeps a negative width")
+            << true << true << int(Qt::AltModifier) << QPointF(80, 40) << QPointF(20, 40)
+            << QRectF(40, 40, -20, 0);
+    QTest::newRow("line moved by its middle")
+            << true << false << int(Qt::AltModifier) << QPointF(60, 40) << QPointF(64, 48)
+            << QRectF(44, 48, 40, 0);
+}
+
+void tst_TagsmithEdit::dragOnSurface()
+{
+    QFETCH(bool, line);
+    QFETCH(bool, preselect);
+    QFETCH(int, mods);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(QRectF, expected);
+    Editor e;
+    QVERIFY(e.start());
+    e.show(true);
+    TFrmMain &w = *e.window;
+    w.SetUnits(0);
+    w.Workspace()->GridX = w.Workspace()->GridY = 3.77953;
+    TfrxComponent *obj = nullptr;
+    if (line)
+        obj = new TKorvaneLineView(w.CurrentPage());
+    else
+        obj = new TKorvaneMemoView(w.CurrentPage());
+    obj->SetName(line ? "Line1" : "String1");
+    obj->SetBounds(40, 40, 40, line ? 0 : 20);
+    w.ReloadObjects();
+    if (preselect)
+        w.Selection = { obj };
+    const int undoSteps = w.UndoBuffer().UndoSnapshotCount();
+    if (expected.left() < 0)
+        expected.moveLeft(std::round(w.CurrentPage()->PaperWidth() * 96 / 25.4) - 2);
+    TfrxDesignerWorkspace *surface = w.Workspace();
+    drag(surface, surface->Zoom(), from, to, Qt::KeyboardModifiers(mods));
+    const QRectF got = boxOf(obj);
+    QVERIFY2(std::fabs(got.left() - expected.left()) < 1e-6
+                     && std::fabs(got.top() - expected.top()) < 1e-6
+                     && std::fabs(got.width() - expected.width()) < 1e-6
+                     && std::fabs(got.height() - expected.height()) < 1e-6,
+             qPrintable(QString("%1 %2 %3 %4")
+                                .arg(got.left(), 0, 'g', 10)
+                                .arg(got.top(), 0, 'g', 10)
+                                .arg(got.width(), 0, 'g', 10)
+                                .arg(got.height(), 0, 'g', 10)));
+    QCOMPARE(w.Selection, std::vector<TfrxComponent *>{ obj });
+    // One gesture, one change report, one undo step.
+    QVERIFY(w.Modified());
+    QCOMPARE(w.UndoBuffer().UndoSnapshotCount(), undoSteps + 1);
+    // The saved label carries the new geometry.
+    QVERIFY(saveLabelText(w.DesignedLabel)
+                    .contains("Left=\"" + formatFloat(obj->Left()) + "\" Top=\""
+                              + formatFloat(obj->Top()) + '"'));
+}
+
+void tst_TagsmithEdit::clicksAndBands()
+{
+    Editor e;
+    QVERIFY(e.start());
+    e.show(true);
+    TFrmMain &w = *e.window;
+    TKorvaneLabelPage *page = w.CurrentPage();
+    auto add = [&](const QString &name, double l, double t, int group = 0) {
+        auto *m = new TKorvaneMemoView(page);
+        m->SetName(name);
+        m->SetBounds(l, t, 20, 10);
+        m->GroupIndex = group;
+        return m;
+    };
+    auto *a = add("String1", 10, 10);
+    auto *b = add("String2", 50, 10);
+    auto *c = add("String3", 10, 50, 1);
+    auto *d = add("String4", 50, 50, 3);
+    w.ReloadObjects();
+    TfrxDesignerWorkspace *s = w.Workspace();
+    const double z = s->Zoom();
+    using Sel = std::vector<TfrxComponent *>;
+
+    // A click on a member of a multiple selection keeps it and moves all of it.
+    w.Selection = { a, b };
+    drag(s, z, QPointF(15, 15), QPointF(25, 15), Qt::AltModifier);
+    QCOMPARE(w.Selection, (Sel{ a, b }));
+    QCOMPARE(a->Left(), 20.0);
+    QCOMPARE(b->Left(), 60.0);
+    // Ctrl+click takes it out.
+    QTest::mouseClick(s, Qt::LeftButton, Qt::ControlModifier, (QPointF(25, 15) * z).toPoint());
+    QCOMPARE(w.Selection, (Sel{ b }));
+    // Shift+press on an element starts a band instead of selecting it; a band touching an
+    // edge takes the element.
+    QTest::mousePress(s, Qt::LeftButton, Qt::ShiftModifier, (QPointF(65, 15) * z).toPoint());
+    QVERIFY(w.Selection.empty());
+    QCOMPARE(s->CurrentGesture(), TfrxDesignerWorkspace::gsBand);
+    QTest::mouseRelease(s, Qt::LeftButton, Qt::ShiftModifier, (QPointF(65, 15) * z).toPoint());
+    drag(s, z, QPointF(0, 40), QPointF(10, 45));
+    QVERIFY(w.Selection.empty());
+    drag(s, z, QPointF(0, 40), QPointF(10, 50));
+    QCOMPARE(w.Selection, (Sel{ c }));
+    // Groups 1 and 3 exist: the new group is 2, and a click on one member selects both.
+    w.Selection = { a, b };
+    s->GroupSelection();
+    QCOMPARE(a->GroupIndex, 2);
+    QCOMPARE(b->GroupIndex, 2);
+    QCOMPARE(d->GroupIndex, 3);
+    w.Selection.clear();
+    QTest::mouseClick(s, Qt::LeftButton, {}, (QPointF(65, 15) * z).toPoint());
+    QCOMPARE(w.Selection, (Sel{ b, a }));
+    // A right-button press ends nothing but the gesture and opens nothing.
+    QTest::mouseClick(s, Qt::RightButton, {}, (QPointF(15, 55) * z).toPoint());
+    QCOMPARE(w.Selection, (Sel{ b, a }));
+    QVERIFY(!QApplication::activePopupWidget());
 }
 
 QTEST_MAIN(tst_TagsmithEdit)

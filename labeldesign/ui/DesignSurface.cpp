@@ -182,7 +182,7 @@ void TfrxDesignerWorkspace::paintEvent(QPaintEvent *)
         dotted.setStyle(Qt::DotLine);
         p.setPen(dotted);
         p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        p.drawRect(m_band.normalized());
+        p.drawRect(QRectF(m_bandStart, m_bandEnd).normalized());
     }
 }
 
@@ -376,7 +376,7 @@ void TfrxDesignerWorkspace::mousePressEvent(QMouseEvent *event)
     auto startBand = [&] {
         m_state.Selection.clear();
         m_gesture = gsBand;
-        m_band = QRect(event->position().toPoint(), event->position().toPoint());
+        m_bandStart = m_bandEnd = event->position();
     };
     if (mods & Qt::ShiftModifier) {
         startBand();
@@ -458,7 +458,7 @@ void TfrxDesignerWorkspace::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     if (m_gesture == gsBand) {
-        m_band.setBottomRight(event->position().toPoint());
+        m_bandEnd = event->position();
         update();
         return;
     }
@@ -485,7 +485,8 @@ void TfrxDesignerWorkspace::mouseReleaseEvent(QMouseEvent *event)
     const auto before = m_state.Selection;
     m_buttonDown = false;
     if (m_gesture == gsBand) {
-        const QRect r = m_band.normalized();
+        m_bandEnd = event->position();
+        const QRectF r = QRectF(m_bandStart, m_bandEnd).normalized();
         const DocBox band{ r.left() / m_zoom, r.top() / m_zoom, r.width() / m_zoom,
                            r.height() / m_zoom };
         m_state.Selection.clear();

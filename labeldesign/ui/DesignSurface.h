@@ -141,7 +141,7 @@ private:
     bool m_buttonDown = false;
     bool m_changed = false;
     double m_lastX = 0, m_lastY = 0;
-    QRect m_band; // screen pixels
+    QPointF m_bandStart, m_bandEnd; // screen pixels
 };
 
 // Measuring units of the rulers, the status bar and the grid.
