@@ -147,6 +147,9 @@ private slots:
     void dragOnSurface_data();
     void dragOnSurface();
     void clicksAndBands();
+    void lockAndGroupEnabling_data();
+    void lockAndGroupEnabling();
+    void lockedElementsStay();
 };
 
 void tst_TagsmithEdit::copiedText()
@@ -545,6 +548,101 @@ void tst_TagsmithEdit::clicksAndBands()
     QTest::mouseClick(s, Qt::RightButton, {}, (QPointF(15, 55) * z).toPoint());
     QCOMPARE(w.Selection, (Sel{ b, a }));
     QVERIFY(!QApplication::activePopupWidget());
+}
+
+void tst_TagsmithEdit::lockAndGroupEnabling_data()
+{
+    // Per selected element: 'L' locked, 'G' grouped, 'B' both, '-' neither. Expected enabling of
+    // 锁定, 解锁, 组合, 解散.
+    QTest::addColumn<QString>("elements");
+    QTest::addColumn<QString>("enabled");
+    QTest::newRow("nothing selected") << ""
+                                      << "----";
+    QTest::newRow("one element") << "-"
+                                 << "L---";
+    QTest::newRow("two free elements") << "--"
+                                       << "L-G-";
+    QTest::newRow("all grouped") << "GG"
+                                 << "L--U";
+    QTest::newRow("one of two grouped") << "G-"
+                                        << "L-GU";
+    QTest::newRow("all locked") << "LL"
+                                << "-UG-";
+    QTest::newRow("one locked") << "L-"
+                                << "LUG-";
+    QTest::newRow("locked and grouped") << "BB"
+                                        << "-U-U";
+}
+
+void tst_TagsmithEdit::lockAndGroupEnabling()
+{
+    QFETCH(QString, elements);
+    QFETCH(QString, enabled);
+    Editor e;
+    QVERIFY(e.start());
+    e.show(true);
+    TFrmMain &w = *e.window;
+    w.Selection.clear();
+    for (int i = 0; i < elements.size(); ++i) {
+        auto *m = new TKorvaneMemoView(w.CurrentPage());
+        m->SetName(QString("String%1").arg(i + 1));
+        m->SetBounds(10, 10 + 30 * i, 20, 10);
+        const QChar f = elements[i];
+        if (f == 'L' || f == 'B')
+            m->Restrictions = rfDontMove;
+        if (f == 'G' || f == 'B')
+            m->GroupIndex = 1;
+    }
+    w.ReloadObjects();
+    for (TfrxComponent *obj : w.CurrentPage()->Objects())
+        w.Selection.push_back(obj);
+    w.UpdateControls();
+    QString got;
+    got += e.button("btnLock")->isEnabled() ? 'L' : '-';
+    got += e.button("btnUnLock")->isEnabled() ? 'U' : '-';
+    got += e.button("btnGroup")->isEnabled() ? 'G' : '-';
+    got += e.button("btnUnGroup")->isEnabled() ? 'U' : '-';
+    QCOMPARE(got, enabled);
+}
+
+void tst_TagsmithEdit::lockedElementsStay()
+{
+    Editor e;
+    QVERIFY(e.start());
+    e.show(true);
+    TFrmMain &w = *e.window;
+    auto *m = new TKorvaneMemoView(w.CurrentPage());
+    m->SetName("String1");
+    m->SetBounds(40, 40, 40, 20);
+    auto *free = new TKorvaneShapeView(w.CurrentPage());
+    free->SetName("Shape1");
+    free->SetBounds(100, 40, 20, 20);
+    w.ReloadObjects();
+    // 全选 selects every element, 锁定 locks them, then only 解锁 is offered.
+    e.button("btnSelectAll")->click();
+    QCOMPARE(w.Selection.size(), size_t(2));
+    e.button("btnLock")->click();
+    QCOMPARE(m->Restrictions, 15);
+    QVERIFY(!e.button("btnLock")->isEnabled());
+    QVERIFY(e.button("btnUnLock")->isEnabled());
+    w.Selection = { m };
+    w.UpdateControls();
+    TfrxDesignerWorkspace *s = w.Workspace();
+    const double z = s->Zoom();
+    // Move, resize by a handle and delete leave it as it was.
+    drag(s, z, QPointF(60, 50), QPointF(90, 70), Qt::AltModifier);
+    drag(s, z, QPointF(80, 60), QPointF(100, 80), Qt::AltModifier);
+    QCOMPARE(boxOf(m), QRectF(40, 40, 40, 20));
+    e.button("btnDel")->click();
+    QCOMPARE(w.CurrentPage()->Objects().size(), size_t(2));
+    QCOMPARE(w.Selection, std::vector<TfrxComponent *>{ m });
+    // Unlocked, it moves and deletes again.
+    e.button("btnUnLock")->click();
+    QCOMPARE(m->Restrictions, 0);
+    drag(s, z, QPointF(60, 50), QPointF(70, 50), Qt::AltModifier);
+    QCOMPARE(m->Left(), 50.0);
+    e.button("btnDel")->click();
+    QCOMPARE(w.CurrentPage()->Objects(), std::vector<TfrxComponent *>{ free });
 }
 
 QTEST_MAIN(tst_TagsmithEdit)

@@ -183,11 +183,20 @@ void TFrmMain::buildWindow()
     btnCut = toolButton(gEdit, "btnCut", QStringLiteral("剪切"), &TFrmMain::btnCutClick);
     btnPaste = toolButton(gEdit, "btnPaste", QStringLiteral("粘贴"), &TFrmMain::btnPasteClick);
     btnDel = toolButton(gEdit, "btnDel", QStringLiteral("删元素"), &TFrmMain::btnDelClick);
+    btnGroup = toolButton(gEdit, "btnGroup", QStringLiteral("组合"), &TFrmMain::btnGroupClick);
+    btnUnGroup =
+            toolButton(gEdit, "btnUnGroup", QStringLiteral("解散"), &TFrmMain::btnUnGroupClick);
+    btnLock = toolButton(gEdit, "btnLock", QStringLiteral("锁定"), nullptr);
+    connect(btnLock, &QToolButton::clicked, this, [this] { btnLockClick(true); });
+    btnUnLock = toolButton(gEdit, "btnUnLock", QStringLiteral("解锁"), nullptr);
+    connect(btnUnLock, &QToolButton::clicked, this, [this] { btnLockClick(false); });
     btnShowGridB = toolButton(gEdit, "btnShowGridB", QStringLiteral("网格"), nullptr);
     btnShowGridB->setCheckable(true);
     btnShowGridB->setChecked(true);
     connect(btnShowGridB, &QToolButton::clicked, this,
             [this] { SetShowGrid(btnShowGridB->isChecked()); });
+    btnSelectAll =
+            toolButton(gEdit, "btnSelectAll", QStringLiteral("全选"), &TFrmMain::btnSelectAllClick);
     rowB->addStretch();
     rowA->addStretch();
     mainLayout->addWidget(pnlTop);
@@ -290,6 +299,8 @@ void TFrmMain::buildWindow()
     CutCmd = command("CutCmd", QStringLiteral("剪切"), &TFrmMain::btnCutClick);
     PasteCmd = command("PasteCmd", QStringLiteral("粘贴"), &TFrmMain::btnPasteClick);
     DeleteCmd = command("DeleteCmd", QStringLiteral("删元素"), &TFrmMain::btnDelClick);
+    SelectAllCmd = command("SelectAllCmd", QStringLiteral("全选"), &TFrmMain::btnSelectAllClick);
+    SelectAllCmd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     // Ctrl+C, Ctrl+X and Ctrl+V act with a current page even while their commands are
     // disabled, so their keys belong to the window rather than to the actions.
     const std::pair<QKeyCombination, void (TFrmMain::*)()> clipKeys[] = {
@@ -695,6 +706,35 @@ void TFrmMain::btnDelClick()
     m_workspace->DeleteSelection();
 }
 
+void TFrmMain::btnGroupClick()
+{
+    m_workspace->GroupSelection();
+}
+
+void TFrmMain::btnUnGroupClick()
+{
+    m_workspace->UngroupSelection();
+}
+
+void TFrmMain::btnLockClick(bool lock)
+{
+    if (Selection.empty())
+        return;
+    const int all = rfDontModify | rfDontSize | rfDontMove | rfDontDelete;
+    for (TfrxComponent *obj : Selection)
+        obj->Restrictions = lock ? (obj->Restrictions | all) : (obj->Restrictions & ~all);
+    SetModified(true);
+    UpdateControls();
+}
+
+void TFrmMain::btnSelectAllClick()
+{
+    TKorvaneLabelPage *page = CurrentPage();
+    if (page && !page->Objects().empty())
+        Selection = page->Objects();
+    m_workspace->SelectionChanged();
+}
+
 void TFrmMain::TimerTimer()
 {
     const bool canPaste = m_clipboard.CanPasteLabelObjects() || !CurrentPage();
@@ -704,7 +744,21 @@ void TFrmMain::TimerTimer()
 
 void TFrmMain::UpdateControls()
 {
+    int elements = 0, locked = 0, grouped = 0;
+    for (TfrxComponent *obj : SelectedElements()) {
+        if (dynamic_cast<TfrxView *>(obj))
+            ++elements;
+        locked += (obj->Restrictions & rfDontMove) != 0;
+        grouped += obj->GroupIndex > 0;
+    }
+    const bool any = !Selection.empty();
+    btnUnLock->setEnabled(any && locked > 0);
+    btnUnGroup->setEnabled(any && grouped > 0);
+    btnLock->setEnabled(any && locked < elements);
+    btnGroup->setEnabled(any && elements > 1 && grouped < elements);
     const bool hasPage = CurrentPage() != nullptr;
+    const bool pageHasElements = hasPage && !CurrentPage()->Objects().empty();
+    SelectAllCmd->setEnabled(pageHasElements);
     const bool canUndo = !(m_undo.UndoSnapshotCount() <= 1 && hasPage);
     UndoCmd->setEnabled(canUndo);
     btnUndo->setEnabled(canUndo);

@@ -78,6 +78,11 @@ public:
     void btnCutClick();
     void btnPasteClick();
     void btnDelClick();
+    void btnGroupClick();
+    void btnUnGroupClick();
+    // lock: "锁定" adds the four restrictions to every selected object, else "解锁" removes them.
+    void btnLockClick(bool lock);
+    void btnSelectAllClick();
     // Enables the commands from the selection, the undo buffer and the clipboard.
     void UpdateControls();
     // The paste check the timer runs every second.
@@ -175,6 +180,12 @@ private:
     QToolButton *btnCut = nullptr;
     QToolButton *btnPaste = nullptr;
     QToolButton *btnDel = nullptr;
+    QToolButton *btnGroup = nullptr;
+    QToolButton *btnUnGroup = nullptr;
+    QToolButton *btnLock = nullptr;
+    QToolButton *btnUnLock = nullptr;
+    QToolButton *btnSelectAll = nullptr;
+    QAction *SelectAllCmd = nullptr;
     QAction *UndoCmd = nullptr;
     QAction *RedoCmd = nullptr;
     QAction *CopyCmd = nullptr;
