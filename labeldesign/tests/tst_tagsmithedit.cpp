@@ -150,6 +150,8 @@ private slots:
     void lockAndGroupEnabling_data();
     void lockAndGroupEnabling();
     void lockedElementsStay();
+    void arrowKeys_data();
+    void arrowKeys();
 };
 
 void tst_TagsmithEdit::copiedText()
@@ -643,6 +645,71 @@ void tst_TagsmithEdit::lockedElementsStay()
     QCOMPARE(m->Left(), 50.0);
     e.button("btnDel")->click();
     QCOMPARE(w.CurrentPage()->Objects(), std::vector<TfrxComponent *>{ free });
+}
+
+void tst_TagsmithEdit::arrowKeys_data()
+{
+    // String1 (40, 40, 20, 10) selected; String2 (100, 42, 20, 10) to its right, String3
+    // (45, 100, 20, 10) below it.
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("mods");
+    QTest::addColumn<int>("locked");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QRectF>("box");
+    QTest::newRow("right: the one ahead")
+            << int(Qt::Key_Right) << 0 << 0 << "String2" << QRectF(40, 40, 20, 10);
+    QTest::newRow("down: the one below")
+            << int(Qt::Key_Down) << 0 << 0 << "String3" << QRectF(40, 40, 20, 10);
+    QTest::newRow("left: nothing ahead")
+            << int(Qt::Key_Left) << 0 << 0 << "String1" << QRectF(40, 40, 20, 10);
+    QTest::newRow("up: nothing ahead")
+            << int(Qt::Key_Up) << 0 << 0 << "String1" << QRectF(40, 40, 20, 10);
+    QTest::newRow("ctrl moves one unit") << int(Qt::Key_Left) << int(Qt::ControlModifier) << 0
+                                         << "String1" << QRectF(39, 40, 20, 10);
+    QTest::newRow("shift grows") << int(Qt::Key_Down) << int(Qt::ShiftModifier) << 0 << "String1"
+                                 << QRectF(40, 40, 20, 11);
+    QTest::newRow("alt moves against the neighbour") << int(Qt::Key_Right) << int(Qt::AltModifier)
+                                                     << 0 << "String1" << QRectF(80, 40, 20, 10);
+    QTest::newRow("locked: ctrl leaves it")
+            << int(Qt::Key_Left) << int(Qt::ControlModifier) << int(rfDontMove) << "String1"
+            << QRectF(40, 40, 20, 10);
+    QTest::newRow("locked: alt leaves it")
+            << int(Qt::Key_Right) << int(Qt::AltModifier) << int(rfDontMove) << "String1"
+            << QRectF(40, 40, 20, 10);
+    QTest::newRow("locked: shift leaves it")
+            << int(Qt::Key_Down) << int(Qt::ShiftModifier) << int(rfDontSize) << "String1"
+            << QRectF(40, 40, 20, 10);
+}
+
+void tst_TagsmithEdit::arrowKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, mods);
+    QFETCH(int, locked);
+    QFETCH(QString, selected);
+    QFETCH(QRectF, box);
+    Editor e;
+    QVERIFY(e.start());
+    e.show(true);
+    TFrmMain &w = *e.window;
+    auto add = [&](const QString &name, double l, double t) {
+        auto *m = new TKorvaneMemoView(w.CurrentPage());
+        m->SetName(name);
+        m->SetBounds(l, t, 20, 10);
+        return m;
+    };
+    auto *c = add("String1", 40, 40);
+    add("String2", 100, 42);
+    add("String3", 45, 100);
+    c->Restrictions = locked;
+    w.ReloadObjects();
+    w.Selection = { c };
+    TfrxDesignerWorkspace *s = w.Workspace();
+    QTest::keyClick(s, Qt::Key(key), Qt::KeyboardModifiers(mods));
+    QCOMPARE(w.Selection.size(), size_t(1));
+    QCOMPARE(w.Selection.front()->Name(), selected);
+    QCOMPARE(boxOf(c), box);
+    QCOMPARE(w.Modified(), boxOf(c) != QRectF(40, 40, 20, 10));
 }
 
 QTEST_MAIN(tst_TagsmithEdit)

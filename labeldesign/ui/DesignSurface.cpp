@@ -2,6 +2,7 @@
 
 #include "labeldesign/convert/LabelUnits.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -646,6 +647,105 @@ void TfrxRuler::paintEvent(QPaintEvent *)
         if (at >= m_offset)
             tick(at, 3, 13);
     }
+}
+
+// --- keys -----------------------------------------------------------------------------------
+
+void TfrxDesignerWorkspace::keyPressEvent(QKeyEvent *event)
+{
+    if (m_locked || !m_state.CurrentPage()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (m_state.Selection.size() == 1)
+            emit editRequest();
+        return;
+    }
+    if (key == Qt::Key_Delete) {
+        DeleteSelection();
+        return;
+    }
+    int dx = 0, dy = 0;
+    ArrowDirection dir = dirRight;
+    switch (key) {
+    case Qt::Key_Left:
+        dx = -1, dir = dirLeft;
+        break;
+    case Qt::Key_Right:
+        dx = 1, dir = dirRight;
+        break;
+    case Qt::Key_Up:
+        dy = -1, dir = dirUp;
+        break;
+    case Qt::Key_Down:
+        dy = 1, dir = dirDown;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const auto selected = m_state.SelectedElements();
+    const auto mods = event->modifiers();
+    const double fx = m_gridKind == gtChar ? 9.6 : 1;
+    const double fy = m_gridKind == gtChar ? 17 : 1;
+    if (mods & Qt::ControlModifier) {
+        for (TfrxComponent *obj : selected)
+            if (!(obj->Restrictions & rfDontMove)) {
+                obj->SetLeft(obj->Left() + dx * fx);
+                obj->SetTop(obj->Top() + dy * fy);
+                m_changed = true;
+            }
+    } else if (mods & Qt::ShiftModifier) {
+        for (TfrxComponent *obj : selected) {
+            if (obj->Restrictions & rfDontSize)
+                continue;
+            const double w = obj->Width() + dx * fx;
+            const double h = obj->Height() + dy * fy;
+            // A change that would turn an extent over is not made.
+            if (w < 0 || h < 0)
+                continue;
+            obj->SetWidth(w);
+            obj->SetHeight(h);
+            m_changed = true;
+        }
+    } else if (selected.size() == 1) {
+        TfrxComponent *c = selected.front();
+        std::vector<TfrxComponent *> others;
+        std::vector<DocBox> boxes;
+        for (TfrxComponent *obj : m_state.PageObjects)
+            if (isElement(obj) && obj != c) {
+                others.push_back(obj);
+                boxes.push_back(boxOf(obj));
+            }
+        const DocBox cb = boxOf(c).normalized();
+        if (mods & Qt::AltModifier) {
+            const int i = pickNeighbour(dir, cb, boxes);
+            if (i >= 0 && !(c->Restrictions & rfDontMove)) {
+                const DocBox to = placeAgainst(dir, cb, boxes[static_cast<size_t>(i)].normalized());
+                c->SetLeft(c->Left() + to.left - cb.left);
+                c->SetTop(c->Top() + to.top - cb.top);
+                m_changed = true;
+            }
+        } else {
+            const int i = pickNearest(dir, cb, boxes, width() + height());
+            if (i >= 0) {
+                m_state.Selection = { others[static_cast<size_t>(i)] };
+                SelectionChanged();
+            }
+        }
+    }
+    update();
+}
+
+void TfrxDesignerWorkspace::keyReleaseEvent(QKeyEvent *event)
+{
+    if (m_changed && !event->isAutoRepeat()) {
+        m_changed = false;
+        emit modified();
+    }
+    QWidget::keyReleaseEvent(event);
 }
 
 // --- editing --------------------------------------------------------------------------------
