@@ -152,6 +152,8 @@ private slots:
     void lockedElementsStay();
     void arrowKeys_data();
     void arrowKeys();
+    void rotation_data();
+    void rotation();
 };
 
 void tst_TagsmithEdit::copiedText()
@@ -710,6 +712,51 @@ void tst_TagsmithEdit::arrowKeys()
     QCOMPARE(w.Selection.front()->Name(), selected);
     QCOMPARE(boxOf(c), box);
     QCOMPARE(w.Modified(), boxOf(c) != QRectF(40, 40, 20, 10));
+}
+
+void tst_TagsmithEdit::rotation_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<int>("restrictions");
+    QTest::addColumn<int>("angle");
+    QTest::addColumn<QSizeF>("size");
+    // A text element 60 x 20.
+    QTest::newRow("0 -> 90: sizes swap") << 0 << 1 << 0 << 90 << QSizeF(20, 60);
+    QTest::newRow("twice: 270, swapped once") << 0 << 2 << 0 << 270 << QSizeF(20, 60);
+    QTest::newRow("three times: back to 0 and its size") << 0 << 3 << 0 << 0 << QSizeF(60, 20);
+    QTest::newRow("180 -> 0 without a swap") << 180 << 1 << 0 << 0 << QSizeF(60, 20);
+    QTest::newRow("locked stays") << 0 << 1 << int(rfDontMove) << 0 << QSizeF(60, 20);
+}
+
+void tst_TagsmithEdit::rotation()
+{
+    QFETCH(int, start);
+    QFETCH(int, presses);
+    QFETCH(int, restrictions);
+    QFETCH(int, angle);
+    QFETCH(QSizeF, size);
+    Editor e;
+    QVERIFY(e.start());
+    e.show(true);
+    TFrmMain &w = *e.window;
+    auto *m = new TKorvaneMemoView(w.CurrentPage());
+    m->SetName("String1");
+    m->ResizeUnlocked = true;
+    m->SetBounds(10, 10, 60, 20);
+    m->ResizeUnlocked = false;
+    m->SetRotation(start);
+    m->Restrictions = restrictions;
+    auto *line = new TKorvaneLineView(w.CurrentPage());
+    line->SetName("Line1");
+    line->SetBounds(10, 50, 40, 0);
+    w.ReloadObjects();
+    w.Selection = { m, line };
+    for (int i = 0; i < presses; ++i)
+        e.button("btnRotation")->click();
+    QCOMPARE(m->Rotation(), angle);
+    QCOMPARE(QSizeF(m->Width(), m->Height()), size);
+    QCOMPARE(boxOf(line), QRectF(10, 50, 40, 0));
 }
 
 QTEST_MAIN(tst_TagsmithEdit)

@@ -197,6 +197,8 @@ void TFrmMain::buildWindow()
             [this] { SetShowGrid(btnShowGridB->isChecked()); });
     btnSelectAll =
             toolButton(gEdit, "btnSelectAll", QStringLiteral("全选"), &TFrmMain::btnSelectAllClick);
+    btnRotation =
+            toolButton(gEdit, "btnRotation", QStringLiteral("旋转"), &TFrmMain::btnRotationClick);
     rowB->addStretch();
     rowA->addStretch();
     mainLayout->addWidget(pnlTop);
@@ -733,6 +735,41 @@ void TFrmMain::btnSelectAllClick()
     if (page && !page->Objects().empty())
         Selection = page->Objects();
     m_workspace->SelectionChanged();
+}
+
+int TFrmMain::nextRotation(int angle)
+{
+    const int base = angle - angle % 90;
+    return base == 0 ? 90 : base == 90 ? 270 : 0;
+}
+
+void TFrmMain::btnRotationClick()
+{
+    if (Selection.empty())
+        return;
+    for (TfrxComponent *obj : SelectedElements()) {
+        if (obj->Restrictions & rfDontMove)
+            continue;
+        if (auto *bar = dynamic_cast<TKorvaneBarcode *>(obj)) {
+            bar->Rotation = nextRotation(bar->Rotation);
+        } else if (auto *pic = dynamic_cast<TKorvanePictureView *>(obj)) {
+            pic->SetRotation(nextRotation(pic->Rotation()));
+        } else if (auto *text = dynamic_cast<TKorvaneMemoView *>(obj)) {
+            const int next = nextRotation(text->Rotation());
+            const bool wasVertical = text->Rotation() == 90 || text->Rotation() == 270;
+            const bool turnsVertical = next == 90 || next == 270;
+            if (wasVertical != turnsVertical) {
+                const bool unlocked = text->ResizeUnlocked;
+                text->ResizeUnlocked = true;
+                const double w = text->Width();
+                text->SetWidth(text->Height());
+                text->SetHeight(w);
+                text->ResizeUnlocked = unlocked;
+            }
+            text->SetRotation(next);
+        }
+        SetModified(true);
+    }
 }
 
 void TFrmMain::TimerTimer()

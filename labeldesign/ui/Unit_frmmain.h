@@ -83,6 +83,10 @@ public:
     // lock: "锁定" adds the four restrictions to every selected object, else "解锁" removes them.
     void btnLockClick(bool lock);
     void btnSelectAllClick();
+    // Turns the selected unlocked texts, pictures and barcodes to their next angle.
+    void btnRotationClick();
+    // 0 -> 90 -> 270 -> 0; 180 -> 0.
+    static int nextRotation(int angle);
     // Enables the commands from the selection, the undo buffer and the clipboard.
     void UpdateControls();
     // The paste check the timer runs every second.
@@ -185,6 +189,7 @@ private:
     QToolButton *btnLock = nullptr;
     QToolButton *btnUnLock = nullptr;
     QToolButton *btnSelectAll = nullptr;
+    QToolButton *btnRotation = nullptr;
     QAction *SelectAllCmd = nullptr;
     QAction *UndoCmd = nullptr;
     QAction *RedoCmd = nullptr;
