@@ -5,3 +5,9 @@ suite_add_test(tst_tagsmith GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tagsmith.c
 suite_add_test(tst_tagsmithlink GUI NET TIMEOUT 180
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tagsmithlink.cpp ${CMAKE_CURRENT_LIST_DIR}/LabelUiTestSupport.h
   LIBS labeldesign_ui transfer_simlabel)
+# The surface's geometry rules without a widget.
+suite_add_test(tst_designerrules SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_designerrules.cpp
+  LIBS labeldesign_ui)
+# Undo, the label clipboard and the edit commands of the window.
+suite_add_test(tst_tagsmithedit GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tagsmithedit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LabelUiTestSupport.h LIBS labeldesign_ui)

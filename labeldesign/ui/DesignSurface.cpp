@@ -2,6 +2,7 @@
 
 #include "labeldesign/convert/LabelUnits.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -58,6 +59,8 @@ TfrxDesignerWorkspace::TfrxDesignerWorkspace(TfrxDesignerState &state, QWidget *
     setObjectName(QStringLiteral("DesignSurface"));
     setParent(m_sheet);
     m_sheet->m_surface = this;
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
     applyZoom();
 }
 
@@ -173,7 +176,15 @@ void TfrxDesignerWorkspace::paintEvent(QPaintEvent *)
         if (MarkUnframed)
             paintCornerMarks(p, obj);
     }
-    paintHandles(p);
+    if (!m_buttonDown)
+        paintHandles(p);
+    if (m_gesture == gsBand && m_buttonDown) {
+        QPen dotted(QColor(Qt::lightGray));
+        dotted.setStyle(Qt::DotLine);
+        p.setPen(dotted);
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p.drawRect(QRectF(m_bandStart, m_bandEnd).normalized());
+    }
 }
 
 void TfrxDesignerWorkspace::paintGrid(QPainter &p)
@@ -296,8 +307,208 @@ void TfrxDesignerWorkspace::paintHandles(QPainter &p)
 
 void TfrxDesignerWorkspace::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    // The double click stands in for the second press, so it never starts a move.
     emit doubleClicked();
+    if (m_state.Selection.size() == 1)
+        emit editRequest();
     event->accept();
+}
+
+// --- gestures -------------------------------------------------------------------------------
+
+namespace {
+double round8(double v)
+{
+    return std::round(v * 1e8) / 1e8;
+}
+bool isLine(const TfrxComponent *obj)
+{
+    return dynamic_cast<const TKorvaneLineView *>(obj) != nullptr;
+}
+} // namespace
+
+DocBox TfrxDesignerWorkspace::boxOf(const TfrxComponent *obj) const
+{
+    const TKorvaneLabelPage *page = m_state.CurrentPage();
+    const double ox = page ? page->AbsLeft() : 0;
+    const double oy = page ? page->AbsTop() : 0;
+    return DocBox{ obj->AbsLeft() - ox, obj->AbsTop() - oy, obj->Width(), obj->Height() };
+}
+
+bool TfrxDesignerWorkspace::isElement(const TfrxComponent *obj) const
+{
+    return obj != m_state.CurrentPage() && obj != &m_state.DesignedLabel;
+}
+
+void TfrxDesignerWorkspace::hover(double x, double y)
+{
+    const auto selected = m_state.SelectedElements();
+    m_gesture = gsNone;
+    m_handle = hNone;
+    if (selected.size() == 1) {
+        m_handle = handleAt(boxOf(selected.front()), x, y, isLine(selected.front()));
+        if (m_handle != hNone)
+            m_gesture = gsResize;
+    }
+    setCursor(handleCursor(m_handle));
+}
+
+void TfrxDesignerWorkspace::mousePressEvent(QMouseEvent *event)
+{
+    if (m_locked || !m_state.CurrentPage())
+        return;
+    if (event->button() == Qt::RightButton) {
+        m_gesture = gsNone;
+        m_buttonDown = false;
+        update();
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    const auto before = m_state.Selection;
+    setFocus();
+    m_buttonDown = true;
+    m_changed = false;
+    m_lastX = event->position().x() / m_zoom;
+    m_lastY = event->position().y() / m_zoom;
+    if (m_gesture == gsResize)
+        return;
+    const auto mods = event->modifiers();
+    auto startBand = [&] {
+        m_state.Selection.clear();
+        m_gesture = gsBand;
+        m_bandStart = m_bandEnd = event->position();
+    };
+    if (mods & Qt::ShiftModifier) {
+        startBand();
+    } else {
+        TfrxComponent *found = nullptr;
+        for (auto it = m_state.PageObjects.rbegin(); it != m_state.PageObjects.rend(); ++it)
+            if (isElement(*it) && hitsBox(boxOf(*it), m_lastX, m_lastY, isLine(*it))) {
+                found = *it;
+                break;
+            }
+        if (!found) {
+            startBand();
+        } else {
+            if (mods & Qt::ControlModifier) {
+                if (m_state.isSelected(found))
+                    std::erase(m_state.Selection, found);
+                else
+                    m_state.Selection.push_back(found);
+            } else if (!m_state.isSelected(found)) {
+                m_state.Selection = { found };
+            }
+            m_gesture = m_state.SelectedElements().empty() ? gsNone : gsMove;
+        }
+    }
+    if (m_state.Selection != before)
+        SelectionChanged();
+    else
+        update();
+}
+
+void TfrxDesignerWorkspace::moveSelection(double dx, double dy)
+{
+    for (TfrxComponent *obj : m_state.SelectedElements()) {
+        if (obj->Restrictions & rfDontMove)
+            continue;
+        obj->SetLeft(obj->Left() + dx);
+        if (!m_state.isSelected(obj->Parent()))
+            obj->SetTop(obj->Top() + dy);
+        // Something of a dragged element always stays on the page.
+        if (obj->Top() + obj->Height() < 0)
+            obj->SetTop(2 - obj->Height());
+        if (obj->Left() < 0)
+            obj->SetLeft(0);
+        if (obj->Left() > m_paperWidth - 2)
+            obj->SetLeft(m_paperWidth - 2);
+        if (obj->Top() > m_paperHeight - 2)
+            obj->SetTop(m_paperHeight - 2);
+    }
+}
+
+void TfrxDesignerWorkspace::resizeSelection(double dx, double dy)
+{
+    const auto selected = m_state.SelectedElements();
+    if (selected.size() != 1)
+        return;
+    TfrxComponent *obj = selected.front();
+    if (obj->Restrictions & rfDontSize)
+        return;
+    DocBox box{ obj->Left(), obj->Top(), obj->Width(), obj->Height() };
+    applyHandle(m_handle, dx, dy, box);
+    // A label line may run backwards; anything else turns its handle over instead.
+    if (!isLine(obj) && (box.width < 0 || box.height < 0)) {
+        m_handle = swapHandle(m_handle, box.width < 0, box.height < 0);
+        box = box.normalized();
+    }
+    if (box.left < 0)
+        box.left = 0;
+    obj->SetBounds(box.left, box.top, box.width, box.height);
+}
+
+void TfrxDesignerWorkspace::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_locked || !m_state.CurrentPage())
+        return;
+    const double x = event->position().x() / m_zoom;
+    const double y = event->position().y() / m_zoom;
+    if (!(event->buttons() & Qt::LeftButton) || !m_buttonDown) {
+        hover(x, y);
+        return;
+    }
+    if (m_gesture == gsBand) {
+        m_bandEnd = event->position();
+        update();
+        return;
+    }
+    if (m_gesture != gsMove && m_gesture != gsResize)
+        return;
+    const SnappedDelta d = snapDelta(x - m_lastX, y - m_lastY, GridX, GridY, GridAlign,
+                                     event->modifiers() & Qt::AltModifier);
+    if (!d.move)
+        return;
+    if (m_gesture == gsMove)
+        moveSelection(d.dx, d.dy);
+    else
+        resizeSelection(d.dx, d.dy);
+    m_changed = true;
+    m_lastX += d.dx;
+    m_lastY += d.dy;
+    update();
+}
+
+void TfrxDesignerWorkspace::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || m_locked || !m_state.CurrentPage())
+        return;
+    const auto before = m_state.Selection;
+    m_buttonDown = false;
+    if (m_gesture == gsBand) {
+        m_bandEnd = event->position();
+        const QRectF r = QRectF(m_bandStart, m_bandEnd).normalized();
+        const DocBox band{ r.left() / m_zoom, r.top() / m_zoom, r.width() / m_zoom,
+                           r.height() / m_zoom };
+        m_state.Selection.clear();
+        for (TfrxComponent *obj : m_state.PageObjects)
+            if (isElement(obj) && bandTakes(band, boxOf(obj), isLine(obj)))
+                m_state.Selection.push_back(obj);
+    } else if (m_gesture == gsMove || m_gesture == gsResize) {
+        for (TfrxComponent *obj : m_state.SelectedElements())
+            obj->SetBounds(round8(obj->Left()), round8(obj->Top()), round8(obj->Width()),
+                           round8(obj->Height()));
+    }
+    if (m_state.Selection != before)
+        SelectionChanged();
+    else
+        update();
+    if (m_changed) {
+        m_changed = false;
+        emit modified();
+    }
+    m_handle = hNone;
+    m_gesture = gsNone;
 }
 
 void TfrxDesignerWorkspace::moveEvent(QMoveEvent *)
@@ -436,6 +647,181 @@ void TfrxRuler::paintEvent(QPaintEvent *)
         if (at >= m_offset)
             tick(at, 3, 13);
     }
+}
+
+// --- keys -----------------------------------------------------------------------------------
+
+void TfrxDesignerWorkspace::keyPressEvent(QKeyEvent *event)
+{
+    if (m_locked || !m_state.CurrentPage()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (m_state.Selection.size() == 1)
+            emit editRequest();
+        return;
+    }
+    if (key == Qt::Key_Delete) {
+        DeleteSelection();
+        return;
+    }
+    int dx = 0, dy = 0;
+    ArrowDirection dir = dirRight;
+    switch (key) {
+    case Qt::Key_Left:
+        dx = -1, dir = dirLeft;
+        break;
+    case Qt::Key_Right:
+        dx = 1, dir = dirRight;
+        break;
+    case Qt::Key_Up:
+        dy = -1, dir = dirUp;
+        break;
+    case Qt::Key_Down:
+        dy = 1, dir = dirDown;
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const auto selected = m_state.SelectedElements();
+    const auto mods = event->modifiers();
+    const double fx = m_gridKind == gtChar ? 9.6 : 1;
+    const double fy = m_gridKind == gtChar ? 17 : 1;
+    if (mods & Qt::ControlModifier) {
+        for (TfrxComponent *obj : selected)
+            if (!(obj->Restrictions & rfDontMove)) {
+                obj->SetLeft(obj->Left() + dx * fx);
+                obj->SetTop(obj->Top() + dy * fy);
+                m_changed = true;
+            }
+    } else if (mods & Qt::ShiftModifier) {
+        for (TfrxComponent *obj : selected) {
+            if (obj->Restrictions & rfDontSize)
+                continue;
+            const double w = obj->Width() + dx * fx;
+            const double h = obj->Height() + dy * fy;
+            // A change that would turn an extent over is not made.
+            if (w < 0 || h < 0)
+                continue;
+            obj->SetWidth(w);
+            obj->SetHeight(h);
+            m_changed = true;
+        }
+    } else if (selected.size() == 1) {
+        TfrxComponent *c = selected.front();
+        std::vector<TfrxComponent *> others;
+        std::vector<DocBox> boxes;
+        for (TfrxComponent *obj : m_state.PageObjects)
+            if (isElement(obj) && obj != c) {
+                others.push_back(obj);
+                boxes.push_back(boxOf(obj));
+            }
+        const DocBox cb = boxOf(c).normalized();
+        if (mods & Qt::AltModifier) {
+            const int i = pickNeighbour(dir, cb, boxes);
+            if (i >= 0 && !(c->Restrictions & rfDontMove)) {
+                const DocBox to = placeAgainst(dir, cb, boxes[static_cast<size_t>(i)].normalized());
+                c->SetLeft(c->Left() + to.left - cb.left);
+                c->SetTop(c->Top() + to.top - cb.top);
+                m_changed = true;
+            }
+        } else {
+            const int i = pickNearest(dir, cb, boxes, width() + height());
+            if (i >= 0) {
+                m_state.Selection = { others[static_cast<size_t>(i)] };
+                SelectionChanged();
+            }
+        }
+    }
+    update();
+}
+
+void TfrxDesignerWorkspace::keyReleaseEvent(QKeyEvent *event)
+{
+    if (m_changed && !event->isAutoRepeat()) {
+        m_changed = false;
+        emit modified();
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+// --- editing --------------------------------------------------------------------------------
+
+void TfrxDesignerWorkspace::DeleteSelection()
+{
+    std::vector<TfrxComponent *> kept;
+    for (TfrxComponent *obj : m_state.Selection) {
+        const bool element = obj != m_state.CurrentPage() && obj != &m_state.DesignedLabel;
+        if (!element || (obj->Restrictions & rfDontDelete)) {
+            kept.push_back(obj);
+            continue;
+        }
+        // A deleted parent takes its children along, selected or not.
+        std::vector<TfrxComponent *> gone = obj->AllObjects();
+        gone.push_back(obj);
+        for (TfrxComponent *g : gone) {
+            std::erase(m_state.PageObjects, g);
+            std::erase(kept, g);
+        }
+    }
+    // Children go before their parents, so nothing is destroyed twice.
+    std::vector<TfrxComponent *> doomed;
+    for (TfrxComponent *obj : m_state.Selection)
+        if (std::find(kept.begin(), kept.end(), obj) == kept.end())
+            doomed.push_back(obj);
+    m_state.Selection = kept;
+    for (TfrxComponent *obj : doomed) {
+        bool insideAnother = false;
+        for (TfrxComponent *other : doomed)
+            if (other != obj) {
+                const auto inner = other->AllObjects();
+                insideAnother |= std::find(inner.begin(), inner.end(), obj) != inner.end();
+            }
+        if (!insideAnother)
+            delete obj;
+    }
+    emit modified();
+    SelectionChanged();
+}
+
+void TfrxDesignerWorkspace::GroupSelection()
+{
+    const auto selected = m_state.SelectedElements();
+    for (TfrxComponent *obj : selected)
+        obj->GroupIndex = 0;
+    std::vector<int> used;
+    for (TfrxComponent *obj : m_state.PageObjects)
+        used.push_back(obj->GroupIndex);
+    const int group = smallestFreeGroup(used);
+    for (TfrxComponent *obj : selected)
+        obj->GroupIndex = group;
+    emit modified();
+    SelectionChanged();
+}
+
+void TfrxDesignerWorkspace::UngroupSelection()
+{
+    for (TfrxComponent *obj : m_state.SelectedElements())
+        obj->GroupIndex = 0;
+    emit modified();
+    SelectionChanged();
+}
+
+void TfrxDesignerWorkspace::SelectionChanged()
+{
+    const std::vector<TfrxComponent *> picked = m_state.SelectedElements();
+    for (TfrxComponent *obj : picked) {
+        if (obj->GroupIndex == 0)
+            continue;
+        for (TfrxComponent *member : m_state.PageObjects)
+            if (member->GroupIndex == obj->GroupIndex && !m_state.isSelected(member))
+                m_state.Selection.push_back(member);
+    }
+    emit selectionChanged();
+    update();
 }
 
 } // namespace labelui

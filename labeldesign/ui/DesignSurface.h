@@ -4,6 +4,7 @@
 // elements and the handles of the selection; the two rulers beside it. Geometry is in document
 // units (pixels at 96 per inch); screen pixels are document units x zoom.
 
+#include "labeldesign/ui/DesignerRules.h"
 #include "labeldesign/ui/DesignerState.h"
 
 #include <QColor>
@@ -76,6 +77,15 @@ public:
     void HideSurface();
     void ShowSurface();
 
+    // Removes the selected objects that may be deleted (with their children); protected ones
+    // stay selected. Reports a change and a selection change.
+    void DeleteSelection();
+    // Gives the selected objects the smallest group number the page's objects do not use.
+    void GroupSelection();
+    void UngroupSelection();
+    // Completes the selection with the other members of its groups, reports it and repaints.
+    void SelectionChanged();
+
     // The sheet's size for the zoom and page area (also what SetZoom applies).
     QSize sheetSize() const;
 
@@ -83,13 +93,28 @@ public:
     QColor darkLineColor() const { return QColor(GridLCD ? 0xE2E2E2 : 0xE8E8E8); }
     QColor lightLineColor() const { return QColor(GridLCD ? 0xF2F2F2 : 0xF8F8F8); }
 
+    // Gestures of the mouse; the hover over a single selection arms a resize.
+    enum Gesture { gsNone, gsMove, gsResize, gsBand };
+    Gesture CurrentGesture() const { return m_gesture; }
+    int CurrentHandle() const { return m_handle; }
+
 signals:
     void doubleClicked();
+    // Enter or a double click with one entry in the selection.
+    void editRequest();
+    // Once per gesture or command that changed objects.
+    void modified();
+    void selectionChanged();
     void surfaceMoved();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
 
 private:
@@ -97,6 +122,12 @@ private:
     void paintCornerMarks(QPainter &p, labelmodel::TfrxComponent *obj);
     void paintHandles(QPainter &p);
     void applyZoom();
+    // An element's box in surface document units.
+    DocBox boxOf(const labelmodel::TfrxComponent *obj) const;
+    bool isElement(const labelmodel::TfrxComponent *obj) const;
+    void hover(double x, double y);
+    void moveSelection(double dx, double dy);
+    void resizeSelection(double dx, double dy);
 
     TfrxDesignerState &m_state;
     TMarginsPanel *m_sheet;
@@ -107,6 +138,12 @@ private:
     int m_gridKind = gtCM;
     bool m_gridVisible = true;
     bool m_locked = false;
+    Gesture m_gesture = gsNone;
+    int m_handle = 0;
+    bool m_buttonDown = false;
+    bool m_changed = false;
+    double m_lastX = 0, m_lastY = 0;
+    QPointF m_bandStart, m_bandEnd; // screen pixels
 };
 
 // Measuring units of the rulers, the status bar and the grid.

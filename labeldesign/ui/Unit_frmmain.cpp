@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -176,11 +177,28 @@ void TFrmMain::buildWindow()
     auto *rowB = new QHBoxLayout(pnlB);
     rowB->setContentsMargins(2, 2, 2, 2);
     QGroupBox *gEdit = group(pnlB, QStringLiteral("编辑"));
+    btnUndo = toolButton(gEdit, "btnUndo", QStringLiteral("撤消"), &TFrmMain::btnUndoClick);
+    btnRedo = toolButton(gEdit, "btnRedo", QStringLiteral("重做"), &TFrmMain::btnRedoClick);
+    btnCopy = toolButton(gEdit, "btnCopy", QStringLiteral("拷贝"), &TFrmMain::btnCopyClick);
+    btnCut = toolButton(gEdit, "btnCut", QStringLiteral("剪切"), &TFrmMain::btnCutClick);
+    btnPaste = toolButton(gEdit, "btnPaste", QStringLiteral("粘贴"), &TFrmMain::btnPasteClick);
+    btnDel = toolButton(gEdit, "btnDel", QStringLiteral("删元素"), &TFrmMain::btnDelClick);
+    btnGroup = toolButton(gEdit, "btnGroup", QStringLiteral("组合"), &TFrmMain::btnGroupClick);
+    btnUnGroup =
+            toolButton(gEdit, "btnUnGroup", QStringLiteral("解散"), &TFrmMain::btnUnGroupClick);
+    btnLock = toolButton(gEdit, "btnLock", QStringLiteral("锁定"), nullptr);
+    connect(btnLock, &QToolButton::clicked, this, [this] { btnLockClick(true); });
+    btnUnLock = toolButton(gEdit, "btnUnLock", QStringLiteral("解锁"), nullptr);
+    connect(btnUnLock, &QToolButton::clicked, this, [this] { btnLockClick(false); });
     btnShowGridB = toolButton(gEdit, "btnShowGridB", QStringLiteral("网格"), nullptr);
     btnShowGridB->setCheckable(true);
     btnShowGridB->setChecked(true);
     connect(btnShowGridB, &QToolButton::clicked, this,
             [this] { SetShowGrid(btnShowGridB->isChecked()); });
+    btnSelectAll =
+            toolButton(gEdit, "btnSelectAll", QStringLiteral("全选"), &TFrmMain::btnSelectAllClick);
+    btnRotation =
+            toolButton(gEdit, "btnRotation", QStringLiteral("旋转"), &TFrmMain::btnRotationClick);
     rowB->addStretch();
     rowA->addStretch();
     mainLayout->addWidget(pnlTop);
@@ -269,6 +287,42 @@ void TFrmMain::buildWindow()
     ExitCmd->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     connect(ExitCmd, &QAction::triggered, this, &QWidget::close);
     addActions({ OpenCmd, SaveCmd, ExitCmd });
+    auto command = [this](const char *name, const QString &text, void (TFrmMain::*handler)()) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, handler);
+        addAction(a);
+        return a;
+    };
+    UndoCmd = command("UndoCmd", QStringLiteral("撤消"), &TFrmMain::btnUndoClick);
+    UndoCmd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    RedoCmd = command("RedoCmd", QStringLiteral("重做"), &TFrmMain::btnRedoClick);
+    CopyCmd = command("CopyCmd", QStringLiteral("拷贝"), &TFrmMain::btnCopyClick);
+    CutCmd = command("CutCmd", QStringLiteral("剪切"), &TFrmMain::btnCutClick);
+    PasteCmd = command("PasteCmd", QStringLiteral("粘贴"), &TFrmMain::btnPasteClick);
+    DeleteCmd = command("DeleteCmd", QStringLiteral("删元素"), &TFrmMain::btnDelClick);
+    SelectAllCmd = command("SelectAllCmd", QStringLiteral("全选"), &TFrmMain::btnSelectAllClick);
+    SelectAllCmd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    // Ctrl+C, Ctrl+X and Ctrl+V act with a current page even while their commands are
+    // disabled, so their keys belong to the window rather than to the actions.
+    const std::pair<QKeyCombination, void (TFrmMain::*)()> clipKeys[] = {
+        { Qt::CTRL | Qt::Key_C, &TFrmMain::btnCopyClick },
+        { Qt::CTRL | Qt::Key_X, &TFrmMain::btnCutClick },
+        { Qt::CTRL | Qt::Key_V, &TFrmMain::btnPasteClick },
+    };
+    for (const auto &[key, handler] : clipKeys) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [this, handler] {
+            if (CurrentPage())
+                (this->*handler)();
+        });
+    }
+    Timer = new QTimer(this);
+    Timer->setInterval(1000);
+    connect(Timer, &QTimer::timeout, this, &TFrmMain::TimerTimer);
+    Timer->start();
+    connect(m_workspace, &TfrxDesignerWorkspace::modified, this, [this] { SetModified(true); });
+    connect(m_workspace, &TfrxDesignerWorkspace::selectionChanged, this, &TFrmMain::UpdateControls);
     connect(findChild<QToolButton *>(QStringLiteral("btnOpenFile")), &QToolButton::clicked, this,
             [this] { LoadLabel(QString()); });
 
@@ -492,7 +546,12 @@ void TFrmMain::SetGridAlign(bool value)
 void TFrmMain::SetModified(bool value)
 {
     TfrxDesignerState::SetModified(value);
+    // Every report, a save included, is one undo step: the last snapshot is the label as it
+    // is now.
+    m_undo.SaveUndoSnapshot(DesignedLabel);
+    m_undo.ClearRedoList();
     SaveCmd->setEnabled(value);
+    UpdateControls();
     m_workspace->RefreshView();
 }
 
@@ -539,6 +598,7 @@ void TFrmMain::ReloadLabel()
     ReloadPages(0);
     addRecentFile(DesignedLabel.LabelFileName);
     UpdateCaption();
+    m_undo.ClearUndoList();
     SetModified(false);
 }
 
@@ -570,6 +630,188 @@ void TFrmMain::UpdatePageDimensions()
     const QSize sheet = m_workspace->sheetSize();
     ScrollContent->resize(sheet.width() + 20, sheet.height() + 20);
     ScrollBoxResize();
+}
+
+// --- editing commands -----------------------------------------------------------------------
+
+namespace {
+int pageIndexOf(const TKorvaneLabel &label, const TKorvaneLabelPage *page)
+{
+    for (int i = 0; i < label.PageCount(); ++i)
+        if (label.Page(i) == page)
+            return i;
+    return 0;
+}
+} // namespace
+
+void TFrmMain::btnUndoClick()
+{
+    TKorvaneLabelPage *page = CurrentPage();
+    if (!page || m_undo.UndoSnapshotCount() < 2)
+        return;
+    const int index = pageIndexOf(DesignedLabel, page);
+    LockDesigner();
+    m_undo.SaveRedoSnapshot(DesignedLabel);
+    m_undo.RestoreUndo(DesignedLabel);
+    TfrxDesignerState::SetModified(true);
+    SaveCmd->setEnabled(true);
+    ReloadPages(index);
+    UpdateControls();
+}
+
+void TFrmMain::btnRedoClick()
+{
+    TKorvaneLabelPage *page = CurrentPage();
+    if (!page || m_undo.RedoSnapshotCount() < 1)
+        return;
+    const int index = pageIndexOf(DesignedLabel, page);
+    LockDesigner();
+    m_undo.RestoreRedo(DesignedLabel);
+    m_undo.SaveUndoSnapshot(DesignedLabel);
+    TfrxDesignerState::SetModified(true);
+    SaveCmd->setEnabled(true);
+    ReloadPages(index);
+    UpdateControls();
+}
+
+void TFrmMain::btnCopyClick()
+{
+    if (!CurrentPage())
+        return;
+    m_clipboard.CopySelection();
+    TimerTimer();
+}
+
+void TFrmMain::btnCutClick()
+{
+    if (!CurrentPage())
+        return;
+    m_clipboard.CopySelection();
+    // The delete reports the change itself: a second report would make an undo step that
+    // changes nothing.
+    m_workspace->DeleteSelection();
+}
+
+void TFrmMain::btnPasteClick()
+{
+    if (!CurrentPage())
+        return;
+    const QString error = m_clipboard.PasteClipboard();
+    m_workspace->raise();
+    if (!error.isEmpty())
+        msg::show(error, msg::Caption, msg::MB_OK | msg::MB_ICONERROR);
+    SetModified(true);
+}
+
+void TFrmMain::btnDelClick()
+{
+    m_workspace->DeleteSelection();
+}
+
+void TFrmMain::btnGroupClick()
+{
+    m_workspace->GroupSelection();
+}
+
+void TFrmMain::btnUnGroupClick()
+{
+    m_workspace->UngroupSelection();
+}
+
+void TFrmMain::btnLockClick(bool lock)
+{
+    if (Selection.empty())
+        return;
+    const int all = rfDontModify | rfDontSize | rfDontMove | rfDontDelete;
+    for (TfrxComponent *obj : Selection)
+        obj->Restrictions = lock ? (obj->Restrictions | all) : (obj->Restrictions & ~all);
+    SetModified(true);
+    UpdateControls();
+}
+
+void TFrmMain::btnSelectAllClick()
+{
+    TKorvaneLabelPage *page = CurrentPage();
+    if (page && !page->Objects().empty())
+        Selection = page->Objects();
+    m_workspace->SelectionChanged();
+}
+
+int TFrmMain::nextRotation(int angle)
+{
+    const int base = angle - angle % 90;
+    return base == 0 ? 90 : base == 90 ? 270 : 0;
+}
+
+void TFrmMain::btnRotationClick()
+{
+    if (Selection.empty())
+        return;
+    for (TfrxComponent *obj : SelectedElements()) {
+        if (obj->Restrictions & rfDontMove)
+            continue;
+        if (auto *bar = dynamic_cast<TKorvaneBarcode *>(obj)) {
+            bar->Rotation = nextRotation(bar->Rotation);
+        } else if (auto *pic = dynamic_cast<TKorvanePictureView *>(obj)) {
+            pic->SetRotation(nextRotation(pic->Rotation()));
+        } else if (auto *text = dynamic_cast<TKorvaneMemoView *>(obj)) {
+            const int next = nextRotation(text->Rotation());
+            const bool wasVertical = text->Rotation() == 90 || text->Rotation() == 270;
+            const bool turnsVertical = next == 90 || next == 270;
+            if (wasVertical != turnsVertical) {
+                const bool unlocked = text->ResizeUnlocked;
+                text->ResizeUnlocked = true;
+                const double w = text->Width();
+                text->SetWidth(text->Height());
+                text->SetHeight(w);
+                text->ResizeUnlocked = unlocked;
+            }
+            text->SetRotation(next);
+        }
+        SetModified(true);
+    }
+}
+
+void TFrmMain::TimerTimer()
+{
+    const bool canPaste = m_clipboard.CanPasteLabelObjects() || !CurrentPage();
+    PasteCmd->setEnabled(canPaste);
+    btnPaste->setEnabled(canPaste);
+}
+
+void TFrmMain::UpdateControls()
+{
+    int elements = 0, locked = 0, grouped = 0;
+    for (TfrxComponent *obj : SelectedElements()) {
+        if (dynamic_cast<TfrxView *>(obj))
+            ++elements;
+        locked += (obj->Restrictions & rfDontMove) != 0;
+        grouped += obj->GroupIndex > 0;
+    }
+    const bool any = !Selection.empty();
+    btnUnLock->setEnabled(any && locked > 0);
+    btnUnGroup->setEnabled(any && grouped > 0);
+    btnLock->setEnabled(any && locked < elements);
+    btnGroup->setEnabled(any && elements > 1 && grouped < elements);
+    const bool hasPage = CurrentPage() != nullptr;
+    const bool pageHasElements = hasPage && !CurrentPage()->Objects().empty();
+    SelectAllCmd->setEnabled(pageHasElements);
+    const bool canUndo = !(m_undo.UndoSnapshotCount() <= 1 && hasPage);
+    UndoCmd->setEnabled(canUndo);
+    btnUndo->setEnabled(canUndo);
+    const bool canRedo = m_undo.RedoSnapshotCount() > 0 && hasPage;
+    RedoCmd->setEnabled(canRedo);
+    btnRedo->setEnabled(canRedo);
+    const bool elementsFirst = !Selection.empty() && Selection.front() != CurrentPage();
+    const bool canCopy = !hasPage || elementsFirst;
+    for (QAction *a : { CutCmd, CopyCmd })
+        a->setEnabled(canCopy);
+    btnCut->setEnabled(canCopy);
+    btnCopy->setEnabled(canCopy);
+    TimerTimer();
+    SaveCmd->setEnabled(Modified());
+    DeleteCmd->setEnabled(elementsFirst);
+    btnDel->setEnabled(elementsFirst);
 }
 
 // --- the label in the window ----------------------------------------------------------------
@@ -630,6 +872,8 @@ void TFrmMain::btnNewLabelClick()
     m_workspace->ShowSurface();
     ReloadPages(0);
     UpdateCaption();
+    // Undo never reaches back into the label that was open before.
+    m_undo.ClearUndoList();
     SetModified(false);
 }
 

@@ -8,6 +8,7 @@
 #include "labeldesign/ui/DesignerSettings.h"
 #include "labeldesign/ui/DesignerState.h"
 #include "labeldesign/ui/LabelLibrary.h"
+#include "labeldesign/ui/LabelUndo.h"
 
 #include <QMainWindow>
 
@@ -70,6 +71,29 @@ public:
 
     TfrxDesignerWorkspace *Workspace() const { return m_workspace; }
 
+    // --- editing commands -----------------------------------------------------------------
+    void btnUndoClick();
+    void btnRedoClick();
+    void btnCopyClick();
+    void btnCutClick();
+    void btnPasteClick();
+    void btnDelClick();
+    void btnGroupClick();
+    void btnUnGroupClick();
+    // lock: "锁定" adds the four restrictions to every selected object, else "解锁" removes them.
+    void btnLockClick(bool lock);
+    void btnSelectAllClick();
+    // Turns the selected unlocked texts, pictures and barcodes to their next angle.
+    void btnRotationClick();
+    // 0 -> 90 -> 270 -> 0; 180 -> 0.
+    static int nextRotation(int angle);
+    // Enables the commands from the selection, the undo buffer and the clipboard.
+    void UpdateControls();
+    // The paste check the timer runs every second.
+    void TimerTimer();
+    const TfrxUndoBuffer &UndoBuffer() const { return m_undo; }
+    TfrxClipboard &Clipboard() { return m_clipboard; }
+
     // --- the label library ----------------------------------------------------------------
     void btnSaveClick();
     bool LastSaveDone = false;
@@ -127,6 +151,8 @@ private:
     void setNodeIcon(QTreeWidgetItem *node, int index);
 
     labelmodel::TDM &m_dm;
+    TfrxUndoBuffer m_undo;
+    TfrxClipboard m_clipboard{ *this };
     QString m_settingsPath;
     DesignerSettings m_settings;
     double m_scale = 2.5;
@@ -152,6 +178,26 @@ private:
     QToolButton *btnShowGridB = nullptr;
     QToolButton *ObjectSelectB = nullptr;
     QToolButton *HandToolB = nullptr;
+    QToolButton *btnUndo = nullptr;
+    QToolButton *btnRedo = nullptr;
+    QToolButton *btnCopy = nullptr;
+    QToolButton *btnCut = nullptr;
+    QToolButton *btnPaste = nullptr;
+    QToolButton *btnDel = nullptr;
+    QToolButton *btnGroup = nullptr;
+    QToolButton *btnUnGroup = nullptr;
+    QToolButton *btnLock = nullptr;
+    QToolButton *btnUnLock = nullptr;
+    QToolButton *btnSelectAll = nullptr;
+    QToolButton *btnRotation = nullptr;
+    QAction *SelectAllCmd = nullptr;
+    QAction *UndoCmd = nullptr;
+    QAction *RedoCmd = nullptr;
+    QAction *CopyCmd = nullptr;
+    QAction *CutCmd = nullptr;
+    QAction *PasteCmd = nullptr;
+    QAction *DeleteCmd = nullptr;
+    QTimer *Timer = nullptr;
     QAction *OpenCmd = nullptr;
     QAction *SaveCmd = nullptr;
     QAction *ExitCmd = nullptr;
