@@ -5,3 +5,6 @@ suite_add_test(tst_tagsmith GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tagsmith.c
 suite_add_test(tst_tagsmithlink GUI NET TIMEOUT 180
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tagsmithlink.cpp ${CMAKE_CURRENT_LIST_DIR}/LabelUiTestSupport.h
   LIBS labeldesign_ui transfer_simlabel)
+# The inspector's rows and editors, apart from the widget.
+suite_add_test(tst_labelproperties GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_labelproperties.cpp
+  LIBS labeldesign_ui)
