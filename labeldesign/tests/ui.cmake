@@ -8,3 +8,6 @@ suite_add_test(tst_tagsmithlink GUI NET TIMEOUT 180
 # The inspector's rows and editors, apart from the widget.
 suite_add_test(tst_labelproperties GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_labelproperties.cpp
   LIBS labeldesign_ui)
+# The property panel's edits and the alignments on the selection.
+suite_add_test(tst_labelpaneledits GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_labelpaneledits.cpp
+  LIBS labeldesign_ui)

@@ -68,6 +68,11 @@ public:
     void SetShowGrid(bool value);
     void SetGridAlign(bool value);
 
+    // --- the property panel's edits (MainPanelEdits.cpp) -----------------------------------
+    // One edit code of the panel on the selection, number in the designer unit; ends with one
+    // SetModified. Codes 60..65 are the alignments.
+    void ApplyPanelEdit(int code, int value, const QString &text, double number);
+
     TfrxDesignerWorkspace *Workspace() const { return m_workspace; }
 
     // --- the label library ----------------------------------------------------------------
