@@ -65,7 +65,8 @@ void tst_LabelProperties::rowsPerClass_data()
     QTest::newRow("picture") << int(Picture)
                              << "Align,HAlign,Height,Left,LineWidth,Top,VAlign,Width,ZoomRate";
     QTest::newRow("barcode without line width")
-            << int(Barcode) << "Align,BarcodeNo,ErrorLevel,HAlign,Height,Left,Top,VAlign,Width,ZoomRate";
+            << int(Barcode)
+            << "Align,BarcodeNo,ErrorLevel,HAlign,Height,Left,Top,VAlign,Width,ZoomRate";
 }
 
 void tst_LabelProperties::rowsPerClass()
@@ -134,12 +135,18 @@ void tst_LabelProperties::positionTypedInUnit_data()
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<double>("pixels");
-    QTest::newRow("comma") << 0 << "Left" << "12,5" << 12.5 * 96 / 25.4;
-    QTest::newRow("point") << 0 << "Left" << "12.5" << 12.5 * 96 / 25.4;
-    QTest::newRow("blanks around") << 0 << "Left" << " 12.5 " << 12.5 * 96 / 25.4;
-    QTest::newRow("inches") << 2 << "Width" << "1.5" << 144.0;
-    QTest::newRow("characters down") << 4 << "Top" << "2" << 34.0;
-    QTest::newRow("characters across") << 4 << "Left" << "2" << 19.2;
+    QTest::newRow("comma") << 0 << "Left"
+                           << "12,5" << 12.5 * 96 / 25.4;
+    QTest::newRow("point") << 0 << "Left"
+                           << "12.5" << 12.5 * 96 / 25.4;
+    QTest::newRow("blanks around") << 0 << "Left"
+                                   << " 12.5 " << 12.5 * 96 / 25.4;
+    QTest::newRow("inches") << 2 << "Width"
+                            << "1.5" << 144.0;
+    QTest::newRow("characters down") << 4 << "Top"
+                                     << "2" << 34.0;
+    QTest::newRow("characters across") << 4 << "Left"
+                                       << "2" << 19.2;
 }
 
 void tst_LabelProperties::positionTypedInUnit()
@@ -165,13 +172,27 @@ void tst_LabelProperties::paperSizeInUnit_data()
     QTest::addColumn<QString>("shownAt56");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("storedMm");
-    QTest::newRow("mm") << 0 << "PaperWidth" << "56" << "50" << 50;
-    QTest::newRow("cm rounds down") << 1 << "PaperWidth" << "5.60" << "5.04" << 50;
-    QTest::newRow("cm rounds up") << 1 << "PaperHeight" << "5.60" << "4,46" << 45;
-    QTest::newRow("inches") << 2 << "PaperWidth" << "2.20" << "2" << 51;
-    QTest::newRow("pixels") << 3 << "PaperHeight" << "211.65" << "200" << 53;
-    QTest::newRow("characters across") << 4 << "PaperWidth" << "22.05" << "20" << 51;
-    QTest::newRow("characters down") << 4 << "PaperHeight" << "12.45" << "10" << 45;
+    QTest::newRow("mm") << 0 << "PaperWidth"
+                        << "56"
+                        << "50" << 50;
+    QTest::newRow("cm rounds down") << 1 << "PaperWidth"
+                                    << "5.60"
+                                    << "5.04" << 50;
+    QTest::newRow("cm rounds up") << 1 << "PaperHeight"
+                                  << "5.60"
+                                  << "4,46" << 45;
+    QTest::newRow("inches") << 2 << "PaperWidth"
+                            << "2.20"
+                            << "2" << 51;
+    QTest::newRow("pixels") << 3 << "PaperHeight"
+                            << "211.65"
+                            << "200" << 53;
+    QTest::newRow("characters across") << 4 << "PaperWidth"
+                                       << "22.05"
+                                       << "20" << 51;
+    QTest::newRow("characters down") << 4 << "PaperHeight"
+                                     << "12.45"
+                                     << "10" << 45;
 }
 
 void tst_LabelProperties::paperSizeInUnit()
@@ -196,7 +217,8 @@ void tst_LabelProperties::valueListsAndStepping()
     TKorvaneLabel doc;
     auto *text = static_cast<TKorvaneMemoView *>(make(doc.NewLabel(), Text));
     TfrxPropertyList list({ text }, 0);
-    QCOMPARE(list.Row("HAlign")->Values, QStringList({ "haBlock", "haCenter", "haLeft", "haRight" }));
+    QCOMPARE(list.Row("HAlign")->Values,
+             QStringList({ "haBlock", "haCenter", "haLeft", "haRight" }));
     QCOMPARE(list.Row("Align")->Values,
              QStringList({ "baBottom", "baCenter", "baLeft", "baNone", "baRight", "baWidth" }));
     QCOMPARE(list.Row("VAlign")->Values, QStringList({ "vaBottom", "vaCenter", "vaTop" }));
@@ -224,11 +246,21 @@ void tst_LabelProperties::refusalsKeepTheValue_data()
     QTest::addColumn<QString>("row");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("enumeration name") << "HAlign" << "haMiddle" << "Invalid property value";
-    QTest::newRow("boolean word") << "WordWrap" << "yes" << "Invalid property value";
-    QTest::newRow("integer") << "ScaleFontSize" << "3a" << "'3a' is not a valid integer value";
-    QTest::newRow("position") << "Left" << "1x" << "'1x' is not a valid floating point value";
-    QTest::newRow("empty position") << "Width" << "" << "'' is not a valid floating point value";
+    QTest::newRow("enumeration name") << "HAlign"
+                                      << "haMiddle"
+                                      << "Invalid property value";
+    QTest::newRow("boolean word") << "WordWrap"
+                                  << "yes"
+                                  << "Invalid property value";
+    QTest::newRow("integer") << "ScaleFontSize"
+                             << "3a"
+                             << "'3a' is not a valid integer value";
+    QTest::newRow("position") << "Left"
+                              << "1x"
+                              << "'1x' is not a valid floating point value";
+    QTest::newRow("empty position") << "Width"
+                                    << ""
+                                    << "'' is not a valid floating point value";
 }
 
 void tst_LabelProperties::refusalsKeepTheValue()

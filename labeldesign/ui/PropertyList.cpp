@@ -352,7 +352,8 @@ bool TfrxPropertyList::SetValue(const QString &name, const QString &text, QStrin
         if (!ParseUnitValue(text, &number))
             return refuse(InvalidFloatText.arg(text));
         // Paper sizes are whole millimetres: the nearest one.
-        writeAll(name, static_cast<int>(std::lround(UnitToMillimetres(number, m_unit, row->Vertical))));
+        writeAll(name,
+                 static_cast<int>(std::lround(UnitToMillimetres(number, m_unit, row->Vertical))));
         return true;
     case TfrxEditorKind::Enumeration: {
         const PropRef *ref = find(m_objects.front(), name);
