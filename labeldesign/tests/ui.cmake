@@ -11,3 +11,6 @@ suite_add_test(tst_labelproperties GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_lab
 # The property panel's edits and the alignments on the selection.
 suite_add_test(tst_labelpaneledits GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_labelpaneledits.cpp
   LIBS labeldesign_ui)
+# The element property panel through its controls.
+suite_add_test(tst_labelpanel GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_labelpanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LabelUiTestSupport.h LIBS labeldesign_ui)
