@@ -3,8 +3,10 @@
 // the locked caption. Every change must be one SetModified of the designer.
 
 #include "LabelUiTestSupport.h"
+#include "labeldesign/model/LabelDM.h"
 #include "labeldesign/ui/DesignerState.h"
 #include "labeldesign/ui/PanelEdits.h"
+#include "labeldesign/ui/Unit_frmmain.h"
 #include "labeldesign/ui/Unit_frmselobjattrib.h"
 
 #include <QCheckBox>
@@ -106,6 +108,7 @@ private slots:
     void severalBarcodesTakeOneNumber();
     void dottedEllipseBecomesSolid();
     void lockedElementDisablesThePanel();
+    void mainWindowShowsAndHidesThePanel();
 };
 
 void tst_LabelPanel::modeFollowsTheSelection()
@@ -285,6 +288,35 @@ void tst_LabelPanel::lockedElementDisablesThePanel()
     f.refresh();
     QCOMPARE(f.panel.windowTitle(), "属性");
     QVERIFY(f.control<QWidget>("edtX")->isEnabled());
+}
+
+void tst_LabelPanel::mainWindowShowsAndHidesThePanel()
+{
+    QTemporaryDir dir;
+    const QString app = dir.filePath("Tagsmith");
+    QDir().mkpath(app + "/Labels");
+    QFile::copy(SUITE_SOURCE_DIR "/labeldesign/app/ElementsList.ini", app + "/ElementsList.ini");
+    TDM dm;
+    QVERIFY(dm.DataModuleCreate(app));
+    TKorvaneLabel label;
+    TFrmMain window(dm, label, dir.filePath("KorvaneLabel.ini"));
+    TKorvaneLabelPage *page = label.NewLabel();
+    window.SetCurrentPage(page);
+    auto *bar = new TKorvaneBarcode(page);
+    window.Selection = { bar };
+    window.UpdatePropertyPanel();
+    TFrmSelObjAttrib *panel = window.FrmSelObjAttrib;
+    QVERIFY(panel);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->PanelMode, 3);
+    auto *spin = panel->findChild<QSpinBox *>("spinBarcode");
+    spin->setValue(7);
+    QCOMPARE(bar->BarcodeNo(), 7);
+    QVERIFY(window.Modified());
+    window.Selection = { page };
+    window.UpdatePropertyPanel();
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(window.FrmSelObjAttrib, panel); // hidden, not destroyed
 }
 
 QTEST_MAIN(tst_LabelPanel)
