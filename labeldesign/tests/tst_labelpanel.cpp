@@ -4,6 +4,7 @@
 
 #include "LabelUiTestSupport.h"
 #include "labeldesign/model/LabelDM.h"
+#include "labeldesign/model/LabelFile.h"
 #include "labeldesign/ui/DesignerState.h"
 #include "labeldesign/ui/PanelEdits.h"
 #include "labeldesign/ui/Unit_frmmain.h"
@@ -153,6 +154,7 @@ void tst_LabelPanel::angleListShowsTheTurnOnTheLabel()
     f.choose("cboAngle2", "90度");
     QCOMPARE(t->Rotation(), 270);
     QCOMPARE(f.modifications, 1);
+    QVERIFY(saveLabelText(f.doc).contains("Rotation=\"270\""));
     auto *upsideDown = f.text(80, 20, 180, false);
     f.select({ upsideDown });
     QCOMPARE(f.control<QComboBox>("cboAngle2")->currentText(), "0度");
@@ -251,6 +253,9 @@ void tst_LabelPanel::severalBarcodesTakeOneNumber()
     QVERIFY(!a->ShowText);
     QVERIFY(!b->ShowText);
     QCOMPARE(f.modifications, 2);
+    const QByteArray saved = saveLabelText(f.doc);
+    QCOMPARE(saved.count("BarcodeNo=\"7\""), 2);
+    QCOMPARE(saved.count("ShowText=\"False\""), 2);
 }
 
 void tst_LabelPanel::dottedEllipseBecomesSolid()
