@@ -1,9 +1,13 @@
 // The inspector's rows: which properties each label class offers, how positions and paper sizes
 // read and are typed in every measuring unit, value lists, several objects at once, refusals.
 
+#include "LabelUiTestSupport.h"
 #include "labeldesign/ui/DesignerState.h"
+#include "labeldesign/ui/ObjectInspector.h"
 #include "labeldesign/ui/PropertyList.h"
 
+#include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTest>
 
 #include <cmath>
@@ -50,6 +54,7 @@ private slots:
     void refusalsKeepTheValue_data();
     void refusalsKeepTheValue();
     void editsReachEverySelectedObject();
+    void inspectorEditsTheSelection();
 };
 
 void tst_LabelProperties::rowsPerClass_data()
@@ -309,6 +314,75 @@ void tst_LabelProperties::editsReachEverySelectedObject()
     QVERIFY(memo.SetLines("Memo", { "one", "two" }));
     QCOMPARE(a->Memo, QStringList({ "one", "two" }));
     QCOMPARE(memo.Lines("Memo"), QStringList({ "one", "two" }));
+}
+
+namespace {
+
+struct CountingState : TfrxDesignerState
+{
+    using TfrxDesignerState::TfrxDesignerState;
+    int modifications = 0;
+    void SetModified(bool value) override
+    {
+        TfrxDesignerState::SetModified(value);
+        modifications += value ? 1 : 0;
+    }
+};
+
+int rowOf(QTableWidget *grid, const QString &name)
+{
+    for (int i = 0; i < grid->rowCount(); ++i)
+        if (grid->item(i, 0)->text() == name)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+void tst_LabelProperties::inspectorEditsTheSelection()
+{
+    LabelMsgRecorder messages;
+    TKorvaneLabel doc;
+    TKorvaneLabelPage *page = doc.NewLabel();
+    auto *text = static_cast<TKorvaneMemoView *>(make(page, Text));
+    CountingState state(doc);
+    state.SetCurrentPage(page);
+    TfrxObjectInspector inspector(state, [] { return 0; });
+    QVERIFY(inspector.isHidden());
+
+    inspector.UpdateProperties();
+    QTableWidget *grid = inspector.Grid();
+    QCOMPARE(grid->rowCount(), 2); // the page's paper size
+    state.Selection = { text };
+    inspector.UpdateProperties();
+    QCOMPARE(grid->rowCount(), 17);
+
+    grid->item(rowOf(grid, "Left"), 1)->setText("12,5");
+    QCOMPARE(text->Left(), 12.5 * 96 / 25.4);
+    QCOMPARE(state.modifications, 1);
+    QCOMPARE(grid->item(rowOf(grid, "Left"), 1)->text(), "12.50");
+
+    grid->item(rowOf(grid, "HAlign"), 1)->setText("haMiddle");
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY(messages.texts.first().contains("|Invalid property value|"));
+    QCOMPARE(grid->item(rowOf(grid, "HAlign"), 1)->text(), "haLeft");
+    QCOMPARE(state.modifications, 1);
+
+    emit grid->cellDoubleClicked(rowOf(grid, "HAlign"), 1);
+    QCOMPARE(grid->item(rowOf(grid, "HAlign"), 1)->text(), "haRight");
+    QCOMPARE(state.modifications, 2);
+
+    onModal([](QDialog *d) {
+        d->findChild<QPlainTextEdit *>("edtMemo")->setPlainText("one\ntwo");
+        d->findChild<QPushButton *>("btnOk")->click();
+    });
+    emit grid->cellDoubleClicked(rowOf(grid, "Memo"), 1);
+    QCOMPARE(text->Memo, QStringList({ "one", "two" }));
+    QCOMPARE(state.modifications, 3);
+    onModal([](QDialog *d) { d->findChild<QPushButton *>("btnCancel")->click(); });
+    emit grid->cellDoubleClicked(rowOf(grid, "Memo"), 1);
+    QCOMPARE(text->Memo, QStringList({ "one", "two" }));
+    QCOMPARE(state.modifications, 3);
 }
 
 QTEST_MAIN(tst_LabelProperties)
