@@ -3,6 +3,8 @@
 // the locked caption. Every change must be one SetModified of the designer.
 
 #include "LabelUiTestSupport.h"
+#include "labeldesign/convert/LabelToScale.h"
+#include "labeldesign/convert/PacketToLabel.h"
 #include "labeldesign/model/LabelDM.h"
 #include "labeldesign/model/LabelFile.h"
 #include "labeldesign/ui/DesignerState.h"
@@ -110,6 +112,7 @@ private slots:
     void dottedEllipseBecomesSolid();
     void lockedElementDisablesThePanel();
     void mainWindowShowsAndHidesThePanel();
+    void panelValuesReachTheScalePackets();
 };
 
 void tst_LabelPanel::modeFollowsTheSelection()
@@ -322,6 +325,59 @@ void tst_LabelPanel::mainWindowShowsAndHidesThePanel()
     window.UpdatePropertyPanel();
     QVERIFY(!panel->isVisible());
     QCOMPARE(window.FrmSelObjAttrib, panel); // hidden, not destroyed
+}
+
+void tst_LabelPanel::panelValuesReachTheScalePackets()
+{
+    PanelFixture f;
+    f.page->LabelNo = 1;
+    auto *t = f.text(80, 20, 0, true);
+    auto *bar = new TKorvaneBarcode(f.page);
+    auto *pic = new TKorvanePictureView(f.page);
+    auto *line = new TKorvaneLineView(f.page);
+    bar->SetBounds(0, 40, 80, 40);
+    pic->SetBounds(0, 90, 40, 40);
+    line->SetBounds(0, 140, 100, 0);
+    bar->MakeUniqueName("Barcode");
+    pic->MakeUniqueName("Picture");
+    line->MakeUniqueName("Line");
+
+    f.select({ t });
+    QTest::keyClicks(f.control<QLineEdit>("edtData"), "src");
+    QTest::keyClicks(f.control<QLineEdit>("edtExample"), "AB");
+    f.choose("cboFontSize", "3号字");
+    f.control<QCheckBox>("chkBold")->click();
+    f.control<QCheckBox>("chkNarrow")->click();
+    f.choose("cboAngle2", "90度");
+    f.select({ bar });
+    f.control<QSpinBox>("spinBarcode")->setValue(7);
+    f.choose("cboZoom3", "放大2倍");
+    f.choose("cboAngle3", "270度");
+    f.select({ pic });
+    f.choose("cboPicType", "商品图片1");
+    f.control<QSpinBox>("spinPicNo")->setValue(12);
+    f.select({ line });
+    f.choose("cboLineStyle", "点划线");
+    f.control<QSpinBox>("spinLineWidth")->setValue(3);
+
+    const QByteArray saved = saveLabelText(f.doc);
+    for (const char *attr :
+         { "ScaleDataSourceStr=\"HEX737263\"", "ScaleDispStr=\"HEX4142\"", "Rotation=\"270\"",
+           "ScaleFontNarrowFlag=\"True\"", "ScaleFontSize=\"3\"", "ScaleFontBold=\"True\"" })
+        QVERIFY2(saved.contains(attr), attr);
+    labelpack::TXMLLabelToScaleFmt fmt;
+    fmt.SetLabelText(saved.toStdString());
+    QVERIFY2(fmt.ConvertToScaleFormat(), fmt.LastError().c_str());
+    labelpack::LabelRebuilder rebuilt;
+    for (int i = 0; i < fmt.PacketCount(); ++i)
+        QVERIFY(rebuilt.addPacket(fmt.Packet(i)));
+    QCOMPARE(rebuilt.labels().size(), size_t(1));
+    // What the scale holds, read back from the packets.
+    const QString back = QString::fromStdString(rebuilt.fileText(0));
+    for (const char *attr :
+         { "BarcodeNo=\"7\"", "ZoomRate=\"2\"", "Rotation=\"90\"", "PicNo=\"12\"", "PicType=\"1\"",
+           "LineWidth=\"3\" DotLineFlag=\"True\"" })
+        QVERIFY2(back.contains(QLatin1String(attr)), attr);
 }
 
 QTEST_MAIN(tst_LabelPanel)
