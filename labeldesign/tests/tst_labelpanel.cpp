@@ -89,7 +89,7 @@ struct PanelFixture : TfrxDesignerState
         t->SetRotation(rotation);
         t->ScaleLimitOneLine = oneLine;
         t->DesignMode = true;
-        t->MakeUniqueName("Memo");
+        t->MakeUniqueName("String");
         return t;
     }
 };
@@ -376,7 +376,9 @@ void tst_LabelPanel::panelValuesReachTheScalePackets()
     const QString back = QString::fromStdString(rebuilt.fileText(0));
     for (const char *attr :
          { "BarcodeNo=\"7\"", "ZoomRate=\"2\"", "Rotation=\"90\"", "PicNo=\"12\"", "PicType=\"1\"",
-           "LineWidth=\"3\" DotLineFlag=\"True\"" })
+           "LineWidth=\"3\" DotLineFlag=\"True\"", "ScaleDataSourceStr=\"HEX737263\"",
+           "ScaleFontSize=\"3\"", "Rotation=\"270\"",
+           "ScaleFontNarrowFlag=\"True\" ScaleFontBold=\"True\"" })
         QVERIFY2(back.contains(QLatin1String(attr)), attr);
 }
 
