@@ -11,3 +11,12 @@ suite_add_test(tst_designerrules SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_designerr
 # Undo, the label clipboard and the edit commands of the window.
 suite_add_test(tst_tagsmithedit GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tagsmithedit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LabelUiTestSupport.h LIBS labeldesign_ui)
+# The inspector's rows and editors, apart from the widget.
+suite_add_test(tst_labelproperties GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_labelproperties.cpp
+  LIBS labeldesign_ui)
+# The property panel's edits and the alignments on the selection.
+suite_add_test(tst_labelpaneledits GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_labelpaneledits.cpp
+  LIBS labeldesign_ui)
+# The element property panel through its controls.
+suite_add_test(tst_labelpanel GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_labelpanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LabelUiTestSupport.h LIBS labeldesign_ui)

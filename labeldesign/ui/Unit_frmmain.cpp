@@ -812,6 +812,8 @@ void TFrmMain::UpdateControls()
     SaveCmd->setEnabled(Modified());
     DeleteCmd->setEnabled(elementsFirst);
     btnDel->setEnabled(elementsFirst);
+    // The property panel follows the selection: shown for elements, hidden for nothing or the page.
+    UpdatePropertyPanel();
 }
 
 // --- the label in the window ----------------------------------------------------------------

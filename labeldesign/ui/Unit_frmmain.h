@@ -69,6 +69,17 @@ public:
     void SetShowGrid(bool value);
     void SetGridAlign(bool value);
 
+    // --- the property panel's edits (MainPanelEdits.cpp) -----------------------------------
+    // One edit code of the panel on the selection, number in the designer unit; ends with one
+    // SetModified. Codes 60..65 are the alignments.
+    void ApplyPanelEdit(int code, int value, const QString &text, double number);
+    // The panel itself: created on first use, shown with the rows of the selection's kind.
+    void ShowPropertyPanel(int mode, bool multiLine);
+    void ClosePropertyPanel();
+    // Chooses the panel's mode from the selection; run on every selection update.
+    void UpdatePropertyPanel();
+    class TFrmSelObjAttrib *FrmSelObjAttrib = nullptr;
+
     TfrxDesignerWorkspace *Workspace() const { return m_workspace; }
 
     // --- editing commands -----------------------------------------------------------------
