@@ -106,7 +106,8 @@ int main(int argc, char **argv)
         bestBlocks = std::min(bestBlocks, double(t.nsecsElapsed()) / 1e6);
     }
 
-    double best = 1e18, bestRef = 1e18, bestWriteSend = 1e18, bestTextSend = 1e18;
+    double best = 1e18, bestRef = 1e18, bestWriteSend = 1e18, bestTextSend = 1e18,
+           bestMarkedRef = 1e18;
     for (int round = 0; round < 7; ++round) {
         for (auto &s : scales)
             s->clearTables();
@@ -118,6 +119,22 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "reference send failed: %d\n", r);
             return 1;
         }
+        // The same send after the scale choice's write of ScaleAddress.ini, which marks every
+        // scale with Result -1 before Merchdesk sends: bookkeeping the run does as well.
+        for (auto &s : scales)
+            s->clearTables();
+        t.restart();
+        {
+            ProfileIni marks(appPath + "ScaleAddress.ini");
+            for (int n = 1; n <= 3; ++n)
+                marks.writeInteger(QString::number(n), "Result", -1);
+            marks.save();
+        }
+        if (SendDataToScale("1,2,3", 1207, QFile::encodeName(dataFile).constData(), 1) != 0) {
+            std::fprintf(stderr, "marked send failed\n");
+            return 1;
+        }
+        bestMarkedRef = std::min(bestMarkedRef, double(t.nsecsElapsed()) / 1e6);
         // Merchdesk's whole routine: the data file written from the rows, then sent.
         for (auto &s : scales)
             s->clearTables();
@@ -180,8 +197,11 @@ int main(int argc, char **argv)
                 "data file written and sent %.1f ms (ratio %.2f); goal: ratios <= 1.30\n"
                 "  text to blocks alone %.1f ms; the text sent with flag 0 alone %.1f ms\n"
                 "  copy into tmp/ %.2f ms; marking the targets %.2f ms (nothing to change: "
-                "%.2f ms)\n",
+                "%.2f ms)\n"
+                "  the data file sent after the scale choice's write of ScaleAddress.ini %.1f ms "
+                "(ratio %.2f)\n",
                 count, best, bestRef, best / bestRef, bestWriteSend, best / bestWriteSend,
-                bestBlocks, bestTextSend, bestCopy, bestMark, bestMarkSame);
+                bestBlocks, bestTextSend, bestCopy, bestMark, bestMarkSame, bestMarkedRef,
+                best / bestMarkedRef);
     return 0;
 }
