@@ -28,6 +28,36 @@ QString etPathOf(const QString &pluPath)
     return fi.path() + u'/' + fi.completeBaseName() + QStringLiteral(".Et");
 }
 
+// The work file is scratch of this run only: a plain copy, without the temporary name and
+// rename a copy that must survive a crash would need. A copy cut short is removed, so the run
+// never sends half a file.
+bool copyWorkFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    QFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray buffer(1 << 18, Qt::Uninitialized);
+    bool ok = true;
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (out.write(buffer.constData(), n) != n) {
+            ok = false;
+            break;
+        }
+    }
+    out.close();
+    if (!ok || out.error() != QFileDevice::NoError) {
+        out.remove();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QList<int> listedScales(const QString &scaleNoList)
@@ -143,8 +173,7 @@ bool PushrunRun::convertCommonFormat(const QString &output, const QString &etPat
     default:
         // The source already is a standard PLU text.
         QFile::remove(output);
-        QFile::copy(m_sourcePath, output);
-        return QFile::exists(output);
+        return copyWorkFile(m_sourcePath, output);
     }
 }
 
@@ -221,7 +250,8 @@ QString PushrunRun::ResetScaleResults()
     const QList<int> scales = listedScales(list);
     for (int n : scales)
         ini.writeInteger(QString::number(n), ResultKey, -1);
-    if (!scales.isEmpty() && !ini.save())
+    // Results that are -1 already need no write: each write of this file is a safe save.
+    if (ini.isModified() && !ini.save())
         qWarning().noquote() << "ScaleAddress.ini not written:" << ini.errorString();
     return list;
 }

@@ -18,6 +18,7 @@
 #include <QtEndian>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace pushrun;
 using simscale::SimScale;
@@ -298,6 +299,45 @@ private slots:
         for (int n = 1; n <= 3; ++n)
             QVERIFY(pluNumbers(n).isEmpty());
         QVERIFY(!QFile::exists(m_app + "tmp/x"));
+    }
+
+    // Marking the targets sets -1 for the listed scales only; when they hold -1 already the
+    // file is left as it is (every write of it is a safe save the run would wait for).
+    void markingTargets_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("stale results") << 7 << "1,3" << true;
+        QTest::newRow("already marked") << -1 << "1,3" << false;
+        QTest::newRow("no scale listed") << 7 << "" << false;
+    }
+    void markingTargets()
+    {
+        QFETCH(int, before);
+        QFETCH(QString, list);
+        QFETCH(bool, replaced);
+        const QString path = m_app + "ScaleAddress.ini";
+        {
+            writeAddresses(list);
+            ProfileIni ini(path);
+            for (int n = 1; n <= 4; ++n)
+                ini.writeInteger(QString::number(n), "Result", before);
+            QVERIFY(ini.save());
+        }
+        struct stat old
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &old), 0);
+        QCOMPARE(m_run->ResetScaleResults(), list);
+        struct stat now
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &now), 0);
+        QCOMPARE(now.st_ino != old.st_ino, replaced);
+        const QList<int> listed = listedScales(list);
+        for (int n = 1; n <= 4; ++n)
+            QCOMPARE(resultOf(n), listed.contains(n) ? -1 : before);
     }
 
     // The view: NULLs, blanks, commas and line breaks, through a data-link file to PostgreSQL.

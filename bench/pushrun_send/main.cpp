@@ -2,7 +2,8 @@
 // simulated scales on 127.0.0.1 .. 127.0.0.3, end to end (copy into tmp/, the transfer layer's
 // text-to-blocks step, the sends, the log), against Merchdesk's send routine with the same PLUs:
 // the ready PLU data file sent with flag 1, and that file written from the rows and sent. Best
-// of seven interleaved runs each; goal: the run within 1.3 times the reference.
+// of seven interleaved runs each; goal: the run within 1.3 times the reference. The run's own
+// steps around the layer are timed alone as well.
 //
 //   bench_pushrun_send [plus]
 #include "autodownload/run/PushrunRun.h"
@@ -105,7 +106,8 @@ int main(int argc, char **argv)
         bestBlocks = std::min(bestBlocks, double(t.nsecsElapsed()) / 1e6);
     }
 
-    double best = 1e18, bestRef = 1e18, bestWriteSend = 1e18, bestTextSend = 1e18;
+    double best = 1e18, bestRef = 1e18, bestWriteSend = 1e18, bestTextSend = 1e18,
+           bestMarkedRef = 1e18;
     for (int round = 0; round < 7; ++round) {
         for (auto &s : scales)
             s->clearTables();
@@ -117,6 +119,22 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "reference send failed: %d\n", r);
             return 1;
         }
+        // The same send after the scale choice's write of ScaleAddress.ini, which marks every
+        // scale with Result -1 before Merchdesk sends: bookkeeping the run does as well.
+        for (auto &s : scales)
+            s->clearTables();
+        t.restart();
+        {
+            ProfileIni marks(appPath + "ScaleAddress.ini");
+            for (int n = 1; n <= 3; ++n)
+                marks.writeInteger(QString::number(n), "Result", -1);
+            marks.save();
+        }
+        if (SendDataToScale("1,2,3", 1207, QFile::encodeName(dataFile).constData(), 1) != 0) {
+            std::fprintf(stderr, "marked send failed\n");
+            return 1;
+        }
+        bestMarkedRef = std::min(bestMarkedRef, double(t.nsecsElapsed()) / 1e6);
         // Merchdesk's whole routine: the data file written from the rows, then sent.
         for (auto &s : scales)
             s->clearTables();
@@ -149,10 +167,41 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    // The run's own steps around the layer, alone: the copy of the source into tmp/, and the
+    // marking of the targets as it happens in the run above (the sends before it leave Result 0,
+    // so the first marking writes) and when there is nothing to change.
+    double bestCopy = 1e18, bestMark = 1e18, bestMarkSame = 1e18;
+    for (int round = 0; round < 7; ++round) {
+        QElapsedTimer t;
+        t.start();
+        if (!run.BuildStandardTextFile(run.workFilePath())) {
+            std::fprintf(stderr, "copy into tmp/ failed\n");
+            return 1;
+        }
+        bestCopy = std::min(bestCopy, double(t.nsecsElapsed()) / 1e6);
+        {
+            ProfileIni results(appPath + "ScaleAddress.ini");
+            for (int n = 1; n <= 3; ++n)
+                results.writeInteger(QString::number(n), "Result", 0);
+            results.save();
+        }
+        t.restart();
+        run.ResetScaleResults();
+        bestMark = std::min(bestMark, double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        run.ResetScaleResults();
+        bestMarkSame = std::min(bestMarkSame, double(t.nsecsElapsed()) / 1e6);
+    }
+
     std::printf("%d PLUs to 3 scales: Pushrun run %.1f ms; data file send %.1f ms (ratio %.2f); "
                 "data file written and sent %.1f ms (ratio %.2f); goal: ratios <= 1.30\n"
-                "  text to blocks alone %.1f ms; the text sent with flag 0 alone %.1f ms\n",
+                "  text to blocks alone %.1f ms; the text sent with flag 0 alone %.1f ms\n"
+                "  copy into tmp/ %.2f ms; marking the targets %.2f ms (nothing to change: "
+                "%.2f ms)\n"
+                "  the data file sent after the scale choice's write of ScaleAddress.ini %.1f ms "
+                "(ratio %.2f)\n",
                 count, best, bestRef, best / bestRef, bestWriteSend, best / bestWriteSend,
-                bestBlocks, bestTextSend);
+                bestBlocks, bestTextSend, bestCopy, bestMark, bestMarkSame, bestMarkedRef,
+                best / bestMarkedRef);
     return 0;
 }
