@@ -1,3 +1,6 @@
 # The preset-key text against the test database.
 suite_add_test(tst_presetkeytext SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_presetkeytext.cpp
   LIBS layouts_data core_base core_text DB)
+# The layout store's places, shifts, tiling, group bar and group places against the test database.
+suite_add_test(tst_layoutstore SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_layoutstore.cpp
+  LIBS layouts_data DB)
