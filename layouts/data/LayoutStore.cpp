@@ -73,7 +73,8 @@ QSqlError removeRows(QSqlDatabase db, const QString &where, const QVariantList &
 }
 
 // Runs body in one transaction: committed when it succeeds, rolled back otherwise.
-template <typename Body> QSqlError inTransaction(QSqlDatabase db, Body body)
+template <typename Body>
+QSqlError inTransaction(QSqlDatabase db, Body body)
 {
     if (!db.transaction())
         return db.lastError();
@@ -94,8 +95,7 @@ QSqlError dropPushedOut(QSqlDatabase db, const Level &level, std::vector<KeyRow>
         return removeRows(db,
                           QStringLiteral("filenr = ? and groupno = ? and subgroupno = ? and"
                                          " rectype = 1 and position > ?"),
-                          { level.fileNr, level.group, level.subgroup, PlacesPerLevel },
-                          removed);
+                          { level.fileNr, level.group, level.subgroup, PlacesPerLevel }, removed);
     QSqlError error = removeRows(
             db,
             QStringLiteral("filenr = ? and groupno = ? and subgroupno in (select subgroupno from"
@@ -139,8 +139,8 @@ std::optional<std::vector<KeyRow>> LoadLevelKeys(QSqlDatabase db, const Level &l
     return select(db, w.sql, w.values, error);
 }
 
-QSqlError SaveLayoutKey(QSqlDatabase db, const Level &level, int subgroupNo,
-                        const QString &caption, int value, int recType, int position)
+QSqlError SaveLayoutKey(QSqlDatabase db, const Level &level, int subgroupNo, const QString &caption,
+                        int value, int recType, int position)
 {
     return inTransaction(db, [&]() -> QSqlError {
         const Where w = levelRows(level);
@@ -167,12 +167,8 @@ QSqlError SaveLayoutKey(QSqlDatabase db, const Level &level, int subgroupNo,
                             .isValid())
                     return error;
         }
-        const QVariantList values = { level.fileNr,
-                                      position,
-                                      level.group,
-                                      subgroupNo,
-                                      recType,
-                                      recType == RecPlu ? value : 0,
+        const QVariantList values = { level.fileNr,         position, level.group,
+                                      subgroupNo,           recType,  recType == RecPlu ? value : 0,
                                       cleanCaption(caption) };
         if (rows->empty())
             return run(db,
@@ -257,14 +253,14 @@ QSqlError TilePlus(QSqlDatabase db, const Level &level, const TilingPlan &plan,
     return inTransaction(db, [&]() -> QSqlError {
         QSqlError error;
         if (level.subgroup == 0)
-            error = run(db,
-                        QStringLiteral("delete from layout_subgroup_plu where filenr = ? and"
-                                       " groupno = ? and rectype = 1 and subgroupno > 0 and"
-                                       " subgroupno in (select subgroupno from layout_subgroup_plu"
-                                       " where filenr = ? and groupno = ? and rectype = 2 and"
-                                       " position between ? and ?)"),
-                        { level.fileNr, level.group, level.fileNr, level.group, plan.start,
-                          plan.end });
+            error = run(
+                    db,
+                    QStringLiteral("delete from layout_subgroup_plu where filenr = ? and"
+                                   " groupno = ? and rectype = 1 and subgroupno > 0 and"
+                                   " subgroupno in (select subgroupno from layout_subgroup_plu"
+                                   " where filenr = ? and groupno = ? and rectype = 2 and"
+                                   " position between ? and ?)"),
+                    { level.fileNr, level.group, level.fileNr, level.group, plan.start, plan.end });
         if (error.isValid())
             return error;
         const Where w = levelRows(level);

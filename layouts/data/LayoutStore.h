@@ -56,8 +56,8 @@ std::optional<std::vector<KeyRow>> LoadLevelKeys(QSqlDatabase db, const Level &l
 // along, and the row left is updated or one is added. subgroupNo is the new key's subgroup
 // (its number for a subgroup key, the level's subgroup for a product key); value is the PLU
 // number of a product key. One transaction.
-QSqlError SaveLayoutKey(QSqlDatabase db, const Level &level, int subgroupNo,
-                        const QString &caption, int value, int recType, int position);
+QSqlError SaveLayoutKey(QSqlDatabase db, const Level &level, int subgroupNo, const QString &caption,
+                        int value, int recType, int position);
 
 // Empties one place. A subgroup key goes alone: keys inside it keep their rows, also the one
 // at the same place number. *removed receives the deleted rows (for their pictures).

@@ -4,3 +4,6 @@ suite_add_test(tst_presetkeytext SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_presetkey
 # The layout store's places, shifts, tiling, group bar and group places against the test database.
 suite_add_test(tst_layoutstore SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_layoutstore.cpp
   LIBS layouts_data DB)
+# The picture list, the picture index and the received layout texts.
+suite_add_test(tst_layoutfiles SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_layoutfiles.cpp
+  LIBS layouts_data core_text DB)

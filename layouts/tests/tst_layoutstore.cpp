@@ -76,11 +76,12 @@ private slots:
         testdb::exec(m_db, "delete from layout_subgroup_plu");
         testdb::exec(m_db, "delete from layout_group");
         // A key of another group at every place the tests touch: no command may reach it.
-        testdb::exec(m_db, QStringLiteral("insert into layout_subgroup_plu (filenr, position,"
-                                          " groupno, subgroupno, rectype, plunr) values"
-                                          " (%1, 1, 2, 0, 1, 9), (%1, 144, 2, 5, 2, 0),"
-                                          " (%1, 1, 2, 5, 1, 9)")
-                                   .arg(FileNr));
+        testdb::exec(m_db,
+                     QStringLiteral("insert into layout_subgroup_plu (filenr, position,"
+                                    " groupno, subgroupno, rectype, plunr) values"
+                                    " (%1, 1, 2, 0, 1, 9), (%1, 144, 2, 5, 2, 0),"
+                                    " (%1, 1, 2, 5, 1, 9)")
+                             .arg(FileNr));
     }
 
     void cleanup() { QCOMPARE(keysOf(m_db, 2), QStringLiteral("1:0:1:9 1:5:1:9 144:5:2:0")); }
@@ -143,8 +144,8 @@ private slots:
                 << "4:5:2:0 4:0:1:4" << 5 << "plu 77" << 4 << "4:0:1:4 4:5:1:77 4:5:2:0";
         QTest::newRow("emptying a subgroup key keeps the inner key at its place")
                 << "4:5:2:0 4:5:1:504" << 0 << "empty" << 4 << "4:5:1:504";
-        QTest::newRow("emptying a product key") << "4:0:1:4 5:0:1:5" << 0 << "empty" << 4
-                                                << "5:0:1:5";
+        QTest::newRow("emptying a product key")
+                << "4:0:1:4 5:0:1:5" << 0 << "empty" << 4 << "5:0:1:5";
         QTest::newRow("clearing the group's level takes every key of the group")
                 << "4:5:2:0 4:5:1:504 1:0:1:1" << 0 << "clear" << 0 << "";
         QTest::newRow("clearing a subgroup keeps its key")
@@ -173,8 +174,8 @@ private slots:
             error = layouts::SaveLayoutKey(m_db, level, subgroup, "n", c[1].toInt(),
                                            layouts::RecPlu, position);
         else
-            error = layouts::SaveLayoutKey(m_db, level, c[1].toInt(), "s", 0,
-                                           layouts::RecSubgroup, position);
+            error = layouts::SaveLayoutKey(m_db, level, c[1].toInt(), "s", 0, layouts::RecSubgroup,
+                                           position);
         QVERIFY2(!error.isValid(), qPrintable(error.text()));
         QCOMPARE(keysOf(m_db), after);
     }
@@ -221,8 +222,9 @@ private slots:
         const auto plan = layouts::PlanTiling(30, 20, 1, false);
         const QSqlError error = layouts::TilePlus(m_db, level, plan, plus);
         QVERIFY2(!error.isValid(), qPrintable(error.text()));
-        QCOMPARE(keysOf(m_db), QStringLiteral("20:0:1:20 21:0:1:1001 22:0:1:1002 23:0:1:1003"
-                                              " 24:0:1:1004 25:0:1:25"));
+        QCOMPARE(keysOf(m_db),
+                 QStringLiteral("20:0:1:20 21:0:1:1001 22:0:1:1002 23:0:1:1003"
+                                " 24:0:1:1004 25:0:1:25"));
     }
 
     void groupBar_data()
@@ -274,7 +276,9 @@ private slots:
                             .arg(i)
                             .arg(numbers[i - 1])
                             .arg(i == 2 || i == 5 ? 1 : 0)
-                            .arg(i == 2 ? "Fruit" : i == 5 ? "Meat" : "未命名");
+                            .arg(i == 2           ? "Fruit"
+                                         : i == 5 ? "Meat"
+                                                  : "未命名");
         QTest::newRow("gaps") << "2:1:1:Fruit 5:3:1:Meat" << gaps.join(u' ');
     }
     void groupPlaces()
@@ -309,8 +313,8 @@ private slots:
         // Opening again adds nothing.
         QVERIFY(!layouts::FillGroupPlaces(m_db, FileNr).isValid());
         QSqlQuery count(m_db);
-        count.exec(QStringLiteral("select count(*) from layout_group where filenr = %1")
-                           .arg(FileNr));
+        count.exec(
+                QStringLiteral("select count(*) from layout_group where filenr = %1").arg(FileNr));
         QVERIFY(count.next());
         QCOMPARE(count.value(0).toInt(), 18);
     }
