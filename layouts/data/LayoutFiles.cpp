@@ -18,8 +18,8 @@ constexpr int LineBuffer = 511;
 
 QString fromGbk(const QByteArray &bytes)
 {
-    const std::u16string text =
-            text::gbkToUtf16(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    const std::u16string text = text::gbkToUtf16(
+            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     return QString::fromStdU16String(text);
 }
 

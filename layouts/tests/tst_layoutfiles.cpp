@@ -90,9 +90,9 @@ private slots:
         QFETCH(QByteArray, line);
         QFETCH(QString, outcome);
         const auto g = layouts::LayoutGroupText(line);
-        const QString got = g ? QStringLiteral("%1/%2/%3").arg(g->groupNo).arg(g->position).arg(
-                                    dump(g->name))
-                              : QStringLiteral("skip");
+        const QString got = g
+                ? QStringLiteral("%1/%2/%3").arg(g->groupNo).arg(g->position).arg(dump(g->name))
+                : QStringLiteral("skip");
         QCOMPARE(got, outcome);
     }
 
@@ -112,8 +112,8 @@ private slots:
         QTest::newRow("place abc") << QByteArray("1,2,0,abc,1,7,x\r\n") << "2/0/0/1/7/x";
         QTest::newRow("escapes and apostrophe")
                 << QByteArray("1,2,0,5,1,7,a[<2c>]b[<br>]c's\r\n") << "2/0/5/1/7/a,b<CRLF>c’s";
-        QTest::newRow("fields after the caption") << QByteArray("1,2,0,5,1,7,x,y\r\n")
-                                                  << "2/0/5/1/7/x";
+        QTest::newRow("fields after the caption")
+                << QByteArray("1,2,0,5,1,7,x,y\r\n") << "2/0/5/1/7/x";
         QTest::newRow("LF only") << QByteArray("1,2,0,5,1,7,Pear\n") << "2/0/5/1/7/Pear<LF>";
     }
     void keyLine()
@@ -148,13 +148,15 @@ private slots:
     {
         testdb::exec(m_db, "delete from layout_group");
         testdb::exec(m_db, "delete from layout_subgroup_plu");
-        testdb::exec(m_db, QStringLiteral("insert into layout_group (filenr, position, groupno,"
-                                          " groupname, useflag) values (%1, 1, 9, 'old', 1),"
-                                          " (1, 1, 1, 'other', 1)")
-                                   .arg(FileNr));
-        testdb::exec(m_db, QStringLiteral("insert into layout_subgroup_plu (filenr, position,"
-                                          " groupno, plunr) values (%1, 1, 9, 99), (1, 1, 1, 1)")
-                                   .arg(FileNr));
+        testdb::exec(m_db,
+                     QStringLiteral("insert into layout_group (filenr, position, groupno,"
+                                    " groupname, useflag) values (%1, 1, 9, 'old', 1),"
+                                    " (1, 1, 1, 'other', 1)")
+                             .arg(FileNr));
+        testdb::exec(m_db,
+                     QStringLiteral("insert into layout_subgroup_plu (filenr, position,"
+                                    " groupno, plunr) values (%1, 1, 9, 99), (1, 1, 1, 1)")
+                             .arg(FileNr));
         const QString groups = m_dir.filePath("RecvGroup.layout");
         const QString keys = m_dir.filePath("RecvSubGroupPlu.layout");
         writeFile(groups, "5,2,Fruit\r\n7,25,Far\r\n8,0,Zero\r\n6,3,Meat\r\n6,3,Meat's\r\n");
@@ -173,9 +175,9 @@ private slots:
                  qPrintable(error.text()));
         QStringList expected;
         for (int i = 1; i <= 18; ++i)
-            expected << (i == 2   ? QStringLiteral("2|5|Fruit|1")
-                         : i == 3 ? QStringLiteral("3|6|Meat’s|1")
-                                  : QStringLiteral("%1|%1|未命名|0").arg(i));
+            expected << (i == 2           ? QStringLiteral("2|5|Fruit|1")
+                                 : i == 3 ? QStringLiteral("3|6|Meat’s|1")
+                                          : QStringLiteral("%1|%1|未命名|0").arg(i));
         QCOMPARE(rows(m_db, groupSql), expected);
         QCOMPARE(rows(m_db,
                       QStringLiteral("select position, groupno, subgroupno, rectype, plunr,"
