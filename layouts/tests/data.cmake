@@ -7,3 +7,5 @@ suite_add_test(tst_layoutstore SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_layoutstore
 # The picture list, the picture index and the received layout texts.
 suite_add_test(tst_layoutfiles SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_layoutfiles.cpp
   LIBS layouts_data core_text DB)
+# The send of one folder to several scales: log lines, summary and the stop.
+suite_add_test(tst_scalesend SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_scalesend.cpp LIBS layouts_data)
