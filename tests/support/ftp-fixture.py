@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Loopback FTP server standing in for a smart scale's FTP server in the tests.
 
-    ftp-fixture.py <root> <portfile> <journal>
+    ftp-fixture.py <root> <portfile> <journal> [<address>=<behaviour> ...]
 
 Serves <root> (which gets the folders ADPics, PLUPics, runtime and logs) on 127.0.0.1, on a port
 the kernel chooses; the port is written to <portfile> once the server listens. UTF-8 names on the
@@ -16,6 +16,12 @@ Accounts (the password is always "wzplrak"; a wrong password is refused with 530
                 gets no answer (a data connection that stalls: the client times out)
 Every successful login is appended to <journal> as "LOGIN <user>", so tests can count attempts;
 every STOR of the account stall as "STOR stall <name>".
+
+With <address>=<behaviour> pairs (127.0.0.2=kvscale 127.0.0.3=mute ...) the server stands in for
+several scales instead: it listens on each of these loopback addresses, all on one port (the
+scales share one FTP port setting), each with its own root <root>/<address> and the behaviour of
+the account of that name whatever user logs in. An address not listed has no listener, like a
+scale that is switched off. Logins are journaled as "LOGIN <user> <address>".
 """
 import logging
 import os
@@ -23,6 +29,7 @@ import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
+from pyftpdlib.ioloop import IOLoop
 from pyftpdlib.servers import ThreadedFTPServer
 
 FOLDERS = ("ADPics", "PLUPics", "runtime", "logs")
@@ -38,7 +45,7 @@ class FaultyDTPHandler(DTPHandler):
         self._moved = 0
 
     def _dropping(self):
-        return self.cmd_channel.username == "drop"
+        return self.cmd_channel.mode() == "drop"
 
     def _drop(self):
         # close() replies on the control connection with _resp, once.
@@ -73,18 +80,26 @@ class ScaleHandler(FTPHandler):
     banner = "smart scale test server ready."
     journal = None
     stalled = set()
+    behaviour = None  # set per address when standing in for several scales
+    address = None
+
+    def mode(self):
+        return self.behaviour or self.username
 
     def on_login(self, username):
         with open(self.journal, "a", encoding="utf-8") as f:
-            f.write("LOGIN %s\n" % username)
+            if self.address:
+                f.write("LOGIN %s %s\n" % (username, self.address))
+            else:
+                f.write("LOGIN %s\n" % username)
 
     def pre_process_command(self, line, cmd, arg):
-        if self.username == "mute" and self.authenticated and cmd not in ("QUIT",):
+        if self.mode() == "mute" and self.authenticated and cmd not in ("QUIT",):
             return  # swallow the command: the client waits for a reply that never comes
-        if self.username == "nocwd" and self.authenticated and cmd in ("CWD", "XCWD"):
+        if self.mode() == "nocwd" and self.authenticated and cmd in ("CWD", "XCWD"):
             self.respond("550 No such directory.")
             return
-        if self.username == "stall" and self.authenticated and cmd == "STOR":
+        if self.mode() == "stall" and self.authenticated and cmd == "STOR":
             with open(self.journal, "a", encoding="utf-8") as f:
                 f.write("STOR stall %s\n" % arg)
             if "stall" in arg and arg not in ScaleHandler.stalled:
@@ -93,8 +108,46 @@ class ScaleHandler(FTPHandler):
         super().pre_process_command(line, cmd, arg)
 
 
+def write_port(portfile, port):
+    tmp = portfile + ".tmp"
+    with open(tmp, "w") as f:
+        f.write("%d\n" % port)
+    os.replace(tmp, portfile)
+
+
+def serve_scales(root, portfile, journal, pairs):
+    """One server per address, all on the port the first one gets from the kernel."""
+    servers = []
+    port = 0
+    loop = IOLoop()
+    for pair in pairs:
+        address, behaviour = pair.split("=", 1)
+        home = os.path.join(root, address)
+        for name in FOLDERS:
+            os.makedirs(os.path.join(home, name), exist_ok=True)
+        authorizer = DummyAuthorizer()
+        for user in ("kvscale", "mute", "drop", "nocwd", "stall"):
+            authorizer.add_user(user, PASSWORD, home, perm="elradfmwMT")
+        handler = type("ScaleHandler_" + address.replace(".", "_"), (ScaleHandler,), {
+            "authorizer": authorizer, "journal": journal, "behaviour": behaviour,
+            "address": address, "passive_ports": None, "use_sendfile": False,
+            "auth_failed_timeout": 0.1, "permit_foreign_addresses": False,
+            "stalled": set()})
+        server = ThreadedFTPServer((address, port), handler, ioloop=loop)
+        server.max_cons = 256
+        port = server.socket.getsockname()[1]
+        servers.append(server)
+    write_port(portfile, port)
+    # All acceptors share one I/O loop (each connection still gets its own thread): pyftpdlib's
+    # loop is one per thread, and two servers polling it from two threads mix their replies.
+    servers[0].serve_forever(handle_exit=True)
+
+
 def main():
     root, portfile, journal = sys.argv[1:4]
+    if len(sys.argv) > 4:
+        serve_scales(root, portfile, journal, sys.argv[4:])
+        return
     for name in FOLDERS:
         os.makedirs(os.path.join(root, name), exist_ok=True)
     authorizer = DummyAuthorizer()
@@ -108,11 +161,7 @@ def main():
     ScaleHandler.permit_foreign_addresses = False
     server = ThreadedFTPServer(("127.0.0.1", 0), ScaleHandler)
     server.max_cons = 256
-    port = server.socket.getsockname()[1]
-    tmp = portfile + ".tmp"
-    with open(tmp, "w") as f:
-        f.write("%d\n" % port)
-    os.replace(tmp, portfile)
+    write_port(portfile, server.socket.getsockname()[1])
     server.serve_forever(handle_exit=True)
 
 

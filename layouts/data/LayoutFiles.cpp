@@ -1,0 +1,217 @@
+#include "layouts/data/LayoutFiles.h"
+
+#include "core/text/Gbk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace layouts {
+
+namespace {
+
+constexpr int LineBuffer = 511;
+
+QString fromGbk(const QByteArray &bytes)
+{
+    const std::u16string text = text::gbkToUtf16(
+            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    return QString::fromStdU16String(text);
+}
+
+// The leading whole number of a field: spaces, an optional sign, decimal digits; 0 without.
+int number(const QString &field)
+{
+    qsizetype i = 0;
+    while (i < field.size() && field[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == u'-' || field[i] == u'+'))
+        negative = field[i++] == u'-';
+    qint64 value = 0;
+    for (; i < field.size() && field[i] >= u'0' && field[i] <= u'9'; ++i) {
+        value = value * 10 + (field[i].unicode() - u'0');
+        if (value > 2147483648LL)
+            value = 2147483648LL;
+    }
+    value = negative ? -value : value;
+    return static_cast<int>(std::clamp<qint64>(value, INT32_MIN, INT32_MAX));
+}
+
+QString caption(QString text)
+{
+    text.replace(QStringLiteral("[<br>]"), QStringLiteral("\r\n"), Qt::CaseInsensitive);
+    text.replace(QStringLiteral("[<2C>]"), QStringLiteral(","), Qt::CaseInsensitive);
+    text.replace(u'\'', QChar(0x2019));
+    return text;
+}
+
+QStringList fields(const QByteArray &line)
+{
+    QString text = fromGbk(line);
+    text.remove(QStringLiteral("\r\n"));
+    return text.split(u',');
+}
+
+QString field(const QStringList &f, int n)
+{
+    return n <= f.size() ? f[n - 1] : QString();
+}
+
+QSqlError run(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return q.lastError();
+    return {};
+}
+
+} // namespace
+
+QStringList ListPictures(const QString &folder, const QStringList &masks)
+{
+    QStringList names;
+    // QDir's filters follow the platform's case rule; the scale's names do not.
+    QStringList lowerMasks;
+    for (const QString &m : masks)
+        lowerMasks << m.toLower();
+    QDir all(folder);
+    all.setFilter(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : all.entryList()) {
+        for (const QString &m : lowerMasks)
+            if (QDir::match(m, name.toLower())) {
+                names << name;
+                break;
+            }
+    }
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+QByteArray PicListBytes(const QStringList &names)
+{
+    QByteArray out;
+    for (const QString &name : names) {
+        const std::string b = text::utf16ToGbk(name.toStdU16String());
+        out.append(b.data(), static_cast<qsizetype>(b.size()));
+        out.append("\r\n");
+    }
+    return out;
+}
+
+bool WritePicList(const QString &folder, const QStringList &names)
+{
+    QSaveFile file(QDir(folder).filePath(QStringLiteral("pic.lst")));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(PicListBytes(names));
+    return file.commit();
+}
+
+QList<QByteArray> ReceivedLines(const QByteArray &text)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        end = end < 0 ? text.size() : end + 1;
+        end = std::min(end, start + LineBuffer);
+        lines << text.mid(start, end - start);
+        start = end;
+    }
+    return lines;
+}
+
+std::optional<ReceivedGroup> LayoutGroupText(const QByteArray &line)
+{
+    if (line.size() <= 4)
+        return std::nullopt;
+    const QStringList f = fields(line);
+    ReceivedGroup g{ number(field(f, 1)), number(field(f, 2)), caption(field(f, 3)) };
+    if (g.position < 1)
+        return std::nullopt;
+    return g;
+}
+
+std::optional<ReceivedKey> LayoutKeyText(const QByteArray &line)
+{
+    if (line.size() <= 12)
+        return std::nullopt;
+    const QStringList f = fields(line);
+    ReceivedKey k;
+    k.groupNo = number(field(f, 2));
+    k.subgroupNo = number(field(f, 3));
+    k.position = number(field(f, 4));
+    k.recType = number(field(f, 5)) == 2 ? 2 : 1;
+    k.pluNr = number(field(f, 6));
+    k.name = caption(field(f, 7));
+    return k;
+}
+
+bool ParseReceivedLayout(QSqlDatabase db, const QString &groupPath, const QString &keyPath,
+                         qint64 fileNr, QSqlError *error)
+{
+    QFile groupFile(groupPath);
+    QFile keyFile(keyPath);
+    if (!groupFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QSqlError();
+        return false;
+    }
+    const QList<QByteArray> groupLines = ReceivedLines(groupFile.readAll());
+    const QList<QByteArray> keyLines = ReceivedLines(keyFile.readAll());
+
+    QSqlError e;
+    if (!db.transaction())
+        e = db.lastError();
+    if (!e.isValid())
+        e = run(db, QStringLiteral("delete from layout_group where filenr = ?"), { fileNr });
+    if (!e.isValid())
+        e = run(db, QStringLiteral("delete from layout_subgroup_plu where filenr = ?"), { fileNr });
+    for (int i = 1; !e.isValid() && i <= 18; ++i)
+        e = run(db,
+                QStringLiteral("insert into layout_group (filenr, position, groupno, groupname,"
+                               " useflag) values (?, ?, ?, ?, 0)"),
+                { fileNr, i, i, QStringLiteral("未命名") });
+    for (const QByteArray &line : groupLines) {
+        if (e.isValid())
+            break;
+        if (const auto g = LayoutGroupText(line))
+            e = run(db,
+                    QStringLiteral("update layout_group set groupno = ?, groupname = ?,"
+                                   " useflag = 1 where filenr = ? and position = ?"),
+                    { g->groupNo, g->name, fileNr, g->position });
+    }
+    for (const QByteArray &line : keyLines) {
+        if (e.isValid())
+            break;
+        if (const auto k = LayoutKeyText(line))
+            e = run(db,
+                    QStringLiteral("insert into layout_subgroup_plu (filenr, position, groupno,"
+                                   " subgroupno, rectype, plunr, plunameorsubgroupname)"
+                                   " values (?, ?, ?, ?, ?, ?, ?)"),
+                    { fileNr, k->position, k->groupNo, k->subgroupNo, k->recType, k->pluNr,
+                      k->name });
+    }
+    if (!e.isValid() && !db.commit())
+        e = db.lastError();
+    if (e.isValid()) {
+        db.rollback();
+        if (error)
+            *error = e;
+        return false;
+    }
+    return true;
+}
+
+} // namespace layouts
