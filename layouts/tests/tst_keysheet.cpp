@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -151,6 +153,21 @@ private slots:
         QVERIFY(box.hasMatch());
         QVERIFY(box.captured(1).toDouble() > box.captured(2).toDouble());
         QVERIFY(std::abs(box.captured(1).toDouble() - 841.89) < 2);
+
+        // Every key's text is on the page as text, not lost to clipping or font fallback.
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext is not installed");
+        QProcess extract;
+        extract.start("pdftotext", { dir.filePath("sheet.pdf"), "-" });
+        QVERIFY(extract.waitForFinished(30000));
+        QCOMPARE(extract.exitCode(), 0);
+        QString printed = QString::fromUtf8(extract.readAllStandardOutput());
+        printed.remove(QRegularExpression("\\s"));
+        for (int r = 1; r <= 7; ++r)
+            for (int c = 1; c <= 11; ++c)
+                QVERIFY2(printed.contains(QString("苹果%1").arg(r * 100 + c)),
+                         qPrintable(QString("key %1,%2 missing").arg(r).arg(c)));
+        QCOMPARE(printed.count("V2"), 77);
     }
 };
 
