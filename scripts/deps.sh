@@ -7,7 +7,7 @@ packages=(
   libcurl4-openssl-dev libquazip1-qt6-dev libfreexl-dev libzint-dev libsodium-dev libxtst-dev
   postgresql-15 postgresql-client-15 libpq-dev
   python3-pyftpdlib xvfb xauth fonts-wqy-zenhei qt6-translations-l10n clang-format
-  adb
+  adb poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

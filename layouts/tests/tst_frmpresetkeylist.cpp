@@ -498,6 +498,57 @@ private slots:
         QVERIFY(frame.pnlWait->isHidden());
     }
 
+    // What is sent comes back: the keys of a two-layer 154 file sent to the scale and received
+    // into a second, empty 154 file are the same keys, field by field.
+    void sendThenReceive()
+    {
+        seedFiles();
+        testdb::exec(m_fx.db,
+                     "insert into keyboardtypelist (id, keyboardtype, row, col) values"
+                     " (1, 56, 7, 4), (2, 154, 7, 11)");
+        testdb::exec(m_fx.db,
+                     "update presetkeyinfo set keytype = 3, keyvalue = '500', keydesc = '皮重'"
+                     " where presetkeyfilenr = 20260101000001 and layer = 1 and col = 4");
+        testdb::exec(m_fx.db,
+                     "update presetkeyinfo set keydesc = '苹果,红' where presetkeyfilenr ="
+                     " 20260101000001 and layer = 2 and col = 11");
+        testdb::exec(m_fx.db,
+                     "insert into presetkeylist (id, filenr, keyboardtype, presetkeylayernum,"
+                     " datasource, filedesc) values (4, 20260101000004, '154', 2, 0, 'd')");
+        const auto fullKeys = [this](qint64 fileNr) {
+            QSqlQuery q(m_fx.db);
+            q.prepare("select layer, row, col, keytype, keyvalue, keydesc from presetkeyinfo"
+                      " where presetkeyfilenr = ? order by layer, row, col");
+            q.addBindValue(fileNr);
+            q.exec();
+            QStringList out;
+            while (q.next()) {
+                QStringList fields;
+                for (int i = 0; i < 6; ++i)
+                    fields << q.value(i).toString();
+                out << fields.join('|');
+            }
+            return out;
+        };
+        const QStringList sent = fullKeys(20260101000001LL);
+        QCOMPARE(sent.size(), 8);
+
+        QWidget screen;
+        MsgRecorder msgs;
+        answerChooser({ 1 });
+        SendPresetKeyFile(*DM, &screen, 20260101000001LL, "154");
+        QCOMPARE(int(m_sim.scale.records(1216).size()), 8);
+
+        TFrmPresetkeyList frame(*DM);
+        frame.RefreshList();
+        QVERIFY(frame.List->selectKey(4));
+        answerChooser({ 1 });
+        frame.btnRecv->click(); // an empty file: nothing asked
+        QCOMPARE(msgs.texts, QStringList({ "提示|回收预置键成功！|64" }));
+        QCOMPARE(fullKeys(20260101000004LL), sent);
+        QCOMPARE(fullKeys(20260101000001LL), sent);
+    }
+
     // The send: keys in layer, row, column order, a clearing block first, eight records a
     // block; keys outside the type's geometry stay out; the work file goes; no scale chosen or
     // no key: no transfer.

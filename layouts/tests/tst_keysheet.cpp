@@ -3,8 +3,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -151,6 +154,65 @@ private slots:
         QVERIFY(box.hasMatch());
         QVERIFY(box.captured(1).toDouble() > box.captured(2).toDouble());
         QVERIFY(std::abs(box.captured(1).toDouble() - 841.89) < 2);
+
+        // Every key's text is on the page as text, not lost to clipping or font fallback.
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext is not installed");
+        QProcess extract;
+        extract.start("pdftotext", { dir.filePath("sheet.pdf"), "-" });
+        QVERIFY(extract.waitForFinished(30000));
+        QCOMPARE(extract.exitCode(), 0);
+        QString printed = QString::fromUtf8(extract.readAllStandardOutput());
+        printed.remove(QRegularExpression("\\s"));
+        for (int r = 1; r <= 7; ++r)
+            for (int c = 1; c <= 11; ++c)
+                QVERIFY2(printed.contains(QString("苹果%1").arg(r * 100 + c)),
+                         qPrintable(QString("key %1,%2 missing").arg(r).arg(c)));
+        QCOMPARE(printed.count("V2"), 77);
+    }
+
+    // On paper, a two-layer key is halved by its divider; a one-layer key has none. The page is
+    // drawn back from the PDF and the key's middle row of pixels looked at.
+    void dividersOnPaper_data()
+    {
+        QTest::addColumn<int>("layers");
+        QTest::addColumn<bool>("divider");
+        QTest::newRow("two layers") << 2 << true;
+        QTest::newRow("one layer") << 1 << false;
+    }
+    void dividersOnPaper()
+    {
+        QFETCH(int, layers);
+        QFETCH(bool, divider);
+        if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
+            QSKIP("pdftoppm is not installed");
+        QTemporaryDir dir;
+        const KeySheet sheet = presetkeys::LayoutKeySheet(layers, 16, 16, 1, 1, 7, 4);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("sheet.pdf"));
+        presetkeys::SetUpSheetPrinter(printer);
+        QVERIFY(presetkeys::PrintKeySheet(sheet, printer));
+        QProcess render;
+        render.start("pdftoppm",
+                     { "-r", "150", "-gray", "-png", "-singlefile", dir.filePath("sheet.pdf"),
+                       dir.filePath("page") });
+        QVERIFY(render.waitForFinished(30000));
+        QCOMPARE(render.exitCode(), 0);
+        const QImage page(dir.filePath("page.png"));
+        QVERIFY(!page.isNull());
+        const double dots = 150 / 25.4;
+        // Key 1,1 lies 1 mm into the printable area, whose corner is 10 mm from the paper's.
+        const auto dark = [&](double yMm) {
+            int n = 0;
+            const int y = int(yMm * dots);
+            for (int x = int(13 * dots); x < int(25 * dots); ++x)
+                for (int dy = -2; dy <= 2; ++dy)
+                    n += qGray(page.pixel(x, y + dy)) < 200;
+            return n;
+        };
+        QVERIFY(dark(11) > 0); // the key's top edge: the page was read where the key is
+        QCOMPARE(dark(19) > 0, divider);
     }
 };
 

@@ -189,7 +189,9 @@ private slots:
         const QString path = m_dir.filePath("out.pky");
         QString error;
         QVERIFY(presetkeys::ExportPresetKeyText(m_db, path, FileNr, &error));
-        QCOMPARE(readFile(path), gbk("0,2,1,3,100,皮重\r\n1,1,1,0,7,苹果[<2C>]红[<br>]大\r\n"));
+        // The golden file holds the bytes a scale-side reader expects, GBK and CR LF.
+        QCOMPARE(readFile(path), readFile(SUITE_SOURCE_DIR "/layouts/tests/data/keys-export.pky"));
+        QVERIFY(!readFile(path).isEmpty());
         testdb::exec(m_db, "delete from presetkeyinfo");
         const auto r = presetkeys::DecodePresetKeyFile(
                 m_db, path, presetkeys::DecodeMode::InsertOnly, FileNr, 2, false);

@@ -45,8 +45,10 @@ void paintSheet(QPainter &p, const KeySheet &sheet, double dotsPerMm)
             const bool prompt = item.name == QLatin1String("memCutPrompt");
             QFont font = sheetFont(prompt ? QStringLiteral("微软雅黑") : QStringLiteral("宋体"),
                                    item.fontSize);
-            // Points on a millimetre scale: the font is given in millimetres.
-            font.setPointSizeF(item.fontSize * 25.4 / 72.0);
+            // The painter turns points into device dots at the device's resolution before its
+            // millimetre scale applies: the size is given so that the glyphs come out at
+            // fontSize points on paper.
+            font.setPointSizeF(item.fontSize * 25.4 / p.device()->logicalDpiY());
             p.setFont(font);
             p.setPen(Qt::black);
             QString text = item.text;

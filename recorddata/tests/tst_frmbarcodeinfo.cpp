@@ -10,7 +10,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -49,6 +51,8 @@ private slots:
 
     void init()
     {
+        testdb::exec(m_fx.db, "alter table barcodeinfo drop constraint if exists test_refused");
+        testdb::exec(m_fx.db, "delete from barcodekeywordlist where keyworddesc = '单价6位'");
         testdb::exec(m_fx.db, "delete from barcodeinfo");
         m_sim.scale.clearTables();
     }
@@ -107,6 +111,118 @@ private slots:
         d.btnSave->click();
         QCOMPARE(rec.texts, QStringList({ "提示|" + message + "|64" }));
         QCOMPARE(formats(m_fx.db), Defaults);
+    }
+
+    // The number edit takes two digits: a typed or pasted 100 never reaches the table as 100,
+    // and the number check itself refuses 100 should a longer text get in.
+    void hundredRefused()
+    {
+        TFrmBarcodeInfo frame(*DM);
+        MsgRecorder rec;
+        TFrmBarcodeInfoInput d(*DM, &frame);
+        d.show();
+        QTest::keyClicks(d.edtNr, "100");
+        QCOMPARE(d.edtNr->text(), QString("10"));
+        d.edtNr->clear();
+        QGuiApplication::clipboard()->setText("100");
+        d.edtNr->paste();
+        QVERIFY(d.edtNr->text() != "100");
+        d.edtNr->setMaxLength(3);
+        d.edtNr->setText("100");
+        d.edtBarcodeFmt->setPlainText("21PPPPPBBBBBC");
+        d.btnSave->click();
+        QCOMPARE(rec.texts, QStringList({ "提示|条码编号输入有误,请重新输入!|64" }));
+        QCOMPARE(formats(m_fx.db), Defaults);
+    }
+
+    // A new user's round: add format 9 whose format holds a snippet built in the snippet list,
+    // send every format, empty the table on the screen, receive: the same formats come back.
+    void newUserRound()
+    {
+        TFrmBarcodeInfo frame(*DM);
+        MsgRecorder rec;
+        onModal([](QDialog *dialog) {
+            auto *input = qobject_cast<TFrmBarcodeInfoInput *>(dialog);
+            QVERIFY(input);
+            input->edtNr->setText("9");
+            input->cboType->setCurrentText("QR");
+            input->edtBarcodeFmt->setPlainText("21");
+            input->edtBarcodeFmt->moveCursor(QTextCursor::End);
+            onModal([](QDialog *listDialog) {
+                auto *list = qobject_cast<TFrmBarcodeKeywordList *>(listDialog);
+                QVERIFY(list);
+                onModal([](QDialog *builderDialog) {
+                    auto *b = qobject_cast<TFrmBarcodeKeywordListInput *>(builderDialog);
+                    QVERIFY(b);
+                    b->edtKeywordDesc->setText("单价6位");
+                    const int i = b->cboSysKeyword->findText("单价");
+                    b->cboSysKeyword->setCurrentIndex(i);
+                    emit b->cboSysKeyword->activated(i);
+                    b->chkDigits->click();
+                    b->edtDigits->setText("6");
+                    b->btnInsert->click();
+                    b->btnSave->click(); // adding keeps the dialog open; it is closed after
+                });
+                list->btnAppend->click();
+                const QVariant id = scalar(DM->conn,
+                                           "select id from barcodekeywordlist "
+                                           "where keyworddesc = '单价6位'");
+                QVERIFY(id.isValid());
+                QVERIFY(list->List->selectKey(id.toInt()));
+                list->btnSelConfirm->click();
+            });
+            input->btnSelKeyword->click();
+            QCOMPARE(input->edtBarcodeFmt->toPlainText(),
+                     QString("21$D(TransactionUnitPrice -l 6)"));
+            input->btnSave->click();
+        });
+        frame.btnAppend->click();
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join('\n')));
+        const QString before = formats(m_fx.db);
+        QCOMPARE(before, Defaults + " 9/6/21$D(TransactionUnitPrice -l 6)");
+
+        answerChooser({ 1 });
+        frame.btnDownAll->trigger();
+        QCOMPARE(int(m_sim.scale.records(1214).size()), 5);
+
+        frame.grid1->selectAll();
+        frame.btnDelete->click(); // the recorder answers yes
+        QCOMPARE(scalar(m_fx.db, "select count(*) from barcodeinfo").toInt(), 0);
+        QCOMPARE(frame.RS->rowCount(), 0);
+
+        rec.texts.clear();
+        answerChooser({ 1 });
+        frame.btnRecv->click(); // an empty table: nothing asked
+        QCOMPARE(rec.texts, QStringList({ "提示|回收条码数据成功！|64" }));
+        QCOMPARE(formats(m_fx.db), before);
+        QCOMPARE(frame.RS->rowCount(), 5);
+    }
+
+    // A received line the table refuses is left out with the decode-failure message; the lines
+    // before and after it are stored.
+    void badReceivedLine()
+    {
+        for (const BarcodeFormatRecord &r :
+             { BarcodeFormatRecord{ 1, 1, 0, 0, 0, 0, 0, u"21PPPPPBBBBBC" },
+               BarcodeFormatRecord{ 2, 1, 0, 0, 0, 0, 0, u"REFUSED" },
+               BarcodeFormatRecord{ 3, 6, 0, 0, 0, 0, 0, u"21AAAAABBBBBC" } }) {
+            std::vector<uint8_t> bytes(BarcodeFormatRecord::Size);
+            r.encode(bytes);
+            m_sim.scale.putRecord(1214, bytes);
+        }
+        testdb::exec(m_fx.db,
+                     "alter table barcodeinfo add constraint test_refused "
+                     "check (barcodefmt <> 'REFUSED')");
+        TFrmBarcodeInfo frame(*DM); // the defaults
+        testdb::exec(m_fx.db, "delete from barcodeinfo");
+        frame.List->reload();
+        MsgRecorder rec;
+        answerChooser({ 1 });
+        frame.btnRecv->click();
+        testdb::exec(m_fx.db, "alter table barcodeinfo drop constraint test_refused");
+        QCOMPARE(rec.texts, QStringList({ "提示|回收条码数据解码失败！|64" }));
+        QCOMPARE(formats(m_fx.db), QString("1/1/21PPPPPBBBBBC 3/6/21AAAAABBBBBC"));
+        QCOMPARE(frame.RS->rowCount(), 2);
     }
 
     // A changed number moves the edited row only.

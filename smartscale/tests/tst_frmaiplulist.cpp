@@ -14,6 +14,8 @@
 #include "transfer/ui/TransferScreens.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -279,11 +281,29 @@ private slots:
     // From a text through the record screen to the scale, and back into a second file.
     void wholeRoad()
     {
-        addFiles();
         TFrmAIPluList w(*DM);
         w.show();
         w.RefreshList();
-        w.List->selectRow(0);
+        // The three files come through the file-row dialog, numbered by the clock.
+        QDateTime now;
+        TFrmXXXListInput::SetClock([&now] { return now; });
+        const qint64 fileC = 20240701100000;
+        for (qint64 file : { FileA, FileB, fileC }) {
+            now = QDateTime::fromString(QString::number(file), "yyyyMMddHHmmss");
+            onModal([file](QDialog *d) {
+                auto *dlg = qobject_cast<TFrmXXXListInput *>(d);
+                QVERIFY(dlg);
+                QCOMPARE(dlg->windowTitle(), QString("AI商品识别数据文件"));
+                QCOMPARE(dlg->edtNo->text(), QString::number(file));
+                dlg->edtDesc->setText(QString::number(file % 1000000));
+                dlg->findChild<QPushButton *>("btnSave")->click();
+            });
+            w.btnAppend->click();
+        }
+        TFrmXXXListInput::SetClock({});
+        QCOMPARE(w.RS->totalRows(), 3);
+        QVERIFY(w.List->selectKey(
+                scalar(m_fx.db, QString("select id from aiplulist where filenr = %1").arg(FileA))));
         const QString path = aiFile(recognitionText(200));
         const auto old =
                 choose::setFileHook([&](QWidget *, const choose::FileRequest &) { return path; });
@@ -315,7 +335,8 @@ private slots:
         }
         QCOMPARE(int(m_sim.scale.records(1208).size()), 200);
 
-        w.List->selectRow(1);
+        QVERIFY(w.List->selectKey(
+                scalar(m_fx.db, QString("select id from aiplulist where filenr = %1").arg(FileB))));
         answerChooser({ 1 });
         w.btnRecv->click();
         QCOMPARE(rec.texts.last(), QString("提示|回收AI商品识别数据成功！|64"));
@@ -323,6 +344,33 @@ private slots:
         QCOMPARE(b.size(), 200);
         QCOMPARE(b, a);
         QVERIFY(a.join('\n').contains(",商品10_AI,10,"));
+
+        // Exported from the second file to a real file and imported into the third: the same.
+        const QString exported = m_fx.dir.filePath("exported.ai");
+        QFile::remove(exported);
+        {
+            TFrmAIPluInfo records(*DM, &w);
+            records.FileNr = QString::number(FileB);
+            records.show();
+            QString title;
+            const auto hook = choose::setFileHook([&](QWidget *, const choose::FileRequest &r) {
+                title = r.title;
+                return exported;
+            });
+            records.btnExport->click();
+            choose::setFileHook(hook);
+            QCOMPARE(title, QString("导出AI学习数据"));
+        }
+        QVERIFY(QFile::exists(exported));
+        QVERIFY(w.List->selectKey(
+                scalar(m_fx.db, QString("select id from aiplulist where filenr = %1").arg(fileC))));
+        rec.texts.clear();
+        const auto hook = choose::setFileHook(
+                [&](QWidget *, const choose::FileRequest &) { return exported; });
+        w.btnImport->click();
+        choose::setFileHook(hook);
+        QVERIFY(!rec.texts.join('\n').contains("失败"));
+        QCOMPARE(rowsOf(fileC), a);
     }
 };
 
