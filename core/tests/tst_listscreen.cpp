@@ -1,5 +1,6 @@
 #include "DmTestSupport.h"
 
+#include "core/ui/GridPrint.h"
 #include "core/ui/ListScreen.h"
 
 #include <QAbstractItemModelTester>
@@ -8,6 +9,10 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 // The list grid helper over a small table: title-click sort, the current key kept across
 // reloads, selected keys.
@@ -190,6 +195,48 @@ private slots:
         QVERIFY(!m_list->isOpen());
         QCOMPARE(m_list->rowCount(), 0);
         QVERIFY(!m_list->currentKey().isValid());
+    }
+
+    // A list printed or read to its end before its read ever ran (a screen whose search was
+    // cancelled, or whose read failed) holds no rows and must not wait for more.
+    void unreadListEndsWithNoRows_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::newRow("never read") << 0;
+        QTest::newRow("read failed") << 1;
+        QTest::newRow("read") << 2;
+    }
+
+    void unreadListEndsWithNoRows()
+    {
+        QFETCH(int, state);
+        if (state == 1)
+            m_list->setQuery("select id, name from no_such_table", {}, "id");
+        if (state != 0)
+            m_list->reload();
+        const int expected = state == 2 ? 4 : 0;
+
+        // A read that never ends fails the test rather than hanging it.
+        std::atomic<bool> done = false;
+        std::thread watchdog([&done] {
+            for (int i = 0; i < 200 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!done)
+                qFatal("reading an unread list to its end did not return");
+        });
+        int printed = -1;
+        grid::setPreviewObserver([&printed](QTableView *view, const grid::PrintSettings &) {
+            printed = view->model()->rowCount();
+        });
+        grid::previewGrid(m_view.get(), grid::PrintSettings{}, nullptr);
+        grid::setPreviewObserver({});
+        m_list->model()->fetchAll();
+        done = true;
+        watchdog.join();
+
+        QCOMPARE(printed, expected);
+        QCOMPARE(m_list->model()->rowCount(), expected);
+        QVERIFY(!m_list->model()->canFetchMore());
     }
 
 private:

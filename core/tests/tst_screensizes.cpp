@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QPushButton>
 
 namespace {
 
@@ -84,6 +85,31 @@ private slots:
                 tooLarge << cls + " " + text(least);
         }
         QVERIFY2(tooLarge.isEmpty(), qPrintable(tooLarge.join("; ")));
+    }
+
+    // The entry dialog each list screen opens from its "添加" button.
+    void entryDialogs()
+    {
+        MsgRecorder quiet;
+        m_meter.tooLarge.clear();
+        m_meter.seen.clear();
+        QStringList opened;
+        for (const QString &cls : screens::frameClasses()) {
+            std::unique_ptr<QWidget> frame(screens::frameFactory(cls)());
+            QVERIFY2(frame, qPrintable(cls));
+            frame->resize(Screen - MainWindowChrome);
+            frame->show();
+            auto *append = frame->findChild<QPushButton *>("btnAppend");
+            if (!append || !append->isVisible() || !append->isEnabled())
+                continue;
+            const qsizetype before = m_meter.seen.size();
+            append->click();
+            if (m_meter.seen.size() > before)
+                opened << cls;
+        }
+        QVERIFY2(m_meter.tooLarge.isEmpty(), qPrintable(m_meter.tooLarge.join("; ")));
+        // Most list screens have an entry dialog; a handful opening means the walk reached them.
+        QVERIFY2(opened.size() >= 5, qPrintable(opened.join(",")));
     }
 
     void registeredDialogs()

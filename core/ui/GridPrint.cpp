@@ -127,9 +127,14 @@ int printGrid(const QTableView *view, const PrintSettings &settings, QPrinter *p
 void previewGrid(QTableView *view, const PrintSettings &settings, QWidget *parent)
 {
     // Every row is printed: a list reads its rows as the grid scrolls.
+    // A model that says "more" but adds nothing is read as it stands.
     if (QAbstractItemModel *model = view->model()) {
-        while (model->canFetchMore({}))
+        while (model->canFetchMore({})) {
+            const int before = model->rowCount();
             model->fetchMore({});
+            if (model->rowCount() == before)
+                break;
+        }
     }
     const NoRowSelection guard(view);
     if (previewObserver())

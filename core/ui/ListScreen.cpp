@@ -101,6 +101,11 @@ int ListModel::rowOf(const QString &field, const QVariant &value) const
     return -1;
 }
 
+bool ListModel::canFetchMore(const QModelIndex &parent) const
+{
+    return query().isActive() && QSqlQueryModel::canFetchMore(parent);
+}
+
 int ListModel::totalRows() const
 {
     const int size = query().size();

@@ -67,6 +67,9 @@ public:
     void setTextAlignment(Qt::Alignment alignment) { m_alignment = alignment; }
 
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    // Nothing to fetch until a read is open: Qt's model answers "more" before its first read
+    // and after a cleared one, and fetching then adds nothing, so a read-to-the-end never ends.
+    bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;

@@ -1,5 +1,6 @@
 // Netscout: finds the scales on the local network, without the suite's database. Several
 // copies may run at once.
+#include "core/ui/ChineseUi.h"
 #include "core/ui/MessageBoxSink.h"
 #include "nettools/dm/Unit_dm_searchscale.h"
 #include "nettools/ui/Unit_frmnetscout.h"
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     msg::installMessageBoxSink();
+    chineseui::install();
     TDM_SearchScale dm(QCoreApplication::applicationDirPath());
     DM_SearchScale = &dm;
     dm.LoadFtpSettings(dm.AppPath + QStringLiteral("Netscout.ini"));

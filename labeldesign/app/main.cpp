@@ -1,5 +1,6 @@
 // Tagsmith: the label editor. Designs the labels of classic scales, keeps them in the label
 // library beside the program, sends them to scales and fetches them back.
+#include "core/ui/ChineseUi.h"
 #include "core/ui/MessageBoxSink.h"
 #include "labeldesign/model/LabelDM.h"
 #include "labeldesign/ui/Unit_frmmain.h"
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     msg::installMessageBoxSink();
+    chineseui::install();
     labelmodel::TDM dm;
     if (!dm.DataModuleCreate(QCoreApplication::applicationDirPath()))
         return 0;

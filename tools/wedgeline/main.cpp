@@ -1,5 +1,6 @@
 // Wedgeline: types what a scale sends on its serial port into the focused program.
 #include "core/base/InstanceLock.h"
+#include "core/ui/ChineseUi.h"
 #include "core/ui/MessageBoxSink.h"
 #include "tools/wedgeline/Unit_frmmain.h"
 #include "tools/wedgeline/WedgeSettings.h"
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
     // The window lives in the tray; only its own close ends the program.
     app.setQuitOnLastWindowClosed(false);
     msg::installMessageBoxSink();
+    chineseui::install();
     QString iniError;
     const QString serialPort = wedge::ReadSerialPort(
             QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"), &iniError);
