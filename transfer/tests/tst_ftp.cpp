@@ -65,14 +65,13 @@ FtpTarget tst_Ftp::target(const QString &user) const
     t.user = user;
     t.password = QStringLiteral("wzplrak");
     t.remoteFolder = QStringLiteral("PLUPics");
-    // Only the silent account needs the short wait; the others get room for a loaded machine,
-    // where a one-second answer time would turn healthy transfers into time-outs and retries.
-    // curl counts the server's greeting and the login into the connect phase, so the connect
-    // limit gets the same room.
+    // Only the silent accounts need the short answer wait; the others get room for a loaded
+    // machine, where a one-second answer time would turn healthy transfers into time-outs and
+    // retries. curl counts the server's greeting and the login into the connect phase, which the
+    // silent accounts answer too (they fall silent later), so every account gets that room.
     const bool silent = user == QLatin1String("mute") || user == QLatin1String("stall");
     t.responseTimeoutMs = silent ? 1000 : 10000;
-    if (!silent)
-        t.connectTimeoutMs = 5000;
+    t.connectTimeoutMs = 5000;
     return t;
 }
 
@@ -263,7 +262,8 @@ void tst_Ftp::retryGoesOnWithTheFailedFile()
         last = done;
     };
     QString error;
-    QCOMPARE(FtpPutFiles(target("stall"), names, local.path(), control, &error), 7);
+    const int sent = FtpPutFiles(target("stall"), names, local.path(), control, &error);
+    QVERIFY2(sent == 7, qPrintable(QString("%1 sent: %2").arg(sent).arg(error)));
     // Each stall costs an attempt (a loaded machine may add one), and every attempt goes on
     // where the one before it stopped.
     QVERIFY(logins("stall") - before >= 4);
