@@ -139,7 +139,7 @@ bool PushrunRun::fetchSource()
     target.user = s.FtpUserName;
     target.password = s.FtpPwd;
     target.remoteFolder = s.FtpRemotePath;
-    target.connectTimeoutMs = 1000;
+    target.connectTimeoutMs = ftpConnectTimeoutMs;
     if (!transfer::FtpGetFiles(target, { s.FtpFileName }, tmp)) {
         m_log(QStringLiteral("FTP读取文件失败！"));
         return false;

@@ -31,6 +31,9 @@ public:
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     // Whether spreadsheets can be read (the data module's SheetLibReady).
     bool sheetReady = true;
+    // How long the FTP server may take to greet and log in (tests on a loaded machine give it
+    // more room).
+    int ftpConnectTimeoutMs = 1000;
 
     // btnRunClick: byHand for "立即执行", false for a scheduled run.
     void run(bool byHand);

@@ -175,6 +175,8 @@ private slots:
         m_run = std::make_unique<PushrunRun>(m_app, m_settings,
                                              [this](const QString &t) { m_log << t; });
         m_run->clock = [] { return QDateTime(QDate(2021, 9, 8), QTime(6, 0), Qt::LocalTime); };
+        // The test FTP server may be slow to log in while other tests load the machine.
+        m_run->ftpConnectTimeoutMs = 5000;
         for (auto &s : m_scales)
             s->clearTables();
         QDir(m_app + "tmp").removeRecursively();

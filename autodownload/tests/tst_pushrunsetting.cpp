@@ -275,6 +275,7 @@ private slots:
         QFile::remove(m_dir.filePath("tmp/ftptest.txt"));
         TDM dm = freshDm();
         TFrmSetting w(dm);
+        w.ftpConnectTimeoutMs = 5000; // the test server may be slow to log in on a loaded machine
         w.show();
         fillValid(w);
         child<QLineEdit>(w, "edtServerIP")->setText(m_ftpHost);

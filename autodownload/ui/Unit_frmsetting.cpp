@@ -401,7 +401,7 @@ void TFrmSetting::btnFTPTestClick()
     target.user = edtUserName->text().trimmed();
     target.password = edtPwd->text().trimmed();
     target.remoteFolder = edtFtpRemotePath->text();
-    target.connectTimeoutMs = 1000;
+    target.connectTimeoutMs = ftpConnectTimeoutMs;
     const QString tmp = m_dm.AppPath + QStringLiteral("tmp");
     QDir().mkpath(tmp);
     if (transfer::FtpGetFiles(target, { edtFtpFileName->text() }, tmp))

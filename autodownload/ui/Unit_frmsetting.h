@@ -28,6 +28,10 @@ class TFrmSetting : public QDialog
 public:
     explicit TFrmSetting(pushrun::TDM &dm, QWidget *parent = nullptr);
 
+    // How long the FTP server of the FTP test may take to greet and log in (tests on a loaded
+    // machine give it more room).
+    int ftpConnectTimeoutMs = 1000;
+
     // Shows the import wizard modally (tests replace it to drive the wizard themselves).
     std::function<void(TFrmImportSetting &wizard)> RunWizard;
 
