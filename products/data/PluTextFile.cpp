@@ -1,6 +1,7 @@
 #include "products/data/PluTextFile.h"
 #include "core/base/SafeSave.h"
 
+#include "core/base/PgCopy.h"
 #include "core/base/PgHandle.h"
 #include "core/text/Gbk.h"
 #include "core/text/ImportCoding.h"
@@ -61,25 +62,7 @@ QString sqlError(const QSqlQuery &q)
 
 void copyText(std::string &out, const QString &s)
 {
-    const QByteArray u = s.toUtf8();
-    for (char c : u) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
+    pgcopy::appendText(out, s);
 }
 
 template <typename T>
@@ -143,33 +126,9 @@ void copyRow(std::string &out, const PluRecord &r)
     out += '\n';
 }
 
-// Runs COPY ... FROM STDIN with `data`; empty string on success, else the server's message.
 QString copyIn(PGconn *pg, const QByteArray &sql, const std::string &data)
 {
-    PGresult *res = PQexec(pg, sql.constData());
-    if (PQresultStatus(res) != PGRES_COPY_IN) {
-        QString e = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
-        // Drain whatever else the command produced.
-        while ((res = PQgetResult(pg)))
-            PQclear(res);
-        return e.isEmpty() ? QStringLiteral("COPY refused") : e;
-    }
-    PQclear(res);
-    bool sent = true;
-    constexpr std::size_t Chunk = 1 << 20;
-    for (std::size_t at = 0; at < data.size() && sent; at += Chunk)
-        sent = PQputCopyData(pg, data.data() + at, int(std::min(Chunk, data.size() - at))) == 1;
-    PQputCopyEnd(pg, sent ? nullptr : "client stopped");
-    QString error;
-    while ((res = PQgetResult(pg))) {
-        if (PQresultStatus(res) != PGRES_COMMAND_OK && error.isEmpty())
-            error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
-    }
-    if (!sent && error.isEmpty())
-        error = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-    return error;
+    return pgcopy::copyIn(pg, sql.constData(), data.data(), data.size());
 }
 
 QString statusText(const QString &pluNr, const QString &name1, const QString &tail)

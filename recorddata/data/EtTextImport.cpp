@@ -1,5 +1,6 @@
 #include "recorddata/data/EtTextImport.h"
 
+#include "core/base/PgCopy.h"
 #include "core/base/PgHandle.h"
 #include "core/exchange/PluText.h"
 #include "recorddata/data/ReceivedText.h"
@@ -36,54 +37,13 @@ QString insertSql(int rows)
     return sql + QStringLiteral(" returning id, etnr");
 }
 
-// A text in COPY's text form.
-void copyText(QByteArray &out, const QString &text)
-{
-    for (const char c : text.toUtf8()) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
 // COPY ... FROM STDIN of rows; empty on success, else the server's message.
 QString copyIn(PGconn *pg, const QByteArray &rows)
 {
-    PGresult *res = PQexec(pg,
-                           "copy extracttext (filenr, etnr, ettext1, ettext2, ettext3, "
-                           "ettext4, ettext5, ettext6, ettext7, ettext8) from stdin");
-    if (PQresultStatus(res) != PGRES_COPY_IN) {
-        QString e = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
-        while ((res = PQgetResult(pg)))
-            PQclear(res);
-        return e.isEmpty() ? QStringLiteral("COPY refused") : e;
-    }
-    PQclear(res);
-    const bool sent = PQputCopyData(pg, rows.constData(), int(rows.size())) == 1;
-    PQputCopyEnd(pg, sent ? nullptr : "client stopped");
-    QString error;
-    while ((res = PQgetResult(pg))) {
-        if (PQresultStatus(res) != PGRES_COMMAND_OK && error.isEmpty())
-            error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
-    }
-    if (!sent && error.isEmpty())
-        error = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-    return error;
+    return pgcopy::copyIn(pg,
+                          "copy extracttext (filenr, etnr, ettext1, ettext2, ettext3, "
+                          "ettext4, ettext5, ettext6, ettext7, ettext8) from stdin",
+                          rows.constData(), std::size_t(rows.size()));
 }
 
 QString sqlError(const QSqlQuery &q)
@@ -233,7 +193,7 @@ private:
                 rows += QByteArray::number(m_fileNr) + '\t' + QByteArray::number(l->number);
                 for (const QString &t : l->texts) {
                     rows += '\t';
-                    copyText(rows, t);
+                    pgcopy::appendText(rows, t);
                 }
                 rows += '\n';
             }
