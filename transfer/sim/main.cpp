@@ -2,7 +2,7 @@
 //
 //   simscale [--port P] [--fault NAME] [--fault-after N] [--fault-times N] [--slow-ms MS]
 //            [--number N] [--type T] [--firmware V] [--mask M] [--mac A] [--smart]
-//            [--loader] [--loader-port P] [--loader-fault NAME] ADDRESS...
+//            [--loader] [--loader-port P] [--loader-fault NAME] [--remote] ADDRESS...
 //
 // Each ADDRESS (for example 127.0.0.2) gets its own scale listening on the port (default 3001).
 // Faults: none, silent, status1, badcrc, slow, drop, garbage; after N good frames, for N frames
@@ -10,9 +10,13 @@
 // number and MAC follow the address). --smart stands in for a smart scale: it accepts on TCP
 // 5555 only, as the debug bridge port of one does. --loader adds the firmware loader on UDP
 // (port 5001 unless --loader-port) to every address; its faults: none, nak, backward, silent.
+// --remote answers the remote control's echo polls on every address with a display naming the
+// address and prints each key it gets; it needs a raw ICMP socket and a network namespace whose
+// kernel answers no echoes itself (net.ipv4.icmp_echo_ignore_all = 1).
 // Runs until SIGINT or SIGTERM.
 
 #include "transfer/sim/FirmwareLoader.h"
+#include "transfer/sim/RemoteResponder.h"
 #include "transfer/sim/SimScale.h"
 
 #include <csignal>
@@ -37,7 +41,7 @@ int usage()
                  "usage: simscale [--port P] [--fault NAME] [--fault-after N] "
                  "[--fault-times N] [--slow-ms MS] [--number N] [--type T] [--firmware V] "
                  "[--mask M] [--mac A] [--smart] [--loader] [--loader-port P] "
-                 "[--loader-fault NAME] ADDRESS...\n");
+                 "[--loader-fault NAME] [--remote] ADDRESS...\n");
     return 2;
 }
 } // namespace
@@ -51,6 +55,7 @@ int main(int argc, char **argv)
     int slowMs = 300;
     bool smart = false;
     bool loader = false;
+    bool remote = false;
     int loaderPort = 5001;
     simscale::LoaderFault loaderFault = simscale::LoaderFault::None;
     simscale::ScaleIdentity identity;
@@ -86,6 +91,8 @@ int main(int argc, char **argv)
         } else if (a == "--smart") {
             smart = true;
             port = 5555;
+        } else if (a == "--remote") {
+            remote = true;
         } else if (a == "--loader") {
             loader = true;
         } else if (a == "--loader-port" && hasValue) {
@@ -110,6 +117,11 @@ int main(int argc, char **argv)
 
     std::vector<std::unique_ptr<simscale::SimScale>> scales;
     std::vector<std::unique_ptr<simscale::FirmwareLoader>> loaders;
+    std::vector<std::unique_ptr<simscale::RemoteResponder>> responders;
+    if (remote && !simscale::RemoteResponder::kernelEchoOff())
+        std::fprintf(stderr,
+                     "simscale: the kernel answers echoes itself here; remote control "
+                     "sees its replies first\n");
     for (const std::string &address : addresses) {
         auto s = std::make_unique<simscale::SimScale>();
         s->setFault(fault, faultAfter, faultTimes);
@@ -122,6 +134,21 @@ int main(int argc, char **argv)
         std::printf("simscale: %s:%d (%s%s)\n", address.c_str(), s->port(),
                     simscale::faultName(fault), smart ? ", smart scale" : "");
         scales.push_back(std::move(s));
+        if (remote) {
+            auto r = std::make_unique<simscale::RemoteResponder>();
+            simscale::RemoteDisplay d;
+            d.version = "simscale";
+            d.lines[0].text = u"0.000";
+            d.text.text = std::u16string(address.begin(), address.end());
+            r->setDisplay(d);
+            if (!r->start(address)) {
+                std::fprintf(stderr, "simscale: no remote control on %s: %s\n", address.c_str(),
+                             r->error().c_str());
+                return 1;
+            }
+            std::printf("simscale: remote control %s icmp\n", address.c_str());
+            responders.push_back(std::move(r));
+        }
         if (!loader)
             continue;
         auto l = std::make_unique<simscale::FirmwareLoader>();
@@ -138,8 +165,18 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    while (!g_stop)
-        ::pause();
+    std::vector<std::size_t> keysShown(responders.size(), 0);
+    while (!g_stop) {
+        ::usleep(100000);
+        for (std::size_t i = 0; i < responders.size(); ++i) {
+            const auto keys = responders[i]->keys();
+            for (; keysShown[i] < keys.size(); ++keysShown[i])
+                std::printf("simscale: key 0x%04X\n", keys[keysShown[i]].code);
+            std::fflush(stdout);
+        }
+    }
+    for (auto &r : responders)
+        r->stop();
     for (auto &l : loaders)
         l->stop();
     for (auto &s : scales)
