@@ -89,6 +89,7 @@ nettools/tests  -> core/tests tests/support transfer/sim transfer/tests transfer
 
 finder/app      -> core/ui nettools/dm nettools/ui
 finder/burnway  -> core/ui nettools/dm nettools/ui
+finder/farpanel -> core/ui nettools/dm nettools/ui
 finder/tests    ->
 
 servers/shell   -> core/base core/text core/ui

@@ -7,11 +7,13 @@
 #include "nettools/dm/Unit_dm_searchscale.h"
 #include "nettools/probe/Unit_scalefindthread.h"
 #include "nettools/ui/Unit_frmburnway.h"
+#include "nettools/ui/Unit_frmfarpanel.h"
 #include "nettools/ui/Unit_frmnetscout.h"
 #include "tests/support/TestDb.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -52,6 +54,7 @@ private slots:
     void badAddressStartsNothing();
     void stopAndCloseDuringScan();
     void firmwareWindowOnce();
+    void remoteWindowOnceAndCloseGuard();
 
 private:
     QStringList m_messages;
@@ -222,6 +225,38 @@ void tst_FrmNetscout::firmwareWindowOnce()
     n1->trigger();
     QCOMPARE(w.FrmBurnway, first);
     QCOMPARE(w.FrmBurnway->spinIpB->value(), 45);
+}
+
+// "远程控制" opens the remote-control window with the selected address; while it or the firmware
+// window shows, a second request only says so and the finder refuses to close.
+void tst_FrmNetscout::remoteWindowOnceAndCloseGuard()
+{
+    m_messages.clear();
+    TFrmNetscout w(m_dm);
+    w.show();
+    w.SelectedIP = QStringLiteral("192.168.3.46");
+    auto *n = w.findChild<QAction *>(QStringLiteral("n"));
+    QVERIFY(n);
+    n->trigger();
+    QVERIFY(w.FrmFarpanel && w.FrmFarpanel->isVisible());
+    QVERIFY(!w.FrmFarpanel->isModal());
+    QCOMPARE(w.FrmFarpanel->edtIP->text(), QStringLiteral("192.168.3.46"));
+    n->trigger();
+    QCOMPARE(m_messages, QStringList{ QStringLiteral("提示|远程控制界面已打开！！！") });
+
+    m_messages.clear();
+    w.findChild<QAction *>(QStringLiteral("N1"))->trigger();
+    w.close();
+    QVERIFY(w.isVisible());
+    QCOMPARE(m_messages,
+             (QStringList{ QStringLiteral("提示|退出前请先退出远程控制界面！"),
+                           QStringLiteral("提示|退出前请先退出程序更新界面！") }));
+    m_messages.clear();
+    w.FrmFarpanel->close();
+    w.FrmBurnway->close();
+    w.close();
+    QVERIFY(!w.isVisible());
+    QVERIFY(m_messages.isEmpty());
 }
 
 QTEST_MAIN(tst_FrmNetscout)

@@ -107,6 +107,10 @@ void tst_FrmPrintPreview::labelOverUdp()
     QCOMPARE(m_w->lblPaper->text(), QString("标签"));
     QCOMPARE(m_w->lblDir->text(), QString("正向"));
     QCOMPARE(m_w->Picture().copy(0, 0, 448, 250), reference(all, 250));
+    // The same label as a golden picture, drawn from the bits by data/make_preview_label.py.
+    const QImage golden(QStringLiteral(PREVIEW_DATA_DIR "/preview-label-448x250.png"));
+    QVERIFY(!golden.isNull());
+    QCOMPARE(m_w->Picture().copy(0, 0, 448, 250), golden.convertToFormat(m_w->Picture().format()));
     QCOMPARE(m_w->Picture().pixel(10, 250), qRgb(255, 255, 255));
 
     // The asking commands and the end after them.

@@ -8,6 +8,7 @@
 #include "nettools/probe/Unit_scalefindthread.h"
 #include "nettools/smart/SmartScripts.h"
 #include "nettools/ui/Unit_frmburnway.h"
+#include "nettools/ui/Unit_frmfarpanel.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -156,7 +157,8 @@ TFrmNetscout::TFrmNetscout(TDM_SearchScale &dm, QWidget *parent)
     PopupMenu1 = form::named(new QMenu(this), "PopupMenu1");
     btnTk00Manage =
             form::named(PopupMenu1->addMenu(QStringLiteral("TK00条码秤管理")), "btnTk00Manage");
-    form::named(btnTk00Manage->addAction(QStringLiteral("远程控制")), "n");
+    connect(form::named(btnTk00Manage->addAction(QStringLiteral("远程控制")), "n"),
+            &QAction::triggered, this, &TFrmNetscout::nClick);
     connect(form::named(btnTk00Manage->addAction(QStringLiteral("更新固件")), "N1"),
             &QAction::triggered, this, &TFrmNetscout::N1Click);
     btn5210ProManage = form::named(PopupMenu1->addMenu(QStringLiteral("5210Pro智能秤管理")),
@@ -344,6 +346,37 @@ bool TFrmNetscout::PopupOffered(bool *classic, bool *smart) const
     *classic = choice.classic;
     *smart = choice.smart;
     return choice.any();
+}
+
+void TFrmNetscout::nClick()
+{
+    if (FrmFarpanel && FrmFarpanel->isVisible()) {
+        msg::show(QStringLiteral("远程控制界面已打开！！！"), msg::Caption,
+                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        return;
+    }
+    if (!FrmFarpanel)
+        FrmFarpanel = new TFrmFarpanel(m_dm, this);
+    FrmFarpanel->edtIP->setText(SelectedIP);
+    FrmFarpanel->show();
+}
+
+void TFrmNetscout::done(int result)
+{
+    // The tool windows belong to this one: leaving them open would end them with it.
+    bool refuse = false;
+    if (FrmFarpanel && FrmFarpanel->isVisible()) {
+        msg::show(QStringLiteral("退出前请先退出远程控制界面！"), msg::Caption,
+                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        refuse = true;
+    }
+    if (FrmBurnway && FrmBurnway->isVisible()) {
+        msg::show(QStringLiteral("退出前请先退出程序更新界面！"), msg::Caption,
+                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        refuse = true;
+    }
+    if (!refuse)
+        QDialog::done(result);
 }
 
 void TFrmNetscout::N1Click()

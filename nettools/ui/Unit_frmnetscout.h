@@ -24,6 +24,7 @@ class QSpinBox;
 class QTableWidget;
 class TDM_SearchScale;
 class TFrmBurnway;
+class TFrmFarpanel;
 class TProbeScan;
 
 class TFrmNetscout : public QDialog
@@ -69,6 +70,8 @@ public:
     // The firmware window, made on first use; it belongs to this window, so a modal finder
     // does not block it.
     TFrmBurnway *FrmBurnway = nullptr;
+    // The remote-control window, made on first use, likewise.
+    TFrmFarpanel *FrmFarpanel = nullptr;
 
     // Which submenus a double-click on the selected row would offer (empty: no menu).
     bool PopupOffered(bool *classic, bool *smart) const;
@@ -94,6 +97,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Closing is refused while the remote-control or the firmware window is open.
+    void done(int result) override;
 
 private:
     void btnSearchIPClick();
@@ -111,6 +116,7 @@ private:
     void AddLog(const QString &line);
     void BuildSmartMenu(bool mainProgram);
     void Label2DblClick();
+    void nClick();
     void N1Click();
     bool WriteAndStart(const QString &path, const QStringList &lines, bool hidden,
                        const QString &failure, const QStringList &args = {});
