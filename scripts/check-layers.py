@@ -84,7 +84,7 @@ nettools/check  -> core/dm
 nettools/smart  -> core/text
 nettools/remote -> transfer/frame
 nettools/burn   -> nettools/remote nettools/smart transfer/net
-nettools/ui     -> core/base core/dm core/ui nettools/check nettools/burn nettools/dm nettools/probe nettools/remote nettools/smart transfer/net
+nettools/ui     -> core/base core/dm core/text core/ui nettools/check nettools/burn nettools/dm nettools/probe nettools/remote nettools/smart transfer/net
 nettools/tests  -> core/tests tests/support transfer/sim transfer/tests transfer/ui
 
 finder/app      -> core/ui nettools/dm nettools/ui

@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 build=${SUITE_ASAN_DIR:-build-asan}
 tests=(tst_gbk tst_frame tst_records tst_writers tst_plutext tst_pluprotocol tst_labelconvert
        tst_labelfile tst_importsolution tst_convert tst_sim tst_profileini tst_sheetreader
-       tst_receivedcorpus)
+       tst_receivedcorpus
+       # the firmware and remote-control windows closed while their workers run
+       tst_frmburnway tst_frmfarpanel)
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_WERROR=ON \
     -DSUITE_SANITIZE=address,undefined -DSUITE_BENCH=OFF >/dev/null

@@ -246,10 +246,14 @@ void tst_FrmFarpanel::parseAddress_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("port");
-    QTest::newRow("plain") << "192.168.1.7" << "192.168.1.7" << 60007;
-    QTest::newRow("leading zeros, blanks") << " 192.168.001.010" << "192.168.1.10" << 60010;
-    QTest::newRow("255 refused") << "192.168.1.255" << "" << 0;
-    QTest::newRow("three parts") << "192.168.1" << "" << 0;
+    QTest::newRow("plain") << "192.168.1.7"
+                           << "192.168.1.7" << 60007;
+    QTest::newRow("leading zeros, blanks") << " 192.168.001.010"
+                                           << "192.168.1.10" << 60010;
+    QTest::newRow("255 refused") << "192.168.1.255"
+                                 << "" << 0;
+    QTest::newRow("three parts") << "192.168.1"
+                                 << "" << 0;
 }
 
 void tst_FrmFarpanel::parseAddress()
@@ -286,8 +290,9 @@ void tst_FrmFarpanel::connectRefused()
     QFETCH(QString, message);
     QProcess holder;
     if (heldElsewhere) {
-        holder.start(QCoreApplication::applicationFilePath(),
-                     { QStringLiteral("--hold-lock"), QStringLiteral("KorvaneFarpanel") + address(7) });
+        holder.start(
+                QCoreApplication::applicationFilePath(),
+                { QStringLiteral("--hold-lock"), QStringLiteral("KorvaneFarpanel") + address(7) });
         QVERIFY(holder.waitForReadyRead(5000));
         QCOMPARE(holder.readAll().trimmed(), QByteArray("held"));
     }
@@ -398,10 +403,10 @@ void tst_FrmFarpanel::keysReachTheScale_data()
     QTest::addColumn<QString>("log");
     QTest::newRow("F1") << false << 1 << 15 << "F1" << 100 << QList<int>{ 0x010F } << "按键271";
     QTest::newRow("56-key Y") << true << 7 << 8 << "Y" << 0 << QList<int>{ 0x0708 } << "按键1800";
-    QTest::newRow("0 held 2.5 s") << false << 7 << 4 << "0" << 2500
-                                  << QList<int>{ 0x0704, 0x8704 } << "长按键34564";
-    QTest::newRow("held exactly 2 s") << false << 7 << 4 << "0" << 2000
-                                      << QList<int>{ 0x0704 } << "按键1796";
+    QTest::newRow("0 held 2.5 s") << false << 7 << 4 << "0" << 2500 << QList<int>{ 0x0704, 0x8704 }
+                                  << "长按键34564";
+    QTest::newRow("held exactly 2 s")
+            << false << 7 << 4 << "0" << 2000 << QList<int>{ 0x0704 } << "按键1796";
 }
 
 void tst_FrmFarpanel::keysReachTheScale()
@@ -547,8 +552,8 @@ void tst_FrmFarpanel::realEchoInNamespace()
         raster[i] = static_cast<std::uint8_t>(i * 5 + (i >> 4));
     std::vector<std::vector<std::uint8_t>> replies;
     std::thread sender([&] {
-        replies = simscale::SendPrintImage(scaleIp.toStdString(), "127.0.0.1", 60007, raster, 1,
-                                           0, 56);
+        replies = simscale::SendPrintImage(scaleIp.toStdString(), "127.0.0.1", 60007, raster, 1, 0,
+                                           56);
     });
     QTRY_COMPARE(viewer->lblWidth->text(), QStringLiteral("宽高56x31"));
     sender.join();
@@ -581,8 +586,7 @@ int main(int argc, char **argv)
             return 2;
         std::cout << "held" << std::endl;
         std::string line;
-        while (std::getline(std::cin, line)) {
-        }
+        while (std::getline(std::cin, line)) { }
         return 0;
     }
     g_noNamespace = enterNetworkNamespace();

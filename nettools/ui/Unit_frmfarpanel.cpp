@@ -2,6 +2,7 @@
 
 #include "core/base/InstanceLock.h"
 #include "core/base/ShowMsg.h"
+#include "core/text/Gbk.h"
 #include "core/ui/FormKit.h"
 #include "nettools/dm/Unit_dm_searchscale.h"
 #include "nettools/smart/SmartScripts.h"
@@ -38,13 +39,26 @@ struct CaptionIndicator
     const char *caption;
 };
 const CaptionIndicator kCaptions[] = {
-    { 1, "lblZERO", "零位" },    { 2, "lbl100G", "100g" },   { 3, "lblP", "P" },
-    { 4, "lblT", "T" },          { 5, "lblK", "k" },         { 6, "lblG", "g" },
-    { 7, "lblFIX", "锁定" },     { 8, "lblL", "L" },         { 9, "lbl1", "1" },
-    { 10, "lbl2", "2" },         { 22, "lblPREPACK", "预包装" }, { 23, "lblLS", "LS" },
-    { 24, "lblDYNAMIC", "~" },   { 25, "lblMULTIPLE", "多品" }, { 26, "lblLABEL", "标签" },
-    { 27, "lblTICKET", "收据" }, { 28, "lblLOG", "流水" },   { 29, "lblLOCAL", "本地" },
-    { 30, "lblREMOTE", "远程" }, { 31, "lblNET", "净重" },
+    { 1, "lblZERO", "零位" },
+    { 2, "lbl100G", "100g" },
+    { 3, "lblP", "P" },
+    { 4, "lblT", "T" },
+    { 5, "lblK", "k" },
+    { 6, "lblG", "g" },
+    { 7, "lblFIX", "锁定" },
+    { 8, "lblL", "L" },
+    { 9, "lbl1", "1" },
+    { 10, "lbl2", "2" },
+    { 22, "lblPREPACK", "预包装" },
+    { 23, "lblLS", "LS" },
+    { 24, "lblDYNAMIC", "~" },
+    { 25, "lblMULTIPLE", "多品" },
+    { 26, "lblLABEL", "标签" },
+    { 27, "lblTICKET", "收据" },
+    { 28, "lblLOG", "流水" },
+    { 29, "lblLOCAL", "本地" },
+    { 30, "lblREMOTE", "远程" },
+    { 31, "lblNET", "净重" },
 };
 
 Qt::Alignment alignmentOf(remote::Align a)
@@ -162,8 +176,8 @@ TFrmFarpanel::TFrmFarpanel(TDM_SearchScale &dm, QWidget *parent) : QDialog(paren
         m_indicators[c.bit] = l;
     }
     for (int bar = 0; bar <= 6; ++bar)
-        m_indicators[11 + bar] =
-                shape(pnlDisplay, QStringLiteral("lblWIFILEVE%1").arg(bar), 560 + bar * 8, 4 + bar * 3);
+        m_indicators[11 + bar] = shape(pnlDisplay, QStringLiteral("lblWIFILEVE%1").arg(bar),
+                                       560 + bar * 8, 4 + bar * 3);
     m_indicators[18] = shape(pnlDisplay, QStringLiteral("lblNETWORKFRAME1"), 640, 20);
     m_networkFrame = { shape(pnlDisplay, QStringLiteral("lblNETWORKFRAME2"), 648, 20),
                        shape(pnlDisplay, QStringLiteral("lblNETWORKFRAME3"), 656, 20) };
@@ -206,11 +220,11 @@ QWidget *TFrmFarpanel::buildKeyboard(QWidget *parent, bool keyboard56, const cha
     for (int row = 1; row <= remote::kKeyRows; ++row)
         for (int column = 1; column <= columns; ++column) {
             const int position = row * 100 + column;
-            auto *b = form::button(
-                    panel,
-                    qPrintable(QStringLiteral("%1%2").arg(keyboard56 ? "btn56Key" : "btnKey").arg(
-                            position)),
-                    QString::fromUtf8(remote::KeyCaption(row, column, keyboard56)));
+            auto *b = form::button(panel,
+                                   qPrintable(QStringLiteral("%1%2")
+                                                      .arg(keyboard56 ? "btn56Key" : "btnKey")
+                                                      .arg(position)),
+                                   QString::fromUtf8(remote::KeyCaption(row, column, keyboard56)));
             b->setProperty("KeyPos", position);
             b->setProperty("Keyboard56", keyboard56);
             b->setFocusPolicy(Qt::NoFocus);
@@ -308,7 +322,8 @@ void TFrmFarpanel::RemoteControlLoop(std::unique_ptr<TMyPing> ping, QString addr
         if (!lock.tryLock())
             return; // another window or program controls this scale
         m_holdsLock = true;
-        QMetaObject::invokeMethod(this, [this] { ShowConnected(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+                this, [this] { ShowConnected(true); }, Qt::QueuedConnection);
 
         const QByteArray target = address.toLatin1();
         const auto previewPort = static_cast<std::uint16_t>(m_dm.PreviewPort);
@@ -319,9 +334,9 @@ void TFrmFarpanel::RemoteControlLoop(std::unique_ptr<TMyPing> ping, QString addr
             if (counter > interval || m_pendingKey.load() > 0) {
                 counter = 0;
                 const int key = m_pendingKey.exchange(0);
-                const auto payload = remote::RemotePayload(
-                        static_cast<std::uint16_t>(key > 0 ? key : 0),
-                        m_dm.PreviewBusy ? previewPort : 0);
+                const auto payload =
+                        remote::RemotePayload(static_cast<std::uint16_t>(key > 0 ? key : 0),
+                                              m_dm.PreviewBusy ? previewPort : 0);
                 ping->SetPayload(payload.data(), static_cast<int>(payload.size()));
                 EchoReply info;
                 if (ping->Echo(target.constData(), &info, 1000)) {
@@ -341,7 +356,8 @@ void TFrmFarpanel::RemoteControlLoop(std::unique_ptr<TMyPing> ping, QString addr
         }
     }
     m_holdsLock = false;
-    QMetaObject::invokeMethod(this, [this] { ShowConnected(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            this, [this] { ShowConnected(false); }, Qt::QueuedConnection);
 }
 
 void TFrmFarpanel::StopWorker()
@@ -451,8 +467,10 @@ void TFrmFarpanel::ShowConnected(bool on)
 
 void TFrmFarpanel::ShowScaleDisplay(const remote::RemoteReply &reply)
 {
-    lblVer->setText(QStringLiteral("秤内程序版本：") + QString::fromLocal8Bit(reply.version));
-    lblKeyType->setText(reply.keyboard56 ? QStringLiteral("键盘56键") : QStringLiteral("键盘154键"));
+    lblVer->setText(QStringLiteral("秤内程序版本：")
+                    + QString::fromStdString(text::gbkToUtf8(reply.version)));
+    lblKeyType->setText(reply.keyboard56 ? QStringLiteral("键盘56键")
+                                         : QStringLiteral("键盘154键"));
     if (reply.keyboard56 != KeyboardIs56) {
         KeyboardIs56 = reply.keyboard56;
         pnl56Keyboard->setVisible(KeyboardIs56);
@@ -478,13 +496,13 @@ void TFrmFarpanel::ShowScaleDisplay(const remote::RemoteReply &reply)
         nums[i]->setAlignment(alignmentOf(line.align));
     }
 
-    const QString text = fromUnits(reply.text.text);
-    lblText->setText(text);
+    const QString textLine = fromUnits(reply.text.text);
+    lblText->setText(textLine);
     const auto p = static_cast<qsizetype>(reply.cursor);
     if (p > 0) {
-        const QString measured = text.isEmpty() ? QStringLiteral(" ")
-                : text.size() < p              ? text + QLatin1Char(' ')
-                                               : text.left(p);
+        const QString measured = textLine.isEmpty() ? QStringLiteral(" ")
+                : textLine.size() < p               ? textLine + QLatin1Char(' ')
+                                                    : textLine.left(p);
         const int w = QFontMetrics(lblText->font()).horizontalAdvance(measured);
         imgPos->move(lblText->x() + w - imgPos->width() - 3, imgPos->y());
         imgPos->show();
