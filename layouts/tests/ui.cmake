@@ -17,3 +17,6 @@ suite_add_test(tst_frmpresetkey SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpresetk
 # scale.
 suite_add_test(tst_frmlayoutlist SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmlayoutlist.cpp
   LIBS layouts_ui transfer_ui transfer_sim transfer_link transfer_frame transfer_data GUI DB NET)
+# The groups dialog: places filled on opening, order, names, use and pictures.
+suite_add_test(tst_frmlayoutgroupmanage SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmlayoutgroupmanage.cpp
+  LIBS layouts_ui GUI DB)
