@@ -322,8 +322,10 @@ bool TDM::ConnectDatabase(bool reload)
     if (!q.next() && !SeedAdministrator(q))
         return true;
     q.finish();
-    // Layout groups kept under this one file number are stale leftovers of an old release.
-    if (!q.exec(QStringLiteral("delete from layout_group where FileNr=20210624191535")))
+    // Layout groups kept under this one file number are stale leftovers of an old release,
+    // unless a layout file of that number was made since: its groups are the user's.
+    if (!q.exec(QStringLiteral("delete from layout_group where FileNr=20210624191535 and not exists"
+                               " (select 1 from layoutlist where filenr=20210624191535)")))
         return true;
     for (const QString &table : SchemaTables()) {
         if (!q.exec(QStringLiteral("select setval('%1_id_seq',(select max(id)from %1))")

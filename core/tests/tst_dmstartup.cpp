@@ -230,6 +230,32 @@ private slots:
         QCOMPARE(scalar(m_db, "select last_value from layout_group_id_seq").toInt(), 8);
     }
 
+    // The stale groups under that one number go only while no layout file of that number is
+    // listed: once the user has made one, its groups are kept.
+    void fixedDeleteSparesListedFile()
+    {
+        QTemporaryDir app;
+        MsgRecorder rec;
+        testdb::exec(m_db, "delete from layout_group");
+        testdb::exec(m_db, "insert into layoutlist (id, filenr) values (5, 20210624191535)");
+        testdb::exec(m_db,
+                     "insert into layout_group (id, filenr, position) values"
+                     " (11, 20210624191535, 1), (12, 20210624191535, 2)");
+        writeFile(app.filePath("config.ini"), dbSection("tst_dmstartup"));
+        {
+            TDM dm(app.path());
+            QVERIFY(dm.DataModuleCreate());
+        }
+        QCOMPARE(scalar(m_db, "select count(*) from layout_group").toInt(), 2);
+        testdb::exec(m_db, "delete from layoutlist");
+        {
+            TDM dm(app.path());
+            QVERIFY(dm.DataModuleCreate());
+        }
+        QCOMPARE(scalar(m_db, "select count(*) from layout_group").toInt(), 0);
+        testdb::exec(m_db, "delete from userinfo");
+    }
+
     void missingSequenceStopsResync()
     {
         QSqlDatabase db = testdb::createDatabase("tst_dmstartup_noseq");

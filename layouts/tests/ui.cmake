@@ -13,3 +13,10 @@ suite_add_test(tst_keysheet SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_keysheet.cpp
 # The keyboard editor: key places, loading, drops.
 suite_add_test(tst_frmpresetkey SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpresetkey.cpp
   LIBS layouts_ui GUI DB)
+# The layout file list and its dialog: checks, delete, editor, print, receive from a simulated
+# scale.
+suite_add_test(tst_frmlayoutlist SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmlayoutlist.cpp
+  LIBS layouts_ui transfer_ui transfer_sim transfer_link transfer_frame transfer_data GUI DB NET)
+# The groups dialog: places filled on opening, order, names, use and pictures.
+suite_add_test(tst_frmlayoutgroupmanage SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmlayoutgroupmanage.cpp
+  LIBS layouts_ui GUI DB)

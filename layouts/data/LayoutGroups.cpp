@@ -1,0 +1,132 @@
+#include "layouts/data/LayoutGroups.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace layouts {
+
+namespace {
+
+QSqlError run(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return q.lastError();
+    return {};
+}
+
+// The plain file of the folder whose name is `name` ignoring case; empty when there is none.
+QString findIgnoringCase(const QString &folder, const QString &name)
+{
+    const QString exact = QDir(folder).filePath(name);
+    if (QFileInfo(exact).isFile())
+        return exact;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &n : names)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return QDir(folder).filePath(n);
+    return {};
+}
+
+QString baseName(int groupNo)
+{
+    return QStringLiteral("g_") + QString::number(groupNo);
+}
+
+} // namespace
+
+QSqlError DeleteFileLayout(QSqlDatabase db, qint64 fileNr)
+{
+    QSqlError e = run(db, QStringLiteral("delete from layout_group where filenr = ?"), { fileNr });
+    if (!e.isValid())
+        e = run(db, QStringLiteral("delete from layout_subgroup_plu where filenr = ?"), { fileNr });
+    return e;
+}
+
+std::optional<std::vector<GroupRow>> LoadGroups(QSqlDatabase db, qint64 fileNr, QSqlError *error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select id, position, groupno, groupname, useflag from layout_group"
+                             " where filenr = ? order by position, id"));
+    q.addBindValue(fileNr);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError();
+        return std::nullopt;
+    }
+    std::vector<GroupRow> rows;
+    while (q.next())
+        rows.push_back({ q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toInt(),
+                         q.value(3).toString(), q.value(4).toInt() });
+    return rows;
+}
+
+QSqlError SwapGroupPlaces(QSqlDatabase db, qint64 firstId, qint64 secondId)
+{
+    if (!db.transaction())
+        return db.lastError();
+    QSqlError e = run(db,
+                      QStringLiteral("update layout_group g set position = o.position"
+                                     " from layout_group o where (g.id, o.id) in ((?, ?), (?, ?))"),
+                      { firstId, secondId, secondId, firstId });
+    if (!e.isValid() && !db.commit())
+        e = db.lastError();
+    if (e.isValid())
+        db.rollback();
+    return e;
+}
+
+QSqlError SetGroupName(QSqlDatabase db, qint64 id, const QString &name)
+{
+    return run(db, QStringLiteral("update layout_group set groupname = ? where id = ?"),
+               { name, id });
+}
+
+QSqlError ToggleGroupUse(QSqlDatabase db, qint64 id)
+{
+    return run(db,
+               QStringLiteral("update layout_group set useflag = case when useflag = 1 then 0"
+                              " else 1 end where id = ?"),
+               { id });
+}
+
+QString GroupPicture(const QString &folder, int groupNo)
+{
+    const QString png = findIgnoringCase(folder, baseName(groupNo) + QStringLiteral(".png"));
+    if (!png.isEmpty())
+        return png;
+    return findIgnoringCase(folder, baseName(groupNo) + QStringLiteral(".jpg"));
+}
+
+QString StoreGroupPicture(const QString &folder, int groupNo, const QString &chosen)
+{
+    const QFileInfo source(chosen);
+    const QString name = baseName(groupNo) + u'.' + source.suffix().toLower();
+    const QString existing = findIgnoringCase(folder, name);
+    if (!existing.isEmpty()
+        && QFileInfo(existing).canonicalFilePath() == source.canonicalFilePath())
+        return existing;
+    // Copied beside first, so a failed copy keeps the old picture.
+    const QString target = QDir(folder).filePath(name);
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(chosen, part))
+        return {};
+    if (!existing.isEmpty() && !QFile::remove(existing)) {
+        QFile::remove(part);
+        return {};
+    }
+    if (!QFile::rename(part, target)) {
+        QFile::remove(part);
+        return {};
+    }
+    return target;
+}
+
+} // namespace layouts

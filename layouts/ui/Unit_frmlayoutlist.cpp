@@ -1,0 +1,173 @@
+#include "layouts/ui/Unit_frmlayoutlist.h"
+
+#include "core/base/ShowMsg.h"
+#include "core/dm/Unit_dm.h"
+#include "core/ui/Choosers.h"
+#include "core/ui/DbError.h"
+#include "layouts/data/LayoutFiles.h"
+#include "layouts/data/LayoutGroups.h"
+#include "layouts/ui/Unit_frmlayoutlistinput.h"
+#include "layouts/ui/Unit_frmlayoutplu.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
+
+} // namespace
+
+TFrmLayoutList::TFrmLayoutList(TDM &dm, QWidget *parent)
+    : FileListFrame(dm, "FrmLayoutList", "layoutlist", parent)
+{
+    btnAppend = addButton("btnAppend", QStringLiteral("添加"));
+    btnModify = addButton("btnModify", QStringLiteral("修改"));
+    btnDelete = addButton("btnDelete", QStringLiteral("删除"));
+    btnEditLayout = addButton("btnEditLayout", QStringLiteral("编辑布局"));
+    btnRecv = addButton("btnRecv", QStringLiteral("回收"));
+    btnPrint = addButton("btnPrint", QStringLiteral("打印"));
+    setUpList(QStringLiteral("select id, filenr, datasource, filedesc from layoutlist"),
+              { { QStringLiteral("id"), QStringLiteral("ID"), false, 1, {}, true },
+                fileNrColumn(),
+                dataSourceColumn(),
+                fileDescColumn() });
+
+    connect(btnAppend, &QPushButton::clicked, this, &TFrmLayoutList::btnAppendClick);
+    connect(btnModify, &QPushButton::clicked, this, &TFrmLayoutList::btnModifyClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TFrmLayoutList::btnDeleteClick);
+    connect(btnEditLayout, &QPushButton::clicked, this, &TFrmLayoutList::btnEditLayoutClick);
+    connect(grid, &QTableView::doubleClicked, this, &TFrmLayoutList::btnEditLayoutClick);
+    connect(btnRecv, &QPushButton::clicked, this, &TFrmLayoutList::btnRecvClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TFrmLayoutList::btnPrintClick);
+
+    pnlWait = form::named(new QFrame(this), "pnlWait");
+    pnlWait->setFrameShape(QFrame::Panel);
+    pnlWait->setAutoFillBackground(true);
+    pnlWait->resize(420, 80);
+    QLabel *waitText = form::label(pnlWait, "lblWait", QStringLiteral("数据解析导入中,请稍候..."));
+    QFont big = waitText->font();
+    big.setPointSize(16);
+    big.setBold(true);
+    waitText->setFont(big);
+    waitText->setAlignment(Qt::AlignCenter);
+    (new QVBoxLayout(pnlWait))->addWidget(waitText);
+    pnlWait->hide();
+}
+
+void TFrmLayoutList::resizeEvent(QResizeEvent *event)
+{
+    FileListFrame::resizeEvent(event);
+    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+}
+
+void TFrmLayoutList::saved(int id, bool added)
+{
+    if (added)
+        List->reloadToLast();
+    else
+        List->reload(id);
+}
+
+void TFrmLayoutList::btnAppendClick()
+{
+    TFrmLayoutListInput dialog(m_dm, this);
+    dialog.InputMode = 1;
+    dialog.RowID = 0;
+    connect(&dialog, &TFrmLayoutListInput::saved, this, &TFrmLayoutList::saved);
+    dialog.exec();
+}
+
+void TFrmLayoutList::btnModifyClick()
+{
+    if (!hasCurrentFile())
+        return;
+    TFrmLayoutListInput dialog(m_dm, this);
+    dialog.InputMode = 2;
+    dialog.RowID = currentId().toInt();
+    dialog.edtNo->setText(QString::number(currentFileNr()));
+    dialog.edtDesc->setText(currentValue(QStringLiteral("filedesc")).toString());
+    const int source = currentValue(QStringLiteral("datasource")).toInt();
+    dialog.cboDataSource->setCurrentIndex(source >= 0 && source <= 2 ? source : -1);
+    connect(&dialog, &TFrmLayoutListInput::saved, this, &TFrmLayoutList::saved);
+    dialog.exec();
+}
+
+void TFrmLayoutList::btnDeleteClick()
+{
+    // The picture folder stays on disk: pictures may be wanted for another file.
+    deleteCurrentFile(
+            QStringLiteral("确认要删除当前布局信息吗？"),
+            [](QSqlDatabase &db, qint64 fileNr) { return layouts::DeleteFileLayout(db, fileNr); });
+}
+
+void TFrmLayoutList::btnEditLayoutClick()
+{
+    if (!hasCurrentFile())
+        return;
+    TFrmLayoutPlu editor(m_dm, this);
+    editor.FileNr = QString::number(currentFileNr());
+    editor.exec();
+}
+
+void TFrmLayoutList::btnRecvClick()
+{
+    if (!hasCurrentFile()) {
+        msg::show(QStringLiteral("先选择一个待存放数据的文件！"), msg::Caption, InfoBox);
+        return;
+    }
+    const qint64 fileNr = currentFileNr();
+    const int scaleNo = choose::oneScale(this);
+    if (scaleNo <= 0)
+        return;
+    if (msg::show(QStringLiteral("回收布局时系统将自动清空当前文件中的布局信息！\n\n是否继续？"),
+                  msg::Caption, QuestionBox)
+        != msg::IDYES)
+        return;
+
+    // The layout is replaced only once both tables are here: a failed transfer keeps it.
+    QDir().mkpath(m_dm.AppPath + QStringLiteral("tmp"));
+    const QString groupFile = m_dm.AppPath + QStringLiteral("tmp/RecvGroup.layout");
+    const QString keyFile = m_dm.AppPath + QStringLiteral("tmp/RecvSubGroupPlu.layout");
+    QFile::remove(groupFile);
+    QFile::remove(keyFile);
+    const int groupRc = m_dm.RecvFromScale(scaleNo, 1217, 0, 0, groupFile);
+    const int keyRc = m_dm.RecvFromScale(scaleNo, 1218, 0, 0, keyFile);
+    m_dm.ProcessMessages();
+    if (groupRc != 0 || keyRc != 0) {
+        QFile::remove(groupFile);
+        QFile::remove(keyFile);
+        msg::show(QStringLiteral("回收布局失败！"), msg::Caption, InfoBox);
+        return;
+    }
+
+    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+    pnlWait->show();
+    pnlWait->raise();
+    m_dm.ProcessMessages();
+    QSqlError error;
+    bool parsed = false;
+    {
+        TDM::KeepAliveHold hold(m_dm);
+        parsed = layouts::ParseReceivedLayout(m_dm.conn, groupFile, keyFile, fileNr, &error);
+    }
+    pnlWait->hide();
+    m_dm.ProcessMessages();
+    if (!parsed && error.isValid())
+        return ShowDbError(error);
+    msg::show(parsed ? QStringLiteral("回收布局成功！") : QStringLiteral("回收布局数据解码失败！"),
+              msg::Caption, InfoBox);
+}
+
+void TFrmLayoutList::btnPrintClick()
+{
+    printFiles(QStringLiteral("布局信息"));
+}
