@@ -13,3 +13,6 @@ suite_add_test(tst_keysheet SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_keysheet.cpp
 # The keyboard editor: key places, loading, drops.
 suite_add_test(tst_frmpresetkey SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpresetkey.cpp
   LIBS layouts_ui GUI DB)
+# The layout key dialog: kinds, look-ups, checks, questions and pictures.
+suite_add_test(tst_frmlayoutedit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmlayoutedit.cpp
+  LIBS layouts_ui GUI DB)
