@@ -140,13 +140,12 @@ QSqlError SaveEditedKey(QSqlDatabase db, const Level &level, int position, const
             if (!rows)
                 return error;
             gone = *rows;
-            gone.push_back(
-                    { 0, position, level.group, before.number, RecSubgroup, 0, QString() });
+            gone.push_back({ 0, position, level.group, before.number, RecSubgroup, 0, QString() });
         }
         subgroupNo = after.recType == RecSubgroup ? after.value : 0;
     }
-    const QSqlError error = SaveLayoutKey(db, level, subgroupNo, after.name, after.value,
-                                          after.recType, position);
+    const QSqlError error =
+            SaveLayoutKey(db, level, subgroupNo, after.name, after.value, after.recType, position);
     if (error.isValid())
         return error;
     if (!pictureSource.isEmpty())

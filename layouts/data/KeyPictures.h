@@ -60,7 +60,6 @@ struct KeyAfter
 // PLU's picture when no other key holds it. The picture source (empty: none) is then copied
 // under the new key's name.
 QSqlError SaveEditedKey(QSqlDatabase db, const Level &level, int position, const KeyBefore &before,
-                        const KeyAfter &after, const QString &pictureSource,
-                        const QString &folder);
+                        const KeyAfter &after, const QString &pictureSource, const QString &folder);
 
 } // namespace layouts

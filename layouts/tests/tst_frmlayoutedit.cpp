@@ -235,8 +235,8 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("question");
         QTest::addColumn<int>("action"); // -1: still open
-        QTest::newRow("empty, yes") << "btnEmpty" << 6
-                                    << "是否确认要清空当前选中位置的布局内容？" << 1;
+        QTest::newRow("empty, yes")
+                << "btnEmpty" << 6 << "是否确认要清空当前选中位置的布局内容？" << 1;
         QTest::newRow("insert, yes")
                 << "btnInsert" << 6
                 << "是否确入要在此位置进入插入？\r\n如确认，后面的布局将依次向后移动！" << 2;

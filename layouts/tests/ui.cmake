@@ -16,3 +16,6 @@ suite_add_test(tst_frmpresetkey SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpresetk
 # The layout key dialog: kinds, look-ups, checks, questions and pictures.
 suite_add_test(tst_frmlayoutedit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmlayoutedit.cpp
   LIBS layouts_ui GUI DB)
+# The layout editor on real widgets: key places, group bar, drops, key dialog, commands.
+suite_add_test(tst_frmlayoutplu SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmlayoutplu.cpp
+  LIBS layouts_ui GUI DB)

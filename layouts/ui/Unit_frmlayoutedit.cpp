@@ -26,9 +26,9 @@ constexpr QSize PreviewBox(160, 160);
 // pixels: decoding it whole would hold the window and a great deal of memory.
 constexpr qint64 WholeDecodeLimit = 40'000'000;
 
-const QString PictureFilter = QStringLiteral(
-        "All (*.png;*.jpg)|*.png;*.jpg|Portable Network Graphics (*.png)|*.png|"
-        "JPEG Image File (*.jpg)|*.jpg");
+const QString PictureFilter =
+        QStringLiteral("All (*.png;*.jpg)|*.png;*.jpg|Portable Network Graphics (*.png)|*.png|"
+                       "JPEG Image File (*.jpg)|*.jpg");
 
 } // namespace
 
@@ -98,9 +98,8 @@ TFrmLayoutEdit::TFrmLayoutEdit(TDM &dm, QWidget *parent) : QDialog(parent), m_dm
     connect(btnSelPic, &QPushButton::clicked, this, &TFrmLayoutEdit::btnSelPicClick);
     connect(btnSave, &QPushButton::clicked, this, &TFrmLayoutEdit::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnEmpty, &QPushButton::clicked, this, [this] {
-        ask(QStringLiteral("是否确认要清空当前选中位置的布局内容？"), Empty);
-    });
+    connect(btnEmpty, &QPushButton::clicked, this,
+            [this] { ask(QStringLiteral("是否确认要清空当前选中位置的布局内容？"), Empty); });
     connect(btnInsert, &QPushButton::clicked, this, [this] {
         ask(QStringLiteral("是否确入要在此位置进入插入？\r\n如确认，后面的布局将依次向后移动！"),
             Insert);
