@@ -24,12 +24,13 @@ void setGroups(QSqlDatabase db, int inUse)
 {
     testdb::exec(db, "delete from layout_group");
     for (int place = 1; place <= 18; ++place)
-        testdb::exec(db, QStringLiteral("insert into layout_group (filenr, position, groupno,"
-                                        " groupname, useflag) values (%1, %2, %3, 'G%3', %4)")
-                                 .arg(FileNr)
-                                 .arg(place)
-                                 .arg(19 - place)
-                                 .arg(place <= inUse ? 1 : 0));
+        testdb::exec(db,
+                     QStringLiteral("insert into layout_group (filenr, position, groupno,"
+                                    " groupname, useflag) values (%1, %2, %3, 'G%3', %4)")
+                             .arg(FileNr)
+                             .arg(place)
+                             .arg(19 - place)
+                             .arg(place <= inUse ? 1 : 0));
 }
 
 // The keys of the file as "group/subgroup/position type plu name", ordered.
@@ -94,9 +95,10 @@ private slots:
                      "insert into plulist (filenr, filedesc) values (20260401000010, 'fruit'),"
                      " (20260401000011, 'other')");
         for (int plu = 1; plu <= 5; ++plu)
-            testdb::exec(m_fx.db, QStringLiteral("insert into pluinfo (filenr, plunr, name1)"
-                                                 " values (20260401000010, %1, 'P%1')")
-                                          .arg(plu));
+            testdb::exec(m_fx.db,
+                         QStringLiteral("insert into pluinfo (filenr, plunr, name1)"
+                                        " values (20260401000010, %1, 'P%1')")
+                                 .arg(plu));
         testdb::exec(m_fx.db,
                      "insert into pluinfo (filenr, plunr, name1) values (20260401000011, 1,"
                      " 'Other one')");
@@ -234,8 +236,9 @@ private slots:
                      " (20260401000001, 1, 18, 4, 1, 3, ''),"
                      " (20260401000001, 2, 18, 4, 1, 9, '')");
         auto editor = open();
-        QVERIFY(editor->RS_Plu->selectKey(scalar(m_fx.db, "select id from pluinfo where plunr = 2"
-                                                          " and filenr = 20260401000010")));
+        QVERIFY(editor->RS_Plu->selectKey(scalar(m_fx.db,
+                                                 "select id from pluinfo where plunr = 2"
+                                                 " and filenr = 20260401000010")));
         drop(*editor, 5);
         QCOMPARE(keys(m_fx.db).first(), QString("18/0/6 1 2 P2"));
         QCOMPARE(editor->key(5)->lblLayer1->text(), QString("2P2"));
@@ -295,9 +298,10 @@ private slots:
         editor->btnSelAll1->click();
         editor->Button8->click();
         QCOMPARE(msgs.texts,
-                 QStringList{ "提示|当前选中的商品数量超出当前页剩余空间，是否自动排入后续页面？|36" });
-        QCOMPARE(keys(m_fx.db), QStringList({ "18/0/22 1 1 P1", "18/0/23 1 2 P2",
-                                              "18/0/24 1 3 P3" }));
+                 QStringList{
+                         "提示|当前选中的商品数量超出当前页剩余空间，是否自动排入后续页面？|36" });
+        QCOMPARE(keys(m_fx.db),
+                 QStringList({ "18/0/22 1 1 P1", "18/0/23 1 2 P2", "18/0/24 1 3 P3" }));
         QCOMPARE(editor->key(23)->KeyValue1(), QString("3"));
 
         // "清空组内布局" asks, then empties the group.
