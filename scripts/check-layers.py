@@ -62,7 +62,7 @@ recorddata/ui   -> core/base core/dm core/ui recorddata/data transfer/data impor
 recorddata/tests -> core/tests transfer/frame transfer/link transfer/sim transfer/ui transfer/tests
 
 layouts/data    -> core/base core/exchange core/text
-layouts/ui      -> core/base core/dm core/ui layouts/data transfer/data transfer/ui
+layouts/ui      -> core/base core/dm core/ui layouts/data transfer/data transfer/ui transfer/ftp
 layouts/tests   -> core/tests transfer/frame transfer/link transfer/sim transfer/ui transfer/tests
 
 smartscale/data -> core/base core/exchange core/text

@@ -158,7 +158,9 @@ QSqlError SaveLayoutKey(QSqlDatabase db, const Level &level, int subgroupNo, con
         if (!rows->empty()) {
             const KeyRow &old = rows->front();
             const bool sameSubgroup = recType == RecSubgroup && subgroupNo == old.subgroupNo;
-            if (old.recType == RecSubgroup && !sameSubgroup)
+            // A subgroup key stored with number 0 has no inside: the keys of subgroup 0 are
+            // the group's own product keys.
+            if (old.recType == RecSubgroup && !sameSubgroup && old.subgroupNo > 0)
                 if ((error = run(db,
                                  QStringLiteral("delete from layout_subgroup_plu where filenr = ?"
                                                 " and groupno = ? and subgroupno = ? and"

@@ -9,3 +9,6 @@ suite_add_test(tst_layoutfiles SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_layoutfiles
   LIBS layouts_data core_text DB)
 # The send of one folder to several scales: log lines, summary and the stop.
 suite_add_test(tst_scalesend SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_scalesend.cpp LIBS layouts_data)
+# Key pictures and the save of an edited key against the test database.
+suite_add_test(tst_keypictures SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_keypictures.cpp
+  LIBS layouts_data DB)

@@ -20,3 +20,13 @@ suite_add_test(tst_frmlayoutlist SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmlayout
 # The groups dialog: places filled on opening, order, names, use and pictures.
 suite_add_test(tst_frmlayoutgroupmanage SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmlayoutgroupmanage.cpp
   LIBS layouts_ui GUI DB)
+# The layout key dialog: kinds, look-ups, checks, questions and pictures.
+suite_add_test(tst_frmlayoutedit SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmlayoutedit.cpp
+  LIBS layouts_ui GUI DB)
+# The layout editor on real widgets: key places, group bar, drops, key dialog, commands.
+suite_add_test(tst_frmlayoutplu SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmlayoutplu.cpp
+  LIBS layouts_ui GUI DB)
+# The layout send: groups and keys on a simulated scale, the clearing, and the picture upload to
+# several scales of a test FTP server started by the test.
+suite_add_test(tst_layoutsend SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_layoutsend.cpp
+  LIBS layouts_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET TIMEOUT 400)

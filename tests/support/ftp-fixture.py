@@ -21,7 +21,8 @@ With <address>=<behaviour> pairs (127.0.0.2=kvscale 127.0.0.3=mute ...) the serv
 several scales instead: it listens on each of these loopback addresses, all on one port (the
 scales share one FTP port setting), each with its own root <root>/<address> and the behaviour of
 the account of that name whatever user logs in. An address not listed has no listener, like a
-scale that is switched off. Logins are journaled as "LOGIN <user> <address>".
+scale that is switched off. Logins are journaled as "LOGIN <user> <address>", every STOR as
+"STOR <address> <name>".
 """
 import logging
 import os
@@ -105,6 +106,9 @@ class ScaleHandler(FTPHandler):
             if "stall" in arg and arg not in ScaleHandler.stalled:
                 ScaleHandler.stalled.add(arg)
                 return
+        if self.address and self.authenticated and cmd == "STOR":
+            with open(self.journal, "a", encoding="utf-8") as f:
+                f.write("STOR %s %s\n" % (self.address, arg))
         super().pre_process_command(line, cmd, arg)
 
 

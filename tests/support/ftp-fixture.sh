@@ -3,6 +3,9 @@
 #   ftp-fixture.sh start <infodir>   start the server in a fresh temporary folder on a free port,
 #                                    write <infodir>/ftp.env (host, port, root, journal, pid)
 #   ftp-fixture.sh stop <infodir>    stop that server and remove its folder
+#   ftp-fixture.sh start <infodir> <address>=<behaviour> ...
+#                                    the server stands in for several scales (see ftp-fixture.py);
+#                                    FTP_ROOT/<address> is each one's root
 set -euo pipefail
 cmd=${1:?start|stop}
 info=${2:?info folder}
@@ -31,7 +34,7 @@ start)
   stop_server
   dir=$(mktemp -d /tmp/suite-ftp.XXXXXX)
   mkdir -p "$dir/root"
-  setsid "$py" "$here/ftp-fixture.py" "$dir/root" "$dir/port" "$dir/journal" >"$dir/server.log" 2>&1 </dev/null &
+  setsid "$py" "$here/ftp-fixture.py" "$dir/root" "$dir/port" "$dir/journal" "${@:3}" >"$dir/server.log" 2>&1 </dev/null &
   pid=$!
   for _ in $(seq 100); do
     [ -s "$dir/port" ] && break
