@@ -13,3 +13,6 @@ suite_add_test(tst_keysheet SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_keysheet.cpp
 # The keyboard editor: key places, loading, drops.
 suite_add_test(tst_frmpresetkey SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpresetkey.cpp
   LIBS layouts_ui GUI DB)
+# A new user's way from the main window's command to a file imported from an exported one.
+suite_add_test(tst_presetkeywalk SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_presetkeywalk.cpp
+  LIBS layouts_ui core_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
