@@ -7,6 +7,7 @@
 #include "core/ui/Choosers.h"
 #include "core/ui/ScreenRegistry.h"
 #include "core/ui/Unit_frmmain.h"
+#include "layouts/tests/PresetKeyTestSupport.h"
 #include "layouts/ui/LayoutScreens.h"
 #include "layouts/ui/Unit_frmpresetkey.h"
 #include "layouts/ui/Unit_frmpresetkeylist.h"
@@ -26,24 +27,6 @@
 #include <QToolButton>
 
 namespace {
-
-// Every field a key carries to the scale and back, one line per key in key order.
-QStringList fullKeys(QSqlDatabase db, qint64 fileNr)
-{
-    QSqlQuery q(db);
-    q.prepare("select layer, row, col, keytype, keyvalue, keydesc from presetkeyinfo"
-              " where presetkeyfilenr = ? order by layer, row, col");
-    q.addBindValue(fileNr);
-    q.exec();
-    QStringList out;
-    while (q.next()) {
-        QStringList fields;
-        for (int i = 0; i < 6; ++i)
-            fields << q.value(i).toString();
-        out << fields.join('|');
-    }
-    return out;
-}
 
 void dropList(TFrmPresetKey *editor, const char *kind, int row, int col, int layer)
 {
@@ -91,7 +74,8 @@ private slots:
         installScaleChooser();
         screens::clear();
         registerLayoutScreens();
-        testdb::exec(m_fx.db, "insert into plulist (filenr, filedesc) values (20260101000005, 'f')");
+        testdb::exec(m_fx.db,
+                     "insert into plulist (filenr, filedesc) values (20260101000005, 'f')");
         testdb::exec(m_fx.db,
                      "insert into pluinfo (filenr, plunr, name1) select 20260101000005, n,"
                      " 'Item ' || n from generate_series(1, 32) n");
@@ -163,7 +147,7 @@ private slots:
         frame->btnEditPresetKey->click();
         QVERIFY(previewed);
         QCOMPARE(pages, 1);
-        const QStringList keys = fullKeys(m_fx.db, first);
+        const QStringList keys = keyFields(m_fx.db, first);
         QCOMPARE(keys.size(), 34);
         QVERIFY(keys.contains("1|1|1|0|1|Item 1"));
         QVERIFY(keys.contains("2|1|1|0|2|Item 2"));
@@ -179,7 +163,7 @@ private slots:
         answerChooser({ 1 });
         frame->btnRecv->click();
         QCOMPARE(msgs.texts, QStringList({ "提示|回收预置键成功！|64" }));
-        QCOMPARE(fullKeys(m_fx.db, second), keys);
+        QCOMPARE(keyFields(m_fx.db, second), keys);
 
         // Exported from the second and imported into a third.
         const QString path = m_fx.dir.filePath("walk.pky");
@@ -190,8 +174,8 @@ private slots:
         frame->btnImport->click();
         QCOMPARE(msgs.texts.mid(1),
                  QStringList({ "提示|预置键导出成功！|64", "提示|预置键导入成功！|64" }));
-        QCOMPARE(fullKeys(m_fx.db, third), keys);
-        QCOMPARE(fullKeys(m_fx.db, first), keys);
+        QCOMPARE(keyFields(m_fx.db, third), keys);
+        QCOMPARE(keyFields(m_fx.db, first), keys);
         QCOMPARE(QDir(m_fx.dir.filePath("tmp")).entryList({ "*.bin" }, QDir::Files), QStringList());
 
         msgs.answer = msg::IDYES;

@@ -15,4 +15,5 @@ suite_add_test(tst_frmpresetkey SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpresetk
   LIBS layouts_ui GUI DB)
 # A new user's way from the main window's command to a file imported from an exported one.
 suite_add_test(tst_presetkeywalk SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_presetkeywalk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PresetKeyTestSupport.h
   LIBS layouts_ui core_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
