@@ -5,11 +5,11 @@
 // STDOUT CSV. Best of three each. The extra-text import of a 10 000-line text beside COPY of
 // the same rows. The server comes from PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts one).
 
+#include "bench/support/BenchDb.h"
 #include "core/text/Gbk.h"
 #include "core/ui/ListScreen.h"
 #include "recorddata/data/EtTextImport.h"
 #include "recorddata/data/FlowRecords.h"
-#include "tests/support/TestDb.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,23 +27,10 @@
 
 using recdata::FlowCondition;
 
+using benchdb::pgOf;
+using benchdb::run;
+
 namespace {
-
-PGconn *pgOf(QSqlDatabase &db)
-{
-    const QVariant h = db.driver()->handle();
-    return *static_cast<PGconn *const *>(h.constData());
-}
-
-bool run(QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-        return false;
-    }
-    return true;
-}
 
 double best(int rounds, const std::function<void()> &work)
 {
@@ -121,18 +108,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
-    db.setHostName(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")));
-    db.setPort(qEnvironmentVariableIntValue("PGPORT") ? qEnvironmentVariableIntValue("PGPORT")
-                                                      : 5432);
-    db.setUserName(qEnvironmentVariable("PGUSER"));
-    db.setPassword(qEnvironmentVariable("PGPASSWORD"));
-    db.setDatabaseName(qEnvironmentVariable("PGDATABASE", QStringLiteral("bench_flow")));
-    if (!db.open()) {
-        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
+    QSqlDatabase db = benchdb::open(QStringLiteral("bench_flow"));
+    if (!db.isOpen())
         return 1;
-    }
-    testdb::applySchema(db);
 
     // A month of sales: rows spread evenly over May 2024, 32 scales, every tenth a subtotal.
     run(db, QStringLiteral("truncate scaleflowinfo"));
@@ -223,19 +201,12 @@ int main(int argc, char **argv)
             return 1;
         }
         run(db, QStringLiteral("truncate extracttext"));
-        PGconn *pg = pgOf(db);
-        t.start();
-        PQclear(PQexec(pg, "begin"));
-        PGresult *res = PQexec(pg,
-                               "copy extracttext (filenr, etnr, ettext1, ettext2, ettext3, "
-                               "ettext4, ettext5, ettext6, ettext7, ettext8) from stdin");
-        PQclear(res);
-        PQputCopyData(pg, copyRows.constData(), int(copyRows.size()));
-        PQputCopyEnd(pg, nullptr);
-        while ((res = PQgetResult(pg)))
-            PQclear(res);
-        PQclear(PQexec(pg, "commit"));
-        copy = std::min(copy, double(t.nsecsElapsed()) / 1e9);
+        copy = std::min(copy,
+                        benchdb::copyIn(db,
+                                        "copy extracttext (filenr, etnr, ettext1, ettext2, "
+                                        "ettext3, ettext4, ettext5, ettext6, ettext7, ettext8) "
+                                        "from stdin",
+                                        copyRows));
     }
     row("extra-text import, 10 000 lines", ours, copy, "COPY FROM STDIN");
     return 0;

@@ -6,10 +6,10 @@
 // ImportStandardText), beside PostgreSQL COPY FROM STDIN of the resulting rows into pluinfo in one
 // transaction; best of three interleaved runs.
 
+#include "bench/support/BenchDb.h"
 #include "core/text/Gbk.h"
 #include "products/convert/ConvertByScheme.h"
 #include "products/data/PluTextFile.h"
-#include "tests/support/TestDb.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -78,28 +78,12 @@ void report(const char *what, double ours, double reference)
 
 // ---- import beside COPY ----
 
-PGconn *pgOf(QSqlDatabase &db)
-{
-    const QVariant h = db.driver()->handle();
-    return *static_cast<PGconn *const *>(h.constData());
-}
-
 QByteArray columnList()
 {
     QByteArray s;
     for (int c = 0; c < plu::ColumnCount; ++c)
         s += (c ? ", " : "") + QByteArray(plu::ColumnNames[std::size_t(c)]);
     return s;
-}
-
-bool exec(QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-        return false;
-    }
-    return true;
 }
 
 void copyField(QByteArray &out, const QString &text)
@@ -153,25 +137,10 @@ QByteArray copyRowsOf(const QString &pluText, qint64 fileNr, const QDate &today)
     return rows;
 }
 
+// Milliseconds of one COPY of the rows into pluinfo.
 double copyIn(QSqlDatabase &db, const QByteArray &rows)
 {
-    PGconn *pg = pgOf(db);
-    QElapsedTimer t;
-    t.start();
-    PQclear(PQexec(pg, "begin"));
-    PGresult *res = PQexec(pg, ("copy pluinfo (" + columnList() + ") from stdin").constData());
-    if (PQresultStatus(res) != PGRES_COPY_IN)
-        qFatal("COPY: %s", PQresultErrorMessage(res));
-    PQclear(res);
-    PQputCopyData(pg, rows.constData(), int(rows.size()));
-    PQputCopyEnd(pg, nullptr);
-    while ((res = PQgetResult(pg))) {
-        if (PQresultStatus(res) != PGRES_COMMAND_OK)
-            qFatal("COPY: %s", PQresultErrorMessage(res));
-        PQclear(res);
-    }
-    PQclear(PQexec(pg, "commit"));
-    return double(t.nsecsElapsed()) / 1e6;
+    return benchdb::copyIn(db, "copy pluinfo (" + columnList() + ") from stdin", rows) * 1000;
 }
 
 // Best of three interleaved runs: convert and import into data file 2, COPY into data file 1.
@@ -184,8 +153,8 @@ void importBesideCopy(QSqlDatabase &db, const char *what, const ImportSolutionFi
     double ours = 1e12, reference = 1e12;
     QByteArray rows;
     for (int round = 0; round < 3; ++round) {
-        exec(db, QStringLiteral("truncate pluinfo"));
-        exec(db, QStringLiteral("vacuum analyze pluinfo"));
+        benchdb::run(db, QStringLiteral("truncate pluinfo"));
+        benchdb::run(db, QStringLiteral("vacuum analyze pluinfo"));
         QElapsedTimer t;
         t.start();
         const ConvertResult c = products::ConvertBySchemeFile(solution, source, pluText,
@@ -198,8 +167,8 @@ void importBesideCopy(QSqlDatabase &db, const char *what, const ImportSolutionFi
         ours = std::min(ours, ms);
         if (rows.isEmpty())
             rows = copyRowsOf(pluText, 1, o.now.date());
-        exec(db, QStringLiteral("delete from pluinfo where filenr = 1"));
-        exec(db, QStringLiteral("vacuum analyze pluinfo"));
+        benchdb::run(db, QStringLiteral("delete from pluinfo where filenr = 1"));
+        benchdb::run(db, QStringLiteral("vacuum analyze pluinfo"));
         reference = std::min(reference, copyIn(db, rows));
     }
     std::printf("%-40s ours %9.1f ms   COPY FROM STDIN %9.1f ms   ratio %.2f\n", what, ours,
@@ -281,18 +250,9 @@ int main(int argc, char **argv)
         std::printf("(no PGDATABASE: import beside COPY skipped; bench/import_convert/run.sh)\n");
         return 0;
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
-    db.setHostName(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")));
-    db.setPort(qEnvironmentVariableIntValue("PGPORT") ? qEnvironmentVariableIntValue("PGPORT")
-                                                      : 5432);
-    db.setUserName(qEnvironmentVariable("PGUSER"));
-    db.setPassword(qEnvironmentVariable("PGPASSWORD"));
-    db.setDatabaseName(qEnvironmentVariable("PGDATABASE"));
-    if (!db.open()) {
-        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
+    QSqlDatabase db = benchdb::open(QString());
+    if (!db.isOpen())
         return 1;
-    }
-    testdb::applySchema(db);
     importBesideCopy(db, "convert + import, 100 000-line file", solution(0), src, dir, 100000);
     importBesideCopy(db, "convert + import, 65 536-row .xlsx", solution(1), xlsx, dir, 65536);
     return 0;

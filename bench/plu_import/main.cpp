@@ -5,9 +5,9 @@
 // within 2x of COPY, the import's extra peak memory under 64 MB at any size.
 // The server comes from PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts a throwaway one).
 
+#include "bench/support/BenchDb.h"
 #include "core/text/Gbk.h"
 #include "products/data/PluTextFile.h"
-#include "tests/support/TestDb.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,13 +26,10 @@
 
 using namespace plu;
 
-namespace {
+using benchdb::pgOf;
+using benchdb::run;
 
-PGconn *pgOf(QSqlDatabase &db)
-{
-    const QVariant h = db.driver()->handle();
-    return *static_cast<PGconn *const *>(h.constData());
-}
+namespace {
 
 QByteArray columns()
 {
@@ -40,16 +37,6 @@ QByteArray columns()
     for (int c = 0; c < ColumnCount; ++c)
         s += (c ? ", " : "") + QByteArray(ColumnNames[std::size_t(c)]);
     return s;
-}
-
-bool run(QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-        return false;
-    }
-    return true;
 }
 
 PluRecord sample(int pluNr)
@@ -68,28 +55,6 @@ PluRecord sample(int pluNr)
     r.CountUnit = QStringLiteral("袋");
     r.ChangeUnitPriceType = pluNr % 4;
     return r;
-}
-
-// The reference: one COPY of the prepared rows in one transaction.
-double copyIn(QSqlDatabase &db, const QByteArray &rows)
-{
-    PGconn *pg = pgOf(db);
-    QElapsedTimer t;
-    t.start();
-    PQclear(PQexec(pg, "begin"));
-    PGresult *res = PQexec(pg, ("copy pluinfo (" + columns() + ") from stdin").constData());
-    if (PQresultStatus(res) != PGRES_COPY_IN)
-        qFatal("COPY: %s", PQresultErrorMessage(res));
-    PQclear(res);
-    PQputCopyData(pg, rows.constData(), int(rows.size()));
-    PQputCopyEnd(pg, nullptr);
-    while ((res = PQgetResult(pg))) {
-        if (PQresultStatus(res) != PGRES_COMMAND_OK)
-            qFatal("COPY: %s", PQresultErrorMessage(res));
-        PQclear(res);
-    }
-    PQclear(PQexec(pg, "commit"));
-    return double(t.nsecsElapsed()) / 1e9;
 }
 
 // Kilobytes of a field of /proc/self/status (VmRSS, VmHWM).
@@ -158,18 +123,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 100000;
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
-    db.setHostName(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")));
-    db.setPort(qEnvironmentVariableIntValue("PGPORT") ? qEnvironmentVariableIntValue("PGPORT")
-                                                      : 5432);
-    db.setUserName(qEnvironmentVariable("PGUSER"));
-    db.setPassword(qEnvironmentVariable("PGPASSWORD"));
-    db.setDatabaseName(qEnvironmentVariable("PGDATABASE", QStringLiteral("bench_plu")));
-    if (!db.open()) {
-        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
+    QSqlDatabase db = benchdb::open(QStringLiteral("bench_plu"));
+    if (!db.isOpen())
         return 1;
-    }
-    testdb::applySchema(db);
 
     QTemporaryDir dir;
     const QString textPath = dir.filePath(QStringLiteral("bench.plu"));
@@ -223,7 +179,9 @@ int main(int argc, char **argv)
 
         run(db, QStringLiteral("delete from pluinfo where filenr = 1"));
         run(db, QStringLiteral("vacuum analyze pluinfo"));
-        bestCopy = std::min(bestCopy, copyIn(db, copyRows));
+        bestCopy = std::min(
+                bestCopy,
+                benchdb::copyIn(db, "copy pluinfo (" + columns() + ") from stdin", copyRows));
 
         t.start();
         if (!ExportStandardText(db, dir.filePath(QStringLiteral("export.plu")), 2))

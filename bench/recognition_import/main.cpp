@@ -3,8 +3,8 @@
 // COPY of the same rows into the same table in one transaction. Best of three interleaved runs.
 // The server comes from PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts a throwaway one).
 
+#include "bench/support/BenchDb.h"
 #include "smartscale/data/RecognitionStore.h"
-#include "tests/support/TestDb.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,23 +21,9 @@
 
 using namespace aidata;
 
+using benchdb::run;
+
 namespace {
-
-PGconn *pgOf(QSqlDatabase &db)
-{
-    const QVariant h = db.driver()->handle();
-    return *static_cast<PGconn *const *>(h.constData());
-}
-
-bool run(QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-        return false;
-    }
-    return true;
-}
 
 RecognitionRecord sample(int pluNr)
 {
@@ -52,30 +38,6 @@ RecognitionRecord sample(int pluNr)
         r.entries[size_t(k)] = { k % 2, pluNr + k, QStringLiteral("苹果%1_AI").arg(pluNr + k),
                                  k ? 10 : 25 };
     return r;
-}
-
-// The reference: one COPY of the prepared rows in one transaction.
-double copyIn(QSqlDatabase &db, const QByteArray &rows)
-{
-    PGconn *pg = pgOf(db);
-    QElapsedTimer t;
-    t.start();
-    PQclear(PQexec(pg, "begin"));
-    const QByteArray sql = "copy aipluinfo (filenr, "
-            + recordColumns().join(QStringLiteral(", ")).toLatin1() + ") from stdin";
-    PGresult *res = PQexec(pg, sql.constData());
-    if (PQresultStatus(res) != PGRES_COPY_IN)
-        qFatal("COPY: %s", PQresultErrorMessage(res));
-    PQclear(res);
-    PQputCopyData(pg, rows.constData(), int(rows.size()));
-    PQputCopyEnd(pg, nullptr);
-    while ((res = PQgetResult(pg))) {
-        if (PQresultStatus(res) != PGRES_COMMAND_OK)
-            qFatal("COPY: %s", PQresultErrorMessage(res));
-        PQclear(res);
-    }
-    PQclear(PQexec(pg, "commit"));
-    return double(t.nsecsElapsed()) / 1e9;
 }
 
 double timedImport(QSqlDatabase &db, const QString &path, int lines, bool clearFirst)
@@ -104,18 +66,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 20000;
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
-    db.setHostName(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")));
-    db.setPort(qEnvironmentVariableIntValue("PGPORT") ? qEnvironmentVariableIntValue("PGPORT")
-                                                      : 5432);
-    db.setUserName(qEnvironmentVariable("PGUSER"));
-    db.setPassword(qEnvironmentVariable("PGPASSWORD"));
-    db.setDatabaseName(qEnvironmentVariable("PGDATABASE", QStringLiteral("bench_ai")));
-    if (!db.open()) {
-        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
+    QSqlDatabase db = benchdb::open(QStringLiteral("bench_ai"));
+    if (!db.isOpen())
         return 1;
-    }
-    testdb::applySchema(db);
 
     QTemporaryDir dir;
     const QString textPath = dir.filePath(QStringLiteral("bench.ai"));
@@ -155,7 +108,9 @@ int main(int argc, char **argv)
 
         run(db, QStringLiteral("delete from aipluinfo where filenr = 1"));
         run(db, QStringLiteral("vacuum analyze aipluinfo"));
-        bestCopy = std::min(bestCopy, copyIn(db, copyRows));
+        const QByteArray copySql = "copy aipluinfo (filenr, "
+                + recordColumns().join(QStringLiteral(", ")).toLatin1() + ") from stdin";
+        bestCopy = std::min(bestCopy, benchdb::copyIn(db, copySql, copyRows));
     }
     row("import into an empty file", bestEmpty, bestCopy, "COPY FROM STDIN", lines);
     row("import over it (updates)", bestOver, bestCopy, "COPY FROM STDIN", lines);

@@ -8,14 +8,18 @@
 #include "labeldesign/model/LabelDM.h"
 #include "labeldesign/model/LabelFile.h"
 #include "labeldesign/ui/DesignerState.h"
+#include "labeldesign/ui/ObjectInspector.h"
 #include "labeldesign/ui/PanelEdits.h"
 #include "labeldesign/ui/Unit_frmmain.h"
 #include "labeldesign/ui/Unit_frmselobjattrib.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace labelmodel;
 using namespace labelui;
@@ -96,6 +100,60 @@ struct PanelFixture : TfrxDesignerState
 
 constexpr double kMm = 96 / 25.4;
 
+// A program folder and the main window on a new empty label, as after "新建".
+struct Window
+{
+    QTemporaryDir dir;
+    TDM dm;
+    TKorvaneLabel label;
+    std::unique_ptr<TFrmMain> window;
+    Window()
+    {
+        const QString app = dir.filePath("Tagsmith");
+        QDir().mkpath(app + "/Labels");
+        QFile::copy(SUITE_SOURCE_DIR "/labeldesign/app/ElementsList.ini",
+                    app + "/ElementsList.ini");
+        if (!dm.DataModuleCreate(app))
+            qFatal("no program folder");
+        window = std::make_unique<TFrmMain>(dm, label, dir.filePath("KorvaneLabel.ini"));
+        label.NewLabel();
+        window->ReloadLabel();
+    }
+    TKorvaneLabelPage *page() const { return window->CurrentPage(); }
+    // Elements put on the page are one change of the label.
+    template <class T>
+    T *add(const QString &name, double left, double top, double width, double height)
+    {
+        auto *obj = new T(page());
+        obj->SetName(name);
+        obj->SetBounds(left, top, width, height);
+        window->ReloadObjects();
+        window->SetModified(true);
+        return obj;
+    }
+    void select(std::vector<TfrxComponent *> objects)
+    {
+        window->Selection = std::move(objects);
+        window->UpdateControls();
+    }
+    template <class W>
+    W *control(const char *name) const
+    {
+        W *w = window->FrmSelObjAttrib ? window->FrmSelObjAttrib->findChild<W *>(name) : nullptr;
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+    QString inspectorValue(const QString &row) const
+    {
+        QTableWidget *grid = window->ObjectInspector->Grid();
+        for (int i = 0; i < grid->rowCount(); ++i)
+            if (grid->item(i, 0)->text() == row)
+                return grid->item(i, 1)->text();
+        return QStringLiteral("(no row)");
+    }
+};
+
 } // namespace
 
 class tst_LabelPanel : public QObject
@@ -112,6 +170,12 @@ private slots:
     void dottedEllipseBecomesSolid();
     void lockedElementDisablesThePanel();
     void mainWindowShowsAndHidesThePanel();
+    void panelStandsLeftOfThePalette();
+    void inspectorFollowsTheWindow();
+    void everyEditIsOneUndoStep();
+    void memoEnterWaitsForTheNextKey();
+    void listsTakeOnlyDigits_data();
+    void listsTakeOnlyDigits();
     void panelValuesReachTheScalePackets();
 };
 
@@ -380,6 +444,152 @@ void tst_LabelPanel::panelValuesReachTheScalePackets()
            "ScaleFontSize=\"3\"", "Rotation=\"270\"",
            "ScaleFontNarrowFlag=\"True\" ScaleFontBold=\"True\"" })
         QVERIFY2(back.contains(QLatin1String(attr)), attr);
+}
+
+void tst_LabelPanel::panelStandsLeftOfThePalette()
+{
+    Window w;
+    TFrmMain &main = *w.window;
+    main.resize(1180, 624);
+    QCOMPARE(main.PaletteWidth(), 0);
+    // The palette's list sits inside its panel on the window's right-hand side.
+    auto *palette = new QWidget(main.centralWidget());
+    palette->resize(170, 400);
+    auto *types = new QTreeWidget(palette);
+    types->setObjectName("tvTypeList");
+    QCOMPARE(main.PaletteWidth(), 170);
+    auto *bar = w.add<TKorvaneBarcode>("Barcode1", 10, 10, 80, 40);
+    w.select({ bar });
+    QVERIFY(main.FrmSelObjAttrib->isVisible());
+    QCOMPARE(main.FrmSelObjAttrib->pos(), main.mapToGlobal(QPoint(1180 - 170 - 380 - 10, 224)));
+}
+
+void tst_LabelPanel::inspectorFollowsTheWindow()
+{
+    Window w;
+    TFrmMain &main = *w.window;
+    QVERIFY(main.ObjectInspector);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(!main.ObjectInspector->isVisible());
+
+    // Nothing selected: the page's rows; a width typed there is one change and resizes the
+    // sheet on the surface.
+    QCOMPARE(w.inspectorValue("PaperWidth"), "56");
+    const int sheetWidth = main.Workspace()->sheetSize().width();
+    const int steps = main.UndoBuffer().UndoSnapshotCount();
+    QTableWidget *grid = main.ObjectInspector->Grid();
+    for (int i = 0; i < grid->rowCount(); ++i)
+        if (grid->item(i, 0)->text() == "PaperWidth")
+            grid->item(i, 1)->setText("60");
+    QCOMPARE(w.page()->PaperWidth(), 60);
+    QCOMPARE(main.UndoBuffer().UndoSnapshotCount(), steps + 1);
+    QVERIFY(main.Workspace()->sheetSize().width() > sheetWidth);
+
+    // An edit on the panel shows in the inspector's rows at once.
+    auto *t = w.add<TKorvaneMemoView>("String1", 0, 0, 80, 20);
+    w.select({ t });
+    QCOMPARE(w.inspectorValue("ScaleFontBold"), "False");
+    w.control<QCheckBox>("chkBold")->click();
+    QVERIFY(t->ScaleFontBold());
+    QCOMPARE(w.inspectorValue("ScaleFontBold"), "True");
+}
+
+void tst_LabelPanel::everyEditIsOneUndoStep()
+{
+    Window w;
+    TFrmMain &main = *w.window;
+    auto *t = w.add<TKorvaneMemoView>("String1", 0, 0, 80, 20);
+    t->ScaleLimitOneLine = true;
+    t->SetScaleDispStr("AB");
+    auto *bar = w.add<TKorvaneBarcode>("Barcode1", 0, 40, 80, 40);
+    const QByteArray start = saveLabelText(main.DesignedLabel);
+    const int steps = main.UndoBuffer().UndoSnapshotCount();
+
+    w.select({ t });
+    QComboBox *size = w.control<QComboBox>("cboFontSize");
+    size->setCurrentIndex(2);
+    emit size->activated(2);
+    const QByteArray sized = saveLabelText(main.DesignedLabel);
+    QVERIFY(sized != start);
+    w.control<QCheckBox>("chkBold")->click();
+    w.select({ bar });
+    w.control<QSpinBox>("spinBarcode")->setValue(7);
+    QCOMPARE(main.UndoBuffer().UndoSnapshotCount(), steps + 3);
+
+    // Each undo takes back exactly one of them, the latest first.
+    main.btnUndoClick();
+    QByteArray now = saveLabelText(main.DesignedLabel);
+    QVERIFY(now.contains("ScaleFontBold=\"True\""));
+    QVERIFY(!now.contains("BarcodeNo=\"7\""));
+    main.btnUndoClick();
+    QCOMPARE(saveLabelText(main.DesignedLabel), sized);
+    main.btnUndoClick();
+    QCOMPARE(saveLabelText(main.DesignedLabel), start);
+    // The restored label is a new set of objects: the panel no longer shows the old ones.
+    QVERIFY(!main.FrmSelObjAttrib->isVisible());
+}
+
+void tst_LabelPanel::memoEnterWaitsForTheNextKey()
+{
+    PanelFixture f;
+    auto *t = f.text(80, 60, 0, false);
+    f.select({ t });
+    f.panel.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.panel));
+    auto *data = f.control<QPlainTextEdit>("edtData1");
+    QVERIFY(data->isVisible());
+    data->setFocus();
+    QTest::keyClicks(data, "ab");
+    QCOMPARE(t->ScaleDataSourceStr(), "ab");
+    QCOMPARE(f.modifications, 2);
+    // The line break alone is not applied; it goes with the next key.
+    QTest::keyClick(data, Qt::Key_Return);
+    QCOMPARE(t->ScaleDataSourceStr(), "ab");
+    QCOMPARE(f.modifications, 2);
+    QTest::keyClicks(data, "c");
+    QCOMPARE(t->ScaleDataSourceStr(), "ab\nc");
+    QCOMPARE(f.modifications, 3);
+    QCOMPARE(data->toPlainText(), "ab\nc");
+}
+
+void tst_LabelPanel::listsTakeOnlyDigits_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("changes");
+    QTest::newRow("a digit picks the size") << "cboFontSize"
+                                            << "3"
+                                            << "3号字" << 1;
+    QTest::newRow("a letter is dropped") << "cboFontSize"
+                                         << "x"
+                                         << "2号字" << 0;
+    QTest::newRow("a digit picks the angle") << "cboAngle2"
+                                             << "2"
+                                             << "270度" << 1;
+    QTest::newRow("a Chinese character is dropped") << "cboLineStyle"
+                                                    << "点"
+                                                    << "普通" << 0;
+}
+
+void tst_LabelPanel::listsTakeOnlyDigits()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, changes);
+    PanelFixture f;
+    auto *t = f.text(80, 20, 0, true);
+    auto *rect = TKorvaneShapeView::CreateForDesign(f.page, skRectangle);
+    f.select({ list == "cboLineStyle" ? static_cast<TfrxComponent *>(rect) : t });
+    const QByteArray before = saveLabelText(f.doc);
+    auto *c = f.control<QComboBox>(list.toLatin1().constData());
+    QTest::sendKeyEvent(QTest::Click, c, Qt::Key_unknown, typed, Qt::NoModifier);
+    QCOMPARE(c->currentText(), shown);
+    QCOMPARE(f.modifications, changes);
+    if (changes == 0)
+        QCOMPARE(saveLabelText(f.doc), before);
 }
 
 QTEST_MAIN(tst_LabelPanel)

@@ -8,6 +8,7 @@
 #include "labeldesign/ui/Unit_frmeditscalelist.h"
 #include "labeldesign/ui/Unit_frmmain.h"
 #include "labeldesign/ui/Unit_frmretrievelabel.h"
+#include "labeldesign/ui/Unit_frmselobjattrib.h"
 #include "labeldesign/ui/Unit_frmtrans.h"
 #include "transfer/sim/labelstore/LabelStore.h"
 
@@ -145,6 +146,24 @@ void tickAllScales(QDialog *d)
     d->findChild<QPushButton *>("btnSelAll2")->click();
 }
 
+// Downloads the selected group's labels to every listed scale and waits for the end.
+void downloadGroup(Editor &e, QStringList *ends)
+{
+    onModal([ends](QDialog *d) {
+        tickAllScales(d);
+        d->findChild<QPushButton *>("btnDown")->click();
+        QVERIFY(QTest::qWaitFor(
+                [&] {
+                    *ends = statuses(d);
+                    return !ends->isEmpty()
+                            && ends->count("发送成功") + ends->count("发送失败") == ends->size();
+                },
+                20000));
+        QTRY_VERIFY(d->findChild<QPushButton *>("btnReturn")->isEnabled());
+    });
+    e.click("btnTransmit");
+}
+
 } // namespace
 
 class tst_TagsmithLink : public QObject
@@ -156,6 +175,7 @@ private slots:
     void choicesAndRefusals();
     void labelsBeyondCapacityNamed();
     void scaleRows();
+    void panelLabelOnTheScale();
 };
 
 void tst_TagsmithLink::downloadAndRetrieve()
@@ -423,6 +443,134 @@ void tst_TagsmithLink::scaleRows()
     }
     QCOMPARE(rec.texts.size(), 1);
     QVERIFY(rec.texts.at(0).startsWith("提示|秤列表保存失败！"));
+}
+
+void tst_TagsmithLink::panelLabelOnTheScale()
+{
+    Scale s;
+    QVERIFY(s.server.start("127.0.0.48"));
+    Editor e;
+    QVERIFY(e.start(gbk("组\r\n\ta\r\n")));
+    LabelMsgRecorder rec;
+    {
+        // Each element as the palette drops it, nothing set yet.
+        TKorvaneLabel doc;
+        TKorvaneLabelPage *page = doc.NewLabel();
+        page->LabelNo = 5;
+        auto *text = new TKorvaneMemoView(page);
+        text->SetName("String1");
+        text->SetBounds(10, 10, 120, 20);
+        text->ScaleLimitOneLine = true;
+        auto *bar = new TKorvaneBarcode(page);
+        bar->SetName("Barcode1");
+        bar->SetBounds(10, 40, 100, 40);
+        auto *pic = new TKorvanePictureView(page);
+        pic->SetName("Pic1");
+        pic->SetBounds(120, 40, 40, 40);
+        auto *line = new TKorvaneLineView(page);
+        line->SetName("Line1");
+        line->SetBounds(0, 100, 200, 0);
+        QVERIFY(putFile(e.dm.LabelPath + "组/a.Label", saveLabelText(doc)));
+    }
+    e.scales(QString("[1]\r\nIP=127.0.0.48\r\nPORT=%1\r\n").arg(s.server.port()).toLatin1());
+    emit e.tree()->itemDoubleClicked(e.group("组")->child(0), 0);
+    TFrmMain &w = *e.window;
+    QCOMPARE(w.windowTitle(), TDM::VersionText + " - a.Label");
+    auto element = [&](const QString &name) {
+        for (TfrxComponent *obj : w.CurrentPage()->Objects())
+            if (obj->Name() == name)
+                return obj;
+        qFatal("no element");
+    };
+    auto select = [&](const QString &name) {
+        w.Selection = { element(name) };
+        w.UpdateControls();
+        QVERIFY(w.FrmSelObjAttrib && w.FrmSelObjAttrib->isVisible());
+    };
+    auto control = [&](const char *name) {
+        auto *c = w.FrmSelObjAttrib->findChild<QWidget *>(name);
+        if (!c)
+            qFatal("no control %s", name);
+        return c;
+    };
+    auto choose = [&](const char *name, const QString &item) {
+        auto *c = static_cast<QComboBox *>(control(name));
+        const int index = c->findText(item);
+        QVERIFY(index >= 0);
+        c->setCurrentIndex(index);
+        emit c->activated(index);
+    };
+    auto typeInto = [&](const char *name, const QString &text) {
+        auto *edit = static_cast<QLineEdit *>(control(name));
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+    auto typeNumber = [&](const char *name, const QString &number) {
+        auto *spin = static_cast<QSpinBox *>(control(name));
+        spin->selectAll();
+        QTest::keyClicks(spin, number);
+    };
+    auto tick = [&](const char *name) { static_cast<QCheckBox *>(control(name))->click(); };
+
+    select("String1");
+    typeInto("edtData", "Price");
+    typeInto("edtExample", "12.50");
+    QTest::sendKeyEvent(QTest::Click, control("cboFontSize"), Qt::Key_3, "3", Qt::NoModifier);
+    tick("chkBold");
+    tick("chkNarrow");
+    choose("cboAngle2", "90度");
+    select("Barcode1");
+    typeNumber("spinBarcode", "7");
+    choose("cboZoom3", "放大2倍");
+    choose("cboAngle3", "270度");
+    select("Pic1");
+    choose("cboPicType", "商品图片1");
+    typeNumber("spinPicNo", "12");
+    select("Line1");
+    choose("cboLineStyle", "点划线");
+    typeNumber("spinLineWidth", "3");
+    w.SaveLabel(false);
+    QVERIFY(!w.Modified());
+
+    e.select(e.group("组"));
+    QStringList ends;
+    downloadGroup(e, &ends);
+    QCOMPARE(ends, QStringList{ "发送成功" });
+    QVERIFY(rec.texts.isEmpty());
+    const Packets stored = s.store.packets();
+    QCOMPARE(stored.size(), std::size_t(1));
+    const std::vector<std::uint8_t> &p = stored.begin()->second;
+    QCOMPARE(stored.begin()->first, 5u * 65536u);
+    // One barcode, one line, one picture, one text, in that order after the header.
+    const std::uint8_t counts[] = { 1, 1, 0, 0, 1, 1 };
+    for (std::size_t kind = 0; kind < 6; ++kind)
+        QCOMPARE(p[labelpack::kCountOffset + kind], counts[kind]);
+    const std::uint8_t *bar = p.data() + labelpack::kHeaderSize;
+    const std::uint8_t *line = bar + 16;
+    const std::uint8_t *pic = line + 10;
+    const std::uint8_t *text = pic + 16;
+
+    QCOMPARE(labelpack::getLe16(bar + 8), 7u);
+    const std::uint32_t barWord = labelpack::getLe32(bar + 12);
+    QCOMPARE(barWord & 3u, 2u); // "270度" is stored as 90: rotation code 2
+    QCOMPARE((barWord >> 3) & 15u, 2u); // "放大2倍"
+    QCOMPARE(line[8], std::uint8_t(1)); // dotted
+    QCOMPARE(line[9], std::uint8_t(3));
+    QCOMPARE(labelpack::getLe16(pic + 8), 12u);
+    QCOMPARE((labelpack::getLe32(pic + 12) >> 18) & 15u, 1u); // "商品图片1"
+    const std::uint32_t textWord = labelpack::getLe32(text + 16);
+    QCOMPARE(textWord & 7u, 3u); // "3号字"
+    QCOMPARE((textWord >> 3) & 1u, 1u); // narrow
+    QCOMPARE((textWord >> 4) & 1u, 1u); // bold
+    QCOMPARE((textWord >> 8) & 3u, 1u); // "90度" is stored as 270: rotation code 1
+    QCOMPARE((textWord >> 10) & 1u, 0u); // one line
+    // The data source and then the sample, each a UTF-16 string with its closing zero.
+    const std::size_t sourceUnits = labelpack::getLe16(text + 8);
+    const std::size_t sampleUnits = labelpack::getLe16(text + 10);
+    QString strings;
+    for (std::size_t u = 0; u < sourceUnits + sampleUnits; ++u)
+        strings += QChar(char16_t(labelpack::getLe16(text + 20 + 2 * u)));
+    QCOMPARE(strings, QString("Price") + QChar(0) + "12.50" + QChar(0));
 }
 
 QTEST_MAIN(tst_TagsmithLink)

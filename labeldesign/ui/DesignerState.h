@@ -27,6 +27,9 @@ public:
     // The selected objects in the order they were selected; the first one is the reference of
     // the alignments.
     std::vector<labelmodel::TfrxComponent *> Selection;
+    // What reports the change under way (the inspector, for one) while it calls SetModified;
+    // null for the window itself.
+    const void *Modifier = nullptr;
     // Set when the designer window has closed: the program then ends.
     bool DesignerClosed = false;
 

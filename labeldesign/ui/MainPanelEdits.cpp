@@ -6,11 +6,28 @@
 #include "labeldesign/ui/Unit_frmmain.h"
 #include "labeldesign/ui/Unit_frmselobjattrib.h"
 
+#include <QSplitter>
+
 namespace labelui {
 
 void TFrmMain::ApplyPanelEdit(int code, int value, const QString &text, double number)
 {
     labelui::ApplyPanelEdit(*this, m_dm.LineHeights, m_units, code, value, text, number);
+}
+
+int TFrmMain::PaletteWidth() const
+{
+    // The element palette is the list tvTypeList in a panel on the window's right-hand side;
+    // the panel is the palette's outermost holder below the window's body.
+    QWidget *palette = findChild<QWidget *>(QStringLiteral("tvTypeList"));
+    if (!palette)
+        return 0;
+    while (QWidget *holder = palette->parentWidget()) {
+        if (holder == centralWidget() || holder == this || qobject_cast<QSplitter *>(holder))
+            break;
+        palette = holder;
+    }
+    return palette->width();
 }
 
 void TFrmMain::ShowPropertyPanel(int mode, bool multiLine)
@@ -22,9 +39,9 @@ void TFrmMain::ShowPropertyPanel(int mode, bool multiLine)
                     ApplyPanelEdit(code, value, text, number);
                 },
                 [this] { return m_units; }, this);
-        // Over the lower right part of the design area.
-        FrmSelObjAttrib->move(
-                mapToGlobal(QPoint(width() - FrmSelObjAttrib->width() - 10, height() - 400)));
+        // Over the lower right part of the design area, left of the palette.
+        FrmSelObjAttrib->move(mapToGlobal(
+                QPoint(width() - PaletteWidth() - FrmSelObjAttrib->width() - 10, height() - 400)));
     }
     FrmSelObjAttrib->ShowPanel(mode, multiLine);
 }

@@ -60,7 +60,9 @@ void TfrxObjectInspector::UpdateProperties()
 
 void TfrxObjectInspector::modified()
 {
+    m_state.Modifier = this;
     m_state.SetModified(true);
+    m_state.Modifier = nullptr;
     UpdateProperties();
 }
 

@@ -5,6 +5,7 @@
 #include "core/ui/Choosers.h"
 #include "labeldesign/model/LabelDM.h"
 #include "labeldesign/model/LabelFile.h"
+#include "labeldesign/ui/ObjectInspector.h"
 #include "labeldesign/ui/Unit_frminputname.h"
 #include "labeldesign/ui/Unit_frmlabelattribute.h"
 #include "labeldesign/ui/Unit_frmretrievelabel.h"
@@ -73,6 +74,8 @@ QString filePart(const QString &path)
     return path.isEmpty() ? TFrmMain::Untitled : QFileInfo(path).fileName();
 }
 
+int pageIndexOf(const TKorvaneLabel &label, const TKorvaneLabelPage *page);
+
 } // namespace
 
 TFrmMain::TFrmMain(TDM &dm, TKorvaneLabel &label, const QString &settingsPath, QWidget *parent)
@@ -84,6 +87,8 @@ TFrmMain::TFrmMain(TDM &dm, TKorvaneLabel &label, const QString &settingsPath, Q
     setObjectName(QStringLiteral("FrmMain"));
     m_dm.FillLineHeights();
     TKorvanePictureView::setSampleFolder(m_dm.AppPath);
+    ObjectInspector = new TfrxObjectInspector(
+            *this, [this] { return m_units; }, this);
     buildWindow();
     m_settings = DesignerSettings::read(m_settingsPath);
     applySettings();
@@ -552,6 +557,10 @@ void TFrmMain::SetModified(bool value)
     m_undo.ClearRedoList();
     SaveCmd->setEnabled(value);
     UpdateControls();
+    // A page size typed into the inspector changes the sheet the surface draws.
+    if (Modifier == ObjectInspector && CurrentPage()
+        && (Selection.empty() || Selection.front() == CurrentPage()))
+        ReloadPages(pageIndexOf(DesignedLabel, CurrentPage()));
     m_workspace->RefreshView();
 }
 
@@ -814,6 +823,8 @@ void TFrmMain::UpdateControls()
     btnDel->setEnabled(elementsFirst);
     // The property panel follows the selection: shown for elements, hidden for nothing or the page.
     UpdatePropertyPanel();
+    if (ObjectInspector && Modifier != ObjectInspector)
+        ObjectInspector->UpdateProperties();
 }
 
 // --- the label in the window ----------------------------------------------------------------

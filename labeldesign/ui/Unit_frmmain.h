@@ -79,6 +79,10 @@ public:
     // Chooses the panel's mode from the selection; run on every selection update.
     void UpdatePropertyPanel();
     class TFrmSelObjAttrib *FrmSelObjAttrib = nullptr;
+    // Width of the element palette's panel on the right (0 while the window has none).
+    int PaletteWidth() const;
+    // The object inspector over the selection, created hidden with the window.
+    class TfrxObjectInspector *ObjectInspector = nullptr;
 
     TfrxDesignerWorkspace *Workspace() const { return m_workspace; }
 

@@ -10,6 +10,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -132,6 +133,7 @@ void TFrmSelObjAttrib::buildRows()
                        int y) {
         QComboBox *c = tagged(combo(parent, name, items), code);
         c->setGeometry(x, y, 100, 22);
+        c->installEventFilter(this);
         connect(c, &QComboBox::activated, this, [this, c] { controlChanged(c); });
         return c;
     };
@@ -203,11 +205,18 @@ void TFrmSelObjAttrib::buildRows()
     edtExample1->setGeometry(50, 30, 310, 60);
     edtData1 = tagged(named(new QPlainTextEdit(pnl3), "edtData1"), 4);
     edtData1->setGeometry(50, 96, 310, 60);
-    for (QPlainTextEdit *e : { edtExample1, edtData1 })
+    for (QPlainTextEdit *e : { edtExample1, edtData1 }) {
+        e->installEventFilter(this);
         connect(e, &QPlainTextEdit::textChanged, this, [this, e] {
-            if (e->hasFocus())
-                controlChanged(e);
+            if (!e->hasFocus())
+                return;
+            if (m_breakTyped) {
+                m_breakTyped = false;
+                return;
+            }
+            controlChanged(e);
         });
+    }
 
     pnl31 = named(new QWidget(pnl3), "pnl31");
     captionAt(pnl31, "lblTextAlign", QStringLiteral("对齐方式"), 4, 7);
@@ -542,6 +551,24 @@ void TFrmSelObjAttrib::controlChanged(QWidget *control)
         value = b->property("button").toInt();
     }
     m_apply(code, value, text, number);
+}
+
+bool TFrmSelObjAttrib::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (qobject_cast<QPlainTextEdit *>(watched)) {
+        m_breakTyped = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter
+                || key->text() == QLatin1String("\n");
+    } else if (qobject_cast<QComboBox *>(watched)) {
+        // A list is changed by choosing an item; typing may only pick one by its number.
+        const QString typed = key->text();
+        if (!typed.isEmpty() && typed.at(0).isPrint()
+            && (typed.size() != 1 || typed.at(0) < u'0' || typed.at(0) > u'9'))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFrmSelObjAttrib::positionLeft(QLineEdit *edit)

@@ -43,6 +43,9 @@ public:
     // The mode for the designer's selection; -1 when nothing but the page is selected.
     static int ModeFor(const TfrxDesignerState &state, bool *multiLine);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void buildRows();
     void layOut();
@@ -57,6 +60,9 @@ private:
     ApplyFn m_apply;
     std::function<int()> m_unit;
     bool m_filling = false;
+    // Set by an Enter or line feed typed into a memo: the line break it adds is applied with the
+    // next change, not on its own.
+    bool m_breakTyped = false;
 
     QWidget *pnl1 = nullptr, *pnl2 = nullptr, *pnl3 = nullptr, *pnl4 = nullptr, *pnl5 = nullptr,
             *pnl6 = nullptr, *pnl31 = nullptr;

@@ -3,6 +3,7 @@
 #include "core/ui/Choosers.h"
 #include "core/ui/ScreenRegistry.h"
 #include "core/ui/SendStep.h"
+#include "layouts/tests/PresetKeyTestSupport.h"
 #include "layouts/ui/LayoutScreens.h"
 #include "layouts/ui/PresetKeySend.h"
 #include "transfer/frame/Records.h"
@@ -515,21 +516,7 @@ private slots:
         testdb::exec(m_fx.db,
                      "insert into presetkeylist (id, filenr, keyboardtype, presetkeylayernum,"
                      " datasource, filedesc) values (4, 20260101000004, '154', 2, 0, 'd')");
-        const auto fullKeys = [this](qint64 fileNr) {
-            QSqlQuery q(m_fx.db);
-            q.prepare("select layer, row, col, keytype, keyvalue, keydesc from presetkeyinfo"
-                      " where presetkeyfilenr = ? order by layer, row, col");
-            q.addBindValue(fileNr);
-            q.exec();
-            QStringList out;
-            while (q.next()) {
-                QStringList fields;
-                for (int i = 0; i < 6; ++i)
-                    fields << q.value(i).toString();
-                out << fields.join('|');
-            }
-            return out;
-        };
+        const auto fullKeys = [this](qint64 fileNr) { return keyFields(m_fx.db, fileNr); };
         const QStringList sent = fullKeys(20260101000001LL);
         QCOMPARE(sent.size(), 8);
 

@@ -30,3 +30,7 @@ suite_add_test(tst_frmlayoutplu SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmlayoutp
 # several scales of a test FTP server started by the test.
 suite_add_test(tst_layoutsend SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_layoutsend.cpp
   LIBS layouts_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET TIMEOUT 400)
+# A new user's way from the main window's command to a file imported from an exported one.
+suite_add_test(tst_presetkeywalk SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_presetkeywalk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PresetKeyTestSupport.h
+  LIBS layouts_ui core_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)

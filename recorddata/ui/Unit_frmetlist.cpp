@@ -19,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,26 +26,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QVBoxLayout>
 
 namespace {
 
 constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
 constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
 using msg::Caption;
-
-QString dataSourceText(const QVariant &v)
-{
-    switch (v.toInt()) {
-    case 0:
-        return QStringLiteral("录入");
-    case 1:
-        return QStringLiteral("导入");
-    case 2:
-        return QStringLiteral("回收");
-    default:
-        return v.toString();
-    }
-}
 
 // Holds the screen while a receive or an import runs: no command starts again while the
 // transfer or the load keeps the window alive, and the keep-alive waits.
@@ -76,29 +62,23 @@ private:
 
 } // namespace
 
-TFrmEtList::TFrmEtList(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
+TFrmEtList::TFrmEtList(TDM &dm, QWidget *parent)
+    : FileListFrame(dm, "FrmEtList", "extracttextlist", parent)
 {
-    setObjectName(QStringLiteral("FrmEtList"));
-    btnAppend = form::button(this, "btnAppend", QStringLiteral("添加"));
-    btnModify = form::button(this, "btnModify", QStringLiteral("修改"));
-    btnDelete = form::button(this, "btnDelete", QStringLiteral("删除"));
-    btnEditET = form::button(this, "btnEditET", QStringLiteral("编辑附加信息"));
-    btnRecv = form::button(this, "btnRecv", QStringLiteral("回收"));
-    btnImport = form::button(this, "btnImport", QStringLiteral("导入"));
-    btnPrint = form::button(this, "btnPrint", QStringLiteral("打印"));
-
-    grid = form::named(new QTableView(this), "grid");
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    List = new grid::ListScreen(grid, m_dm.conn, this);
+    btnAppend = addButton("btnAppend", QStringLiteral("添加"));
+    btnModify = addButton("btnModify", QStringLiteral("修改"));
+    btnDelete = addButton("btnDelete", QStringLiteral("删除"));
+    btnEditET = addButton("btnEditET", QStringLiteral("编辑附加信息"));
+    btnRecv = addButton("btnRecv", QStringLiteral("回收"));
+    btnImport = addButton("btnImport", QStringLiteral("导入"));
+    btnPrint = addButton("btnPrint", QStringLiteral("打印"));
     // Titles are not sort buttons.
     List->setTitleSort(false);
-    List->setColumns({ { QStringLiteral("filenr"), QStringLiteral("文件编号") },
-                       { QStringLiteral("datasource"), QStringLiteral("数据来源"), false, 0,
-                         dataSourceText },
-                       { QStringLiteral("filedesc"), QStringLiteral("数据描述") } });
-    List->setQuery(QStringLiteral("select filenr, datasource, filedesc, id from extracttextlist"),
-                   {}, QStringLiteral("filenr"));
-    RS = List->model();
+    setUpList(QStringLiteral("select filenr, datasource, filedesc, id from extracttextlist"),
+              { { QStringLiteral("filenr"), QStringLiteral("文件编号") },
+                { QStringLiteral("datasource"), QStringLiteral("数据来源"), false, 0,
+                  dataSourceText },
+                { QStringLiteral("filedesc"), QStringLiteral("数据描述") } });
 
     pnlWait = form::named(new QFrame(this), "pnlWait");
     pnlWait->setFrameShape(QFrame::Panel);
@@ -113,17 +93,6 @@ TFrmEtList::TFrmEtList(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     waitLayout->addWidget(lblCurr);
     waitLayout->addWidget(memLog);
     pnlWait->hide();
-
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b :
-         { btnAppend, btnModify, btnDelete, btnEditET, btnRecv, btnImport, btnPrint })
-        bar->addWidget(b);
-    bar->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid);
-    lblCount = grid::addCountFooter(layout, this);
-    List->setCountLabel(lblCount);
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmEtList::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmEtList::btnModifyClick);
@@ -149,11 +118,9 @@ void TFrmEtList::FrameResize()
     pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
 }
 
-QString TFrmEtList::currentFileNr() const
+QString TFrmEtList::currentFileNrText() const
 {
-    if (!List->isOpen() || List->rowCount() == 0)
-        return {};
-    const QVariant v = List->currentValue(QStringLiteral("filenr"));
+    const QVariant v = currentValue(QStringLiteral("filenr"));
     return v.isValid() ? v.toString() : QString();
 }
 
@@ -179,12 +146,12 @@ void TFrmEtList::btnAppendClick()
 void TFrmEtList::btnModifyClick()
 {
     const QVariant id = List->currentKey();
-    if (m_busy || currentFileNr().isEmpty() || !id.isValid())
+    if (m_busy || currentFileNrText().isEmpty() || !id.isValid())
         return;
     TFrmEtListInput dialog(m_dm, this);
     dialog.EditMode = 2;
     dialog.EditId = id.toInt();
-    dialog.edtNo->setText(currentFileNr());
+    dialog.edtNo->setText(currentFileNrText());
     dialog.edtDesc->setText(List->currentValue(QStringLiteral("filedesc")).toString());
     dialog.cboDataSource->setCurrentIndex(List->currentValue(QStringLiteral("datasource")).toInt());
     connect(&dialog, &TFrmEtListInput::saved, this,
@@ -194,24 +161,14 @@ void TFrmEtList::btnModifyClick()
 
 void TFrmEtList::btnDeleteClick()
 {
-    const QVariant id = List->currentKey();
-    if (m_busy || currentFileNr().isEmpty() || !id.isValid())
-        return;
-    if (msg::show(QStringLiteral("确认要删除当前记录吗？"), Caption, QuestionBox) != msg::IDYES)
-        return;
     // The file row only: its records stay in extracttext.
-    const int row = List->currentRow();
-    QSqlQuery q(m_dm.conn);
-    q.prepare(QStringLiteral("delete from extracttextlist where id = ?"));
-    q.addBindValue(id);
-    if (!q.exec())
-        return ShowDbError(q.lastError());
-    List->reloadToRow(std::max(0, row));
+    if (!m_busy)
+        deleteCurrentFile(QStringLiteral("确认要删除当前记录吗？"));
 }
 
 void TFrmEtList::btnEditETClick()
 {
-    const QString fileNr = currentFileNr();
+    const QString fileNr = currentFileNrText();
     if (m_busy || fileNr.isEmpty())
         return;
     TFrmETInfo form(m_dm, this);
@@ -272,7 +229,7 @@ void TFrmEtList::btnRecvClick()
 {
     if (m_busy)
         return;
-    const QString fileNr = currentFileNr();
+    const QString fileNr = currentFileNrText();
     if (fileNr.isEmpty()) {
         msg::show(QStringLiteral("先选择一个待存放数据的文件！"), Caption, InfoBox);
         return;
@@ -304,7 +261,7 @@ void TFrmEtList::btnImportClick()
 {
     if (m_busy)
         return;
-    const QString fileNr = currentFileNr();
+    const QString fileNr = currentFileNrText();
     if (fileNr.isEmpty()) {
         msg::show(QStringLiteral("先选择一个待存放导入数据的文件！"), Caption, InfoBox);
         return;

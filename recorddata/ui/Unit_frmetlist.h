@@ -3,23 +3,17 @@
 // delete files, open a file's records, receive a scale's extra texts into a file and import a
 // foreign file into one through a stored import solution.
 
+#include "core/ui/FileListFrame.h"
 #include "import/solution/ImportSolutionFile.h"
-
-#include <QWidget>
 
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class QTableView;
-namespace grid {
-class ListModel;
-class ListScreen;
-} // namespace grid
 
 class TDM;
 
-class TFrmEtList : public QWidget
+class TFrmEtList : public FileListFrame
 {
     Q_OBJECT
 
@@ -41,14 +35,10 @@ public:
     QPushButton *btnRecv;
     QPushButton *btnImport;
     QPushButton *btnPrint;
-    QTableView *grid;
-    QLabel *lblCount;
     QFrame *pnlWait;
     QLabel *Label1;
     QLabel *lblCurr;
     QPlainTextEdit *memLog;
-    grid::ListScreen *List;
-    grid::ListModel *RS; // List's model
 
     bool Busy() const { return m_busy; }
 
@@ -56,7 +46,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    TDM &m_dm;
     void btnAppendClick();
     void btnModifyClick();
     void btnDeleteClick();
@@ -65,7 +54,8 @@ private:
     void btnImportClick();
     void btnPrintClick();
     void FrameResize();
-    QString currentFileNr() const;
+    // The current file's number as typed in texts; empty when there is no current file.
+    QString currentFileNrText() const;
     bool fileHasRecords(const QString &fileNrText);
     bool runLoad(const QString &path, bool insertOnly, const QString &fileNrText);
 
