@@ -156,6 +156,22 @@ void TfrxComponent::SetParent(TfrxComponent *parent)
     }
 }
 
+void TfrxComponent::BringToFront()
+{
+    if (!m_parent)
+        return;
+    std::erase(m_parent->m_objects, this);
+    m_parent->m_objects.push_back(this);
+}
+
+void TfrxComponent::SendToBack()
+{
+    if (!m_parent)
+        return;
+    std::erase(m_parent->m_objects, this);
+    m_parent->m_objects.insert(m_parent->m_objects.begin(), this);
+}
+
 void TfrxComponent::Clear()
 {
     while (!m_objects.empty())

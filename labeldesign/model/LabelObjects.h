@@ -106,6 +106,9 @@ public:
     // Children and parent.
     TfrxComponent *Parent() const { return m_parent; }
     void SetParent(TfrxComponent *parent);
+    // Moves the object to the end of its parent's children (drawn last, on top) or to the start.
+    void BringToFront();
+    void SendToBack();
     const std::vector<TfrxComponent *> &Objects() const { return m_objects; }
     void Clear();
     std::vector<TfrxComponent *> AllObjects() const;

@@ -107,14 +107,15 @@ struct Editor
 };
 
 // A drag on the surface in document units: hover at the start (a handle there arms a resize),
-// press, one move with the button down, release.
+// press, one move with the button down, release. Alt is held from the press on only: held
+// while hovering it arms the in-place editor over a text instead.
 void drag(QWidget *surface, double zoom, QPointF from, QPointF to,
           Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     const QPoint a = (from * zoom).toPoint();
     const QPoint b = (to * zoom).toPoint();
     QMouseEvent hover(QEvent::MouseMove, a, surface->mapToGlobal(a), Qt::NoButton, Qt::NoButton,
-                      mods);
+                      mods & ~Qt::AltModifier);
     QApplication::sendEvent(surface, &hover);
     QTest::mousePress(surface, Qt::LeftButton, mods, a);
     QMouseEvent move(QEvent::MouseMove, b, surface->mapToGlobal(b), Qt::NoButton, Qt::LeftButton,
@@ -707,11 +708,22 @@ void tst_TagsmithEdit::arrowKeys()
     w.ReloadObjects();
     w.Selection = { c };
     TfrxDesignerWorkspace *s = w.Workspace();
-    QTest::keyClick(s, Qt::Key(key), Qt::KeyboardModifiers(mods));
+    QTest::keyPress(s, Qt::Key(key), Qt::KeyboardModifiers(mods));
     QCOMPARE(w.Selection.size(), size_t(1));
     QCOMPARE(w.Selection.front()->Name(), selected);
     QCOMPARE(boxOf(c), box);
-    QCOMPARE(w.Modified(), boxOf(c) != QRectF(40, 40, 20, 10));
+    // The window's release then nudges the selection half a pixel that way, unless it is
+    // locked in place; either change is reported.
+    TfrxComponent *picked = w.Selection.front();
+    const QRectF pressed = boxOf(picked);
+    QTest::keyRelease(s, Qt::Key(key), Qt::KeyboardModifiers(mods));
+    const QPointF half = key == Qt::Key_Left ? QPointF(-0.5, 0)
+            : key == Qt::Key_Right           ? QPointF(0.5, 0)
+            : key == Qt::Key_Up              ? QPointF(0, -0.5)
+                                             : QPointF(0, 0.5);
+    const bool nudged = !(picked->Restrictions & rfDontMove);
+    QCOMPARE(boxOf(picked), nudged ? pressed.translated(half) : pressed);
+    QCOMPARE(w.Modified(), nudged || box != QRectF(40, 40, 20, 10));
 }
 
 void tst_TagsmithEdit::rotation_data()

@@ -2,9 +2,12 @@
 
 #include "labeldesign/convert/LabelUnits.h"
 
+#include <QAbstractScrollArea>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +21,19 @@ namespace {
 int rnd(double v)
 {
     return static_cast<int>(std::lround(v));
+}
+
+// The pencil a line is drawn with: its tip at the bottom left.
+QCursor pencilCursor()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QPen(Qt::black, 2));
+    p.drawLine(1, 14, 13, 2);
+    p.setPen(QPen(Qt::white, 1));
+    p.drawLine(3, 14, 14, 3);
+    return QCursor(pm, 0, 15);
 }
 
 } // namespace
@@ -58,6 +74,8 @@ TfrxDesignerWorkspace::TfrxDesignerWorkspace(TfrxDesignerState &state, QWidget *
 {
     setObjectName(QStringLiteral("DesignSurface"));
     setParent(m_sheet);
+    m_inplace = new TInplaceMemo(this);
+    setAcceptDrops(true);
     m_sheet->m_surface = this;
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -132,7 +150,72 @@ void TfrxDesignerWorkspace::SetGridVisible(bool visible)
 void TfrxDesignerWorkspace::LockUpdates()
 {
     m_locked = true;
+    BeginInsertion(QString(), 0, 0, 0);
+    m_gesture = gsNone;
+    m_buttonDown = false;
     update();
+}
+
+void TfrxDesignerWorkspace::RefreshView()
+{
+    update();
+    reportPosition();
+}
+
+void TfrxDesignerWorkspace::BeginInsertion(const QString &className, double defaultWidth,
+                                           double defaultHeight, int flags)
+{
+    m_insert.ClassName = className;
+    m_insert.Left = m_insert.Top = 0;
+    m_insert.DefaultWidth = defaultWidth;
+    m_insert.DefaultHeight = defaultHeight;
+    m_insert.Width = defaultWidth;
+    m_insert.Height = defaultHeight;
+    m_insert.Flags = flags;
+    if (className.isEmpty()) {
+        if (m_gesture == gsInsert || m_gesture == gsInsertLine)
+            m_gesture = gsNone;
+        unsetCursor();
+    } else if (m_insert.isLine()) {
+        m_gesture = gsInsertLine;
+        setCursor(pencilCursor());
+    } else {
+        m_gesture = gsInsert;
+        setCursor(Qt::CrossCursor);
+    }
+    update();
+}
+
+void TfrxDesignerWorkspace::paintInsertion(QPainter &p)
+{
+    QPen pen(QColor(Qt::lightGray));
+    p.setPen(pen);
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    const double l = m_insert.Left * m_zoom;
+    const double t = m_insert.Top * m_zoom;
+    if (m_gesture == gsInsert) {
+        p.drawRect(QRectF(l, t, m_insert.Width * m_zoom, m_insert.Height * m_zoom).normalized());
+        return;
+    }
+    auto cross = [&](double x, double y) {
+        p.drawLine(QPointF(x - 4, y), QPointF(x + 5, y));
+        p.drawLine(QPointF(x, y - 4), QPointF(x, y + 5));
+    };
+    if (!m_buttonDown) {
+        cross(l, t);
+        return;
+    }
+    double w = m_insert.Width * m_zoom;
+    double h = m_insert.Height * m_zoom;
+    // A straight line follows the axis the pointer went further along.
+    if (m_insert.Flags == 0) {
+        if (std::fabs(w) > std::fabs(h))
+            h = 0;
+        else
+            w = 0;
+    }
+    cross(l + w, t + h);
+    p.drawLine(QPointF(l, t), QPointF(l + w, t + h));
 }
 
 void TfrxDesignerWorkspace::UnlockUpdates()
@@ -178,6 +261,11 @@ void TfrxDesignerWorkspace::paintEvent(QPaintEvent *)
     }
     if (!m_buttonDown)
         paintHandles(p);
+    if (m_gesture == gsInsert || m_gesture == gsInsertLine) {
+        p.save();
+        paintInsertion(p);
+        p.restore();
+    }
     if (m_gesture == gsBand && m_buttonDown) {
         QPen dotted(QColor(Qt::lightGray));
         dotted.setStyle(Qt::DotLine);
@@ -262,6 +350,22 @@ void TfrxDesignerWorkspace::paintCornerMarks(QPainter &p, TfrxComponent *obj)
     p.drawLine(r, b, r, b - 4);
 }
 
+TfrxComponent *TfrxDesignerWorkspace::scaleObject() const
+{
+    const auto selected = m_state.SelectedElements();
+    if (selected.size() < 2)
+        return nullptr;
+    TfrxComponent *found = nullptr;
+    for (TfrxComponent *obj : selected) {
+        const double r = obj->AbsLeft() + obj->Width();
+        const double b = obj->AbsTop() + obj->Height();
+        if (!found || r > found->AbsLeft() + found->Width()
+            || (r == found->AbsLeft() + found->Width() && b > found->AbsTop() + found->Height()))
+            found = obj;
+    }
+    return found;
+}
+
 void TfrxDesignerWorkspace::paintHandles(QPainter &p)
 {
     const auto selected = m_state.SelectedElements();
@@ -270,16 +374,7 @@ void TfrxDesignerWorkspace::paintHandles(QPainter &p)
     const int n = m_zoom < 0.7 ? 3 : (m_zoom <= 1.7 ? 5 : 7);
     // With several selected, the object with the greatest right edge (then bottom edge)
     // carries the handle that scales them all.
-    TfrxComponent *scaleObject = nullptr;
-    if (selected.size() > 1)
-        for (TfrxComponent *obj : selected) {
-            const double r = obj->AbsLeft() + obj->Width();
-            const double b = obj->AbsTop() + obj->Height();
-            if (!scaleObject || r > scaleObject->AbsLeft() + scaleObject->Width()
-                || (r == scaleObject->AbsLeft() + scaleObject->Width()
-                    && b > scaleObject->AbsTop() + scaleObject->Height()))
-                scaleObject = obj;
-        }
+    TfrxComponent *const scaler = scaleObject();
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     auto square = [&](double x, double y, const QColor &colour) {
         p.fillRect(rnd(x * m_zoom) - n / 2, rnd(y * m_zoom) - n / 2, n, n, colour);
@@ -291,7 +386,7 @@ void TfrxDesignerWorkspace::paintHandles(QPainter &p)
         const double b = t + obj->Height();
         const bool line = dynamic_cast<TKorvaneLineView *>(obj) != nullptr;
         square(l, t, Qt::white);
-        square(r, b, obj == scaleObject ? QColor(Qt::darkCyan) : QColor(Qt::white));
+        square(r, b, obj == scaler ? QColor(Qt::darkCyan) : QColor(Qt::white));
         if (line)
             continue;
         square(r, t, Qt::white);
@@ -303,15 +398,6 @@ void TfrxDesignerWorkspace::paintHandles(QPainter &p)
             square(r, (t + b) / 2, Qt::white);
         }
     }
-}
-
-void TfrxDesignerWorkspace::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    // The double click stands in for the second press, so it never starts a move.
-    emit doubleClicked();
-    if (m_state.Selection.size() == 1)
-        emit editRequest();
-    event->accept();
 }
 
 // --- gestures -------------------------------------------------------------------------------
@@ -349,8 +435,44 @@ void TfrxDesignerWorkspace::hover(double x, double y)
         m_handle = handleAt(boxOf(selected.front()), x, y, isLine(selected.front()));
         if (m_handle != hNone)
             m_gesture = gsResize;
+    } else if (TfrxComponent *scaler = scaleObject()) {
+        double hx = 0, hy = 0;
+        handlePoint(hBottomRight, boxOf(scaler), hx, hy);
+        if (x >= hx - 2 && x <= hx + 3 && y >= hy - 2 && y <= hy + 3) {
+            m_gesture = gsMultiScale;
+            m_handle = hBottomRight;
+        }
     }
     setCursor(handleCursor(m_handle));
+}
+
+void TfrxDesignerWorkspace::reportPosition()
+{
+    const auto selected = m_state.SelectedElements();
+    if (m_gesture == gsMultiScale && m_buttonDown) {
+        const double sx = m_scaleFrom.width == 0 ? 1 : m_scaleNow.width / m_scaleFrom.width;
+        const double sy = m_scaleFrom.height == 0 ? 1 : m_scaleNow.height / m_scaleFrom.height;
+        emit positionChanged(m_scaleNow.width, m_scaleNow.height, sx, sy);
+        return;
+    }
+    if (selected.size() == 1) {
+        const TfrxComponent *obj = selected.front();
+        emit positionChanged(obj->Left(), obj->Top(), obj->Width(), obj->Height());
+        return;
+    }
+    if (selected.empty()) {
+        emit positionChanged(m_pointerX, m_pointerY, 0, 0);
+        return;
+    }
+    double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+    for (const TfrxComponent *obj : selected) {
+        const DocBox box = boxOf(obj).normalized();
+        l = std::min(l, box.left);
+        t = std::min(t, box.top);
+        r = std::max(r, box.right());
+        b = std::max(b, box.bottom());
+    }
+    emit positionChanged(l, t, r - l, b - t);
 }
 
 void TfrxDesignerWorkspace::mousePressEvent(QMouseEvent *event)
@@ -358,21 +480,52 @@ void TfrxDesignerWorkspace::mousePressEvent(QMouseEvent *event)
     if (m_locked || !m_state.CurrentPage())
         return;
     if (event->button() == Qt::RightButton) {
-        m_gesture = gsNone;
+        m_gesture = m_insert.armed() ? m_gesture : gsNone;
         m_buttonDown = false;
         update();
         return;
     }
     if (event->button() != Qt::LeftButton)
         return;
+    if (m_tool == toolPan) {
+        m_panning = true;
+        m_panFrom = event->position();
+        return;
+    }
+    closeInplace(true);
+    m_beforePress = m_state.Selection;
     const auto before = m_state.Selection;
     setFocus();
     m_buttonDown = true;
     m_changed = false;
     m_lastX = event->position().x() / m_zoom;
     m_lastY = event->position().y() / m_zoom;
-    if (m_gesture == gsResize)
+    switch (m_gesture) {
+    case gsResize:
+    case gsInplace:
+    case gsInsert:
         return;
+    case gsInsertLine:
+        m_insert.Width = m_insert.Height = 0;
+        return;
+    case gsMultiScale: {
+        m_scaleBoxes.clear();
+        double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+        for (TfrxComponent *obj : m_state.SelectedElements()) {
+            const DocBox box = boxOf(obj);
+            m_scaleBoxes.emplace_back(obj, box);
+            const DocBox n = box.normalized();
+            l = std::min(l, n.left);
+            t = std::min(t, n.top);
+            r = std::max(r, n.right());
+            b = std::max(b, n.bottom());
+        }
+        m_scaleFrom = m_scaleNow = DocBox{ l, t, r - l, b - t };
+        return;
+    }
+    default:
+        break;
+    }
     const auto mods = event->modifiers();
     auto startBand = [&] {
         m_state.Selection.clear();
@@ -448,44 +601,239 @@ void TfrxDesignerWorkspace::resizeSelection(double dx, double dy)
     obj->SetBounds(box.left, box.top, box.width, box.height);
 }
 
+bool TfrxDesignerWorkspace::scaleSelection(double dx, double dy)
+{
+    const double right = m_scaleNow.right() + dx;
+    const double bottom = m_scaleNow.bottom() + dy;
+    if (right < m_scaleNow.left || bottom < m_scaleNow.top)
+        return false;
+    m_scaleNow.width = right - m_scaleNow.left;
+    m_scaleNow.height = bottom - m_scaleNow.top;
+    // Bounds without width or height give no factor on that axis: it keeps 1.
+    const double sx = m_scaleFrom.width == 0 ? 1 : m_scaleNow.width / m_scaleFrom.width;
+    const double sy = m_scaleFrom.height == 0 ? 1 : m_scaleNow.height / m_scaleFrom.height;
+    for (const auto &[obj, from] : m_scaleBoxes) {
+        if (obj->Restrictions & (rfDontSize | rfDontMove))
+            continue;
+        const DocBox now = boxOf(obj);
+        const double l = (from.left - m_scaleFrom.left) * sx + m_scaleFrom.left;
+        const double t = (from.top - m_scaleFrom.top) * sy + m_scaleFrom.top;
+        obj->SetBounds(obj->Left() + l - now.left, obj->Top() + t - now.top, from.width * sx,
+                       from.height * sy);
+    }
+    return true;
+}
+
 void TfrxDesignerWorkspace::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_locked || !m_state.CurrentPage())
         return;
     const double x = event->position().x() / m_zoom;
     const double y = event->position().y() / m_zoom;
-    if (!(event->buttons() & Qt::LeftButton) || !m_buttonDown) {
+    m_pointerX = x;
+    m_pointerY = y;
+    if (m_tool == toolPan) {
+        setCursor(Qt::OpenHandCursor);
+        if (m_panning)
+            panBy(event->position());
+        return;
+    }
+    const bool down = (event->buttons() & Qt::LeftButton) && m_buttonDown;
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    auto snapped = [&](double dx, double dy) {
+        return snapDelta(dx, dy, GridX, GridY, GridAlign, alt);
+    };
+    if (m_insert.armed()) {
+        if (!down) {
+            // The outline (or the line's start cross) follows the pointer by whole steps.
+            const SnappedDelta d = snapped(x - m_insert.Left, y - m_insert.Top);
+            if (d.move) {
+                m_insert.Left += d.dx;
+                m_insert.Top += d.dy;
+                update();
+            }
+        } else if (m_gesture == gsInsert) {
+            const SnappedDelta d = snapped(x - m_insert.Left, y - m_insert.Top);
+            if (d.move) {
+                m_insert.Width = d.dx;
+                m_insert.Height = d.dy;
+                update();
+            }
+        } else if (m_gesture == gsInsertLine) {
+            const SnappedDelta d =
+                    snapped(x - m_insert.Left - m_insert.Width, y - m_insert.Top - m_insert.Height);
+            if (d.move) {
+                m_insert.Width += d.dx;
+                m_insert.Height += d.dy;
+                update();
+            }
+        }
+        return;
+    }
+    if (!down) {
         hover(x, y);
+        if (alt) {
+            // Alt over a text element arms its in-place editing.
+            m_gesture = gsNone;
+            m_inplaceTarget = nullptr;
+            for (TfrxComponent *obj : m_state.PageObjects)
+                if (dynamic_cast<TKorvaneMemoView *>(obj) && isElement(obj)
+                    && hitsBox(boxOf(obj), x, y, false)) {
+                    m_inplaceTarget = obj;
+                    m_gesture = gsInplace;
+                    setCursor(Qt::IBeamCursor);
+                    break;
+                }
+        }
+        if (m_state.SelectedElements().empty())
+            reportPosition();
         return;
     }
     if (m_gesture == gsBand) {
         m_bandEnd = event->position();
         update();
+        reportPosition();
         return;
     }
-    if (m_gesture != gsMove && m_gesture != gsResize)
+    if (m_gesture != gsMove && m_gesture != gsResize && m_gesture != gsMultiScale)
         return;
-    const SnappedDelta d = snapDelta(x - m_lastX, y - m_lastY, GridX, GridY, GridAlign,
-                                     event->modifiers() & Qt::AltModifier);
+    const SnappedDelta d = snapped(x - m_lastX, y - m_lastY);
     if (!d.move)
         return;
     if (m_gesture == gsMove)
         moveSelection(d.dx, d.dy);
-    else
+    else if (m_gesture == gsResize)
         resizeSelection(d.dx, d.dy);
+    else if (!scaleSelection(d.dx, d.dy))
+        return;
     m_changed = true;
     m_lastX += d.dx;
     m_lastY += d.dy;
     update();
+    reportPosition();
+}
+
+void TfrxDesignerWorkspace::releaseInsertion()
+{
+    TInsertion &in = m_insert;
+    double l = in.Left, t = in.Top, w = in.Width, h = in.Height;
+    if (in.isLine() && in.Flags == 0) {
+        // A straight line keeps the extent it was drawn along and runs left to right or
+        // top to bottom.
+        if (std::fabs(w) > std::fabs(h)) {
+            h = 0;
+            if (w < 0)
+                l += w, w = -w;
+        } else {
+            w = 0;
+            if (h < 0)
+                t += h, h = -h;
+        }
+    } else if (!in.isLine()) {
+        // A click, or a drag too small to mean a size, gives the default size.
+        if ((w >= 0 && w < 4) || (h > 0 && h < 4)) {
+            w = in.DefaultWidth;
+            h = in.DefaultHeight;
+        }
+        const DocBox n = DocBox{ l, t, w, h }.normalized();
+        l = n.left, t = n.top, w = n.width, h = n.height;
+    }
+    in.Left = round8(l);
+    in.Top = round8(t);
+    in.Width = round8(w);
+    in.Height = round8(h);
+    const size_t objects = m_state.PageObjects.size();
+    emit insertRequest();
+    if (m_state.PageObjects.size() != objects)
+        m_changed = true;
+}
+
+void TfrxDesignerWorkspace::panBy(const QPointF &at)
+{
+    QAbstractScrollArea *box = nullptr;
+    for (QWidget *w = parentWidget(); w && !box; w = w->parentWidget())
+        box = qobject_cast<QAbstractScrollArea *>(w);
+    if (!box)
+        return;
+    // The content moves with the pointer; at a scroll end the reference follows the pointer,
+    // so a drag back scrolls at once.
+    auto scroll = [](QScrollBar *bar, double delta, double pointer, double &reference) {
+        const int old = bar->value();
+        bar->setValue(old - static_cast<int>(std::lround(delta)));
+        if (bar->value() == old)
+            reference = pointer;
+    };
+    double rx = m_panFrom.x(), ry = m_panFrom.y();
+    scroll(box->horizontalScrollBar(), at.x() - rx, at.x(), rx);
+    scroll(box->verticalScrollBar(), at.y() - ry, at.y(), ry);
+    m_panFrom = QPointF(rx, ry);
+}
+
+bool TfrxDesignerWorkspace::acceptsDragFrom(const QObject *source) const
+{
+    return source && source->objectName() == QLatin1String("tvTypeList") && m_state.CurrentPage()
+            && !m_locked;
+}
+
+void TfrxDesignerWorkspace::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (acceptsDragFrom(event->source()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TfrxDesignerWorkspace::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (acceptsDragFrom(event->source()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TfrxDesignerWorkspace::dropEvent(QDropEvent *event)
+{
+    DropAt(event->source(), event->position());
+    event->acceptProposedAction();
+}
+
+void TfrxDesignerWorkspace::DropAt(const QObject *source, const QPointF &at)
+{
+    if (m_locked || !m_state.CurrentPage())
+        return;
+    double left = at.x() / m_zoom;
+    double top = at.y() / m_zoom;
+    if (GridAlign) {
+        left = std::trunc(left / GridX) * GridX;
+        top = std::trunc(top / GridY) * GridY;
+    }
+    const auto before = m_state.Selection;
+    emit dropRequest(source, round8(left), round8(top));
+    // As a release at the drop point, with a change.
+    m_buttonDown = false;
+    if (m_state.Selection != before)
+        SelectionChanged();
+    else
+        update();
+    emit modified();
+    m_handle = hNone;
+    m_gesture = !m_insert.armed() ? gsNone : (m_insert.isLine() ? gsInsertLine : gsInsert);
+    reportPosition();
 }
 
 void TfrxDesignerWorkspace::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || m_locked || !m_state.CurrentPage())
         return;
+    if (m_panning) {
+        m_panning = false;
+        return;
+    }
     const auto before = m_state.Selection;
     m_buttonDown = false;
-    if (m_gesture == gsBand) {
+    if (m_insert.armed() && (m_gesture == gsInsert || m_gesture == gsInsertLine)) {
+        releaseInsertion();
+    } else if (m_gesture == gsBand) {
         m_bandEnd = event->position();
         const QRectF r = QRectF(m_bandStart, m_bandEnd).normalized();
         const DocBox band{ r.left() / m_zoom, r.top() / m_zoom, r.width() / m_zoom,
@@ -494,10 +842,12 @@ void TfrxDesignerWorkspace::mouseReleaseEvent(QMouseEvent *event)
         for (TfrxComponent *obj : m_state.PageObjects)
             if (isElement(obj) && bandTakes(band, boxOf(obj), isLine(obj)))
                 m_state.Selection.push_back(obj);
-    } else if (m_gesture == gsMove || m_gesture == gsResize) {
+    } else if (m_gesture == gsMove || m_gesture == gsResize || m_gesture == gsMultiScale) {
         for (TfrxComponent *obj : m_state.SelectedElements())
             obj->SetBounds(round8(obj->Left()), round8(obj->Top()), round8(obj->Width()),
                            round8(obj->Height()));
+    } else if (m_gesture == gsInplace && m_inplaceTarget) {
+        m_state.Selection = { m_inplaceTarget };
     }
     if (m_state.Selection != before)
         SelectionChanged();
@@ -507,8 +857,46 @@ void TfrxDesignerWorkspace::mouseReleaseEvent(QMouseEvent *event)
         m_changed = false;
         emit modified();
     }
+    if (m_gesture == gsInplace && m_inplaceTarget)
+        openInplace(m_inplaceTarget);
     m_handle = hNone;
-    m_gesture = gsNone;
+    m_gesture = !m_insert.armed() ? gsNone : (m_insert.isLine() ? gsInsertLine : gsInsert);
+    reportPosition();
+}
+
+void TfrxDesignerWorkspace::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click came just before: it is taken back, so it never
+    // starts a move or changes the selection.
+    if (m_tool == toolPan) {
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && !m_insert.armed()) {
+        m_gesture = gsNone;
+        m_state.Selection = m_beforePress;
+    }
+    emit doubleClicked();
+    if (m_state.Selection.size() == 1)
+        emit editRequest();
+    event->accept();
+}
+
+void TfrxDesignerWorkspace::leaveEvent(QEvent *event)
+{
+    if (!m_buttonDown && m_insert.armed()) {
+        // Parked out of sight until the pointer comes back.
+        if (m_gesture == gsInsert) {
+            m_insert.Left = -1000 * GridX;
+            m_insert.Top = -1000 * GridY;
+        } else {
+            const double part = m_gridKind == gtChar ? 0.5 : 1;
+            m_insert.Left = -part * GridX;
+            m_insert.Top = -part * GridY;
+        }
+        update();
+    }
+    QWidget::leaveEvent(event);
 }
 
 void TfrxDesignerWorkspace::moveEvent(QMoveEvent *)
@@ -658,6 +1046,14 @@ void TfrxDesignerWorkspace::keyPressEvent(QKeyEvent *event)
         return;
     }
     const int key = event->key();
+    if (key == Qt::Key_Alt) {
+        // The I-beam over a text shows at once, without waiting for the pointer to move.
+        const QPointF at = mapFromGlobal(QCursor::pos());
+        QMouseEvent move(QEvent::MouseMove, at, mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::AltModifier);
+        mouseMoveEvent(&move);
+        return;
+    }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         if (m_state.Selection.size() == 1)
             emit editRequest();
@@ -822,6 +1218,164 @@ void TfrxDesignerWorkspace::SelectionChanged()
     }
     emit selectionChanged();
     update();
+}
+
+} // namespace labelui
+
+namespace labelui {
+
+// --- in-place editor ------------------------------------------------------------------------
+
+TInplaceMemo::TInplaceMemo(TfrxDesignerWorkspace *surface)
+    : QPlainTextEdit(surface),
+      m_surface(surface)
+{
+    setObjectName(QStringLiteral("InplaceMemo"));
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    document()->setDocumentMargin(0);
+    hide();
+    connect(this, &QPlainTextEdit::textChanged, this, &TInplaceMemo::grow);
+}
+
+void TInplaceMemo::open(TKorvaneMemoView *memo, double zoom)
+{
+    m_target = memo;
+    QFont f = memo->Font.toQFont(zoom);
+    m_fontPx = f.pixelSize();
+    setFont(f);
+    QPalette pal = palette();
+    // The element's colour (stored blue-green-red), white when it has none.
+    const int c = memo->Color;
+    pal.setColor(QPalette::Base,
+                 c == kColorNone ? QColor(Qt::white)
+                                 : QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    setPalette(pal);
+    const TKorvaneLabelPage *page = memo->page();
+    const double ox = page ? page->AbsLeft() : 0;
+    const double oy = page ? page->AbsTop() : 0;
+    const int l = static_cast<int>(std::lround((memo->AbsLeft() - ox) * zoom));
+    const int t = static_cast<int>(std::lround((memo->AbsTop() - oy) * zoom));
+    m_openedSize = QSize(static_cast<int>(std::lround(memo->Width() * zoom + 1)),
+                         static_cast<int>(std::lround(memo->Height() * zoom + 1)));
+    setGeometry(QRect(QPoint(l, t), m_openedSize));
+    // Its text lines, less the line break after the last.
+    m_openedText = memo->Memo.join(QLatin1Char('\n'));
+    blockSignals(true);
+    setPlainText(m_openedText);
+    blockSignals(false);
+    show();
+    raise();
+    setFocus();
+    selectAll();
+}
+
+void TInplaceMemo::grow()
+{
+    const QStringList lines = toPlainText().split(QLatin1Char('\n'));
+    const int wanted = static_cast<int>(lines.size()) * (m_fontPx + 3) + 4;
+    QSize size = this->size();
+    if (size.height() + m_fontPx < wanted)
+        size.setHeight(wanted);
+    const QFontMetrics fm(font());
+    int widest = 0;
+    for (const QString &line : lines)
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    if (widest + 6 > size.width())
+        size.setWidth(widest + 6);
+    if (size != this->size())
+        resize(size);
+}
+
+void TInplaceMemo::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        m_surface->closeInplace(false);
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TInplaceMemo::mousePressEvent(QMouseEvent *event)
+{
+    m_surface->closeInplace(true);
+    event->accept();
+}
+
+void TfrxDesignerWorkspace::openInplace(TfrxComponent *obj)
+{
+    auto *memo = dynamic_cast<TKorvaneMemoView *>(obj);
+    if (!memo)
+        return;
+    m_inplace->open(memo, m_zoom);
+}
+
+void TfrxDesignerWorkspace::closeInplace(bool commit)
+{
+    TKorvaneMemoView *memo = m_inplace->target();
+    if (!m_inplace->isVisible() || !memo)
+        return;
+    bool changed = false;
+    if (commit) {
+        const QString text = m_inplace->toPlainText();
+        if (text != m_inplace->openedText()) {
+            // Through the sample text: a fixed text's data source stays the text it prints.
+            memo->SetScaleDispStr(text.split(QLatin1Char('\n')).join(QStringLiteral("\r\n")));
+            changed = true;
+        }
+        const QSize now = m_inplace->size();
+        const QSize was = m_inplace->openedSize();
+        if (now.width() != was.width()) {
+            memo->SetWidth((now.width() + 5) / m_zoom);
+            changed = true;
+        }
+        if (now.height() != was.height()) {
+            memo->SetHeight((now.height() + 5) / m_zoom);
+            changed = true;
+        }
+    }
+    m_inplace->hide();
+    setFocus();
+    unsetCursor();
+    if (changed)
+        emit modified();
+    update();
+}
+
+} // namespace labelui
+
+namespace labelui {
+
+void TStatusPositionPanel::SetTexts(const QString &position, const QString &size)
+{
+    m_position = position;
+    m_size = size;
+    setToolTip(size.isEmpty() ? position : position + QStringLiteral("  ") + size);
+    update();
+}
+
+void TStatusPositionPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    p.setPen(palette().color(QPalette::WindowText));
+    const int mid = height() / 2;
+    const QFontMetrics fm(font());
+    const int base = mid + fm.ascent() / 2 - 1;
+    if (!m_position.isEmpty()) {
+        // A small cross: where.
+        p.drawLine(2, mid, 14, mid);
+        p.drawLine(8, mid - 6, 8, mid + 6);
+        p.drawText(20, base, m_position);
+    }
+    if (!m_size.isEmpty()) {
+        // A small box with its diagonal: how big.
+        p.drawRect(110, mid - 5, 12, 10);
+        p.drawLine(110, mid + 5, 122, mid - 5);
+        p.drawText(130, base, m_size);
+    }
 }
 
 } // namespace labelui

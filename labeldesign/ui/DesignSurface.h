@@ -8,6 +8,8 @@
 #include "labeldesign/ui/DesignerState.h"
 
 #include <QColor>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QWidget>
 
 namespace labelui {
@@ -25,6 +27,19 @@ enum GridKind {
 
 class TfrxDesignerWorkspace;
 
+// What the surface places next: the element's class name (empty: nothing armed), its rectangle
+// in document units, the size a plain click gives, and the flags its designer constructor gets
+// (for a line: non-zero draws it at any angle; for a shape: its kind).
+struct TInsertion
+{
+    QString ClassName;
+    double Left = 0, Top = 0, Width = 0, Height = 0;
+    double DefaultWidth = 0, DefaultHeight = 0;
+    int Flags = 0;
+    bool armed() const { return !ClassName.isEmpty(); }
+    bool isLine() const { return ClassName == QLatin1String("TKorvaneLineView"); }
+};
+
 // The paper sheet: the whole paper at the zoom, the printable area outlined; it carries the
 // surface at the page's margins.
 class TMarginsPanel : public QWidget
@@ -41,6 +56,34 @@ private:
     friend class TfrxDesignerWorkspace;
     TfrxDesignerWorkspace *m_surface = nullptr;
     QRect m_printable; // sheet pixels
+};
+
+// The in-place text editor: a borderless multi-line box over a text element, without word
+// wrap, growing with what is typed and never shrinking. Esc closes it unchanged; a press on it
+// or on the surface closes it with the text taken over.
+class TInplaceMemo : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit TInplaceMemo(TfrxDesignerWorkspace *surface);
+    // Opens over the element at the zoom, all text selected.
+    void open(labelmodel::TKorvaneMemoView *memo, double zoom);
+    labelmodel::TKorvaneMemoView *target() const { return m_target; }
+    QString openedText() const { return m_openedText; }
+    QSize openedSize() const { return m_openedSize; }
+    int fontPixelHeight() const { return m_fontPx; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void grow();
+    TfrxDesignerWorkspace *m_surface;
+    labelmodel::TKorvaneMemoView *m_target = nullptr;
+    QString m_openedText;
+    QSize m_openedSize;
+    int m_fontPx = 0;
 };
 
 class TfrxDesignerWorkspace : public QWidget
@@ -73,9 +116,29 @@ public:
     void LockUpdates();
     void UnlockUpdates();
     bool UpdatesLocked() const { return m_locked; }
-    void RefreshView() { update(); }
+    // Repaints and reports the position.
+    void RefreshView();
     void HideSurface();
     void ShowSurface();
+
+    // The in-place editor: opened by an Alt+click on a text element; closing with commit puts
+    // its lines into the element (through the sample text, so a fixed text's data source
+    // follows) and widens the element when the box grew.
+    TInplaceMemo *InplaceMemo() const { return m_inplace; }
+    void openInplace(labelmodel::TfrxComponent *obj);
+    void closeInplace(bool commit);
+    bool ButtonDown() const { return m_buttonDown; }
+
+    // The tool of the surface: select and edit, or pan the scroll box around it by dragging.
+    enum Tool { toolSelect, toolPan };
+    Tool CurrentTool() const { return m_tool; }
+    void SetTool(Tool tool) { m_tool = tool; }
+
+    // Drags from the element palette (a tree view named "tvTypeList") while a label page is
+    // shown. A drop puts the point, cut to whole grid steps when snapping, to dropRequest and
+    // then finishes as a release with a change.
+    bool acceptsDragFrom(const QObject *source) const;
+    void DropAt(const QObject *source, const QPointF &at);
 
     // Removes the selected objects that may be deleted (with their children); protected ones
     // stay selected. Reports a change and a selection change.
@@ -86,6 +149,11 @@ public:
     // Completes the selection with the other members of its groups, reports it and repaints.
     void SelectionChanged();
 
+    // Arms the placing of a new element (empty class: ends it); a line draws from a cross.
+    void BeginInsertion(const QString &className, double defaultWidth, double defaultHeight,
+                        int flags);
+    TInsertion &Insertion() { return m_insert; }
+
     // The sheet's size for the zoom and page area (also what SetZoom applies).
     QSize sheetSize() const;
 
@@ -94,7 +162,16 @@ public:
     QColor lightLineColor() const { return QColor(GridLCD ? 0xF2F2F2 : 0xF8F8F8); }
 
     // Gestures of the mouse; the hover over a single selection arms a resize.
-    enum Gesture { gsNone, gsMove, gsResize, gsBand };
+    enum Gesture {
+        gsNone,
+        gsMove,
+        gsResize,
+        gsMultiScale,
+        gsInplace,
+        gsBand,
+        gsInsert,
+        gsInsertLine
+    };
     Gesture CurrentGesture() const { return m_gesture; }
     int CurrentHandle() const { return m_handle; }
 
@@ -106,6 +183,13 @@ signals:
     void modified();
     void selectionChanged();
     void surfaceMoved();
+    // The rectangle of Insertion() is the element to create.
+    void insertRequest();
+    // One selected object: its geometry; several: their bounds; none: the pointer with no size.
+    // While several are scaled: the bounds' width and height and the two factors.
+    void positionChanged(double left, double top, double width, double height);
+    // A palette entry dropped at left, top (document units, 8 decimals).
+    void dropRequest(const QObject *source, double left, double top);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -116,6 +200,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void paintGrid(QPainter &p);
@@ -128,6 +216,15 @@ private:
     void hover(double x, double y);
     void moveSelection(double dx, double dy);
     void resizeSelection(double dx, double dy);
+    // False when the bounds would turn over: nothing moves.
+    bool scaleSelection(double dx, double dy);
+    void reportPosition();
+    void panBy(const QPointF &at);
+    // The selected object whose bottom-right handle scales them all (null: fewer than two).
+    labelmodel::TfrxComponent *scaleObject() const;
+    // The outline of an armed insertion in screen pixels.
+    void paintInsertion(QPainter &p);
+    void releaseInsertion();
 
     TfrxDesignerState &m_state;
     TMarginsPanel *m_sheet;
@@ -144,6 +241,19 @@ private:
     bool m_changed = false;
     double m_lastX = 0, m_lastY = 0;
     QPointF m_bandStart, m_bandEnd; // screen pixels
+    TInsertion m_insert;
+    TInplaceMemo *m_inplace;
+    Tool m_tool = toolSelect;
+    bool m_panning = false;
+    QPointF m_panFrom; // surface pixels
+    labelmodel::TfrxComponent *m_inplaceTarget = nullptr;
+    // The selection before the latest press (a double click takes its second press back).
+    std::vector<labelmodel::TfrxComponent *> m_beforePress;
+    // Multi-scale: the selection's bounds at the press and now, and each object's box then.
+    DocBox m_scaleFrom, m_scaleNow;
+    std::vector<std::pair<labelmodel::TfrxComponent *, DocBox>> m_scaleBoxes;
+    // The pointer in document units, for the report with nothing selected.
+    double m_pointerX = 0, m_pointerY = 0;
 };
 
 // Measuring units of the rulers, the status bar and the grid.
@@ -179,6 +289,24 @@ private:
     int m_offset = 0;
     int m_start = 0;
     double m_position = -1;
+};
+
+// Panel 1 of the main window's status bar: a position mark with the position text, a size
+// mark with the size text (each drawn only when there is a text).
+class TStatusPositionPanel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TStatusPositionPanel(QWidget *parent = nullptr) : QLabel(parent) { }
+    void SetTexts(const QString &position, const QString &size);
+    QString PositionText() const { return m_position; }
+    QString SizeText() const { return m_size; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_position, m_size;
 };
 
 } // namespace labelui

@@ -269,7 +269,7 @@ void TFrmMain::buildWindow()
     StatusPanel0 = new QLabel(this);
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel0->setFixedWidth(75);
-    StatusPanel1 = new QLabel(this);
+    StatusPanel1 = new TStatusPositionPanel(this);
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
     StatusPanel1->setFixedWidth(230);
     StatusPanel2 = new QLabel(this);
@@ -372,6 +372,7 @@ void TFrmMain::buildWindow()
     TimerAfterRun->setSingleShot(true);
     TimerAfterRun->setInterval(200);
     connect(TimerAfterRun, &QTimer::timeout, this, &TFrmMain::TimerAfterRunTimer);
+    buildDesignerTools();
     FormResize();
 }
 
@@ -447,6 +448,10 @@ bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
         ScrollBoxDblClick();
         return true;
     }
+    if (watched == StatusPanel0 && event->type() == QEvent::MouseButtonDblClick) {
+        StatusBarDblClick();
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -476,13 +481,6 @@ void TFrmMain::ScrollBoxResize()
         LeftRuler->SetOffset(2);
         LeftRuler->SetStart(-surfaceTop);
     }
-}
-
-void TFrmMain::ObjectSelectBClick()
-{
-    // The pan tool's gestures belong to the surface's editing; here only the buttons follow.
-    m_workspace->unsetCursor();
-    m_workspace->RefreshView();
 }
 
 // --- zoom, units, grid ----------------------------------------------------------------------
@@ -531,6 +529,8 @@ void TFrmMain::SetUnits(int unit)
         m_workspace->GridY = 17;
         break;
     }
+    if (!Selection.empty())
+        OnSelectionChanged();
 }
 
 void TFrmMain::SetShowGrid(bool value)
@@ -821,6 +821,14 @@ void TFrmMain::UpdateControls()
     SaveCmd->setEnabled(Modified());
     DeleteCmd->setEnabled(elementsFirst);
     btnDel->setEnabled(elementsFirst);
+    HandToolB->setEnabled(hasPage);
+    QString single;
+    if (Selection.size() == 1) {
+        single = Selection.front()->Name();
+        if (auto *text = dynamic_cast<TKorvaneMemoView *>(Selection.front()))
+            single += QStringLiteral(": ") + text->ScaleDispStr().left(128);
+    }
+    StatusPanel2->setText(single);
     // The property panel follows the selection: shown for elements, hidden for nothing or the page.
     UpdatePropertyPanel();
     if (ObjectInspector && Modifier != ObjectInspector)

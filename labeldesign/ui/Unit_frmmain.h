@@ -4,6 +4,7 @@
 // settings. The designer state (TfrxDesignerState) is its base; every change of the label goes
 // through SetModified.
 
+#include "labeldesign/model/LabelDM.h"
 #include "labeldesign/ui/DesignSurface.h"
 #include "labeldesign/ui/DesignerSettings.h"
 #include "labeldesign/ui/DesignerState.h"
@@ -13,6 +14,7 @@
 #include <QMainWindow>
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -109,6 +111,27 @@ public:
     const TfrxUndoBuffer &UndoBuffer() const { return m_undo; }
     TfrxClipboard &Clipboard() { return m_clipboard; }
 
+    // --- placing elements, tools, keys and status bar (MainDesignerTools.cpp) ------------
+    // Creates the armed element of the surface: sender null for a palette drop (with the
+    // defaults of DroppedElement), the surface for one drawn on it; selects it alone and
+    // returns to the select tool.
+    void InsertElement(QObject *sender);
+    void SetDroppedElement(const labelmodel::TSysElements &entry);
+    labelmodel::TSysElements DroppedElement;
+    // Fills the palette with the catalogue entries of one ElementKind (0: all).
+    void LoadElementType(int filter);
+    // toFront: "置前" moves the selected unlocked elements to the end of their parent's
+    // children (drawn last), else "置后" to the start.
+    void btnBringToFrontClick(bool toFront);
+    // The select or pan tool from the buttons; ends a pending insertion.
+    void ObjectSelectBClick();
+    // The status bar's position panel from the surface's report.
+    void OnNotifyPosition(double left, double top, double width, double height);
+    // A double click on the unit panel: millimetres, centimetres, inches, millimetres.
+    void StatusBarDblClick();
+    // The selection's objects to the surface, the inspector and the enabling.
+    void OnSelectionChanged();
+
     // --- the label library ----------------------------------------------------------------
     void btnSaveClick();
     bool LastSaveDone = false;
@@ -139,6 +162,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     void buildWindow();
@@ -148,9 +172,12 @@ private:
     void ScrollBoxDblClick();
     void ScrollBoxResize();
     void FormResize();
-    void ObjectSelectBClick();
     void addRecentFile(const QString &name);
     void applySettings();
+    // The palette, the order buttons and the wiring of the surface's reports.
+    void buildDesignerTools();
+    // A drop from the palette at left, top.
+    void paletteDrop(const QObject *source, double left, double top);
 
     // Library tree and its file.
     void loadLibraryTree();
@@ -186,7 +213,7 @@ private:
     QWidget *ScrollContent = nullptr;
     TfrxDesignerWorkspace *m_workspace = nullptr;
     QLabel *StatusPanel0 = nullptr;
-    QLabel *StatusPanel1 = nullptr;
+    TStatusPositionPanel *StatusPanel1 = nullptr;
     QLabel *StatusPanel2 = nullptr;
     QTimer *TimerAfterRun = nullptr;
     QToolButton *btnTransmit = nullptr;
@@ -205,6 +232,12 @@ private:
     QToolButton *btnUnLock = nullptr;
     QToolButton *btnSelectAll = nullptr;
     QToolButton *btnRotation = nullptr;
+    QToolButton *btnBringToFront = nullptr;
+    QToolButton *btnSendToBack = nullptr;
+    QComboBox *cboDataField = nullptr;
+    QTreeWidget *tvTypeList = nullptr;
+    // Every new text takes the look of a default text element.
+    labelmodel::TKorvaneMemoView m_sample;
     QAction *SelectAllCmd = nullptr;
     QAction *UndoCmd = nullptr;
     QAction *RedoCmd = nullptr;

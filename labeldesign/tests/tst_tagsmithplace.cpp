@@ -1,0 +1,734 @@
+// Placing and typing on the design surface: elements drawn with an armed insertion, scaling
+// several elements by one handle, their drawing order, the in-place text editor and the edit
+// request, the select and pan tools, the status bar, and the element palette with its drop.
+#include "LabelUiTestSupport.h"
+
+#include "labeldesign/model/LabelDM.h"
+#include "labeldesign/model/LabelFile.h"
+#include "labeldesign/ui/DesignerSettings.h"
+#include "labeldesign/ui/Unit_frmmain.h"
+
+#include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <memory>
+
+using namespace labelmodel;
+using namespace labelui;
+
+namespace {
+
+// A program folder laid out as installed and the window on a new label.
+struct Editor
+{
+    QTemporaryDir dir;
+    TDM dm;
+    TKorvaneLabel label;
+    std::unique_ptr<TFrmMain> window;
+
+    bool start()
+    {
+        const QString app = dir.filePath("Tagsmith");
+        QDir().mkpath(app + "/Labels");
+        QFile::copy(SUITE_SOURCE_DIR "/labeldesign/app/ElementsList.ini",
+                    app + "/ElementsList.ini");
+        if (!dm.DataModuleCreate(app))
+            return false;
+        label.SetName("KorvaneLabel");
+        window = std::make_unique<TFrmMain>(dm, label,
+                                            dir.filePath("config/Korvane/KorvaneLabel.ini"));
+        return true;
+    }
+    void show(bool newLabel = true)
+    {
+        bool seen = false;
+        onModal(
+                [newLabel](QDialog *d) {
+                    if (newLabel)
+                        d->findChild<QPushButton *>("btnOk")->click();
+                },
+                &seen);
+        window->show();
+        QTRY_VERIFY(seen);
+    }
+    TFrmMain &w() { return *window; }
+    TfrxDesignerWorkspace *surface() { return window->Workspace(); }
+    QToolButton *button(const char *name) const { return window->findChild<QToolButton *>(name); }
+    template <class T>
+    T *add(const QString &name, double l, double t, double width, double height)
+    {
+        auto *obj = new T(window->CurrentPage());
+        obj->SetName(name);
+        obj->SetBounds(l, t, width, height);
+        return obj;
+    }
+};
+
+QPoint px(TfrxDesignerWorkspace *s, QPointF doc)
+{
+    return (doc * s->Zoom()).toPoint();
+}
+
+void moveTo(QWidget *w, QPoint at, Qt::MouseButtons buttons = Qt::NoButton,
+            Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, buttons, mods);
+    QApplication::sendEvent(w, &e);
+}
+
+void dblClick(QWidget *w, QPoint at)
+{
+    QMouseEvent e(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+QRectF boxOf(const TfrxComponent *obj)
+{
+    return QRectF(obj->Left(), obj->Top(), obj->Width(), obj->Height());
+}
+
+bool near(const QRectF &a, const QRectF &b)
+{
+    return std::fabs(a.left() - b.left()) < 1e-6 && std::fabs(a.top() - b.top()) < 1e-6
+           && std::fabs(a.width() - b.width()) < 1e-6 && std::fabs(a.height() - b.height()) < 1e-6;
+}
+
+QString show(const QRectF &r)
+{
+    return QString("%1 %2 %3 %4")
+            .arg(r.left(), 0, 'g', 12)
+            .arg(r.top(), 0, 'g', 12)
+            .arg(r.width(), 0, 'g', 12)
+            .arg(r.height(), 0, 'g', 12);
+}
+
+QStringList childNames(const TfrxComponent *parent)
+{
+    QStringList out;
+    for (const TfrxComponent *obj : parent->Objects())
+        out << obj->Name();
+    return out;
+}
+
+} // namespace
+
+class tst_TagsmithPlace : public QObject
+{
+    Q_OBJECT
+private slots:
+    void insertOnSurface_data();
+    void insertOnSurface();
+    void multiScale_data();
+    void multiScale();
+    void drawingOrder();
+    void inplaceEditor_data();
+    void inplaceEditor();
+    void editRequest();
+    void toolsAndStatusBar();
+    void unitCycle_data();
+    void unitCycle();
+    void pan_data();
+    void pan();
+    void paletteFilter_data();
+    void paletteFilter();
+    void paletteDrop_data();
+    void paletteDrop();
+};
+
+void tst_TagsmithPlace::insertOnSurface_data()
+{
+    QTest::addColumn<QString>("cls");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<bool>("snap");
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRectF>("rect");
+    // Default size 50 x 40 (a line: 50 x 0); grid 10 when snapping.
+    QTest::newRow("click: the default size")
+            << "TKorvaneMemoView" << 0 << false << QPointF(20, 30) << QPointF(20, 30) << "String1"
+            << QRectF(20, 30, 50, 40);
+    QTest::newRow("drag under 4 units: the default size")
+            << "TKorvaneShapeView" << 0 << false << QPointF(20, 30) << QPointF(22, 32) << "Shape1"
+            << QRectF(20, 30, 50, 40);
+    QTest::newRow("drag out a box") << "TKorvaneShapeView" << 0 << false << QPointF(20, 30)
+                                    << QPointF(60, 50) << "Shape1" << QRectF(20, 30, 40, 20);
+    QTest::newRow("drag up and left: normalised")
+            << "TKorvaneShapeView" << int(skEllipse) << false << QPointF(60, 50) << QPointF(20, 30)
+            << "Shape1"
+            << QRectF(20, 30, 40, 20);
+    QTest::newRow("snapped: whole grid steps") << "TKorvaneMemoView" << 0 << true << QPointF(24, 38)
+                                               << QPointF(66, 58) << "String1"
+                                               << QRectF(20, 30, 40, 20);
+    QTest::newRow("straight line drawn leftward keeps its long extent")
+            << "TKorvaneLineView" << 0 << false << QPointF(80, 40) << QPointF(30, 42) << "Line1"
+            << QRectF(30, 40, 50, 0);
+    QTest::newRow("straight line drawn downward")
+            << "TKorvaneLineView" << 0 << false << QPointF(80, 40) << QPointF(82, 70) << "Line1"
+            << QRectF(80, 40, 0, 30);
+    QTest::newRow("line at any angle as drawn") << "TKorvaneLineView" << 1 << false
+                                                << QPointF(10, 10) << QPointF(30, 40) << "Line1"
+                                                << QRectF(10, 10, 20, 30);
+}
+
+void tst_TagsmithPlace::insertOnSurface()
+{
+    QFETCH(QString, cls);
+    QFETCH(int, flags);
+    QFETCH(bool, snap);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(QString, name);
+    QFETCH(QRectF, rect);
+    Editor e;
+    QVERIFY(e.start());
+    e.show();
+    TFrmMain &w = e.w();
+    TfrxDesignerWorkspace *s = e.surface();
+    w.SetGridAlign(snap);
+    s->GridX = s->GridY = 10;
+    const int undoSteps = w.UndoBuffer().UndoSnapshotCount();
+    const bool line = cls == "TKorvaneLineView";
+    s->BeginInsertion(cls, 50, line ? 0 : 40, flags);
+    QCOMPARE(s->CurrentGesture(), line ? TfrxDesignerWorkspace::gsInsertLine
+                                       : TfrxDesignerWorkspace::gsInsert);
+    moveTo(s, px(s, from));
+    QTest::mousePress(s, Qt::LeftButton, {}, px(s, from));
+    moveTo(s, px(s, to), Qt::LeftButton);
+    QTest::mouseRelease(s, Qt::LeftButton, {}, px(s, to));
+
+    QCOMPARE(w.CurrentPage()->Objects().size(), size_t(1));
+    TfrxComponent *obj = w.CurrentPage()->Objects().front();
+    QCOMPARE(obj->className(), cls);
+    QCOMPARE(obj->Name(), name);
+    QVERIFY2(near(boxOf(obj), rect), qPrintable(show(boxOf(obj))));
+    // The new element alone is selected, the insertion is over, and it is one undo step.
+    QCOMPARE(w.Selection, std::vector<TfrxComponent *>{ obj });
+    QVERIFY(!s->Insertion().armed());
+    QCOMPARE(s->CurrentGesture(), TfrxDesignerWorkspace::gsNone);
+    QVERIFY(w.Modified());
+    QCOMPARE(w.UndoBuffer().UndoSnapshotCount(), undoSteps + 1);
+    QVERIFY(saveLabelText(w.DesignedLabel).contains("<" + cls.toLatin1() + " Name=\"" + name.toLatin1()));
+}
+
+void tst_TagsmithPlace::multiScale_data()
+{
+    QTest::addColumn<QRectF>("a");
+    QTest::addColumn<QRectF>("b");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<QRectF>("aAfter");
+    QTest::addColumn<QRectF>("bAfter");
+    // b has the greatest right edge: its bottom-right handle scales both; the bounds' top-left
+    // stays.
+    QTest::newRow("both axes") << QRectF(10, 10, 20, 10) << QRectF(40, 30, 20, 10)
+                               << QPointF(120, 70) << QRectF(10, 10, 44, 20)
+                               << QRectF(76, 50, 44, 20);
+    QTest::newRow("bounds without height keep factor 1 downward")
+            << QRectF(10, 40, 20, 0) << QRectF(40, 40, 20, 0) << QPointF(90, 50)
+            << QRectF(10, 40, 32, 0) << QRectF(58, 40, 32, 0);
+    QTest::newRow("the right edge never passes the left")
+            << QRectF(10, 10, 20, 10) << QRectF(40, 30, 20, 10) << QPointF(0, 70)
+            << QRectF(10, 10, 20, 10) << QRectF(40, 30, 20, 10);
+}
+
+void tst_TagsmithPlace::multiScale()
+{
+    QFETCH(QRectF, a);
+    QFETCH(QRectF, b);
+    QFETCH(QPointF, to);
+    QFETCH(QRectF, aAfter);
+    QFETCH(QRectF, bAfter);
+    Editor e;
+    QVERIFY(e.start());
+    e.show();
+    TFrmMain &w = e.w();
+    TfrxDesignerWorkspace *s = e.surface();
+    auto make = [&](const QString &name, const QRectF &r) -> TfrxComponent * {
+        if (r.height() == 0)
+            return e.add<TKorvaneLineView>(name, r.left(), r.top(), r.width(), 0);
+        return e.add<TKorvaneShapeView>(name, r.left(), r.top(), r.width(), r.height());
+    };
+    TfrxComponent *oa = make("A", a);
+    TfrxComponent *ob = make("B", b);
+    w.ReloadObjects();
+    w.Selection = { oa, ob };
+    QSignalSpy report(s, &TfrxDesignerWorkspace::positionChanged);
+    const QPointF handle = b.bottomRight();
+    moveTo(s, px(s, handle));
+    QCOMPARE(s->CurrentGesture(), TfrxDesignerWorkspace::gsMultiScale);
+    QTest::mousePress(s, Qt::LeftButton, Qt::AltModifier, px(s, handle));
+    moveTo(s, px(s, to), Qt::LeftButton, Qt::AltModifier);
+    QTest::mouseRelease(s, Qt::LeftButton, Qt::AltModifier, px(s, to));
+    QVERIFY2(near(boxOf(oa), aAfter), qPrintable(show(boxOf(oa))));
+    QVERIFY2(near(boxOf(ob), bAfter), qPrintable(show(boxOf(ob))));
+    QCOMPARE(w.Modified(), aAfter != a);
+    if (aAfter != a) {
+        // While scaling, the report carries the bounds' size and the two factors.
+        bool scaled = false;
+        for (const QList<QVariant> &args : report)
+            scaled |= args.at(2).toDouble() != 1 && args.at(3).toDouble() >= 1;
+        QVERIFY(scaled);
+    }
+}
+
+void tst_TagsmithPlace::drawingOrder()
+{
+    Editor e;
+    QVERIFY(e.start());
+    e.show();
+    TFrmMain &w = e.w();
+    auto *s1 = e.add<TKorvaneMemoView>("String1", 10, 10, 20, 10);
+    auto *s2 = e.add<TKorvaneMemoView>("String2", 12, 12, 20, 10);
+    auto *s3 = e.add<TKorvaneMemoView>("String3", 14, 14, 20, 10);
+    w.ReloadObjects();
+    const QStringList order{ "String1", "String2", "String3" };
+    struct Step
+    {
+        std::vector<TfrxComponent *> selected;
+        const char *button;
+        QStringList order;
+    };
+    const Step steps[] = {
+        { { s1 }, "btnBringToFront", { "String2", "String3", "String1" } },
+        { { s3 }, "btnSendToBack", { "String3", "String2", "String1" } },
+        { { s2, s1 }, "btnSendToBack", { "String1", "String2", "String3" } },
+    };
+    for (const Step &step : steps) {
+        w.Selection = step.selected;
+        w.UpdateControls();
+        e.button(step.button)->click();
+        QCOMPARE(childNames(w.CurrentPage()), step.order);
+        // The object list is rebuilt and the selection emptied.
+        QVERIFY(w.Selection.empty());
+        QVERIFY(w.Modified());
+    }
+    // The file keeps the drawing order.
+    const QByteArray text = saveLabelText(w.DesignedLabel);
+    QVERIFY(text.indexOf("Name=\"String1\"") < text.indexOf("Name=\"String2\""));
+    QVERIFY(text.indexOf("Name=\"String2\"") < text.indexOf("Name=\"String3\""));
+    // A locked element keeps its place.
+    s3->Restrictions = rfDontMove;
+    w.Selection = { s3 };
+    e.button("btnSendToBack")->click();
+    QCOMPARE(childNames(w.CurrentPage()), QStringList({ "String1", "String2", "String3" }));
+}
+
+void tst_TagsmithPlace::inplaceEditor_data()
+{
+    QTest::addColumn<QString>("typed"); // '\n': Enter
+    QTest::addColumn<bool>("commit");   // false: Esc
+    QTest::addColumn<int>("fixed");     // StaticStringFlag
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("wider");
+    QTest::addColumn<bool>("higher");
+    // String1 (20, 20, 60, 12) holding "AB".
+    QTest::newRow("Esc leaves the text") << "XYZ" << false << 0 << QStringList{ "AB" } << false
+                                         << false;
+    QTest::newRow("a press commits") << "XY" << true << 0 << QStringList{ "XY" } << false << false;
+    QTest::newRow("a long line widens the element")
+            << "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW" << true << 0
+            << QStringList{ "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW" } << true << false;
+    QTest::newRow("Enter adds a line and the box grows down")
+            << "A\nB\nC" << true << 0 << QStringList{ "A", "B", "C" } << false << true;
+    QTest::newRow("a fixed text's data source follows")
+            << "XY" << true << 1 << QStringList{ "XY" } << false << false;
+    QTest::newRow("Esc after growing changes nothing")
+            << "A\nB\nC\nWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW" << false << 0 << QStringList{ "AB" }
+            << false << false;
+}
+
+void tst_TagsmithPlace::inplaceEditor()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, commit);
+    QFETCH(int, fixed);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, wider);
+    QFETCH(bool, higher);
+    Editor e;
+    QVERIFY(e.start());
+    e.show();
+    TFrmMain &w = e.w();
+    TfrxDesignerWorkspace *s = e.surface();
+    auto *text = e.add<TKorvaneMemoView>("String1", 20, 20, 60, 12);
+    text->StaticStringFlag = fixed;
+    text->SetScaleDataSourceStr("AB");
+    text->SetScaleDispStr("AB");
+    w.ReloadObjects();
+    const QByteArray before = saveLabelText(w.DesignedLabel);
+    const int undoSteps = w.UndoBuffer().UndoSnapshotCount();
+
+    // Alt over the text arms the editor; the click opens it with the text selected.
+    const QPoint at = px(s, QPointF(30, 25));
+    moveTo(s, at, Qt::NoButton, Qt::AltModifier);
+    QCOMPARE(s->CurrentGesture(), TfrxDesignerWorkspace::gsInplace);
+    QTest::mouseClick(s, Qt::LeftButton, Qt::AltModifier, at);
+    TInplaceMemo *memo = s->InplaceMemo();
+    QVERIFY(memo->isVisible());
+    QCOMPARE(memo->toPlainText(), QString("AB"));
+    QCOMPARE(memo->textCursor().selectedText(), QString("AB"));
+    QCOMPARE(w.Selection, std::vector<TfrxComponent *>{ text });
+    const QSize opened = memo->size();
+    QCOMPARE(opened, QSize(int(std::lround(60 * s->Zoom() + 1)), int(std::lround(12 * s->Zoom() + 1))));
+
+    const QStringList parts = typed.split('\n');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(memo, Qt::Key_Return);
+        QTest::keyClicks(memo, parts[i]);
+    }
+    // The box grows with a long line or more lines, and never shrinks.
+    const QSize grown = memo->size();
+    QCOMPARE(grown.width() > opened.width(), typed.contains("WWW"));
+    QCOMPARE(grown.height() > opened.height(), typed.contains('\n'));
+    QVERIFY(grown.width() >= opened.width() && grown.height() >= opened.height());
+    if (commit)
+        QTest::mouseClick(s, Qt::LeftButton, {}, px(s, QPointF(150, 60)));
+    else
+        QTest::keyClick(memo, Qt::Key_Escape);
+    QVERIFY(!memo->isVisible());
+    QCOMPARE(text->Memo, lines);
+    if (!commit) {
+        QCOMPARE(saveLabelText(w.DesignedLabel), before);
+        QCOMPARE(w.UndoBuffer().UndoSnapshotCount(), undoSteps);
+        return;
+    }
+    // One change report; the element widens to the box plus 5 pixels.
+    QCOMPARE(w.UndoBuffer().UndoSnapshotCount(), undoSteps + 1);
+    QCOMPARE(text->Width(), wider ? (grown.width() + 5) / s->Zoom() : 60.0);
+    QCOMPARE(text->Height(), higher ? (grown.height() + 5) / s->Zoom() : 12.0);
+    QCOMPARE(text->ScaleDataSourceStr(), fixed == 1 ? lines.join("\r\n") : QString("AB"));
+    // The file carries the lines as hexadecimal text.
+    QVERIFY(saveLabelText(w.DesignedLabel)
+                    .contains("Memo.Text=\"HEX" + lines.join("\r\n").toLatin1().toHex().toUpper()));
+}
+
+void tst_TagsmithPlace::editRequest()
+{
+    Editor e;
+    QVERIFY(e.start());
+    e.show();
+    TFrmMain &w = e.w();
+    TfrxDesignerWorkspace *s = e.surface();
+    auto *a = e.add<TKorvaneMemoView>("String1", 20, 20, 40, 10);
+    auto *b = e.add<TKorvaneMemoView>("String2", 20, 60, 40, 10);
+    w.ReloadObjects();
+    QSignalSpy edits(s, &TfrxDesignerWorkspace::editRequest);
+
+    // Enter asks with one selected, not with two.
+    w.Selection = { a };
+    QTest::keyClick(s, Qt::Key_Return);
+    QCOMPARE(edits.size(), 1);
+    w.Selection = { a, b };
+    QTest::keyClick(s, Qt::Key_Return);
+    QCOMPARE(edits.size(), 1);
+
+    // A double click as the platform sends it: press, release, press, double click, then a
+    // drag with the button still down. The second press is taken back: no move, one request.
+    w.Selection.clear();
+    const QPoint at = px(s, QPointF(30, 25));
+    QTest::mousePress(s, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(s, Qt::LeftButton, {}, at);
+    QTest::mousePress(s, Qt::LeftButton, {}, at);
+    dblClick(s, at);
+    moveTo(s, px(s, QPointF(80, 45)), Qt::LeftButton, Qt::AltModifier);
+    QTest::mouseRelease(s, Qt::LeftButton, {}, px(s, QPointF(80, 45)));
+    QCOMPARE(edits.size(), 2);
+    QCOMPARE(boxOf(a), QRectF(20, 20, 40, 10));
+    QCOMPARE(w.Selection, std::vector<TfrxComponent *>{ a });
+
+    // The pan tool makes a double click do nothing.
+    e.button("HandToolB")->click();
+    dblClick(s, at);
+    QCOMPARE(edits.size(), 2);
+}
+
+void tst_TagsmithPlace::toolsAndStatusBar()
+{
+    Editor e;
+    QVERIFY(e.start());
+    e.show();
+    TFrmMain &w = e.w();
+    TfrxDesignerWorkspace *s = e.surface();
+    QVERIFY(e.button("HandToolB")->isEnabled());
+
+    // 平移 and Esc (released anywhere in the window) switch the tool and end an insertion.
+    s->BeginInsertion("TKorvaneMemoView", 50, 50, 0);
+    e.button("HandToolB")->click();
+    QCOMPARE(s->CurrentTool(), TfrxDesignerWorkspace::toolPan);
+    QVERIFY(!s->Insertion().armed());
+    s->BeginInsertion("TKorvaneMemoView", 50, 50, 0);
+    QTest::keyClick(w.findChild<QTreeWidget *>("tvLabel"), Qt::Key_Escape);
+    QVERIFY(e.button("ObjectSelectB")->isChecked());
+    QCOMPARE(s->CurrentTool(), TfrxDesignerWorkspace::toolSelect);
+    QVERIFY(!s->Insertion().armed());
+
+    // Panel 1: the selected element's place and size in the unit, panel 2 its name and text.
+    auto *text = e.add<TKorvaneMemoView>("String1", 10, 20, 40, 10);
+    text->SetScaleDispStr("AB");
+    auto *other = e.add<TKorvaneMemoView>("String2", 10, 60, 40, 10);
+    w.ReloadObjects();
+    auto *position = w.findChild<TStatusPositionPanel *>("StatusPanel1");
+    auto *names = w.findChild<QLabel *>("StatusPanel2");
+    w.Selection = { text };
+    w.SetUnits(3);
+    QCOMPARE(position->PositionText(), QString("10.000000; 20.000000"));
+    QCOMPARE(position->SizeText(), QString("40.000000; 10.000000"));
+    QCOMPARE(names->text(), QString("String1: AB\r\n"));
+    w.SetUnits(0);
+    QCOMPARE(position->PositionText(), QString("2.645833; 5.291667"));
+    QCOMPARE(position->SizeText(), QString("10.583333; 2.645833"));
+    w.SetUnits(4);
+    QCOMPARE(position->PositionText(), QString("1.041667; 1.176471"));
+    // Two: their bounds, no name.
+    w.Selection = { text, other };
+    w.SetUnits(3);
+    QCOMPARE(position->PositionText(), QString("10.000000; 20.000000"));
+    QCOMPARE(position->SizeText(), QString("40.000000; 50.000000"));
+    QCOMPARE(names->text(), QString());
+    // The page alone: its position only.
+    w.Selection = { w.CurrentPage() };
+    w.SetUnits(3);
+    QCOMPARE(position->SizeText(), QString());
+    QCOMPARE(names->text(), QString("Label1"));
+    // Nothing selected: the pointer.
+    w.Selection.clear();
+    w.UpdateControls();
+    moveTo(s, px(s, QPointF(30, 44)));
+    QCOMPARE(position->PositionText(), QString("30.000000; 44.000000"));
+    QCOMPARE(position->SizeText(), QString("0.000000; 0.000000"));
+}
+
+void tst_TagsmithPlace::unitCycle_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("millimetres -> centimetres") << 0 << 1 << "Centimeters";
+    QTest::newRow("centimetres -> inches") << 1 << 2 << "Inches";
+    QTest::newRow("inches -> millimetres") << 2 << 0 << "Millimeters";
+    QTest::newRow("pixels -> millimetres") << 3 << 0 << "Millimeters";
+    QTest::newRow("characters stay") << 4 << 4 << "Characters";
+}
+
+void tst_TagsmithPlace::unitCycle()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, shown);
+    Editor e;
+    QVERIFY(e.start());
+    e.show();
+    TFrmMain &w = e.w();
+    w.SetUnits(from);
+    auto *panel = w.findChild<QLabel *>("StatusPanel0");
+    dblClick(panel, QPoint(10, 5));
+    QCOMPARE(w.Units(), to);
+    QCOMPARE(panel->text(), shown);
+    // The grid follows the unit.
+    const int kinds[] = { gtMM, gtCM, gtInch, gtPoints, gtChar };
+    QCOMPARE(e.surface()->GridKind(), kinds[to]);
+    // The new unit is also the one stored for the next start.
+    const QString settings = e.dir.filePath("config/Korvane/KorvaneLabel.ini");
+    e.window.reset();
+    QCOMPARE(DesignerSettings::read(settings).Units, from == 4 ? 0 : to);
+}
+
+void tst_TagsmithPlace::pan_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QList<int>>("pointer"); // x of each move, pixels from the press
+    QTest::addColumn<QList<int>>("scroll");  // the horizontal position after each
+    QTest::newRow("30 to the right from 100") << 100 << QList<int>{ 30 } << QList<int>{ 70 };
+    QTest::newRow("at the end the reference follows")
+            << 0 << QList<int>{ 30, 0 } << QList<int>{ 0, 30 };
+}
+
+void tst_TagsmithPlace::pan()
+{
+    QFETCH(int, start);
+    QFETCH(QList<int>, pointer);
+    QFETCH(QList<int>, scroll);
+    Editor e;
+    QVERIFY(e.start());
+    e.show();
+    TFrmMain &w = e.w();
+    TfrxDesignerWorkspace *s = e.surface();
+    auto *text = e.add<TKorvaneMemoView>("String1", 10, 10, 40, 10);
+    w.ReloadObjects();
+    w.SetScale(10);
+    QScrollBar *bar = w.findChild<QScrollArea *>("ScrollBox")->horizontalScrollBar();
+    QVERIFY(bar->maximum() > 200);
+    bar->setValue(start);
+    e.button("HandToolB")->click();
+    // Pressed on an element: the pan tool selects nothing and moves nothing.
+    const QPoint at(300, 150);
+    QTest::mousePress(s, Qt::LeftButton, {}, at);
+    for (qsizetype i = 0; i < pointer.size(); ++i) {
+        moveTo(s, at + QPoint(pointer[i], 0), Qt::LeftButton);
+        QCOMPARE(bar->value(), scroll[i]);
+    }
+    QTest::mouseRelease(s, Qt::LeftButton, {}, at + QPoint(pointer.back(), 0));
+    QVERIFY(w.Selection.empty());
+    QCOMPARE(boxOf(text), QRectF(10, 10, 40, 10));
+    // After the release a move scrolls no more.
+    const int now = bar->value();
+    moveTo(s, at + QPoint(80, 0));
+    QCOMPARE(bar->value(), now);
+}
+
+void tst_TagsmithPlace::paletteFilter_data()
+{
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QStringList>("names"); // "*": every file entry
+    QTest::newRow("所有") << 0 << QStringList{ "直线", "矩形", "圆", "条码", "图片", "*" };
+    QTest::newRow("线框") << 1 << QStringList{ "直线", "矩形", "圆" };
+    QTest::newRow("条码") << 2 << QStringList{ "条码" };
+    QTest::newRow("图片") << 3 << QStringList{ "图片" };
+    QTest::newRow("文本") << 4 << QStringList{ "*" };
+}
+
+void tst_TagsmithPlace::paletteFilter()
+{
+    QFETCH(int, filter);
+    QFETCH(QStringList, names);
+    Editor e;
+    QVERIFY(e.start());
+    e.show();
+    TFrmMain &w = e.w();
+    QStringList files;
+    for (const TSysElements &entry : e.dm.Elements)
+        if (entry.ShapeCode == 0)
+            files << entry.CnName;
+    QVERIFY(files.size() > 3);
+    QStringList expected;
+    for (const QString &n : names)
+        expected += n == "*" ? files : QStringList{ n };
+    auto *combo = w.findChild<QComboBox *>("cboDataField");
+    auto *palette = w.findChild<QTreeWidget *>("tvTypeList");
+    QCOMPARE(combo->count(), 5);
+    combo->setCurrentIndex(filter);
+    QStringList shown;
+    for (int i = 0; i < palette->topLevelItemCount(); ++i)
+        shown << palette->topLevelItem(i)->text(0);
+    QCOMPARE(shown, expected);
+
+    // Only the palette's drags are taken; a drop from elsewhere or without a chosen entry
+    // creates nothing.
+    TfrxDesignerWorkspace *s = e.surface();
+    auto *library = w.findChild<QTreeWidget *>("tvLabel");
+    QVERIFY(s->acceptsDragFrom(palette));
+    QVERIFY(!s->acceptsDragFrom(library));
+    palette->setCurrentItem(palette->topLevelItem(0));
+    s->DropAt(library, QPointF(50, 50));
+    palette->setCurrentItem(nullptr);
+    s->DropAt(palette, QPointF(50, 50));
+    QVERIFY(w.CurrentPage()->Objects().empty());
+}
+
+void tst_TagsmithPlace::paletteDrop_data()
+{
+    // Catalogue places: 0 直线, 1 矩形, 2 圆, 3 条码, 4 图片, 5 the first file entry (one line,
+    // 30 mm), 15 a file entry with LockOneLine 0.
+    QTest::addColumn<QList<int>>("entries"); // dropped in turn
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<bool>("snap");          // grid 10
+    QTest::addColumn<QPointF>("at");         // surface pixels
+    QTest::addColumn<QString>("name");       // of the last one
+    QTest::addColumn<QRectF>("rect");        // height -1: one line height, -4: four
+    QTest::newRow("直线") << QList<int>{ 0 } << 1.0 << false << QPointF(100, 40) << "Line1"
+                          << QRectF(100, 40, 50, 0);
+    QTest::newRow("圆") << QList<int>{ 2 } << 1.0 << false << QPointF(100, 40) << "Shape1"
+                        << QRectF(100, 40, 20, 20);
+    QTest::newRow("矩形 after 圆") << QList<int>{ 2, 1 } << 1.0 << false << QPointF(100, 40)
+                                  << "Shape2" << QRectF(100, 40, 30, 30);
+    QTest::newRow("条码") << QList<int>{ 3 } << 1.0 << false << QPointF(100, 40) << "Barcode1"
+                          << QRectF(100, 40, 50, 10 * 96 / 25.4);
+    QTest::newRow("图片") << QList<int>{ 4 } << 1.0 << false << QPointF(100, 40) << "Pic1"
+                          << QRectF(100, 40, 50, 50);
+    QTest::newRow("one-line text") << QList<int>{ 5 } << 1.0 << false << QPointF(100, 40)
+                                   << "String1" << QRectF(100, 40, 113, -1);
+    QTest::newRow("word-wrapping text") << QList<int>{ 15 } << 1.0 << false << QPointF(100, 40)
+                                        << "String1" << QRectF(100, 40, -1, -4);
+    QTest::newRow("zoom 2, grid 10: 57 -> 20") << QList<int>{ 1 } << 2.0 << true
+                                                << QPointF(57, 57) << "Shape1"
+                                                << QRectF(20, 20, 30, 30);
+    QTest::newRow("zoom 2 without the grid: 57 -> 28.5")
+            << QList<int>{ 1 } << 2.0 << false << QPointF(57, 57) << "Shape1"
+            << QRectF(28.5, 28.5, 30, 30);
+}
+
+void tst_TagsmithPlace::paletteDrop()
+{
+    QFETCH(QList<int>, entries);
+    QFETCH(double, zoom);
+    QFETCH(bool, snap);
+    QFETCH(QPointF, at);
+    QFETCH(QString, name);
+    QFETCH(QRectF, rect);
+    Editor e;
+    QVERIFY(e.start());
+    e.show();
+    TFrmMain &w = e.w();
+    TfrxDesignerWorkspace *s = e.surface();
+    w.SetScale(zoom);
+    w.SetGridAlign(snap);
+    s->GridX = s->GridY = 10;
+    auto *palette = w.findChild<QTreeWidget *>("tvTypeList");
+    const int undoSteps = w.UndoBuffer().UndoSnapshotCount();
+    for (int entry : entries) {
+        e.button("HandToolB")->click();
+        palette->setCurrentItem(palette->topLevelItem(entry));
+        s->DropAt(palette, at);
+    }
+    const TSysElements &entry = e.dm.Elements[size_t(entries.back())];
+    TfrxComponent *obj = w.CurrentPage()->Objects().back();
+    QCOMPARE(obj->Name(), name);
+    const double line = double(e.dm.LineHeights[1]);
+    if (rect.height() < 0)
+        rect.setHeight(-rect.height() * line);
+    if (rect.width() < 0)
+        rect.setWidth(entry.DefaultWidth);
+    QVERIFY2(near(boxOf(obj), rect), qPrintable(show(boxOf(obj))));
+    // The drop leaves the new element alone selected, the select tool on, one undo step each.
+    QCOMPARE(w.Selection, std::vector<TfrxComponent *>{ obj });
+    QVERIFY(e.button("ObjectSelectB")->isChecked());
+    QCOMPARE(s->CurrentTool(), TfrxDesignerWorkspace::toolSelect);
+    QVERIFY(w.Modified());
+    QCOMPARE(w.UndoBuffer().UndoSnapshotCount(), undoSteps + int(entries.size()));
+
+    if (auto *shape = dynamic_cast<TKorvaneShapeView *>(obj))
+        QCOMPARE(shape->Shape, entry.ShapeCode == 3 ? int(skEllipse) : int(skRectangle));
+    if (auto *bar = dynamic_cast<TKorvaneBarcode *>(obj)) {
+        QCOMPARE(bar->BarcodeNo(), 1);
+        QCOMPARE(bar->Text, QString("000"));
+    }
+    if (auto *text = dynamic_cast<TKorvaneMemoView *>(obj)) {
+        const bool oneLine = entry.LockOneLine != 0;
+        QCOMPARE(text->ScaleLimitOneLine, oneLine);
+        QCOMPARE(text->WordWrap, !oneLine);
+        QCOMPARE(text->VAlign, oneLine ? 2 : 0);
+        QCOMPARE(bool(text->Restrictions & rfDontSize), oneLine);
+        QCOMPARE(text->ScaleFontSize(), 1);
+        QCOMPARE(text->ScaleObjTypeName, entry.CnName);
+        QCOMPARE(text->ScaleDataSourceStr(), entry.DataSourceStr);
+        QCOMPARE(text->Memo, QStringList{ entry.DispStr });
+        QCOMPARE(text->StaticStringFlag, entry.StaticStringFlag);
+        // Arial; the narrow flag's setter, run last, leaves the ANSI character set.
+        QCOMPARE(text->Font.Name, QString("Arial"));
+        QCOMPARE(text->Font.Charset, 0);
+        QVERIFY(!text->ScaleFontNarrowFlag());
+    }
+    QVERIFY(saveLabelText(w.DesignedLabel)
+                    .contains("<" + obj->className().toLatin1() + " Name=\"" + name.toLatin1()));
+}
+
+QTEST_MAIN(tst_TagsmithPlace)
+#include "tst_tagsmithplace.moc"
