@@ -65,8 +65,8 @@ layouts/data    -> core/base core/exchange core/text
 layouts/ui      -> core/base core/dm core/ui layouts/data transfer/data transfer/ui transfer/ftp
 layouts/tests   -> core/tests transfer/frame transfer/link transfer/sim transfer/ui transfer/tests
 
-smartscale/data -> core/base core/exchange core/text
-smartscale/ui   -> core/base core/dm core/ui smartscale/data transfer/data
+smartscale/data -> core/base core/exchange core/text layouts/data
+smartscale/ui   -> core/base core/dm core/ui smartscale/data transfer/data transfer/ftp layouts/data
 smartscale/tests -> core/tests transfer/frame transfer/link transfer/sim transfer/ui transfer/tests
 
 import/solution -> core/base core/exchange core/text transfer/frame

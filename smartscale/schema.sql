@@ -66,3 +66,21 @@ alter table aipluinfo add column if not exists ai_key_key10 integer not null def
 alter table aipluinfo add column if not exists ai_key_keyname10 text not null default '';
 alter table aipluinfo add column if not exists ai_key_keyfrq10 integer not null default 0;
 create index if not exists aipluinfo_filenr_plunr on aipluinfo (filenr, plunr);
+
+-- The local folder of an advertisement set (as the folder chooser returns it, no trailing
+-- separator) and of a photo folder (always with one).
+alter table adpiclist add column if not exists rootdir text not null default '';
+alter table plupiclist add column if not exists rootdir text not null default '';
+
+-- The PLUs of a photo folder, copied from a PLU data file; the auto-match marks them and names
+-- the photo it wrote.
+alter table plupicinfo add column if not exists filenr bigint not null default 0;
+alter table plupicinfo add column if not exists plunr integer not null default 0;
+alter table plupicinfo add column if not exists name1 text not null default '';
+alter table plupicinfo add column if not exists unitprice1 double precision not null default 0;
+alter table plupicinfo add column if not exists picflag integer not null default 0;
+alter table plupicinfo add column if not exists skipflag integer not null default 0;
+alter table plupicinfo add column if not exists filename text not null default '';
+alter table plupicinfo add column if not exists class1 text not null default '';
+alter table plupicinfo add column if not exists class2 text not null default '';
+create index if not exists plupicinfo_filenr on plupicinfo (filenr);

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cstdio>
 #include <curl/curl.h>
 
@@ -452,6 +453,22 @@ bool FtpListDir(const FtpTarget &target, QStringList &result, const QString &fir
                              : QStringLiteral("FTP: listing names refused: %1")
                                        .arg(refused.join(QStringLiteral(", "))));
     return !result.isEmpty();
+}
+
+namespace {
+std::atomic_int g_connectTimeoutMs{ FtpLimits().connectTimeoutMs };
+std::atomic_int g_responseTimeoutMs{ FtpLimits().responseTimeoutMs };
+} // namespace
+
+void SetFtpLimits(const FtpLimits &limits)
+{
+    g_connectTimeoutMs = limits.connectTimeoutMs;
+    g_responseTimeoutMs = limits.responseTimeoutMs;
+}
+
+FtpLimits CurrentFtpLimits()
+{
+    return { g_connectTimeoutMs, g_responseTimeoutMs };
 }
 
 QString SelectFolder(const QString &initialFolder,

@@ -21,14 +21,25 @@
 
 namespace transfer {
 
+// The time limits every new FtpTarget starts with. The programs keep the defaults; tests on a
+// loaded machine give their test servers more room (and silent ones less) for the sessions the
+// screens open through the data module.
+struct FtpLimits
+{
+    int connectTimeoutMs = 1000;
+    int responseTimeoutMs = 15000;
+};
+void SetFtpLimits(const FtpLimits &limits);
+FtpLimits CurrentFtpLimits();
+
 // One session's account and the folder it works in.
 struct FtpTarget : FtpAccount
 {
     QString remoteFolder; // relative to the login folder; empty: stay there
-    int connectTimeoutMs = 1000;
+    int connectTimeoutMs = CurrentFtpLimits().connectTimeoutMs;
     // A server that stops answering commands, or a transfer that moves no byte for this long,
     // ends the attempt with a time-out (and so leads to another attempt).
-    int responseTimeoutMs = 15000;
+    int responseTimeoutMs = CurrentFtpLimits().responseTimeoutMs;
 };
 
 struct FtpControl

@@ -1,0 +1,67 @@
+#pragma once
+// The PLUs of a photo folder (table plupicinfo) and the auto-match that gives them photos from
+// the picture library PicLib by keywords of its index metadata-classify.csv.
+
+#include <QByteArray>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace smartpics {
+
+// Whether PLU data file pluFileNr holds any PLU.
+bool DataFileHasPlus(QSqlDatabase db, qint64 pluFileNr);
+// Replaces the PLUs of photo folder folderNr by the PLUs of data file pluFileNr (number, first
+// name and first unit price, in PLU order) in one transaction: a failure, or a data file
+// without PLUs, keeps the old rows. The number of rows copied, or -1 with *error.
+int ImportFolderPlus(QSqlDatabase db, qint64 folderNr, qint64 pluFileNr, QString *error);
+// The PLU numbers of a folder in PLU order.
+QList<qint64> FolderPluNrs(QSqlDatabase db, qint64 folderNr);
+
+// --- the library index -------------------------------------------------------------------
+
+// The lines of the index as they are read: pieces of at most 4095 bytes, each ending at its LF
+// or where the piece is full. Every piece counts, empty ones too.
+QList<QByteArray> IndexPieces(const QByteArray &bytes);
+// A piece without leading and trailing blanks and control characters, as UTF-8 text.
+QString IndexLine(const QByteArray &piece);
+
+// One entry of the index (any line but the first).
+struct IndexEntry
+{
+    QString class1; // field 2
+    QString class2; // field 3
+    QString keyword; // field 4 up to its first "/"
+    QStringList exclusions; // between the first and the second "/", up to the first empty item
+    QString keyword2; // field 5
+    QString picture; // field 6, relative to the library
+};
+IndexEntry ParseIndexEntry(const QString &line);
+// The words of the first line that mark PLUs as done: the "(word)" items of field 4 between
+// its first and second "/".
+QStringList HeaderWords(const QString &line);
+// The file that a picture path of the index names inside the library, letter case ignored
+// and "\" read as "/"; empty when there is none, or when the path is absolute or leaves the
+// library.
+QString LibraryFile(const QString &picLib, const QString &relative);
+
+// The auto-match over one folder's PLUs with the pieces of the index (the first non-empty
+// line being the header). stop is asked before each piece; lineDone after each entry whose
+// picture is there. Rows are reset first. Returns false with *error on a database failure.
+struct MatchRun
+{
+    QSqlDatabase db;
+    qint64 folderNr = 0;
+    QString photoDir; // ending with "/"
+    QString picLib; // the library folder
+    std::function<bool()> stop;
+    std::function<void()> lineDone;
+};
+bool ResetMatches(QSqlDatabase db, qint64 folderNr, QString *error);
+bool AutoMatch(const MatchRun &run, const QList<QByteArray> &pieces, QString *error);
+
+} // namespace smartpics

@@ -1,0 +1,190 @@
+// The PLUs of a photo folder on the test database: the import from a PLU data file (a failed or
+// empty import keeps the old rows) and the auto-match from the picture library with the marks,
+// classes, photo names and photo files it leaves.
+#include "core/tests/DmTestSupport.h"
+#include "smartscale/data/PhotoStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr qint64 Folder = 20240301100000;
+constexpr qint64 PluFile = 20240301090000;
+constexpr qint64 EmptyPluFile = 20240301080000;
+
+} // namespace
+
+class tst_PhotoStore : public QObject
+{
+    Q_OBJECT
+
+    QSqlDatabase m_db;
+
+    void addPlus(qint64 file, const QStringList &names)
+    {
+        QSqlQuery q(m_db);
+        q.prepare("insert into pluinfo (filenr, plunr, name1, unitprice1) values (?, ?, ?, ?)");
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            q.addBindValue(file);
+            q.addBindValue(int(i + 1));
+            q.addBindValue(names[i]);
+            q.addBindValue(1.5 * double(i + 1));
+            QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        }
+    }
+
+    QStringList folderRows()
+    {
+        QSqlQuery q(m_db);
+        q.prepare("select plunr, name1, picflag, filename, class1 from plupicinfo"
+                  " where filenr = ? order by plunr");
+        q.addBindValue(Folder);
+        QStringList out;
+        if (!q.exec())
+            return { q.lastError().text() };
+        while (q.next())
+            out << QStringLiteral("%1|%2|%3|%4")
+                            .arg(q.value(0).toString(), q.value(2).toString(),
+                                 q.value(3).toString(), q.value(4).toString());
+        return out;
+    }
+
+private slots:
+    void initTestCase() { m_db = testdb::createDatabase("tst_photostore"); }
+
+    void init()
+    {
+        testdb::exec(m_db, "drop trigger if exists refuse_plu on plupicinfo");
+        testdb::exec(m_db, "delete from plupicinfo");
+        testdb::exec(m_db, "delete from pluinfo");
+    }
+
+    // The old rows of the folder before each import: PLU 9 with a mark from an earlier match.
+    void import_data()
+    {
+        QTest::addColumn<qint64>("source");
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("replaced") << PluFile << false << 3
+                                  << QStringList{ "1|0||", "2|0||", "3|0||" };
+        QTest::newRow("failure halfway keeps the old rows")
+                << PluFile << true << -1 << QStringList{ "9|1|9.jpg|old" };
+        QTest::newRow("empty data file keeps the old rows")
+                << EmptyPluFile << false << 0 << QStringList{ "9|1|9.jpg|old" };
+    }
+    void import()
+    {
+        QFETCH(qint64, source);
+        QFETCH(bool, failing);
+        addPlus(PluFile, { "a", "b", "c" });
+        testdb::exec(m_db, QString("insert into plupicinfo (filenr, plunr, name1, picflag, "
+                                   "filename, class1) values (%1, 9, 'z', 1, '9.jpg', 'old')")
+                                   .arg(Folder));
+        if (failing) {
+            // The third row refused by the database, as a full disk or a lost server would.
+            testdb::exec(m_db, "create or replace function refuse_plu() returns trigger as $$"
+                               " begin if new.plunr = 3 then raise exception 'refused'; end if;"
+                               " return new; end $$ language plpgsql");
+            testdb::exec(m_db, "create trigger refuse_plu before insert on plupicinfo"
+                               " for each row execute function refuse_plu()");
+        }
+        QString error;
+        QTEST(smartpics::ImportFolderPlus(m_db, Folder, source, &error), "result");
+        QTEST(folderRows(), "rows");
+        QCOMPARE(smartpics::DataFileHasPlus(m_db, EmptyPluFile), false);
+    }
+
+    // The library holds a.jpg, b.png, P.PNG (and the index's other paths do not exist or leave
+    // it). names are PLUs 1, 2, ... of the folder; rows give plunr|picflag|filename|class1.
+    void autoMatch_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<int>("stopAfter"); // entries done before the stop; -1 none
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("photos");
+        const QString head = "no,header,here,x\n";
+        QTest::newRow("exclusions") << QStringList{ "applejuice drink", "dried apple rings",
+                                                    "red apple" }
+                                    << head + "1,fruit,apple,apple/juice|(dried),,a.jpg" << -1
+                                    << QStringList{ "1|0||", "2|0||", "3|1|3.jpg|fruit" }
+                                    << QStringList{ "3.jpg" };
+        QTest::newRow("header marks bag, film has no effect")
+                << QStringList{ "apple bag", "film apple" }
+                << ",,,/(bag)|film\n1,fruit,,apple,,a.jpg" << -1
+                << QStringList{ "1|1||", "2|1|2.jpg|fruit" } << QStringList{ "2.jpg" };
+        QTest::newRow("the earlier line wins")
+                << QStringList{ "red apple" } << head + "1,A,,apple,,a.jpg\n2,B,,red,,b.png" << -1
+                << QStringList{ "1|1|1.jpg|A" } << QStringList{ "1.jpg" };
+        QTest::newRow("extension as written")
+                << QStringList{ "pear" } << head + "1,P,,pear,,P.PNG" << -1
+                << QStringList{ "1|1|1.PNG|P" } << QStringList{ "1.PNG" };
+        QTest::newRow("empty keyword fits every open PLU")
+                << QStringList{ "x", "y" } << head + "1,K,,/,,b.png" << -1
+                << QStringList{ "1|1|1.png|K", "2|1|2.png|K" } << QStringList{ "1.png", "2.png" };
+        QTest::newRow("second keyword") << QStringList{ "green apple", "red apple" }
+                                        << head + "1,G,,apple,green,a.jpg" << -1
+                                        << QStringList{ "1|1|1.jpg|G", "2|0||" }
+                                        << QStringList{ "1.jpg" };
+        QTest::newRow("stop after the first entry")
+                << QStringList{ "apple", "pear" } << head + "1,A,,apple,,a.jpg\n2,P,,pear,,b.png"
+                << 1 << QStringList{ "1|1|1.jpg|A", "2|0||" } << QStringList{ "1.jpg" };
+        QTest::newRow("only a header line")
+                << QStringList{ "apple" } << "1,A,,apple,,a.jpg" << -1 << QStringList{ "1|0||" }
+                << QStringList{};
+        QTest::newRow("paths leaving the library")
+                << QStringList{ "apple" }
+                << head + "1,A,,apple,,../../etc/passwd\n2,B,,apple,,/etc/passwd\n3,C,,apple,,"
+                          "..\\secret.jpg"
+                << -1 << QStringList{ "1|0||" } << QStringList{};
+        QTest::newRow("LIKE is case-sensitive")
+                << QStringList{ "Apple" } << head + "1,A,,apple,,a.jpg" << -1
+                << QStringList{ "1|0||" } << QStringList{};
+    }
+    void autoMatch()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, index);
+        QFETCH(int, stopAfter);
+        QTemporaryDir root;
+        QDir(root.path()).mkpath("PicLib");
+        QDir(root.path()).mkpath("photos");
+        writeFile(root.filePath("PicLib/a.jpg"), "A");
+        writeFile(root.filePath("PicLib/b.png"), "B");
+        writeFile(root.filePath("PicLib/P.PNG"), "P");
+        writeFile(root.filePath("secret.jpg"), "S");
+        addPlus(PluFile, names);
+        QCOMPARE(smartpics::ImportFolderPlus(m_db, Folder, PluFile, nullptr),
+                 int(names.size()));
+        // Marks of an earlier run are reset first.
+        testdb::exec(m_db, "update plupicinfo set picflag = 1, filename = 'old.jpg'");
+
+        smartpics::MatchRun run;
+        run.db = m_db;
+        run.folderNr = Folder;
+        run.photoDir = root.filePath("photos") + '/';
+        run.picLib = root.filePath("PicLib");
+        int done = 0;
+        run.stop = [&] { return stopAfter >= 0 && done >= stopAfter; };
+        run.lineDone = [&] { ++done; };
+        QString error;
+        QVERIFY(smartpics::ResetMatches(m_db, Folder, &error));
+        QVERIFY2(smartpics::AutoMatch(run, smartpics::IndexPieces(index.toUtf8()), &error),
+                 qPrintable(error));
+        QTEST(folderRows(), "rows");
+        QStringList photos = QDir(run.photoDir).entryList(QDir::Files);
+        photos.sort();
+        QTEST(photos, "photos");
+        for (const QString &p : photos)
+            QVERIFY(!readFile(run.photoDir + p).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PhotoStore)
+#include "tst_photostore.moc"

@@ -1,0 +1,480 @@
+#include "smartscale/ui/Unit_frmplupicmanage.h"
+
+#include "core/base/ShowMsg.h"
+#include "core/dm/Unit_dm.h"
+#include "core/ui/Choosers.h"
+#include "core/ui/FormKit.h"
+#include "core/ui/GridFind.h"
+#include "core/ui/ListScreen.h"
+#include "layouts/data/LayoutFiles.h"
+#include "smartscale/data/PhotoStore.h"
+#include "smartscale/data/PictureExchange.h"
+#include "smartscale/ui/PhotoImage.h"
+#include "smartscale/ui/PictureProgress.h"
+#include "smartscale/ui/Unit_frmselplupic.h"
+#include "transfer/ftp/FtpAccount.h"
+
+#include <QAction>
+#include <QCache>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSqlQuery>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int WarningBox = msg::MB_OK | msg::MB_ICONWARNING;
+constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
+const QString Remote = QStringLiteral("PLUPics");
+
+// The photo column: the PLU's photo file drawn over the cell, decoded at the cell's size. The
+// decoded thumbnails are kept by path, size and time of change, so a repaint reads a file again
+// only when it has changed.
+class PhotoDelegate : public QStyledItemDelegate
+{
+public:
+    PhotoDelegate(const QString *dir, grid::ListScreen *list, QObject *parent)
+        : QStyledItemDelegate(parent), m_dir(dir), m_list(list), m_cache(400)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const QRect r = option.rect.adjusted(1, 1, -1, -1);
+        const QImage image = photo(index.row(), r.size());
+        painter->drawImage(r, image.isNull() ? m_noPic : image);
+    }
+
+private:
+    QImage photo(int row, QSize size) const
+    {
+        if (m_dir->isEmpty())
+            return {};
+        const qint64 pluNr = m_list->model()->fieldValue(row, QStringLiteral("plunr")).toLongLong();
+        const QString name = smartpics::FindPhoto(*m_dir, pluNr);
+        if (name.isEmpty())
+            return {};
+        QString path = QDir(*m_dir).filePath(name);
+        QString key = cacheKey(path, size);
+        if (const QImage *hit = m_cache.object(key))
+            return *hit;
+        // A picture of the other format under this name gets the other extension.
+        const QString fixed = photoimg::FixExtension(path);
+        if (fixed != path) {
+            path = fixed;
+            key = cacheKey(path, size);
+        }
+        const QImage image = photoimg::LoadFitted(path, size);
+        m_cache.insert(key, new QImage(image));
+        return image;
+    }
+
+    static QString cacheKey(const QString &path, QSize size)
+    {
+        const QFileInfo info(path);
+        return path + u'|' + QString::number(info.size()) + u'|'
+                + QString::number(info.lastModified().toMSecsSinceEpoch()) + u'|'
+                + QString::number(size.width()) + u'x' + QString::number(size.height());
+    }
+
+    const QString *m_dir;
+    grid::ListScreen *m_list;
+    mutable QCache<QString, QImage> m_cache;
+    QImage m_noPic = photoimg::NoPicture();
+};
+
+QString money(const QVariant &v)
+{
+    return QString::number(v.toDouble(), 'f', 2);
+}
+
+} // namespace
+
+TFrmPluPicManage::TFrmPluPicManage(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+{
+    setObjectName(QStringLiteral("FrmPluPicManage"));
+    setWindowTitle(QStringLiteral("智能秤商品图片管理"));
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("商品数据文件"), this));
+    cboFileList = form::combo(this, "cboFileList");
+    cboFileList->setEditable(true);
+    cboFileList->setMinimumWidth(200);
+    top->addWidget(cboFileList);
+    top->addWidget(new QLabel(QStringLiteral("图片存放目录"), this));
+    edtPicDir = form::named(new QLineEdit(this), "edtPicDir");
+    edtPicDir->setReadOnly(true);
+    top->addWidget(edtPicDir, 1);
+    btnSelPicDir = form::button(this, "btnSelPicDir", QStringLiteral("..."));
+    top->addWidget(btnSelPicDir);
+    layout->addLayout(top);
+    auto *commands = new QHBoxLayout;
+    btnReadFromScale = form::button(this, "btnReadFromScale", QStringLiteral("读取秤内图片"));
+    btnSendToScale = form::button(this, "btnSendToScale", QStringLiteral("下传图片到秤"));
+    btnAutoMatchPic = form::button(this, "btnAutoMatchPic", QStringLiteral("智能配图"));
+    btnSearch = form::button(this, "btnSearch", QStringLiteral("查找"));
+    btnRefresh = form::button(this, "btnRefresh", QStringLiteral("刷新"));
+    for (QPushButton *b :
+         { btnReadFromScale, btnSendToScale, btnAutoMatchPic, btnSearch, btnRefresh })
+        commands->addWidget(b);
+    QLabel *hint = new QLabel(QStringLiteral("点击表格标题栏，可进行排序！"), this);
+    hint->setStyleSheet(QStringLiteral("color: blue"));
+    commands->addWidget(hint);
+    commands->addStretch();
+    layout->addLayout(commands);
+
+    pmSend = form::named(new QMenu(this), "pmSend");
+    btnDownSel = form::named(pmSend->addAction(QStringLiteral("下发选中")), "btnDownSel");
+    btnDownSel->setData(1);
+    btnDownAll = form::named(pmSend->addAction(QStringLiteral("下发全部")), "btnDownAll");
+    btnDownAll->setData(0);
+
+    grid = form::named(new QTableView(this), "grid");
+    List = new grid::ListScreen(grid, m_dm.conn, this);
+    List->setColumns({ { QStringLiteral("id"), QStringLiteral("ID"), false, 1, {}, true },
+                       { QStringLiteral("plunr"), QStringLiteral("商品编号"), true },
+                       { QStringLiteral("name1"), QStringLiteral("品名"), true },
+                       { QStringLiteral("class1"), QStringLiteral("大类"), true },
+                       { QStringLiteral("class2"), QStringLiteral("子类"), true },
+                       { QStringLiteral("unitprice1"), QStringLiteral("单价"), true, 0, money },
+                       { QStringLiteral("filename"), QStringLiteral("图片"), true } });
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->verticalHeader()->setDefaultSectionSize(80);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    layout->addWidget(grid, 1);
+    lblCount = grid::addCountFooter(layout, this);
+    List->setCountLabel(lblCount);
+    pnlState = new PictureProgress(m_dm, this);
+    pnlState->resize(520, 320);
+    form::resizeWithinScreen(this, QSize(947, 530));
+
+    connect(cboFileList, &QComboBox::currentTextChanged, this,
+            &TFrmPluPicManage::cboFileListChange);
+    connect(btnSelPicDir, &QPushButton::clicked, this, &TFrmPluPicManage::btnSelPicDirClick);
+    connect(btnRefresh, &QPushButton::clicked, this, &TFrmPluPicManage::btnRefreshClick);
+    connect(btnSearch, &QPushButton::clicked, this, &TFrmPluPicManage::btnSearchClick);
+    connect(grid, &QTableView::doubleClicked, this, &TFrmPluPicManage::gridDblClick);
+    connect(btnAutoMatchPic, &QPushButton::clicked, this,
+            &TFrmPluPicManage::btnAutoMatchPicClick);
+    connect(btnReadFromScale, &QPushButton::clicked, this,
+            &TFrmPluPicManage::btnReadFromScaleClick);
+    connect(btnSendToScale, &QPushButton::clicked, this,
+            &TFrmPluPicManage::btnSendToScaleClick);
+    connect(btnDownSel, &QAction::triggered, this, [this] { btnDownSelClick(true); });
+    connect(btnDownAll, &QAction::triggered, this, [this] { btnDownSelClick(false); });
+}
+
+qint64 TFrmPluPicManage::folderNr() const
+{
+    return FileNr.trimmed().toLongLong();
+}
+
+QString TFrmPluPicManage::PicLibPath() const
+{
+    return m_dm.AppPath + QStringLiteral("PicLib/");
+}
+
+void TFrmPluPicManage::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TFrmPluPicManage::reopen()
+{
+    if (!List->reload())
+        List->close();
+}
+
+void TFrmPluPicManage::FormShow()
+{
+    if (const QScreen *s = screen()) {
+        const QRect area = s->availableGeometry();
+        setGeometry(area.x() + (area.width() - width()) / 2, area.y(), width(), area.height());
+    }
+    RootDir = smartpics::WithSeparator(RootDir);
+    edtPicDir->setText(RootDir);
+    {
+        const QSignalBlocker quiet(cboFileList);
+        cboFileList->clear();
+        QSqlQuery q(m_dm.conn);
+        if (q.exec(QStringLiteral("select filenr, filedesc from plulist order by filenr")))
+            while (q.next())
+                cboFileList->addItem(q.value(0).toString() + u' ' + q.value(1).toString());
+        cboFileList->setCurrentIndex(-1);
+        cboFileList->setEditText(QString());
+    }
+    grid->setItemDelegateForColumn(List->model()->columnOf(QStringLiteral("filename")),
+                                   new PhotoDelegate(&RootDir, List, grid));
+    List->setQuery(QStringLiteral("select id, plunr, name1, class1, class2, unitprice1, filename"
+                                  " from plupicinfo where filenr = :filenr"),
+                   { { QStringLiteral(":filenr"), folderNr() } }, QStringLiteral("plunr"));
+    reopen();
+}
+
+void TFrmPluPicManage::cboFileListChange(const QString &text)
+{
+    const QString number = text.trimmed().left(14).trimmed();
+    if (number.isEmpty())
+        return;
+    bool ok = false;
+    const qint64 pluFile = number.toLongLong(&ok);
+    if (!ok || !smartpics::DataFileHasPlus(m_dm.conn, pluFile))
+        return;
+    if (msg::show(QStringLiteral("确认要导入当前选择的商品数据文件中的商品？"), msg::Caption,
+                  QuestionBox)
+        != msg::IDYES)
+        return;
+    QString error;
+    smartpics::ImportFolderPlus(m_dm.conn, folderNr(), pluFile, &error);
+    reopen();
+}
+
+void TFrmPluPicManage::btnSelPicDirClick()
+{
+    choose::FileRequest request = choose::FileRequest::folder(edtPicDir->text().trimmed());
+    request.name = QStringLiteral("SelectFolder");
+    const QString chosen = choose::file(this, request);
+    if (chosen.isEmpty())
+        return;
+    RootDir = smartpics::WithSeparator(QDir::cleanPath(chosen));
+    edtPicDir->setText(RootDir);
+    QSqlQuery q(m_dm.conn);
+    q.prepare(QStringLiteral("update plupiclist set rootdir = ? where filenr = ?"));
+    q.addBindValue(RootDir);
+    q.addBindValue(folderNr());
+    q.exec();
+    smartpics::RemovePngTwins(RootDir, smartpics::FolderPluNrs(m_dm.conn, folderNr()));
+    reopen();
+}
+
+void TFrmPluPicManage::btnRefreshClick()
+{
+    reopen();
+}
+
+void TFrmPluPicManage::btnSearchClick()
+{
+    grid->setFocus();
+    grid::findInGrid(grid, this);
+}
+
+void TFrmPluPicManage::gridDblClick()
+{
+    if (!List->isOpen() || List->rowCount() == 0 || !List->currentKey().isValid())
+        return;
+    TFrmSelPluPic dialog(m_dm, this);
+    dialog.PicDir = RootDir;
+    dialog.PluNr = List->currentValue(QStringLiteral("plunr")).toLongLong();
+    dialog.lblPluName->setText(List->currentValue(QStringLiteral("name1")).toString());
+    dialog.exec();
+    grid->viewport()->update();
+}
+
+void TFrmPluPicManage::showState(bool on)
+{
+    if (on) {
+        pnlState->move((width() - pnlState->width()) / 2, (height() - pnlState->height()) / 2);
+        pnlState->show();
+        pnlState->raise();
+    } else {
+        pnlState->hide();
+    }
+}
+
+void TFrmPluPicManage::btnAutoMatchPicClick()
+{
+    if (!List->isOpen() || List->rowCount() == 0)
+        return;
+    const QString csv = PicLibPath() + QStringLiteral("metadata-classify.csv");
+    if (!QFileInfo(csv).isFile()) {
+        msg::show(QStringLiteral("图片配置文件不存在，请在检查后重试！"), msg::Caption, InfoBox);
+        return;
+    }
+    QFile file(csv);
+    if (!file.open(QIODevice::ReadOnly)) {
+        msg::show(QStringLiteral("图片配置文件访问失败，请在检查后重试！"), msg::Caption, InfoBox);
+        return;
+    }
+    RootDir = smartpics::WithSeparator(RootDir);
+    if (RootDir.isEmpty() || !QFileInfo(RootDir).isDir()) {
+        msg::show(QStringLiteral("图片存放目录不存在，请在检查后重试！"), msg::Caption, InfoBox);
+        return;
+    }
+    const QList<QByteArray> pieces = smartpics::IndexPieces(file.readAll());
+    file.close();
+    QString error;
+    if (!smartpics::ResetMatches(m_dm.conn, folderNr(), &error)) {
+        msg::show(error, msg::Caption, msg::MB_OK | msg::MB_ICONERROR);
+        return;
+    }
+    showState(true);
+    pnlState->start();
+    int done = 0;
+    const int total = static_cast<int>(pieces.size());
+    pnlState->gauge(0, total);
+    m_dm.ProcessMessages();
+    const QStringList old = layouts::ListPictures(
+            RootDir, { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
+    if (!old.isEmpty()
+        && msg::show(QStringLiteral("是否需要清空当前目前中已有图片？"), msg::Caption, QuestionBox)
+                == msg::IDYES) {
+        pnlState->log(QStringLiteral("图片目录中旧图片清理中,请稍等..."));
+        QDir dir(RootDir);
+        for (auto it = old.crbegin(); it != old.crend(); ++it)
+            dir.remove(*it);
+    }
+    m_dm.ProcessMessages();
+    pnlState->log(QStringLiteral("系统配图中,请稍等..."));
+    smartpics::MatchRun run;
+    run.db = m_dm.conn;
+    run.folderNr = folderNr();
+    run.photoDir = RootDir;
+    run.picLib = PicLibPath();
+    run.stop = [this] { return pnlState->stopRequested(); };
+    run.lineDone = [&] {
+        pnlState->gauge(++done, total);
+        m_dm.ProcessMessages();
+    };
+    const bool ok = smartpics::AutoMatch(run, pieces, &error);
+    showState(false);
+    reopen();
+    if (!ok)
+        msg::show(error, msg::Caption, msg::MB_OK | msg::MB_ICONERROR);
+}
+
+bool TFrmPluPicManage::directoryReady()
+{
+    if (RootDir.isEmpty()) {
+        msg::show(QStringLiteral("还没有指定图片本地存放目录，请在指定后重试！"), msg::Caption,
+                  WarningBox);
+        return false;
+    }
+    if (!QFileInfo(RootDir).isDir()) {
+        msg::show(QStringLiteral("当前指定的图片本地存放目录不存在，请在检查后重试！"),
+                  msg::Caption, WarningBox);
+        return false;
+    }
+    return true;
+}
+
+void TFrmPluPicManage::btnReadFromScaleClick()
+{
+    if (!directoryReady())
+        return;
+    // Nothing ticked in the single-scale chooser counts as a cancel.
+    const int scaleNo = choose::oneScale(this);
+    if (scaleNo <= 0)
+        return;
+    const QStringList addresses = smartpics::ScaleAddresses(m_dm.conn, QString::number(scaleNo));
+    if (addresses.isEmpty())
+        return;
+    const transfer::FtpAccount account = m_dm.SmartScaleFtpAccount(addresses.first());
+    showState(true);
+    pnlState->start();
+    m_dm.ProcessMessages();
+    pnlState->log(QStringLiteral("准备读取图片文件列表..."));
+    QStringList names;
+    if (!m_dm.FtpListDir(account, Remote, names, QStringLiteral("*.jpg"), QStringLiteral("*.png"))) {
+        showState(false);
+        msg::show(QStringLiteral("图片文件列表读取失败,请在检查后重试！！"), msg::Caption,
+                  WarningBox);
+        return;
+    }
+    pnlState->log(QStringLiteral("读取图片文件列表成功,共%1个文件.").arg(names.size()));
+    pnlState->log(QStringLiteral("开始读取图片,请稍候..."));
+    if (!m_dm.FtpGetFiles(account, Remote, names, RootDir, [this](int done, int total) {
+            pnlState->gauge(done, total);
+        })) {
+        showState(false);
+        msg::show(QStringLiteral("图片文件读取失败！"), msg::Caption, WarningBox);
+        return;
+    }
+    pnlState->log(QStringLiteral("图片文件读取完成！"));
+    const QList<qint64> plus = smartpics::FolderPluNrs(m_dm.conn, folderNr());
+    pnlState->gauge(0, static_cast<int>(plus.size()));
+    smartpics::RemovePngTwins(RootDir, plus);
+    pnlState->gauge(static_cast<int>(plus.size()), static_cast<int>(plus.size()));
+    reopen();
+    showState(false);
+}
+
+void TFrmPluPicManage::btnSendToScaleClick()
+{
+    if (!directoryReady())
+        return;
+    if (List->isOpen() && List->rowCount() > 0)
+        pmSend->popup(btnSendToScale->mapToGlobal(QPoint(0, btnSendToScale->height())));
+}
+
+void TFrmPluPicManage::btnDownSelClick(bool selected)
+{
+    if (!List->isOpen() || List->rowCount() == 0)
+        return;
+    QList<int> rows = List->selectedRows();
+    if (selected && rows.isEmpty()) {
+        msg::show(QStringLiteral("请先选中需要下发图片的记录行！"), msg::Caption, WarningBox);
+        return;
+    }
+    const QString nos = choose::scales(this).trimmed();
+    if (nos.isEmpty())
+        return;
+    const QStringList addresses = smartpics::ScaleAddresses(m_dm.conn, nos);
+    QStringList pictures;
+    if (selected) {
+        std::sort(rows.begin(), rows.end(), std::greater<int>());
+        QList<qint64> plus;
+        for (int row : rows)
+            plus << List->model()->fieldValue(row, QStringLiteral("plunr")).toLongLong();
+        pictures = smartpics::PhotoNames(RootDir, plus);
+    } else {
+        pictures = layouts::ListPictures(RootDir,
+                                         { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
+    }
+    if (pictures.isEmpty()) {
+        msg::show(QStringLiteral("系统中未检测到有效图片!"), msg::Caption, InfoBox);
+        return;
+    }
+    layouts::WritePicList(RootDir, pictures);
+    showState(true);
+    pnlState->start();
+    m_dm.ProcessMessages();
+    const QStringList sendList = QStringList(pictures) << QStringLiteral("pic.lst");
+    const int n = static_cast<int>(sendList.size());
+    QString summary;
+    smartpics::SendToScales(
+            addresses, n, n - 1,
+            [&](const QString &address) {
+                return m_dm.FtpPutFiles(m_dm.SmartScaleFtpAccount(address), Remote, sendList,
+                                        RootDir, [this](int done, int total) {
+                                            pnlState->gauge(done, total);
+                                        });
+            },
+            [this] { return pnlState->stopRequested(); },
+            [this](const QString &line) { pnlState->log(line); }, smartpics::PhotoTexts(),
+            &summary);
+    if (pnlState->stopRequested())
+        summary = QStringLiteral("图片下发已被人为中止！");
+    msg::show(summary, msg::Caption, InfoBox);
+    showState(false);
+}
