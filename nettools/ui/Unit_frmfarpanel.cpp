@@ -299,7 +299,8 @@ void TFrmFarpanel::btnConnectClick()
     }
     StopWorker();
     m_stopRemote = false;
-    m_worker = std::thread(&TFrmFarpanel::RemoteControlLoop, this, std::move(ping), a);
+    m_worker = std::thread(&TFrmFarpanel::RemoteControlLoop, this, std::move(ping), a,
+                           static_cast<std::uint16_t>(m_dm.PreviewPort));
     for (int waited = 0; waited < 600 && !m_holdsLock; waited += 50)
         QThread::msleep(50);
     if (!m_holdsLock) {
@@ -315,7 +316,8 @@ void TFrmFarpanel::btnConnectClick()
     FrmPrintPreview = new TFrmPrintPreview(m_dm);
 }
 
-void TFrmFarpanel::RemoteControlLoop(std::unique_ptr<TMyPing> ping, QString address)
+void TFrmFarpanel::RemoteControlLoop(std::unique_ptr<TMyPing> ping, QString address,
+                                     std::uint16_t previewPort)
 {
     {
         InstanceLock lock(QStringLiteral("KorvaneFarpanel") + address);
@@ -326,7 +328,6 @@ void TFrmFarpanel::RemoteControlLoop(std::unique_ptr<TMyPing> ping, QString addr
                 this, [this] { ShowConnected(true); }, Qt::QueuedConnection);
 
         const QByteArray target = address.toLatin1();
-        const auto previewPort = static_cast<std::uint16_t>(m_dm.PreviewPort);
         int interval = 1;
         int counter = 0;
         std::uint8_t replyData[remote::kReplyMaxSize];

@@ -94,7 +94,8 @@ private:
     void btnPrintPreviewClick();
     void KeyDown(QPushButton *button);
     void KeyUp(QPushButton *button);
-    void RemoteControlLoop(std::unique_ptr<TMyPing> ping, QString address);
+    void RemoteControlLoop(std::unique_ptr<TMyPing> ping, QString address,
+                           std::uint16_t previewPort);
     void StopWorker();
     void FreeViewer();
     QWidget *buildKeyboard(QWidget *parent, bool keyboard56, const char *name);
