@@ -121,8 +121,8 @@ int main(int argc, char **argv)
         QApplication::sendEvent(&surface, &move);
         surface.repaint();
     });
-    QMouseEvent release(QEvent::MouseButtonRelease, grip, surface.mapToGlobal(grip),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, grip, surface.mapToGlobal(grip), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&surface, &release);
 
     // Reference 1: the elements' Draw in a bare loop onto an image of the surface's size.

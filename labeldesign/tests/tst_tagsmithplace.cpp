@@ -97,7 +97,7 @@ QRectF boxOf(const TfrxComponent *obj)
 bool near(const QRectF &a, const QRectF &b)
 {
     return std::fabs(a.left() - b.left()) < 1e-6 && std::fabs(a.top() - b.top()) < 1e-6
-           && std::fabs(a.width() - b.width()) < 1e-6 && std::fabs(a.height() - b.height()) < 1e-6;
+            && std::fabs(a.width() - b.width()) < 1e-6 && std::fabs(a.height() - b.height()) < 1e-6;
 }
 
 QString show(const QRectF &r)
@@ -162,20 +162,19 @@ void tst_TagsmithPlace::insertOnSurface_data()
                                     << QPointF(60, 50) << "Shape1" << QRectF(20, 30, 40, 20);
     QTest::newRow("drag up and left: normalised")
             << "TKorvaneShapeView" << int(skEllipse) << false << QPointF(60, 50) << QPointF(20, 30)
-            << "Shape1"
+            << "Shape1" << QRectF(20, 30, 40, 20);
+    QTest::newRow("snapped: whole grid steps")
+            << "TKorvaneMemoView" << 0 << true << QPointF(24, 38) << QPointF(66, 58) << "String1"
             << QRectF(20, 30, 40, 20);
-    QTest::newRow("snapped: whole grid steps") << "TKorvaneMemoView" << 0 << true << QPointF(24, 38)
-                                               << QPointF(66, 58) << "String1"
-                                               << QRectF(20, 30, 40, 20);
     QTest::newRow("straight line drawn leftward keeps its long extent")
             << "TKorvaneLineView" << 0 << false << QPointF(80, 40) << QPointF(30, 42) << "Line1"
             << QRectF(30, 40, 50, 0);
     QTest::newRow("straight line drawn downward")
             << "TKorvaneLineView" << 0 << false << QPointF(80, 40) << QPointF(82, 70) << "Line1"
             << QRectF(80, 40, 0, 30);
-    QTest::newRow("line at any angle as drawn") << "TKorvaneLineView" << 1 << false
-                                                << QPointF(10, 10) << QPointF(30, 40) << "Line1"
-                                                << QRectF(10, 10, 20, 30);
+    QTest::newRow("line at any angle as drawn")
+            << "TKorvaneLineView" << 1 << false << QPointF(10, 10) << QPointF(30, 40) << "Line1"
+            << QRectF(10, 10, 20, 30);
 }
 
 void tst_TagsmithPlace::insertOnSurface()
@@ -197,8 +196,8 @@ void tst_TagsmithPlace::insertOnSurface()
     const int undoSteps = w.UndoBuffer().UndoSnapshotCount();
     const bool line = cls == "TKorvaneLineView";
     s->BeginInsertion(cls, 50, line ? 0 : 40, flags);
-    QCOMPARE(s->CurrentGesture(), line ? TfrxDesignerWorkspace::gsInsertLine
-                                       : TfrxDesignerWorkspace::gsInsert);
+    QCOMPARE(s->CurrentGesture(),
+             line ? TfrxDesignerWorkspace::gsInsertLine : TfrxDesignerWorkspace::gsInsert);
     moveTo(s, px(s, from));
     QTest::mousePress(s, Qt::LeftButton, {}, px(s, from));
     moveTo(s, px(s, to), Qt::LeftButton);
@@ -215,7 +214,8 @@ void tst_TagsmithPlace::insertOnSurface()
     QCOMPARE(s->CurrentGesture(), TfrxDesignerWorkspace::gsNone);
     QVERIFY(w.Modified());
     QCOMPARE(w.UndoBuffer().UndoSnapshotCount(), undoSteps + 1);
-    QVERIFY(saveLabelText(w.DesignedLabel).contains("<" + cls.toLatin1() + " Name=\"" + name.toLatin1()));
+    QVERIFY(saveLabelText(w.DesignedLabel)
+                    .contains("<" + cls.toLatin1() + " Name=\"" + name.toLatin1()));
 }
 
 void tst_TagsmithPlace::multiScale_data()
@@ -323,31 +323,39 @@ void tst_TagsmithPlace::drawingOrder()
 void tst_TagsmithPlace::inplaceEditor_data()
 {
     QTest::addColumn<QString>("typed"); // '\n': Enter
-    QTest::addColumn<bool>("commit");   // false: Esc
-    QTest::addColumn<int>("fixed");     // StaticStringFlag
+    QTest::addColumn<QString>("close"); // Esc, a press on the surface or on the box
+    QTest::addColumn<int>("fixed"); // StaticStringFlag
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("wider");
     QTest::addColumn<bool>("higher");
     // String1 (20, 20, 60, 12) holding "AB".
-    QTest::newRow("Esc leaves the text") << "XYZ" << false << 0 << QStringList{ "AB" } << false
-                                         << false;
-    QTest::newRow("a press commits") << "XY" << true << 0 << QStringList{ "XY" } << false << false;
+    QTest::newRow("Esc leaves the text") << "XYZ"
+                                         << "esc" << 0 << QStringList{ "AB" } << false << false;
+    QTest::newRow("a press on the surface commits")
+            << "XY"
+            << "surface" << 0 << QStringList{ "XY" } << false << false;
     QTest::newRow("a long line widens the element")
-            << "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW" << true << 0
-            << QStringList{ "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW" } << true << false;
+            << "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"
+            << "surface" << 0 << QStringList{ "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW" } << true << false;
     QTest::newRow("Enter adds a line and the box grows down")
-            << "A\nB\nC" << true << 0 << QStringList{ "A", "B", "C" } << false << true;
+            << "A\nB\nC"
+            << "surface" << 0 << QStringList{ "A", "B", "C" } << false << true;
     QTest::newRow("a fixed text's data source follows")
-            << "XY" << true << 1 << QStringList{ "XY" } << false << false;
+            << "XY"
+            << "surface" << 1 << QStringList{ "XY" } << false << false;
+    QTest::newRow("a press on the box commits")
+            << "XY"
+            << "box" << 0 << QStringList{ "XY" } << false << false;
     QTest::newRow("Esc after growing changes nothing")
-            << "A\nB\nC\nWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW" << false << 0 << QStringList{ "AB" }
-            << false << false;
+            << "A\nB\nC\nWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"
+            << "esc" << 0 << QStringList{ "AB" } << false << false;
 }
 
 void tst_TagsmithPlace::inplaceEditor()
 {
     QFETCH(QString, typed);
-    QFETCH(bool, commit);
+    QFETCH(QString, close);
+    const bool commit = close != "esc";
     QFETCH(int, fixed);
     QFETCH(QStringList, lines);
     QFETCH(bool, wider);
@@ -376,7 +384,8 @@ void tst_TagsmithPlace::inplaceEditor()
     QCOMPARE(memo->textCursor().selectedText(), QString("AB"));
     QCOMPARE(w.Selection, std::vector<TfrxComponent *>{ text });
     const QSize opened = memo->size();
-    QCOMPARE(opened, QSize(int(std::lround(60 * s->Zoom() + 1)), int(std::lround(12 * s->Zoom() + 1))));
+    QCOMPARE(opened,
+             QSize(int(std::lround(60 * s->Zoom() + 1)), int(std::lround(12 * s->Zoom() + 1))));
 
     const QStringList parts = typed.split('\n');
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -389,8 +398,10 @@ void tst_TagsmithPlace::inplaceEditor()
     QCOMPARE(grown.width() > opened.width(), typed.contains("WWW"));
     QCOMPARE(grown.height() > opened.height(), typed.contains('\n'));
     QVERIFY(grown.width() >= opened.width() && grown.height() >= opened.height());
-    if (commit)
+    if (close == "surface")
         QTest::mouseClick(s, Qt::LeftButton, {}, px(s, QPointF(150, 60)));
+    else if (close == "box")
+        QTest::mouseClick(memo, Qt::LeftButton, {}, QPoint(3, 3));
     else
         QTest::keyClick(memo, Qt::Key_Escape);
     QVERIFY(!memo->isVisible());
@@ -498,6 +509,11 @@ void tst_TagsmithPlace::toolsAndStatusBar()
     w.SetUnits(3);
     QCOMPARE(position->SizeText(), QString());
     QCOMPARE(names->text(), QString("Label1"));
+    // Arrow releases leave the page where it is.
+    w.SetModified(false);
+    QTest::keyClick(&w, Qt::Key_Right);
+    QCOMPARE(w.CurrentPage()->Left(), 0.0);
+    QVERIFY(!w.Modified());
     // Nothing selected: the pointer.
     w.Selection.clear();
     w.UpdateControls();
@@ -545,7 +561,7 @@ void tst_TagsmithPlace::pan_data()
 {
     QTest::addColumn<int>("start");
     QTest::addColumn<QList<int>>("pointer"); // x of each move, pixels from the press
-    QTest::addColumn<QList<int>>("scroll");  // the horizontal position after each
+    QTest::addColumn<QList<int>>("scroll"); // the horizontal position after each
     QTest::newRow("30 to the right from 100") << 100 << QList<int>{ 30 } << QList<int>{ 70 };
     QTest::newRow("at the end the reference follows")
             << 0 << QList<int>{ 30, 0 } << QList<int>{ 0, 30 };
@@ -639,16 +655,16 @@ void tst_TagsmithPlace::paletteDrop_data()
     // 30 mm), 15 a file entry with LockOneLine 0.
     QTest::addColumn<QList<int>>("entries"); // dropped in turn
     QTest::addColumn<double>("zoom");
-    QTest::addColumn<bool>("snap");          // grid 10
-    QTest::addColumn<QPointF>("at");         // surface pixels
-    QTest::addColumn<QString>("name");       // of the last one
-    QTest::addColumn<QRectF>("rect");        // height -1: one line height, -4: four
+    QTest::addColumn<bool>("snap"); // grid 10
+    QTest::addColumn<QPointF>("at"); // surface pixels
+    QTest::addColumn<QString>("name"); // of the last one
+    QTest::addColumn<QRectF>("rect"); // height -1: one line height, -4: four
     QTest::newRow("直线") << QList<int>{ 0 } << 1.0 << false << QPointF(100, 40) << "Line1"
                           << QRectF(100, 40, 50, 0);
     QTest::newRow("圆") << QList<int>{ 2 } << 1.0 << false << QPointF(100, 40) << "Shape1"
                         << QRectF(100, 40, 20, 20);
     QTest::newRow("矩形 after 圆") << QList<int>{ 2, 1 } << 1.0 << false << QPointF(100, 40)
-                                  << "Shape2" << QRectF(100, 40, 30, 30);
+                                   << "Shape2" << QRectF(100, 40, 30, 30);
     QTest::newRow("条码") << QList<int>{ 3 } << 1.0 << false << QPointF(100, 40) << "Barcode1"
                           << QRectF(100, 40, 50, 10 * 96 / 25.4);
     QTest::newRow("图片") << QList<int>{ 4 } << 1.0 << false << QPointF(100, 40) << "Pic1"
@@ -657,9 +673,8 @@ void tst_TagsmithPlace::paletteDrop_data()
                                    << "String1" << QRectF(100, 40, 113, -1);
     QTest::newRow("word-wrapping text") << QList<int>{ 15 } << 1.0 << false << QPointF(100, 40)
                                         << "String1" << QRectF(100, 40, -1, -4);
-    QTest::newRow("zoom 2, grid 10: 57 -> 20") << QList<int>{ 1 } << 2.0 << true
-                                                << QPointF(57, 57) << "Shape1"
-                                                << QRectF(20, 20, 30, 30);
+    QTest::newRow("zoom 2, grid 10: 57 -> 20") << QList<int>{ 1 } << 2.0 << true << QPointF(57, 57)
+                                               << "Shape1" << QRectF(20, 20, 30, 30);
     QTest::newRow("zoom 2 without the grid: 57 -> 28.5")
             << QList<int>{ 1 } << 2.0 << false << QPointF(57, 57) << "Shape1"
             << QRectF(28.5, 28.5, 30, 30);

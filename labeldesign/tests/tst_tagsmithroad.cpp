@@ -116,8 +116,8 @@ void tst_TagsmithRoad::madeByHandSavedSentAndBack()
         QTest::mouseRelease(s, Qt::LeftButton, Qt::AltModifier, px(x1, y1));
     };
 
-    drop(5, 10, 10);  // String1 (10, 10) one line
-    drop(6, 10, 40);  // String2
+    drop(5, 10, 10); // String1 (10, 10) one line
+    drop(6, 10, 40); // String2
     drop(3, 110, 10); // Barcode1 50 x 10 mm
     drop(0, 10, 100); // Line1 (10, 100)-(60, 100)
     drop(1, 110, 80); // Shape1 30 x 30
@@ -169,8 +169,7 @@ void tst_TagsmithRoad::madeByHandSavedSentAndBack()
     button("btnSave")->click();
     QVERIFY(!w.Modified());
     const QString saved = dm.LabelPath + "组/road.Label";
-    const QByteArray golden =
-            fileBytes(SUITE_SOURCE_DIR "/labeldesign/tests/data/road.Label");
+    const QByteArray golden = fileBytes(SUITE_SOURCE_DIR "/labeldesign/tests/data/road.Label");
     QVERIFY(!golden.isEmpty());
     QCOMPARE(withoutDates(fileBytes(saved)), withoutDates(golden));
     QVERIFY(msgs.texts.isEmpty());
@@ -187,8 +186,8 @@ void tst_TagsmithRoad::madeByHandSavedSentAndBack()
         QVERIFY(QTest::qWaitFor(
                 [&] {
                     const QString st = grid->rowCount() > 1 && grid->item(1, 1)
-                                               ? grid->item(1, 1)->text()
-                                               : QString();
+                            ? grid->item(1, 1)->text()
+                            : QString();
                     return st == "发送成功" || st == "发送失败";
                 },
                 20000));

@@ -28,9 +28,9 @@ struct ArmedSize
     int flags;
 };
 const ArmedSize kArmed[] = {
-    { "TKorvaneMemoView", 50, 50, 0 },   { "TKorvaneLineView", 50, 0, 0 },
-    { "TKorvaneShapeView", 30, 30, 0 },  { "TKorvaneShapeView", 20, 20, skEllipse },
-    { "TKorvaneBarcode", 50, 20, 0 },    { "TKorvanePictureView", 30, 30, 0 },
+    { "TKorvaneMemoView", 50, 50, 0 },  { "TKorvaneLineView", 50, 0, 0 },
+    { "TKorvaneShapeView", 30, 30, 0 }, { "TKorvaneShapeView", 20, 20, skEllipse },
+    { "TKorvaneBarcode", 50, 20, 0 },   { "TKorvanePictureView", 30, 30, 0 },
 };
 
 TfrxComponent *createForDesign(const QString &cls, TfrxComponent *owner, int flags)
@@ -279,8 +279,8 @@ void TFrmMain::keyReleaseEvent(QKeyEvent *event)
         ObjectSelectBClick();
         return;
     }
-    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up
-                       || key == Qt::Key_Down;
+    const bool arrow =
+            key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
     // The in-place editor keeps its arrows for the text.
     if (!arrow || Selection.empty() || m_workspace->InplaceMemo()->isVisible()) {
         QMainWindow::keyReleaseEvent(event);
@@ -325,8 +325,8 @@ void TFrmMain::OnNotifyPosition(double left, double top, double width, double he
     };
     auto y = [this, &x](double v) { return m_units == 4 ? v / 17 : x(v); };
     const QString position = QString::asprintf("%f; %f", x(left), y(top));
-    const bool pageOnly = !m_workspace->ButtonDown() && !Selection.empty()
-                          && Selection.front() == CurrentPage();
+    const bool pageOnly =
+            !m_workspace->ButtonDown() && !Selection.empty() && Selection.front() == CurrentPage();
     const QString size = pageOnly ? QString() : QString::asprintf("%f; %f", x(width), y(height));
     StatusPanel1->SetTexts(position, size);
 }
