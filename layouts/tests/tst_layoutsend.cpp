@@ -56,8 +56,8 @@ int i32(const QByteArray &r, int at)
 
 QString utf16(const QByteArray &r, int at, int bytes)
 {
-    QString s = QString::fromUtf16(reinterpret_cast<const char16_t *>(r.constData() + at),
-                                   bytes / 2);
+    QString s =
+            QString::fromUtf16(reinterpret_cast<const char16_t *>(r.constData() + at), bytes / 2);
     return s.left(s.indexOf(QChar(0)) < 0 ? s.size() : s.indexOf(QChar(0)));
 }
 
@@ -126,10 +126,11 @@ class tst_LayoutSend : public QObject
     {
         testdb::exec(m_fx.db, "delete from scaleinfo");
         for (const auto &s : scales)
-            testdb::exec(m_fx.db, QStringLiteral("insert into scaleinfo (scaleno, scaleip,"
-                                                 " scaletypeno, port) values (%1, '%2', 2, 3001)")
-                                          .arg(s.first)
-                                          .arg(s.second));
+            testdb::exec(m_fx.db,
+                         QStringLiteral("insert into scaleinfo (scaleno, scaleip,"
+                                        " scaletypeno, port) values (%1, '%2', 2, 3001)")
+                                 .arg(s.first)
+                                 .arg(s.second));
     }
 
     int logins(const QString &address) const
@@ -204,8 +205,9 @@ private slots:
         // silent after the login, .45 breaking off every transfer after 4 KB.
         const QString script = QStringLiteral(SUITE_SOURCE_DIR) + "/tests/support/ftp-fixture.sh";
         QProcess start;
-        start.start("bash", { script, "start", m_ftpInfo.path(), "127.0.0.41=kvscale",
-                              "127.0.0.43=kvscale", "127.0.0.44=mute", "127.0.0.45=drop" });
+        start.start("bash",
+                    { script, "start", m_ftpInfo.path(), "127.0.0.41=kvscale", "127.0.0.43=kvscale",
+                      "127.0.0.44=mute", "127.0.0.45=drop" });
         QVERIFY(start.waitForFinished(30000));
         QVERIFY2(start.exitCode() == 0, start.readAllStandardError().constData());
         for (const QByteArray &line : readFile(m_ftpInfo.filePath("ftp.env")).split('\n')) {
@@ -225,9 +227,9 @@ private slots:
     {
         sendstep::setObserver({});
         TDM::SetFtpTimeouts(0, 0);
-        QProcess::execute("bash", { QStringLiteral(SUITE_SOURCE_DIR)
-                                            + "/tests/support/ftp-fixture.sh",
-                                    "stop", m_ftpInfo.path() });
+        QProcess::execute("bash",
+                          { QStringLiteral(SUITE_SOURCE_DIR) + "/tests/support/ftp-fixture.sh",
+                            "stop", m_ftpInfo.path() });
     }
 
     void init()
@@ -255,9 +257,10 @@ private slots:
         for (const QByteArray &r : sent->blocks[3].records)
             keys << keyText(r);
         QCOMPARE(groups, QStringList({ "2@2 Two", "5@1 ABCDEFGHIJKL", "7@4 Empty" }));
-        QCOMPARE(keys, QStringList({ "1: 2/0/3 1 15 Three", "2: 2/0/4 1 14 Four",
-                                     "3: 5/0/1 1 11 abcdefghijklmnopqrstuvwx",
-                                     "4: 5/3/1 1 12 Inner", "5: 5/3/2 2 0 Sub" }));
+        QCOMPARE(keys,
+                 QStringList({ "1: 2/0/3 1 15 Three", "2: 2/0/4 1 14 Four",
+                               "3: 5/0/1 1 11 abcdefghijklmnopqrstuvwx", "4: 5/3/1 1 12 Inner",
+                               "5: 5/3/2 2 0 Sub" }));
         QCOMPARE(int(m_sim.scale.records(1217).size()), 3);
         QCOMPARE(int(m_sim.scale.records(1218).size()), 5);
         QCOMPARE(msgs.texts, QStringList());
@@ -283,8 +286,8 @@ private slots:
         QFETCH(QString, inUse);
         testdb::exec(m_fx.db, "update layout_group set useflag = 0");
         if (!inUse.isEmpty())
-            testdb::exec(m_fx.db, "update layout_group set useflag = 1 where groupno in (" + inUse
-                                 + ")");
+            testdb::exec(m_fx.db,
+                         "update layout_group set useflag = 1 where groupno in (" + inUse + ")");
         auto editor = openEditor();
         auto sent = watchSends();
         answerChooser({ 1 });
@@ -328,9 +331,10 @@ private slots:
                 duringUpload = texts(editor.get());
         });
         editor->btnDownLayoutPic->trigger();
-        QCOMPARE(msgs.texts, QStringList{ "提示|秤[127.0.0.41]图片下发成功\n"
-                                          "秤[127.0.0.42]图片下发失败[Err:-1]\n"
-                                          "秤[127.0.0.43]图片下发成功|64" });
+        QCOMPARE(msgs.texts,
+                 QStringList{ "提示|秤[127.0.0.41]图片下发成功\n"
+                              "秤[127.0.0.42]图片下发失败[Err:-1]\n"
+                              "秤[127.0.0.43]图片下发成功|64" });
         QCOMPARE(editor->memLog->toPlainText().split('\n'),
                  QStringList({ "准备下发 3 张图片至：127.0.0.41", "图片下发成功",
                                "准备下发 3 张图片至：127.0.0.42", "图片下发失败[Err:-1]",
@@ -374,8 +378,10 @@ private slots:
         t.start();
         editor->btnDownLayoutPic->trigger();
         TDM::SetFtpTimeouts(5000, 10000);
-        QCOMPARE(msgs.texts, QStringList{ "提示|秤[" + address + "]图片下发失败[Err:-1]\n"
-                                                  "秤[127.0.0.43]图片下发成功|64" });
+        QCOMPARE(msgs.texts,
+                 QStringList{ "提示|秤[" + address
+                              + "]图片下发失败[Err:-1]\n"
+                                "秤[127.0.0.43]图片下发成功|64" });
         QCOMPARE(logins(address) - before, attempts);
         QVERIFY2(t.elapsed() < 60000, qPrintable(QString::number(t.elapsed())));
     }

@@ -121,8 +121,11 @@ void UploadPictures(TDM &dm, QWidget *screen, const QString &folder, const Uploa
     if (scales.isEmpty())
         return;
     const QStringList addresses = addressesOf(dm, scales);
-    const QStringList pictures = layouts::ListPictures(
-            folder, { QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.bmp") });
+    const QStringList pictures = folder.isEmpty()
+            ? QStringList()
+            : layouts::ListPictures(
+                    folder,
+                    { QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.bmp") });
     dm.WaitPumping(100);
     if (pictures.isEmpty()) {
         msg::show(QStringLiteral("系统中未检测到图片!"), msg::Caption,

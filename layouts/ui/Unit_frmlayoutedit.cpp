@@ -193,16 +193,21 @@ void TFrmLayoutEdit::edtKeyValueChange()
         clearPicture();
 }
 
-QImage TFrmLayoutEdit::ReadPreview(const QString &path, QSize box)
+QImage TFrmLayoutEdit::ReadPreview(const QString &path, QSize box, bool *tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     if (!reader.canRead() || !size.isValid() || size.isEmpty())
         return {};
     if (!reader.supportsOption(QImageIOHandler::ScaledSize)
-        && qint64(size.width()) * size.height() > WholeDecodeLimit)
+        && qint64(size.width()) * size.height() > WholeDecodeLimit) {
+        if (tooLarge)
+            *tooLarge = true;
         return {};
+    }
     if (size.width() > box.width() || size.height() > box.height())
         reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio));
     return reader.read();
@@ -229,8 +234,9 @@ void TFrmLayoutEdit::btnSelPicClick()
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     // A file that is no picture would reach the scales as one: the key keeps its picture.
-    const QImage preview = ReadPreview(path, PreviewBox);
-    if (preview.isNull() && !QImageReader(path).canRead()) {
+    bool tooLarge = false;
+    const QImage preview = ReadPreview(path, PreviewBox, &tooLarge);
+    if (preview.isNull() && !tooLarge) {
         msg::show(QStringLiteral("图片文件无法读取，请重新选择！"), msg::Caption,
                   msg::MB_OK | msg::MB_ICONWARNING);
         return;

@@ -39,8 +39,9 @@ public:
     // preview empty; false then.
     bool SetPicture(const QString &path);
     // The preview of a picture file at most `box` large, read at that size so that a huge
-    // picture costs neither time nor memory; a null image when it cannot be read.
-    static QImage ReadPreview(const QString &path, QSize box);
+    // picture costs neither time nor memory; a null image when it cannot be read, or when it is
+    // too large to decode for a preview (*tooLarge set then).
+    static QImage ReadPreview(const QString &path, QSize box, bool *tooLarge = nullptr);
 
     QLabel *lblPosition;
     QRadioButton *rb01;

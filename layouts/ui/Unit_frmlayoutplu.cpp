@@ -206,6 +206,15 @@ qint64 TFrmLayoutPlu::fileNr() const
     return FileNr.toLongLong();
 }
 
+QString TFrmLayoutPlu::picFolderOf() const
+{
+    // The file number names a folder: only digits may reach the path.
+    bool numeric = !FileNr.isEmpty();
+    for (QChar c : FileNr)
+        numeric = numeric && c.unicode() >= u'0' && c.unicode() <= u'9';
+    return numeric ? m_dm.AppPath + FileNr + QStringLiteral("/PLUPics/") : QString();
+}
+
 void TFrmLayoutPlu::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -216,16 +225,12 @@ void TFrmLayoutPlu::showEvent(QShowEvent *event)
 void TFrmLayoutPlu::FormShow()
 {
     m_shown = true;
-    // The file number names a folder: only digits may reach the path.
-    bool numeric = !FileNr.isEmpty();
-    for (QChar c : FileNr)
-        numeric = numeric && c.isDigit() && c.unicode() < 128;
-    if (numeric) {
-        PicFolder = m_dm.AppPath + FileNr + QStringLiteral("/PLUPics/");
+    PicFolder = picFolderOf();
+    if (!PicFolder.isEmpty()) {
         QDir().mkpath(m_dm.AppPath + FileNr);
         QDir().mkpath(PicFolder);
     }
-    if (!numeric || !QFileInfo(PicFolder).isDir()) {
+    if (PicFolder.isEmpty() || !QFileInfo(PicFolder).isDir()) {
         msg::show(QStringLiteral("图片目录创建失败，请在检查后重试！"), msg::Caption,
                   msg::MB_OK | msg::MB_ICONINFORMATION);
         return;
@@ -678,8 +683,8 @@ int TFrmLayoutPlu::OpenExplorerAt(const QString &folder)
 
 void TFrmLayoutPlu::btnOpenPicDirClick()
 {
-    if (PicFolder.isEmpty() && !FileNr.isEmpty())
-        PicFolder = m_dm.AppPath + FileNr + QStringLiteral("/PLUPics/");
+    if (PicFolder.isEmpty())
+        PicFolder = picFolderOf();
     OpenExplorerAt(PicFolder);
 }
 
@@ -700,8 +705,8 @@ void TFrmLayoutPlu::ClearLayoutOnScales()
 
 void TFrmLayoutPlu::UploadLayoutPictures()
 {
-    if (PicFolder.isEmpty() && !FileNr.isEmpty())
-        PicFolder = m_dm.AppPath + FileNr + QStringLiteral("/PLUPics/");
+    if (PicFolder.isEmpty())
+        PicFolder = picFolderOf();
     layoutsend::UploadPanel panel{ pnlState, memLog, CGauge1, lblAccount };
     layoutsend::UploadPictures(m_dm, this, PicFolder, panel);
 }

@@ -122,6 +122,7 @@ private:
     void reloadPage();
     void showEmpty(TPresetKey *key);
     qint64 fileNr() const;
+    QString picFolderOf() const;
 
     TDM &m_dm;
     std::vector<TPresetKey *> m_keys;
