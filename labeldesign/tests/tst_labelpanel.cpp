@@ -451,12 +451,11 @@ void tst_LabelPanel::panelStandsLeftOfThePalette()
     Window w;
     TFrmMain &main = *w.window;
     main.resize(1180, 624);
-    QCOMPARE(main.PaletteWidth(), 0);
     // The palette's list sits inside its panel on the window's right-hand side.
-    auto *palette = new QWidget(main.centralWidget());
+    auto *palette = main.findChild<QWidget *>("pnlElements");
+    QVERIFY(palette);
+    QVERIFY(palette->findChild<QTreeWidget *>("tvTypeList"));
     palette->resize(170, 400);
-    auto *types = new QTreeWidget(palette);
-    types->setObjectName("tvTypeList");
     QCOMPARE(main.PaletteWidth(), 170);
     auto *bar = w.add<TKorvaneBarcode>("Barcode1", 10, 10, 80, 40);
     w.select({ bar });
