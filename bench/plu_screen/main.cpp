@@ -121,6 +121,7 @@ void measure(TDM &dm, QSqlDatabase db, qint64 file, int rows, const QString &dir
             }
             counted = std::min(counted, msSince(c));
 
+            w.grid->setCurrentIndex(w.RS->index(0, 0)); // the user's click on the first row
             QElapsedTimer e;
             e.start();
             QTest::keyClick(w.grid, Qt::Key_End, Qt::ControlModifier);
