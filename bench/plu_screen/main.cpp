@@ -1,8 +1,15 @@
-// Opening the PLU records screen on a data file of N rows (default 100 000): time from the open
-// to the first rows shown in the grid, side by side with the bare select of the same rows through
-// the same driver (executed and its first 256 rows read). And the export of the N rows through the
-// data files screen's command, side by side with COPY TO a file of the same rows.
-// Best of three interleaved runs each.
+// The PLU records screen on a data file of N rows, for each N given (default 100 000; e.g.
+// `bench_plu_screen 100000 1000000`):
+// - first rows shown: from creating the window to its grid painted with the first rows,
+//   side by side with the bare select of the first page through the same driver (the screen's
+//   select, order and page size; executed and its rows read). Goal: under 100 ms.
+// - footer counted: from the first paint to the status text "选中0/N" (the count of the file).
+// - scrolling to the end: Ctrl+End in the grid until the last row is current and painted.
+//   Goal: under 1 s.
+// - the export of the N rows through the data files screen's command, side by side with COPY
+//   TO a file of the same rows.
+// The rows are vacuumed and analysed after the insert, as autovacuum leaves a table after a bulk
+// insert. Best of three interleaved runs each.
 
 #include "core/tests/DmTestSupport.h"
 
@@ -13,12 +20,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <libpq-fe.h>
 
@@ -27,7 +36,7 @@
 
 namespace {
 
-constexpr qint64 File = 20240517080000;
+constexpr qint64 FirstFile = 20240517080000;
 
 void run(QSqlDatabase db, const QString &sql)
 {
@@ -56,28 +65,21 @@ void copyOut(QSqlDatabase db, const QString &sql, const QString &path)
     PQclear(PQgetResult(pg));
 }
 
-void report(const char *what, double ours, double ref)
+double msSince(const QElapsedTimer &t)
 {
-    std::printf("%-34s ours %8.1f ms   reference %8.1f ms   ratio %.2f\n", what, ours, ref,
-                ref > 0 ? ours / ref : 0.0);
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+void report(const char *what, double ours, double ref, const char *goal)
 {
-    QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
-    QTemporaryDir dir;
-    SecretStore::setKeyFile(dir.filePath("secret.key"));
-    QSqlDatabase db = testdb::createDatabase("bench_plu_screen");
-    writeFile(dir.filePath("config.ini"), dbSection("bench_plu_screen"));
-    TDM dm(dir.path());
-    if (!dm.DataModuleCreate())
-        qFatal("no database");
-    DM = &dm;
+    std::printf("%-30s ours %8.1f ms   reference %8.1f ms   ratio %6.2f   goal: %s\n", what, ours,
+                ref, ref > 0 ? ours / ref : 0.0, goal);
+}
+
+void fill(QSqlDatabase db, qint64 file, int rows)
+{
     run(db,
-        QStringLiteral("insert into plulist (filenr, filedesc) values (%1, 'bench')").arg(File));
+        QStringLiteral("insert into plulist (filenr, filedesc) values (%1, 'bench')").arg(file));
     run(db,
         QStringLiteral(
                 "insert into pluinfo (filenr, plunr, ean, name1, name2, unitprice1, countunit, "
@@ -86,44 +88,69 @@ int main(int argc, char **argv)
                 "select %1, n, (6900000000000 + n)::text, '新鲜苹果' || n, '产地山东烟台', "
                 "12.5 + n % 1000, '袋', 1, now(), now(), now(), now(), now(), n % 12 "
                 "from generate_series(1, %2) n")
-                .arg(File)
+                .arg(file)
                 .arg(rows));
-    run(db, QStringLiteral("analyze pluinfo"));
+}
 
-    double open = 1e9, select = 1e9, exportOurs = 1e9, copy = 1e9;
-    const QString exportPath = dir.filePath("export.txt");
-    const QString copyPath = dir.filePath("copy.txt");
+void measure(TDM &dm, QSqlDatabase db, qint64 file, int rows, const QString &dir)
+{
+    const QString fileText = QString::number(file);
+    double open = 1e9, select = 1e9, counted = 1e9, end = 1e9, exportOurs = 1e9, copy = 1e9;
+    const QString exportPath = dir + QStringLiteral("/export.txt");
+    const QString copyPath = dir + QStringLiteral("/copy.txt");
     for (int round = 0; round < 3; ++round) {
         {
             QElapsedTimer t;
             t.start();
             TFrmPluInfo w(dm);
-            w.FileNrText = QString::number(File);
+            w.FileNrText = fileText;
             w.show();
-            QApplication::processEvents();
-            if (w.RS->rowCount() == 0 || w.RS->totalRows() != rows)
-                qFatal("the screen shows %d of %d rows", w.RS->totalRows(), rows);
+            // The first paint of the grid, before any other event runs.
             w.grid->viewport()->repaint();
-            open = std::min(open, double(t.nsecsElapsed()) / 1e6);
+            if (w.RS->rowCount() == 0)
+                qFatal("the screen shows no rows");
+            open = std::min(open, msSince(t));
+
+            QElapsedTimer c;
+            c.start();
+            const QString footer = QStringLiteral("选中0/%1").arg(rows);
+            while (w.StatusPanel->text() != footer) {
+                QApplication::processEvents();
+                if (c.elapsed() > 60000)
+                    qFatal("the footer shows \"%s\"", qPrintable(w.StatusPanel->text()));
+            }
+            counted = std::min(counted, msSince(c));
+
+            w.grid->setCurrentIndex(w.RS->index(0, 0)); // the user's click on the first row
+            QElapsedTimer e;
+            e.start();
+            QTest::keyClick(w.grid, Qt::Key_End, Qt::ControlModifier);
+            w.grid->viewport()->repaint();
+            if (w.grid->currentIndex().row() != rows - 1
+                || w.RS->fieldValue(rows - 1, QStringLiteral("plunr")).toInt() != rows)
+                qFatal("Ctrl+End reached row %d of %d", w.grid->currentIndex().row(), rows);
+            end = std::min(end, msSince(e));
         }
         {
             QElapsedTimer t;
             t.start();
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("select * from pluinfo where filenr = ? order by plunr"));
-            q.addBindValue(File);
+            q.prepare(QStringLiteral("select * from pluinfo where filenr = ? order by plunr, id "
+                                     "limit %1")
+                              .arg(TFrmPluInfo::PageRows));
+            q.addBindValue(file);
             q.exec();
-            for (int i = 0; i < 256 && q.next(); ++i)
+            while (q.next())
                 q.record();
-            select = std::min(select, double(t.nsecsElapsed()) / 1e6);
+            select = std::min(select, msSince(t));
         }
         {
             TFrmPluList frame(dm);
             QElapsedTimer t;
             t.start();
-            if (!frame.ExportStandardText(exportPath, QString::number(File)))
+            if (!frame.ExportStandardText(exportPath, fileText))
                 qFatal("export failed");
-            exportOurs = std::min(exportOurs, double(t.nsecsElapsed()) / 1e6);
+            exportOurs = std::min(exportOurs, msSince(t));
         }
         {
             QElapsedTimer t;
@@ -131,14 +158,42 @@ int main(int argc, char **argv)
             copyOut(db,
                     QStringLiteral("copy (select * from pluinfo where filenr = %1 order by plunr) "
                                    "to stdout")
-                            .arg(File),
+                            .arg(file),
                     copyPath);
-            copy = std::min(copy, double(t.nsecsElapsed()) / 1e6);
+            copy = std::min(copy, msSince(t));
         }
     }
-    std::printf("PLU records screen, %d rows\n", rows);
-    report("open to first rows shown", open, select);
-    report("export standard text", exportOurs, copy);
+    std::printf("PLU records screen, %d rows (pages of %d)\n", rows, TFrmPluInfo::PageRows);
+    report("open to first rows shown", open, select, "under 100 ms");
+    std::printf("%-30s %8.1f ms after the first rows\n", "footer counted", counted);
+    std::printf("%-30s %8.1f ms                                         goal: under 1 s\n",
+                "scrolling to the end", end);
+    report("export standard text", exportOurs, copy, "within 2x");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << std::max(1, atoi(argv[i]));
+    if (sizes.isEmpty())
+        sizes << 100000;
+    QTemporaryDir dir;
+    SecretStore::setKeyFile(dir.filePath("secret.key"));
+    QSqlDatabase db = testdb::createDatabase("bench_plu_screen");
+    writeFile(dir.filePath("config.ini"), dbSection("bench_plu_screen"));
+    TDM dm(dir.path());
+    if (!dm.DataModuleCreate())
+        qFatal("no database");
+    DM = &dm;
+    for (int i = 0; i < sizes.size(); ++i)
+        fill(db, FirstFile + i, sizes[i]);
+    run(db, QStringLiteral("vacuum analyze pluinfo"));
+    for (int i = 0; i < sizes.size(); ++i)
+        measure(dm, db, FirstFile + i, sizes[i], dir.path());
     DM = nullptr;
     return 0;
 }

@@ -5,7 +5,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -239,7 +241,134 @@ private slots:
         QVERIFY(!m_list->model()->canFetchMore());
     }
 
+    // A list read page by page lists exactly the rows of the one read in the same order,
+    // whichever page the grid reaches first: NULLs, equal values and both directions across
+    // the page boundaries.
+    void pagedReadMatchesOneRead_data()
+    {
+        QTest::addColumn<int>("column"); // title clicked; -1: the default order
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QString>("order"); // the same order in SQL
+        QTest::addColumn<QString>("access");
+        const QStringList accesses = { "forward", "backward", "jumps" };
+        struct Sort
+        {
+            const char *name;
+            int column;
+            int clicks;
+            const char *order;
+        };
+        const Sort sorts[] = {
+            { "default", -1, 0, "id" },           { "name desc", 0, 1, "name desc, id" },
+            { "name asc", 0, 2, "name asc, id" }, { "price desc", 1, 1, "price desc, id" },
+            { "day desc", 2, 1, "day desc, id" }, { "day asc", 2, 2, "day asc, id" },
+        };
+        for (const Sort &sort : sorts) {
+            for (const QString &access : accesses)
+                QTest::addRow("%s, %s", sort.name, qPrintable(access))
+                        << sort.column << sort.clicks << QString(sort.order) << access;
+        }
+    }
+
+    void pagedReadMatchesOneRead()
+    {
+        QFETCH(int, column);
+        QFETCH(int, clicks);
+        QFETCH(QString, order);
+        QFETCH(QString, access);
+        createPagedTable();
+        const QVariantList expected = ids("select id from paged order by " + order);
+        QCOMPARE(expected.size(), 230);
+
+        m_list->setColumns(
+                { { "name", "名称", true }, { "price", "单价", true }, { "day", "日期", true } });
+        m_list->setQuery("select id, name, price, day from paged where price >= :min",
+                         { { ":min", 0 } }, "id");
+        m_list->setPageRows(20);
+        QVERIFY(m_list->open());
+        grid::ListModel *m = m_list->model();
+        QCOMPARE(m->rowCount(), 20); // the first page, uncounted
+        QVERIFY(!m->isCounted() && m->canFetchMore());
+        for (int i = 0; i < clicks; ++i)
+            emit m_view->horizontalHeader()->sectionClicked(column);
+        QCOMPARE(m->totalRows(), 230);
+        QCOMPARE(m->rowCount(), 230);
+        QVERIFY(!m->canFetchMore());
+
+        QList<int> rows;
+        for (int r = 0; r < 230; ++r)
+            rows << r;
+        if (access == "backward")
+            std::reverse(rows.begin(), rows.end());
+        if (access == "jumps") // the middle first, then its neighbours, the end, the rest
+            rows = QList<int>({ 117, 96, 140, 229, 201, 59 }) + rows;
+        QVariantList got(230);
+        for (int r : rows)
+            got[r] = m->fieldValue(r, "id");
+        QCOMPARE(got, expected);
+        QCOMPARE(m->index(229, 0).data(), m->fieldValue(229, "name"));
+
+        // A key far down is found without reading the rows before it.
+        QVERIFY(m_list->open(expected.at(213)));
+        QCOMPARE(m_list->currentRow(), 213);
+        QCOMPARE(m_list->currentKey(), expected.at(213));
+        // All selected: keys and count of rows never read.
+        m_view->selectAll();
+        QCOMPARE(m_list->selectedCount(), 230);
+        QCOMPARE(m_list->selectedKeys(), expected);
+        m_view->clearSelection();
+        m_view->selectionModel()->select(m->index(3, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_view->selectionModel()->select(QItemSelection(m->index(150, 0), m->index(160, 2)),
+                                         QItemSelectionModel::Select);
+        QCOMPARE(m_list->selectedCount(), 12);
+        QCOMPARE(m_list->selectedKeys(), QVariantList({ expected.at(3) }) + expected.mid(150, 11));
+    }
+
+    // A paged read that fails empties the list like any read; one that fits a page is counted
+    // at once.
+    void pagedReadFailsAndFits()
+    {
+        createPagedTable();
+        m_list->setPageRows(20);
+        m_list->setColumns({ { "name", "名称", true } });
+        m_list->setQuery("select id, name from paged where price = :p and name is null",
+                         { { ":p", 7 } }, "id");
+        QVERIFY(m_list->open());
+        QVERIFY(m_list->model()->isCounted());
+        QCOMPARE(m_list->rowCount(), 4);
+        m_list->setQuery("select id, name from no_such_table", {}, "id");
+        QVERIFY(!m_list->reload());
+        QVERIFY(!m_list->isOpen() && m_list->lastError().isValid());
+        QCOMPARE(m_list->rowCount(), 0);
+    }
+
 private:
+    // 230 rows; names repeat and some are NULL, as are some days.
+    void createPagedTable()
+    {
+        testdb::exec(m_db, "drop table if exists paged");
+        testdb::exec(m_db,
+                     "create table paged (id serial primary key, name text, price integer, "
+                     "day timestamp(0))");
+        testdb::exec(m_db,
+                     "insert into paged (name, price, day) select case when n % 7 = 0 then null "
+                     "else 'n' || (n % 13) end, n % 10, case when n % 5 = 0 then null else "
+                     "timestamp '2024-01-01 08:00:00' + (n % 17) * interval '1 day 1 second' "
+                     "end from generate_series(1, 230) n");
+    }
+
+    QVariantList ids(const QString &sql) const
+    {
+        QVariantList out;
+        QSqlQuery q(m_db);
+        if (!q.exec(sql))
+            qFatal("%s", qPrintable(q.lastError().text()));
+        while (q.next())
+            out << q.value(0);
+        return out;
+    }
+
     QStringList column(int c) const
     {
         QStringList out;

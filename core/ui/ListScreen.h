@@ -12,6 +12,12 @@
 // then alternating; each column keeps its own marker. The ORDER BY comes from the column
 // table, never from header text. Rows are read as the grid needs them (a list may hold
 // 100 000 rows); rowCount() is the whole read.
+//
+// A list of a million rows is read page by page instead (setPageRows): the first page shows at
+// once, the row count comes from a count of the same select, and any other page is read when
+// the grid reaches it, continuing from a page already read (keyset on the order's fields and
+// the key) or, after a jump, skipping rows from the nearer end. Selections, keys, find and
+// print reach rows that were never shown.
 
 #include <QAbstractItemView>
 #include <QHash>
@@ -19,10 +25,13 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class QBoxLayout;
@@ -52,12 +61,24 @@ struct Column
 // The query model of a list: shows the columns of its table in their order (any other
 // selected column stays readable through fieldValue()). record(row) reads through the grid
 // columns: it holds the query's values only when the columns list the select's fields in order.
+// A stretch of rows, first and last included.
+using RowRange = std::pair<int, int>;
+
+// One field of a list's order.
+struct OrderTerm
+{
+    QString field;
+    bool descending = false;
+    bool notNull = false; // the field never holds NULL (the key, the default order's fields)
+};
+
 class ListModel : public QSqlQueryModel
 {
     Q_OBJECT
 
 public:
-    using QSqlQueryModel::QSqlQueryModel;
+    explicit ListModel(QObject *parent = nullptr);
+    ~ListModel() override;
 
     void setColumns(std::vector<Column> columns);
     const std::vector<Column> &columns() const { return m_columns; }
@@ -67,6 +88,7 @@ public:
     void setTextAlignment(Qt::Alignment alignment) { m_alignment = alignment; }
 
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     // Nothing to fetch until a read is open: Qt's model answers "more" before its first read
     // and after a cleared one, and fetching then adds nothing, so a read-to-the-end never ends.
     bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
@@ -83,12 +105,39 @@ public:
     // Rows of the read, fetched or not (0 when no read is open).
     int totalRows() const;
     void fetchAll();
+    void fetchMore(const QModelIndex &parent = QModelIndex()) override;
+    void clear() override;
+
+    // Reads select page by page in this order (which must end in a field that is unique, the
+    // key): the first page now, the count when it is first needed. False with lastError() when
+    // the read failed (the model is then empty).
+    bool openPaged(QSqlDatabase db, const QString &select, const QVariantHash &values,
+                   const std::vector<OrderTerm> &order, int pageRows);
+    bool isPaged() const { return m_pages != nullptr; }
+    // Whether rowCount() is the whole read: a paged read shows its first page before counting.
+    bool isCounted() const;
+    // A field of every row of the ranges, in row order (rows not read yet are read, a paged
+    // read asks only for this field).
+    QVariantList fieldValues(const QList<RowRange> &ranges, const QString &field) const;
 
     using QSqlQueryModel::setLastError;
 
-private:
-    void queryChange() override;
+signals:
+    // A paged read has counted its rows (rowCount() is now the whole read).
+    void counted();
 
+private:
+    struct Pages;
+    static QVariant displayText(const Column &c, const QVariant &v);
+    void queryChange() override;
+    QSqlRecord fields() const;
+    // The values of a row of a paged read, in the select's order (nullptr when the read lacks it).
+    const QVariantList *pagedRow(int row) const;
+    void loadPage(int page) const;
+    void countPaged();
+    int pagedRowOf(const QString &field, const QVariant &value) const;
+
+    std::unique_ptr<Pages> m_pages;
     std::vector<Column> m_columns;
     std::vector<int> m_source;
     Qt::Alignment m_alignment;
@@ -115,6 +164,9 @@ public:
     void setDatabase(QSqlDatabase db) { m_db = db; }
     // Title clicks sort (the default); off, the screen sorts through sortByColumn().
     void setTitleSort(bool on) { m_titleSort = on; }
+    // Reads the list in pages of this many rows (0, the default: the whole read at once). The
+    // fields of the default order and the key must never be NULL then.
+    void setPageRows(int rows) { m_pageRows = rows; }
     // A label that shows the row count after every read.
     void setCountLabel(QLabel *label) { m_countLabel = label; }
     // Whether a read that fails tells the user with the database message (the driver's own
@@ -148,6 +200,12 @@ public:
     // The selected rows and their keys, in row order.
     QList<int> selectedRows() const;
     QVariantList selectedKeys() const;
+    // The selected rows as stretches in row order, and how many rows they hold: neither needs
+    // the rows read.
+    QList<RowRange> selectedRanges() const;
+    int selectedCount() const;
+    // The ORDER BY list of the current read (without "order by").
+    QString orderBy() const;
 
     // Sorts by a grid column as a title click does (ignored for unsortable columns).
     void sortByColumn(int column);
@@ -163,6 +221,7 @@ public:
 private:
     enum class Select { Key, KeyOrFirst, Last };
     bool run(Select how, const QVariant &key);
+    std::vector<OrderTerm> orderTerms() const;
     void hideColumns();
 
     QTableView *m_view;
@@ -180,6 +239,8 @@ private:
     bool m_open = false;
     QLabel *m_countLabel = nullptr;
     bool m_databaseMessage = false;
+    int m_pageRows = 0;
+    bool m_wholeSelected = false;
     QSqlError m_error;
 };
 

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -648,6 +649,103 @@ private slots:
                  after);
     }
 
+    // A file larger than a page of the grid: every title order lists the rows of one read in
+    // that order across the page boundaries, the last pages read first; equal prices keep PLU
+    // order and records without a date sort like the database puts them.
+    void pagedGridSortsAcrossPages_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("单价 descending") << 5 << 1 << "unitprice1 desc, plunr";
+        QTest::newRow("单价 ascending") << 5 << 2 << "unitprice1 asc, plunr";
+        QTest::newRow("包装日期 descending") << 24 << 1 << "printpacketdate desc, plunr";
+        QTest::newRow("包装日期 ascending") << 24 << 2 << "printpacketdate asc, plunr";
+        QTest::newRow("商品编号 descending") << 0 << 1 << "plunr desc";
+    }
+
+    void pagedGridSortsAcrossPages()
+    {
+        QFETCH(int, section);
+        QFETCH(int, clicks);
+        QFETCH(QString, order);
+        insertPricedPlus(300);
+        TFrmPluInfo w(*DM);
+        w.List->setPageRows(50);
+        w.FileNrText = QString::number(File);
+        w.show();
+        for (int i = 0; i < clicks; ++i)
+            w.grid->horizontalHeader()->sectionClicked(section);
+        QCOMPARE(gridPlus(w), pluOrder("true", order));
+
+        // A name filter over more than a page, then back to every record in PLU order.
+        w.edtPluName->setText("菜1");
+        w.btnFilter->click();
+        QCOMPARE(w.RS->totalRows(), 111); // 1, 10-19, 100-199
+        QCOMPARE(gridPlus(w), pluOrder("strpos(name1, '菜1') > 0", "plunr"));
+        w.btnCancel->click();
+        QCOMPARE(gridPlus(w), pluOrder("true", "plunr"));
+    }
+
+    // Over rows the grid has not read yet: the footer counts the file and the selection, a
+    // selection send and a delete take every selected record, find reaches a record far down,
+    // and an edited record is current again where the order moved it.
+    void pagedGridSelectionFindEditDelete()
+    {
+        insertPricedPlus(300);
+        TFrmPluInfo w(*DM);
+        w.List->setPageRows(50);
+        w.FileNrText = QString::number(File);
+        w.show();
+        QTRY_COMPARE(w.StatusPanel->text(), QString("选中0/300")); // once counted
+        QCOMPARE(w.RS->rowCount(), 300);
+
+        w.grid->selectRow(0);
+        onModal([](QDialog *d) {
+            auto *find = qobject_cast<QInputDialog *>(d);
+            QVERIFY(find && find->objectName() == "FindDialog");
+            find->setTextValue("菜287");
+            find->accept();
+        });
+        w.btnSearch->click();
+        QCOMPARE(w.RS->fieldValue(w.grid->currentIndex().row(), "plunr").toInt(), 287);
+
+        // Sorted by price, a record beyond the first page gets the highest price: it is
+        // current again at the top.
+        w.grid->horizontalHeader()->sectionClicked(5);
+        const int row = 230;
+        const int plu = w.RS->fieldValue(row, "plunr").toInt();
+        w.grid->selectRow(row);
+        onModal([](QDialog *dialog) {
+            auto *d = static_cast<TFrmPluInfoInput *>(dialog);
+            d->edtUnitPrice1->setText("999");
+            d->btnSave->click();
+        });
+        w.btnModify->click();
+        QCOMPARE(w.grid->currentIndex().row(), 0);
+        QCOMPARE(w.RS->fieldValue(0, "plunr").toInt(), plu);
+        QCOMPARE(w.List->currentValue("unitprice1").toDouble(), 999.0);
+
+        // Sent in the grid's order, every selected record.
+        w.grid->selectAll();
+        answerChooser({ 1 });
+        w.btnDownSel->trigger();
+        QCOMPARE(m_sentPlus, pluOrder("true", "unitprice1 desc, plunr"));
+
+        // Selected whole before the file read again is counted: still whole once it is.
+        w.btnCancel->click();
+        QVERIFY(!w.RS->isCounted());
+        w.grid->selectAll();
+        w.grid->clicked(w.RS->index(0, 0));
+        QTRY_COMPARE(w.StatusPanel->text(), QString("选中300/300"));
+
+        MsgRecorder rec;
+        w.btnDelete->click();
+        QCOMPARE(rec.texts, QStringList({ "提示|确认要删除选中的记录吗？|36" }));
+        QCOMPARE(scalar(m_fx.db, "select count(*) from pluinfo").toInt(), 0);
+        QCOMPARE(w.RS->totalRows(), 0);
+    }
+
 private:
     static std::vector<uint8_t> pluRecord(int plu)
     {
@@ -656,6 +754,40 @@ private:
         std::vector<uint8_t> bytes(PluDownloadRecord::Size);
         r.encode(bytes);
         return bytes;
+    }
+
+    // PLUs 1..count named 菜n; prices repeat every 17 records; every fourth has no packing date.
+    void insertPricedPlus(int count)
+    {
+        testdb::exec(m_fx.db,
+                     QString("insert into pluinfo (filenr, plunr, name1, unitprice1, "
+                             "printpacketdate) select %1, n, '菜' || n, n % 17, case when n % 4 "
+                             "= 0 then null else timestamp '2024-05-01 08:00:00' + (n % 9) * "
+                             "interval '1 hour' end from generate_series(1, %2) n")
+                             .arg(File)
+                             .arg(count));
+    }
+
+    // The PLU numbers of every grid row, read from the last page to the first.
+    static QList<int> gridPlus(TFrmPluInfo &w)
+    {
+        QList<int> plus(w.RS->totalRows());
+        for (int r = int(plus.size()) - 1; r >= 0; --r)
+            plus[r] = w.RS->index(r, 0).data().toInt();
+        return plus;
+    }
+
+    QList<int> pluOrder(const QString &where, const QString &order)
+    {
+        QList<int> plus;
+        QSqlQuery q(m_fx.db);
+        if (!q.exec(QString("select plunr from pluinfo where filenr = %1 and %2 order by %3")
+                            .arg(File)
+                            .arg(where, order)))
+            qFatal("%s", qPrintable(q.lastError().text()));
+        while (q.next())
+            plus << q.value(0).toInt();
+        return plus;
     }
 
     void insertPlus(int count, const QString &name)

@@ -190,8 +190,16 @@ TFrmPluInfo::TFrmPluInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     grid->verticalHeader()->setDefaultSectionSize(22);
     List = new grid::ListScreen(grid, m_dm.conn, this);
     List->setDatabaseMessage(true);
+    // A data file may hold a million records: the grid reads them a page at a time.
+    List->setPageRows(PageRows);
     List->setColumns(modelColumns());
     RS = List->model();
+    // The count of a large file comes after its first rows show; a status text that waited
+    // for it is written then.
+    connect(RS, &grid::ListModel::counted, this, [this] {
+        if (m_statusPending)
+            WriteStatus();
+    });
 
     PopupMenu1 = form::named(new QMenu(this), "PopupMenu1");
     auto item = [this](const char *name, const QString &caption, int tag) {
@@ -333,12 +341,39 @@ QList<int> TFrmPluInfo::SelectedRows() const
 
 void TFrmPluInfo::WriteStatus()
 {
+    m_statusPending = false;
     if (!List->isOpen()) {
         StatusPanel->setText(QStringLiteral("选中0/0"));
         return;
     }
+    if (!RS->isCounted()) {
+        m_statusPending = true;
+        return;
+    }
     StatusPanel->setText(
-            QStringLiteral("选中%1/%2").arg(SelectedRows().size()).arg(RS->totalRows()));
+            QStringLiteral("选中%1/%2").arg(List->selectedCount()).arg(RS->totalRows()));
+}
+
+bool TFrmPluInfo::SelectedRecords(QSqlQuery &records, QList<int> &rows) const
+{
+    // The selected rows by their keys, read again in the grid's order: rows the grid never
+    // showed are among them.
+    rows.clear();
+    QStringList ids;
+    for (const QVariant &id : List->selectedKeys())
+        ids << QString::number(id.toLongLong());
+    records.setForwardOnly(false);
+    if (!records.prepare(selectSql()
+                         + QStringLiteral(" where id = any(cast(:ids as integer[])) order by ")
+                         + List->orderBy()))
+        return false;
+    records.bindValue(QStringLiteral(":ids"), u'{' + ids.join(u',') + u'}');
+    if (!records.exec())
+        return false;
+    const int count = records.size();
+    for (int row = 0; row < count; ++row)
+        rows << row;
+    return true;
 }
 
 QString TFrmPluInfo::ColumnFile() const
@@ -419,15 +454,13 @@ void TFrmPluInfo::btnDeleteClick()
 {
     if (!List->isOpen() || RS->rowCount() == 0)
         return;
-    const QList<int> rows = SelectedRows();
     const QModelIndex current = grid->currentIndex();
-    QList<QVariant> ids;
-    if (!rows.isEmpty()) {
+    QVariantList ids;
+    if (List->selectedCount() > 0) {
         if (msg::show(QStringLiteral("确认要删除选中的记录吗？"), Caption, QuestionBox)
             != msg::IDYES)
             return;
-        for (int row : rows)
-            ids << RS->fieldValue(row, QStringLiteral("id"));
+        ids = List->selectedKeys();
     } else {
         if (!current.isValid())
             return;
@@ -443,15 +476,16 @@ void TFrmPluInfo::btnDeleteClick()
     TDM::KeepAliveHold hold(m_dm);
     if (!db.transaction())
         return ShowDbError(db.lastError());
+    QStringList keys;
+    for (const QVariant &id : std::as_const(ids))
+        keys << QString::number(id.toLongLong());
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("delete from pluinfo where id = ?"));
-    for (const QVariant &id : std::as_const(ids)) {
-        q.addBindValue(id);
-        if (!q.exec()) {
-            const QSqlError error = q.lastError();
-            db.rollback();
-            return ShowDbError(error);
-        }
+    q.prepare(QStringLiteral("delete from pluinfo where id = any(cast(:ids as integer[]))"));
+    q.bindValue(QStringLiteral(":ids"), u'{' + keys.join(u',') + u'}');
+    if (!q.exec()) {
+        const QSqlError error = q.lastError();
+        db.rollback();
+        return ShowDbError(error);
     }
     if (!db.commit()) {
         // Refused at the end (a deferred check, a lost connection): nothing was deleted.
@@ -495,8 +529,7 @@ void TFrmPluInfo::N1Click(int mode)
 {
     if (mode != 0 && (!List->isOpen() || RS->rowCount() == 0))
         return;
-    const QList<int> selection = SelectedRows();
-    if ((mode == 3 || mode == 4) && selection.isEmpty()) {
+    if ((mode == 3 || mode == 4) && List->selectedCount() == 0) {
         msg::show(QStringLiteral("请先选中需要下发的记录！"), Caption, InfoBox);
         return;
     }
@@ -530,11 +563,19 @@ void TFrmPluInfo::N1Click(int mode)
                 ShowDbError(RS_Down.lastError());
             }
         } else {
-            QueryModelRowSource rows(*RS);
-            rc = m_dm.RunWriter([&](QString *error) {
-                return WritePluFile(rows, selection, file, mode, m_dm.UnitPriceDotNum, error,
-                                    m_dm.WriterPump());
-            });
+            QSqlQuery selected(m_dm.conn);
+            QList<int> selection;
+            if (SelectedRecords(selected, selection)) {
+                QueryRowSource rows(selected);
+                rc = m_dm.RunWriter([&](QString *error) {
+                    return WritePluFile(rows, selection, file, mode, m_dm.UnitPriceDotNum, error,
+                                        m_dm.WriterPump());
+                });
+            } else {
+                rc = -1;
+                pnlWait->hide();
+                ShowDbError(selected.lastError());
+            }
         }
     }
     pnlWait->hide();
@@ -546,8 +587,7 @@ void TFrmPluInfo::N1Click(int mode)
 
 void TFrmPluInfo::btnDelSelClick()
 {
-    const QList<int> selection = SelectedRows();
-    if (selection.isEmpty()) {
+    if (List->selectedCount() == 0) {
         msg::show(QStringLiteral("请先选中需要下发的记录！"), Caption, InfoBox);
         return;
     }
@@ -558,11 +598,19 @@ void TFrmPluInfo::btnDelSelClick()
     pnlWait->show();
     pnlWait->raise();
     m_dm.ProcessMessages();
-    QueryModelRowSource rows(*RS);
-    const int rc = m_dm.RunWriter([&](QString *error) {
-        return WritePluDeleteFile(rows, selection, file, error, m_dm.WriterPump());
-    });
-    pnlWait->hide();
+    QSqlQuery selected(m_dm.conn);
+    QList<int> selection;
+    int rc = -1;
+    if (SelectedRecords(selected, selection)) {
+        QueryRowSource rows(selected);
+        rc = m_dm.RunWriter([&](QString *error) {
+            return WritePluDeleteFile(rows, selection, file, error, m_dm.WriterPump());
+        });
+        pnlWait->hide();
+    } else {
+        pnlWait->hide();
+        ShowDbError(selected.lastError());
+    }
     if (rc == 0)
         sendstep::toScale(m_dm, scales, 1207, file, 1);
     QFile::remove(file);

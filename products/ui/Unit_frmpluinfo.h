@@ -13,6 +13,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class QSqlQuery;
 class QStatusBar;
 class QTableView;
 namespace grid {
@@ -57,6 +58,9 @@ public:
     // and makes the row with id `selectId` current when given.
     void OpenRecords(bool keepOrder, const QVariant &selectId = {});
     void WriteStatus();
+    // Rows a page of the grid reads from the database.
+    static constexpr int PageRows = 256;
+
     // The grid's selected rows, in grid order.
     QList<int> SelectedRows() const;
     // Reads the column file's section PluGrid and shows or hides the optional columns.
@@ -86,6 +90,9 @@ private:
     void rbClick();
     void centreWait();
     QString whereClause(QVariantHash &binds) const;
+    // Executes a select of the selected records in the grid's order; rows: their row numbers.
+    bool SelectedRecords(QSqlQuery &records, QList<int> &rows) const;
 
     bool m_shown = false;
+    bool m_statusPending = false;
 };
