@@ -5,7 +5,9 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +100,46 @@ std::optional<bool> otherRowHolds(const QSqlDatabase &db, SqlName table, SqlName
         return std::nullopt;
     }
     return q.next();
+}
+
+namespace {
+std::function<QDateTime()> &fileNrClock()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+} // namespace
+
+QString newFileNr()
+{
+    const QDateTime now = fileNrClock() ? fileNrClock()() : QDateTime::currentDateTime();
+    return now.toString(QStringLiteral("yyyyMMddhhmmss"));
+}
+
+void setFileNrClock(std::function<QDateTime()> clock)
+{
+    fileNrClock() = std::move(clock);
+}
+
+WaitPanel waitPanel(QWidget *parent, const char *name, const char *textName, QSize size)
+{
+    WaitPanel w{};
+    w.panel = named(new QFrame(parent), name);
+    w.panel->setFrameShape(QFrame::Panel);
+    w.panel->setAutoFillBackground(true);
+    w.panel->resize(size);
+    w.text = label(w.panel, textName, QStringLiteral("数据解析导入中,请稍候..."));
+    w.layout = new QVBoxLayout(w.panel);
+    w.layout->addWidget(w.text);
+    w.panel->hide();
+    return w;
+}
+
+void centreInParent(QWidget *child)
+{
+    if (const QWidget *parent = child->parentWidget())
+        child->move((parent->width() - child->width()) / 2,
+                    (parent->height() - child->height()) / 2);
 }
 
 } // namespace form

@@ -21,9 +21,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QBoxLayout;
+class QDateTime;
+class QFrame;
+class QVBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QDialog;
@@ -99,5 +103,23 @@ struct SqlName
 // nullopt after a database error, which has been shown (ShowDbError).
 std::optional<bool> otherRowHolds(const QSqlDatabase &db, SqlName table, SqlName column,
                                   const QVariant &value, int exceptId);
+
+// The number a data file's entry dialog offers for a new file: the local time as
+// yyyyMMddhhmmss. Tests set the clock; an empty one is the system clock again.
+QString newFileNr();
+void setFileNrClock(std::function<QDateTime()> clock);
+
+// The panel a list shows over its grid while a long job runs: a raised frame of the given size
+// with the label textName "数据解析导入中,请稍候..." at the top of its layout (callers add their
+// progress label or log below it), hidden. Keep it in the middle with centreInParent from the
+// list's resizeEvent.
+struct WaitPanel
+{
+    QFrame *panel;
+    QLabel *text;
+    QVBoxLayout *layout;
+};
+WaitPanel waitPanel(QWidget *parent, const char *name, const char *textName, QSize size);
+void centreInParent(QWidget *child);
 
 } // namespace form

@@ -17,12 +17,6 @@
 
 namespace {
 
-std::function<QDateTime()> &fileNrClock()
-{
-    static std::function<QDateTime()> c;
-    return c;
-}
-
 void info(const QString &text)
 {
     msg::show(text, msg::Caption, msg::MB_ICONINFORMATION);
@@ -66,17 +60,6 @@ QString TFrmXXXListInput::ListTableName(const QString &listTable)
     return QString();
 }
 
-void TFrmXXXListInput::SetClock(std::function<QDateTime()> c)
-{
-    fileNrClock() = std::move(c);
-}
-
-QString TFrmXXXListInput::NewFileNr()
-{
-    const QDateTime now = fileNrClock() ? fileNrClock()() : QDateTime::currentDateTime();
-    return now.toString(QStringLiteral("yyyyMMddHHmmss"));
-}
-
 void TFrmXXXListInput::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -86,7 +69,7 @@ void TFrmXXXListInput::showEvent(QShowEvent *event)
 void TFrmXXXListInput::FormShow()
 {
     if (EditMode == 1)
-        edtNo->setText(NewFileNr());
+        edtNo->setText(form::newFileNr());
     // Advertisement folders are only ever entered by hand.
     if (ListTableName(ListTable) == QLatin1String("adpiclist")) {
         while (cboDataSource->count() > 1)
@@ -153,7 +136,7 @@ void TFrmXXXListInput::btnSaveClick()
         if (ListData)
             ListData->reloadToLast();
         // Ready for the next file; within the same second its number is refused as taken.
-        edtNo->setText(NewFileNr());
+        edtNo->setText(form::newFileNr());
         cboDataSource->setFocus();
         edtDesc->clear();
         return;

@@ -4,6 +4,8 @@
 // data source and description. The caller passes the table's name and its list grid; the name
 // only selects one of the known tables and is never put into a statement as given.
 
+#include "core/ui/FormKit.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QString>
@@ -39,7 +41,10 @@ public:
     static QString ListTableName(const QString &listTable);
 
     // The clock that makes new file numbers (tests set a fixed one; empty: the local time).
-    static void SetClock(std::function<QDateTime()> clock);
+    static void SetClock(std::function<QDateTime()> clock)
+    {
+        form::setFileNrClock(std::move(clock));
+    }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -47,7 +52,6 @@ protected:
 private:
     void FormShow();
     void btnSaveClick();
-    static QString NewFileNr();
 
     TDM &m_dm;
     QPushButton *btnSave;

@@ -1,6 +1,7 @@
 #include "core/tests/ScreenTestSupport.h"
 
 #include "core/ui/Choosers.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/ScreenRegistry.h"
 #include "layouts/ui/LayoutScreens.h"
 #include "transfer/data/DataFileWriters.h"
@@ -166,11 +167,11 @@ private slots:
     {
         QVERIFY(m_fx.open("tst_frmlayoutlist"));
         QVERIFY(m_sim.start(m_fx.db));
-        TFrmLayoutListInput::SetClock([] { return Noon; });
+        form::setFileNrClock([] { return Noon; });
         installScaleChooser();
     }
 
-    void cleanupTestCase() { TFrmLayoutListInput::SetClock({}); }
+    void cleanupTestCase() { form::setFileNrClock({}); }
 
     void init()
     {

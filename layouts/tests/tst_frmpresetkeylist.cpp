@@ -1,6 +1,7 @@
 #include "core/tests/ScreenTestSupport.h"
 
 #include "core/ui/Choosers.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/ScreenRegistry.h"
 #include "core/ui/SendStep.h"
 #include "layouts/tests/PresetKeyTestSupport.h"
@@ -100,13 +101,13 @@ private slots:
     {
         QVERIFY(m_fx.open("tst_frmpresetkeylist"));
         QVERIFY(m_sim.start(m_fx.db));
-        TFrmPresetkeyListInput::SetClock([] { return Noon; });
+        form::setFileNrClock([] { return Noon; });
         installScaleChooser();
     }
 
     void cleanupTestCase()
     {
-        TFrmPresetkeyListInput::SetClock({});
+        form::setFileNrClock({});
         choose::setFileHook({});
     }
 

@@ -5,6 +5,7 @@
 #include "core/tests/ScreenTestSupport.h"
 
 #include "core/ui/Choosers.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/ScreenRegistry.h"
 #include "core/ui/Unit_frmmain.h"
 #include "layouts/tests/PresetKeyTestSupport.h"
@@ -68,7 +69,7 @@ private slots:
         QVERIFY(m_fx.open("tst_presetkeywalk"));
         QVERIFY(m_sim.start(m_fx.db));
         // Each dialog a second later than the one before.
-        TFrmPresetkeyListInput::SetClock([this] {
+        form::setFileNrClock([this] {
             return QDateTime(QDate(2026, 3, 5), QTime(12, 0, 0)).addSecs(m_ticks++);
         });
         installScaleChooser();
@@ -84,7 +85,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        TFrmPresetkeyListInput::SetClock({});
+        form::setFileNrClock({});
         choose::setFileHook({});
     }
 

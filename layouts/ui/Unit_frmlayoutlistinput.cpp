@@ -16,12 +16,6 @@ namespace {
 
 constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
 
-std::function<QDateTime()> &fileNrClock()
-{
-    static std::function<QDateTime()> c;
-    return c;
-}
-
 // The item that is exactly the trimmed text of the combo, -1 when there is none.
 int itemOf(const QComboBox *combo)
 {
@@ -54,17 +48,6 @@ TFrmLayoutListInput::TFrmLayoutListInput(TDM &dm, QWidget *parent) : QDialog(par
     connect(btnSave, &QPushButton::clicked, this, &TFrmLayoutListInput::btnSaveClick);
 }
 
-void TFrmLayoutListInput::SetClock(std::function<QDateTime()> c)
-{
-    fileNrClock() = std::move(c);
-}
-
-QString TFrmLayoutListInput::NewFileNr()
-{
-    const QDateTime now = fileNrClock() ? fileNrClock()() : QDateTime::currentDateTime();
-    return now.toString(QStringLiteral("yyyyMMddhhmmss"));
-}
-
 void TFrmLayoutListInput::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -74,7 +57,7 @@ void TFrmLayoutListInput::showEvent(QShowEvent *event)
 void TFrmLayoutListInput::FormShow()
 {
     if (InputMode != 2)
-        edtNo->setText(NewFileNr());
+        edtNo->setText(form::newFileNr());
 }
 
 void TFrmLayoutListInput::btnSaveClick()
@@ -118,7 +101,7 @@ void TFrmLayoutListInput::btnSaveClick()
             return ShowDbError(q.lastError());
         }
         emit saved(q.value(0).toInt(), true);
-        edtNo->setText(NewFileNr());
+        edtNo->setText(form::newFileNr());
         cboDataSource->setFocus();
         edtDesc->clear();
         return;

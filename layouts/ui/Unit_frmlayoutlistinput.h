@@ -2,10 +2,7 @@
 // Row dialog of one layout file: number (the creation time), data source and description.
 // Adding stays open for the next file.
 
-#include <QDateTime>
 #include <QDialog>
-
-#include <functional>
 
 class QComboBox;
 class QLineEdit;
@@ -29,9 +26,6 @@ public:
     QPushButton *btnSave;
     QPushButton *btnCancel;
 
-    // The clock that numbers new files (tests set a fixed one; empty: the local time).
-    static void SetClock(std::function<QDateTime()> clock);
-
 signals:
     // A row was saved: its id, and whether it was added.
     void saved(int id, bool added);
@@ -43,5 +37,4 @@ private:
     TDM &m_dm;
     void FormShow();
     void btnSaveClick();
-    static QString NewFileNr();
 };

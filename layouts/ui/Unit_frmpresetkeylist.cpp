@@ -68,24 +68,19 @@ TFrmPresetkeyList::TFrmPresetkeyList(TDM &dm, QWidget *parent)
     connect(btnImport, &QPushButton::clicked, this, &TFrmPresetkeyList::btnImportClick);
     connect(btnRecv, &QPushButton::clicked, this, &TFrmPresetkeyList::btnRecvClick);
 
-    pnlWait = form::named(new QFrame(this), "pnlWait");
-    pnlWait->setFrameShape(QFrame::Panel);
-    pnlWait->setAutoFillBackground(true);
-    pnlWait->resize(420, 80);
-    QLabel *waitText = form::label(pnlWait, "lblWait", QStringLiteral("数据解析导入中,请稍候..."));
-    QFont big = waitText->font();
+    const form::WaitPanel wait = form::waitPanel(this, "pnlWait", "lblWait", { 420, 80 });
+    pnlWait = wait.panel;
+    QFont big = wait.text->font();
     big.setPointSize(16);
     big.setBold(true);
-    waitText->setFont(big);
-    waitText->setAlignment(Qt::AlignCenter);
-    (new QVBoxLayout(pnlWait))->addWidget(waitText);
-    pnlWait->hide();
+    wait.text->setFont(big);
+    wait.text->setAlignment(Qt::AlignCenter);
 }
 
 void TFrmPresetkeyList::resizeEvent(QResizeEvent *event)
 {
     FileListFrame::resizeEvent(event);
-    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+    form::centreInParent(pnlWait);
 }
 
 bool TFrmPresetkeyList::fileHasKeys(qint64 fileNr)

@@ -18,12 +18,6 @@ namespace {
 
 constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
 
-std::function<QDateTime()> &fileNrClock()
-{
-    static std::function<QDateTime()> c;
-    return c;
-}
-
 // The item that is exactly the trimmed text of the combo, -1 when there is none.
 int itemOf(const QComboBox *combo)
 {
@@ -72,17 +66,6 @@ TFrmPresetkeyListInput::TFrmPresetkeyListInput(TDM &dm, QWidget *parent) : QDial
 
 TFrmPresetkeyListInput::~TFrmPresetkeyListInput() = default;
 
-void TFrmPresetkeyListInput::SetClock(std::function<QDateTime()> c)
-{
-    fileNrClock() = std::move(c);
-}
-
-QString TFrmPresetkeyListInput::NewFileNr()
-{
-    const QDateTime now = fileNrClock() ? fileNrClock()() : QDateTime::currentDateTime();
-    return now.toString(QStringLiteral("yyyyMMddhhmmss"));
-}
-
 void TFrmPresetkeyListInput::FormCreate()
 {
     cboKeyBoardType->clear();
@@ -103,7 +86,7 @@ void TFrmPresetkeyListInput::showEvent(QShowEvent *event)
 void TFrmPresetkeyListInput::FormShow()
 {
     if (InputMode != 2)
-        edtNo->setText(NewFileNr());
+        edtNo->setText(form::newFileNr());
 }
 
 void TFrmPresetkeyListInput::btnSaveClick()
@@ -157,7 +140,7 @@ void TFrmPresetkeyListInput::btnSaveClick()
             return ShowDbError(q.lastError());
         }
         emit saved(q.value(0).toInt(), true);
-        edtNo->setText(NewFileNr());
+        edtNo->setText(form::newFileNr());
         cboDataSource->setFocus();
         edtDesc->clear();
         return;

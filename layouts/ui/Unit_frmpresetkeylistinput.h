@@ -2,10 +2,7 @@
 // Row dialog of one preset-key file: number (the creation time), keyboard type, layer count,
 // data source and description. Adding stays open for the next file.
 
-#include <QDateTime>
 #include <QDialog>
-
-#include <functional>
 
 class QComboBox;
 class QLineEdit;
@@ -33,9 +30,6 @@ public:
     QPushButton *btnSave;
     QPushButton *btnCancel;
 
-    // The clock that numbers new files (tests set a fixed one; empty: the local time).
-    static void SetClock(std::function<QDateTime()> clock);
-
 signals:
     // A row was saved: its id, and whether it was added.
     void saved(int id, bool added);
@@ -48,5 +42,4 @@ private:
     void FormCreate();
     void FormShow();
     void btnSaveClick();
-    static QString NewFileNr();
 };

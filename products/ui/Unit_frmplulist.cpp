@@ -95,20 +95,15 @@ TFrmPluList::TFrmPluList(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     List->setQuery(SelectSql, {}, QStringLiteral("filenr"));
     RS = List->model();
 
-    pnlWait = form::named(new QFrame(this), "pnlWait");
-    pnlWait->setFrameShape(QFrame::Panel);
-    pnlWait->setAutoFillBackground(true);
-    pnlWait->resize(520, 300);
-    Label1 = form::label(pnlWait, "Label1", QStringLiteral("数据解析导入中,请稍候..."));
+    const form::WaitPanel wait = form::waitPanel(this, "pnlWait", "Label1", { 520, 300 });
+    pnlWait = wait.panel;
+    Label1 = wait.text;
     lblCurr = form::named(new QLabel(pnlWait), "lblCurr");
     memLog = form::named(new QPlainTextEdit(pnlWait), "memLog");
     memLog->setReadOnly(true);
     memLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *waitLayout = new QVBoxLayout(pnlWait);
-    waitLayout->addWidget(Label1);
-    waitLayout->addWidget(lblCurr);
-    waitLayout->addWidget(memLog);
-    pnlWait->hide();
+    wait.layout->addWidget(lblCurr);
+    wait.layout->addWidget(memLog);
 
     PM1 = form::named(new QMenu(this), "PM1");
     auto item = [this](const char *name, const QString &caption) {
@@ -334,7 +329,7 @@ void TFrmPluList::resizeEvent(QResizeEvent *event)
 
 void TFrmPluList::FrameResize()
 {
-    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+    form::centreInParent(pnlWait);
 }
 
 void TFrmPluList::AppendImportLog(const QString &text)

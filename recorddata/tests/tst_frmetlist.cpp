@@ -4,6 +4,7 @@
 #include "RecordTestSupport.h"
 
 #include "core/ui/Choosers.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/SendStep.h"
 #include "import/solution/SolutionStore.h"
 #include "recorddata/ui/Unit_frmetinfo.h"
@@ -139,7 +140,7 @@ private slots:
         m_sim.scale.clearTables();
         m_sim.scale.setFault(simscale::Fault::None);
         m_filters.clear();
-        TFrmEtListInput::SetClock({});
+        form::setFileNrClock({});
     }
 
     // Opened ordered by number, origins as text, titles no sort buttons, counted in the footer.
@@ -178,7 +179,7 @@ private slots:
         QFETCH(QString, desc);
         QFETCH(QString, message);
         QFETCH(QString, stored);
-        TFrmEtListInput::SetClock([] { return QDateTime({ 2025, 1, 2 }, { 3, 4, 5 }); });
+        form::setFileNrClock([] { return QDateTime({ 2025, 1, 2 }, { 3, 4, 5 }); });
         MsgRecorder rec;
         TFrmEtList frame(*DM);
         onModal([&](QDialog *dialog) {
@@ -422,7 +423,7 @@ private slots:
         MsgRecorder rec;
         TFrmEtList frame(*DM);
         auto addFile = [&frame](const QDateTime &at) {
-            TFrmEtListInput::SetClock([at] { return at; });
+            form::setFileNrClock([at] { return at; });
             onModal([](QDialog *d) { qobject_cast<TFrmEtListInput *>(d)->btnSave->click(); });
             frame.btnAppend->click();
         };

@@ -80,19 +80,14 @@ TFrmEtList::TFrmEtList(TDM &dm, QWidget *parent)
                   dataSourceText },
                 { QStringLiteral("filedesc"), QStringLiteral("数据描述") } });
 
-    pnlWait = form::named(new QFrame(this), "pnlWait");
-    pnlWait->setFrameShape(QFrame::Panel);
-    pnlWait->setAutoFillBackground(true);
-    pnlWait->resize(520, 300);
-    Label1 = form::label(pnlWait, "Label1", QStringLiteral("数据解析导入中,请稍候..."));
+    const form::WaitPanel wait = form::waitPanel(this, "pnlWait", "Label1", { 520, 300 });
+    pnlWait = wait.panel;
+    Label1 = wait.text;
     lblCurr = form::named(new QLabel(pnlWait), "lblCurr");
     memLog = form::named(new QPlainTextEdit(pnlWait), "memLog");
     memLog->setReadOnly(true);
-    auto *waitLayout = new QVBoxLayout(pnlWait);
-    waitLayout->addWidget(Label1);
-    waitLayout->addWidget(lblCurr);
-    waitLayout->addWidget(memLog);
-    pnlWait->hide();
+    wait.layout->addWidget(lblCurr);
+    wait.layout->addWidget(memLog);
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmEtList::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmEtList::btnModifyClick);
@@ -115,7 +110,7 @@ void TFrmEtList::resizeEvent(QResizeEvent *event)
 
 void TFrmEtList::FrameResize()
 {
-    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+    form::centreInParent(pnlWait);
 }
 
 QString TFrmEtList::currentFileNrText() const

@@ -14,11 +14,6 @@
 
 namespace {
 constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
-std::function<QDateTime()> &fileClock()
-{
-    static std::function<QDateTime()> c;
-    return c;
-}
 } // namespace
 
 TFrmEtListInput::TFrmEtListInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
@@ -43,22 +38,11 @@ TFrmEtListInput::TFrmEtListInput(TDM &dm, QWidget *parent) : QDialog(parent), m_
     connect(btnSave, &QPushButton::clicked, this, &TFrmEtListInput::btnSaveClick);
 }
 
-void TFrmEtListInput::SetClock(std::function<QDateTime()> c)
-{
-    fileClock() = std::move(c);
-}
-
-QString TFrmEtListInput::NewFileNr()
-{
-    const QDateTime now = fileClock() ? fileClock()() : QDateTime::currentDateTime();
-    return now.toString(QStringLiteral("yyyyMMddhhmmss"));
-}
-
 void TFrmEtListInput::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (EditMode == 1)
-        edtNo->setText(NewFileNr());
+        edtNo->setText(form::newFileNr());
 }
 
 void TFrmEtListInput::btnSaveClick()
@@ -102,7 +86,7 @@ void TFrmEtListInput::btnSaveClick()
             return ShowDbError(q.lastError());
         }
         emit saved(q.value(0).toInt(), true);
-        edtNo->setText(NewFileNr());
+        edtNo->setText(form::newFileNr());
         cboDataSource->setFocus();
         edtDesc->clear();
         return;

@@ -2,10 +2,7 @@
 // Entry dialog of one extra-text file: its number (the creation time as 14 digits, read-only),
 // its origin and its description.
 
-#include <QDateTime>
 #include <QDialog>
-
-#include <functional>
 
 class QComboBox;
 class QLineEdit;
@@ -29,9 +26,6 @@ public:
     QPushButton *btnSave;
     QPushButton *btnCancel;
 
-    // The clock new file numbers come from (tests set a fixed one; empty: the local time).
-    static void SetClock(std::function<QDateTime()> clock);
-
 signals:
     void saved(int id, bool added);
 
@@ -41,5 +35,4 @@ protected:
 private:
     TDM &m_dm;
     void btnSaveClick();
-    static QString NewFileNr();
 };
