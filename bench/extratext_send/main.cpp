@@ -203,8 +203,7 @@ int main(int argc, char **argv)
                 write, refWrite, write / refWrite);
     std::printf("  SendDataToScale to simscale:  %8.1f ms   raw TCP stream:  %8.1f ms  (%.2fx)\n",
                 send, refStream, send / refStream);
-    std::printf("  write and send:               %8.1f ms   write and stream: %7.1f ms  (%.2fx; "
-                "goal <= 5x)\n",
+    std::printf("  write and send:               %8.1f ms   write and stream: %7.1f ms  (%.2fx)\n",
                 both, refBoth, both / refBoth);
     return 0;
 }
