@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     std::printf("PLU data file, %d records, %lld bytes\n", count, static_cast<long long>(bytes));
     std::printf("  WritePluFile:          %8.1f ms\n", double(oursNs) / 1e6);
     std::printf("  plain buffered writes: %8.1f ms\n", double(refNs) / 1e6);
-    std::printf("  ratio:                 %8.2f x (goal: within 3x)\n",
+    std::printf("  ratio:                 %8.2f x (goal: within 1.5x)\n",
                 double(oursNs) / double(refNs));
     return 0;
 }

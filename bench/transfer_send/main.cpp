@@ -1,9 +1,9 @@
 // Sending a PLU data file of 100 000 records with SendDataToScale to 1 and to 10 simulated
 // scales on loopback (127.0.0.1 .. 127.0.0.10), against a raw TCP stream of the same frame bytes
-// into a socket that only reads. Prints the times and the ratios; the goal is that 10 scales
-// take at most 1.5 times as long as one.
+// into a socket that only reads. Prints the times and the ratios; the goals are that one scale
+// takes at most 5 times as long as the stream and 10 scales at most 1.5 times as long as one.
 //
-//   bench_transfer_send [records]     (environment WINDOW: frames in flight, default 16)
+//   bench_transfer_send [records]     (environment WINDOW: frames in flight, default 256)
 //
 // Two runs: the simulated scales inside this process, then the simscale program in a process of
 // its own, so that scales and transfer layer do not share one process's threads and allocator.
@@ -132,7 +132,8 @@ void print(const char *title, const Figures &f)
     std::printf("  SendDataToScale, 1 scale:   %10.1f ms\n", f.one);
     std::printf("  SendDataToScale, 10 scales: %10.1f ms  (%.2fx one scale; goal <= 1.5x)\n", f.ten,
                 f.ten / f.one);
-    std::printf("  raw TCP stream, same bytes: %10.1f ms  (one scale takes %.1fx the stream)\n",
+    std::printf("  raw TCP stream, same bytes: %10.1f ms  (one scale takes %.1fx the stream; "
+                "goal <= 5x)\n",
                 f.ref, f.one / f.ref);
     std::printf("  CPU time during the 10-scale send: %.1f ms in this process", f.cpuTen);
     if (g_simPid != 0)

@@ -156,10 +156,13 @@ const char *blockFileErrorText(BlockFileError error)
     return "unknown block file error";
 }
 
-BlockFileError ReadDataBlockFile(std::span<const uint8_t> bytes, std::vector<ScaleFrame> &frames,
-                                 std::size_t *badBlock, FrameError *frameError)
+namespace {
+
+// Walks the blocks, handing each sound frame to take; stops at the first fault.
+template <class Take>
+BlockFileError scanBlocks(std::span<const uint8_t> bytes, std::size_t *badBlock,
+                          FrameError *frameError, Take take)
 {
-    frames.clear();
     if (frameError)
         *frameError = FrameError::None;
     if (badBlock)
@@ -167,6 +170,7 @@ BlockFileError ReadDataBlockFile(std::span<const uint8_t> bytes, std::vector<Sca
     if (bytes.empty() || bytes.size() % DataBlockSize != 0)
         return BlockFileError::BadSize;
     const std::size_t blocks = bytes.size() / DataBlockSize;
+    FrameView first;
     for (std::size_t i = 0; i < blocks; ++i) {
         if (badBlock)
             *badBlock = i;
@@ -174,22 +178,48 @@ BlockFileError ReadDataBlockFile(std::span<const uint8_t> bytes, std::vector<Sca
         const auto promised = frameSizeFromHeader(block);
         if (promised && *promised > DataBlockSize && block[0] == FrameStartByte)
             return BlockFileError::FrameTooLong;
-        ScaleFrame frame;
-        std::size_t used = 0;
-        const FrameError e = parseScaleFrame(block, frame, &used);
+        FrameView frame;
+        const FrameError e = checkScaleFrame(block, frame);
         if (e != FrameError::None) {
             if (frameError)
                 *frameError = e;
             return BlockFileError::BadFrame;
         }
-        if (std::any_of(block.begin() + static_cast<std::ptrdiff_t>(used), block.end(),
-                        [](uint8_t b) { return b != 0; }))
+        if (std::any_of(block.begin() + static_cast<std::ptrdiff_t>(frame.bytes.size()),
+                        block.end(), [](uint8_t b) { return b != 0; }))
             return BlockFileError::BadPadding;
-        if (!frames.empty()
-            && (frames.front().tableCode != frame.tableCode
-                || frames.front().recordSize != frame.recordSize))
+        if (i == 0)
+            first = frame;
+        else if (first.tableCode != frame.tableCode || first.recordSize != frame.recordSize)
             return BlockFileError::MixedTables;
-        frames.push_back(std::move(frame));
+        take(frame);
     }
     return BlockFileError::None;
+}
+
+} // namespace
+
+BlockFileError ReadDataBlockFile(std::span<const uint8_t> bytes, std::vector<ScaleFrame> &frames,
+                                 std::size_t *badBlock, FrameError *frameError)
+{
+    frames.clear();
+    return scanBlocks(bytes, badBlock, frameError, [&](const FrameView &v) {
+        ScaleFrame &f = frames.emplace_back();
+        f.tableCode = v.tableCode;
+        f.controlWord = v.controlWord;
+        f.recordCount = v.recordCount;
+        f.recordSize = v.recordSize;
+        f.tail = { v.bytes[12], v.bytes[13], v.bytes[14] };
+        const auto body = v.bytes.subspan(FrameHeaderSize, v.bytes.size() - FrameOverhead);
+        f.records.assign(body.begin(), body.end());
+    });
+}
+
+BlockFileError ScanDataBlockFile(std::span<const uint8_t> bytes, std::vector<FrameView> &frames,
+                                 std::size_t *badBlock, FrameError *frameError)
+{
+    frames.clear();
+    frames.reserve(bytes.size() / DataBlockSize);
+    return scanBlocks(bytes, badBlock, frameError,
+                      [&](const FrameView &v) { frames.push_back(v); });
 }

@@ -106,3 +106,8 @@ const char *blockFileErrorText(BlockFileError error);
 // before it.
 BlockFileError ReadDataBlockFile(std::span<const uint8_t> bytes, std::vector<ScaleFrame> &frames,
                                  std::size_t *badBlock = nullptr, FrameError *frameError = nullptr);
+
+// Checks a whole data block file as ReadDataBlockFile does, giving each block's frame (without
+// its padding) as a view into bytes instead of a copy.
+BlockFileError ScanDataBlockFile(std::span<const uint8_t> bytes, std::vector<FrameView> &frames,
+                                 std::size_t *badBlock = nullptr, FrameError *frameError = nullptr);

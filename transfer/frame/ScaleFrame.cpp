@@ -145,7 +145,7 @@ std::optional<std::size_t> frameSizeFromHeader(std::span<const uint8_t> header)
     return std::size_t(getLe16(header, 3)) * getLe16(header, 5) + FrameOverhead;
 }
 
-FrameError parseScaleFrame(std::span<const uint8_t> bytes, ScaleFrame &out, std::size_t *used,
+FrameError checkScaleFrame(std::span<const uint8_t> bytes, FrameView &out,
                            std::optional<uint16_t> expectedCode)
 {
     if (bytes.empty())
@@ -167,16 +167,30 @@ FrameError parseScaleFrame(std::span<const uint8_t> bytes, ScaleFrame &out, std:
     const uint16_t code = getLe16(bytes, 8);
     if (expectedCode && *expectedCode != code)
         return FrameError::BadTableCode;
-
     out.tableCode = code;
     out.controlWord = getLe16(bytes, 10);
     out.recordCount = count;
     out.recordSize = size;
+    out.bytes = bytes.first(n + FrameOverhead);
+    return FrameError::None;
+}
+
+FrameError parseScaleFrame(std::span<const uint8_t> bytes, ScaleFrame &out, std::size_t *used,
+                           std::optional<uint16_t> expectedCode)
+{
+    FrameView v;
+    const FrameError e = checkScaleFrame(bytes, v, expectedCode);
+    if (e != FrameError::None)
+        return e;
+    out.tableCode = v.tableCode;
+    out.controlWord = v.controlWord;
+    out.recordCount = v.recordCount;
+    out.recordSize = v.recordSize;
     out.tail = { bytes[12], bytes[13], bytes[14] };
-    const auto body = bytes.subspan(FrameHeaderSize, n);
+    const auto body = v.bytes.subspan(FrameHeaderSize, v.bytes.size() - FrameOverhead);
     out.records.assign(body.begin(), body.end());
     if (used)
-        *used = n + FrameOverhead;
+        *used = v.bytes.size();
     return FrameError::None;
 }
 

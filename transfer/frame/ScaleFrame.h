@@ -195,6 +195,29 @@ FrameError parseScaleFrame(std::span<const uint8_t> bytes, ScaleFrame &out,
                            std::size_t *used = nullptr,
                            std::optional<uint16_t> expectedCode = std::nullopt);
 
+// The fields of a frame checked in place: what parseScaleFrame checks, without copying the
+// records. bytes is the whole frame, CRC included.
+struct FrameView
+{
+    uint16_t tableCode = 0;
+    uint16_t controlWord = 0;
+    uint16_t recordSize = 0;
+    uint16_t recordCount = 0;
+    std::span<const uint8_t> bytes;
+
+    FrameControlWord control() const { return FrameControlWord::fromValue(controlWord); }
+    std::span<const uint8_t> records() const
+    {
+        return bytes.subspan(FrameHeaderSize, std::size_t(recordCount) * recordSize);
+    }
+    std::span<const uint8_t> record(std::size_t index) const
+    {
+        return records().subspan(index * recordSize, recordSize);
+    }
+};
+FrameError checkScaleFrame(std::span<const uint8_t> bytes, FrameView &out,
+                           std::optional<uint16_t> expectedCode = std::nullopt);
+
 // The same for a scale's reply: 0x66, then the frame. *used counts the prefix.
 FrameError parseScaleReply(std::span<const uint8_t> bytes, ScaleFrame &out,
                            std::size_t *used = nullptr,

@@ -129,31 +129,43 @@ public:
     }
 
     // Sends frames[acked..] keeping at most `window` of them unacknowledged and reads their
-    // answers in order; `acked` counts the frames acknowledged so far. Every answer must come
-    // within timeoutMs of the moment the client starts waiting for it. Ok when every frame was
-    // taken; otherwise the step that failed (Refused for status 1).
+    // answers in order; `acked` counts the frames acknowledged so far. Writing and reading
+    // overlap: one wake-up takes whatever answers have come and tops the window up again, so the
+    // frames stream as long as the answers keep pace. Every answer must come within timeoutMs of
+    // the moment the client starts waiting for it (the previous answer, or the frame's write when
+    // nothing was in flight). Ok when every frame was taken; otherwise the step that failed
+    // (Refused for status 1).
     Step sendWindowed(std::span<const std::span<const uint8_t>> frames, std::size_t &acked,
                       std::size_t window, uint16_t code, int timeoutMs,
                       const std::function<void(std::size_t)> &onAck)
     {
         window = std::clamp<std::size_t>(window, 1, MaxWindow);
         const std::size_t first = acked; // the frame numbered 0 on this connection
-        std::size_t sent = acked;
+        std::size_t sent = acked; // frames written whole
+        std::size_t partial = 0; // bytes of frames[sent] written so far
+        const auto wait = std::chrono::milliseconds(timeoutMs);
+        auto waitingSince = Clock::now();
         while (acked < frames.size()) {
             if (g_stop)
                 return Step::Timeout;
+            bool moved = false;
             if (sent < frames.size() && sent - acked < window) {
                 const std::size_t upTo = std::min(frames.size(), acked + window);
-                const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-                if (!sendBatch(frames.subspan(sent, upTo - sent), deadline))
+                const std::size_t before = sent;
+                const std::size_t beforePartial = partial;
+                if (!writeSome(frames.first(upTo), sent, partial))
                     return Step::Dropped;
-                sent = upTo;
+                if (sent != before || partial != beforePartial) {
+                    moved = true;
+                    if (before == acked && beforePartial == 0)
+                        waitingSince = Clock::now(); // the oldest frame awaits its answer now
+                }
             }
-            // Every answer that is already here is taken before the window is filled again.
-            do {
+            // Answers that came before the scale closed the connection still count.
+            const Step received = receiveSome();
+            while (acked < sent && answerBuffered()) {
                 ScaleFrame answer;
-                const Step s = readAnswer(code, answer,
-                                          Clock::now() + std::chrono::milliseconds(timeoutMs));
+                const Step s = takeAnswer(code, answer);
                 if (s != Step::Ok)
                     return s;
                 // The answer names the frame it acknowledges: an answer that went missing must
@@ -167,13 +179,34 @@ public:
                 if (cw.status != 0 || cw.operation != (frames[acked][10] & 0x0F))
                     return Step::BadAnswer;
                 onAck(++acked);
-            } while (acked < sent && answerBuffered());
+                moved = true;
+                waitingSince = Clock::now();
+            }
+            if (acked == frames.size())
+                break;
+            if (received != Step::Ok)
+                return received;
+            if (moved)
+                continue;
+            // Nothing to do until the scale answers or takes more bytes.
+            const auto now = Clock::now();
+            if (now - waitingSince >= wait)
+                return acked < sent ? Step::Timeout : Step::Dropped;
+            const bool wantWrite = sent < frames.size() && sent - acked < window;
+            pollfd p{ m_fd, short(POLLIN | (wantWrite ? POLLOUT : 0)), 0 };
+            const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(waitingSince
+                                                                                       + wait - now)
+                                         .count())
+                    + 1;
+            if (pollRetry(p, left) < 0)
+                return Step::Dropped;
         }
         return Step::Ok;
     }
 
 private:
-    static constexpr std::size_t MaxWindow = 64;
+    static constexpr std::size_t MaxWindow = 1024;
+    static constexpr std::size_t MaxIov = 64; // frames handed to one sendmsg call
 
     // Waits in short slices so that a stop request ends the wait; a stop reads as a time-out,
     // which the callers turn into TransferStopped.
@@ -200,38 +233,91 @@ private:
         return ms > 0 ? int(ms) : 0;
     }
 
-    // Writes the frames back to back with as few calls as the socket allows.
+    // Writes the frames back to back with as few calls as the socket allows; waits for room.
     bool sendBatch(std::span<const std::span<const uint8_t>> frames, Clock::time_point deadline)
     {
-        iovec iov[MaxWindow];
-        std::size_t count = 0;
-        for (const auto &f : frames.first(std::min(frames.size(), MaxWindow)))
-            iov[count++] = { const_cast<uint8_t *>(f.data()), f.size() };
-        std::size_t first = 0;
-        while (first < count) {
+        std::size_t sent = 0, partial = 0;
+        while (sent < frames.size()) {
+            if (!writeSome(frames, sent, partial))
+                return false;
+            if (sent == frames.size())
+                break;
+            pollfd p{ m_fd, POLLOUT, 0 };
+            if (pollRetry(p, remainingMs(deadline)) <= 0)
+                return false;
+        }
+        return true;
+    }
+
+    // Writes as much of frames[sent..] as the socket takes now, starting `partial` bytes into
+    // frames[sent]; advances both past what went out. False when the connection failed.
+    bool writeSome(std::span<const std::span<const uint8_t>> frames, std::size_t &sent,
+                   std::size_t &partial)
+    {
+        const std::size_t base = sent;
+        while (sent < frames.size()) {
+            iovec iov[MaxIov];
+            std::size_t count = 0;
+            for (std::size_t i = sent; i < frames.size() && count < MaxIov; ++i, ++count) {
+                const std::size_t skip = i == sent ? partial : 0;
+                iov[count] = { const_cast<uint8_t *>(frames[i].data()) + skip,
+                               frames[i].size() - skip };
+            }
             msghdr msg{};
-            msg.msg_iov = iov + first;
-            msg.msg_iovlen = count - first;
-            ssize_t n = ::sendmsg(m_fd, &msg, MSG_NOSIGNAL);
+            msg.msg_iov = iov;
+            msg.msg_iovlen = count;
+            ssize_t n = ::sendmsg(m_fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                pollfd p{ m_fd, POLLOUT, 0 };
-                if (pollRetry(p, remainingMs(deadline)) <= 0)
-                    return false;
-                continue;
-            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return true;
             if (n <= 0)
                 return false;
             // Steps over what went out, possibly ending inside one frame.
-            while (first < count && std::size_t(n) >= iov[first].iov_len)
-                n -= ssize_t(iov[first++].iov_len);
-            if (first < count) {
-                iov[first].iov_base = static_cast<uint8_t *>(iov[first].iov_base) + n;
-                iov[first].iov_len -= std::size_t(n);
+            auto left = std::size_t(n);
+            while (left > 0) {
+                const std::size_t rest = frames[sent].size() - partial;
+                if (left < rest) {
+                    partial += left;
+                    break;
+                }
+                left -= rest;
+                partial = 0;
+                ++sent;
             }
+            if (sent - base >= MaxIov * 4)
+                return true; // let the caller look at the answers now and then
         }
         return true;
+    }
+
+    // Reads whatever the socket holds now, without waiting.
+    Step receiveSome()
+    {
+        for (;;) {
+            if (m_in.size() < InBufferBytes)
+                m_in.resize(InBufferBytes);
+            if (m_head == m_tail) {
+                m_head = m_tail = 0;
+            } else if (m_head > 0 && m_in.size() - m_tail < InBufferBytes / 4) {
+                std::memmove(m_in.data(), m_in.data() + m_head, m_tail - m_head);
+                m_tail -= m_head;
+                m_head = 0;
+            }
+            if (m_in.size() == m_tail)
+                return Step::Ok; // full: the answers in hand are taken first
+            const ssize_t k =
+                    ::recv(m_fd, m_in.data() + m_tail, m_in.size() - m_tail, MSG_DONTWAIT);
+            if (k > 0) {
+                m_tail += std::size_t(k);
+                continue;
+            }
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return Step::Ok;
+            return Step::Dropped;
+        }
     }
 
     // Reads one answer: 0x66 and a sound frame of the table code.
@@ -249,7 +335,19 @@ private:
         s = fill(*size + 1, deadline);
         if (s != Step::Ok)
             return s;
-        const std::span<const uint8_t> bytes(m_in.data() + m_head, *size + 1);
+        return takeAnswer(code, answer);
+    }
+
+    // Takes the answer at the head of the buffer, which answerBuffered() found whole.
+    Step takeAnswer(uint16_t code, ScaleFrame &answer)
+    {
+        const uint8_t *head = m_in.data() + m_head;
+        if (head[0] != ScaleReplyPrefix)
+            return Step::BadAnswer;
+        const auto size = frameSizeFromHeader(std::span<const uint8_t>(head + 1, 7));
+        if (!size || *size > MaxAnswerBytes)
+            return Step::BadAnswer;
+        const std::span<const uint8_t> bytes(head, *size + 1);
         m_head += bytes.size();
         if (parseScaleReply(bytes, answer, nullptr, code) != FrameError::None)
             return Step::BadAnswer;
@@ -264,7 +362,8 @@ private:
             return false;
         const auto size =
                 frameSizeFromHeader(std::span<const uint8_t>(m_in.data() + m_head + 1, 7));
-        return !size || have >= *size + 1; // a bad header is "here" too: it fails at once
+        // A bad header is "here" too: it fails at once.
+        return !size || *size > MaxAnswerBytes || have >= *size + 1;
     }
 
     // Makes at least n bytes available at m_head. Waits for the socket before reading it: the
@@ -294,7 +393,7 @@ private:
         return Step::Ok;
     }
 
-    static constexpr std::size_t InBufferBytes = 1 << 16;
+    static constexpr std::size_t InBufferBytes = 1 << 17; // beyond the largest answer
     Bytes m_in;
     std::size_t m_head = 0;
     std::size_t m_tail = 0;
@@ -602,28 +701,48 @@ std::vector<int> parseScaleList(const QByteArray &list)
     return out;
 }
 
-// The frames of a send, as slices of `storage`.
+// The bytes a send's frames are slices of: a data file is mapped (its pages come from the page
+// cache without a copy), anything else is held in `owned`.
+struct SendBytes
+{
+    Bytes owned;
+    QFile mapped;
+    std::span<const uint8_t> bytes;
+};
+
+// The frames of a send, as slices of `source`.
 int prepareFrames(uint16_t code, const QString &path, int flag, const TransferSettings &s,
-                  Bytes &storage, std::vector<std::span<const uint8_t>> &frames)
+                  SendBytes &source, std::vector<std::span<const uint8_t>> &frames)
 {
     frames.clear();
+    Bytes &storage = source.owned;
     if (flag == 0) {
         QString error;
         const int r = TextFileToBlocks(code, path, s.unitPriceDotNum, storage, &error);
         if (r != 0)
             return r;
+        source.bytes = storage;
     } else {
-        QFile f(path);
+        QFile &f = source.mapped;
+        f.setFileName(path);
         if (!f.open(QIODevice::ReadOnly) || f.size() > MaxImageBytes * 4)
             return TransferFileError;
-        const QByteArray b = f.readAll();
-        if (f.error() != QFileDevice::NoError)
+        if (f.size() == 0)
             return TransferFileError;
-        storage.assign(b.begin(), b.end());
+        if (const uchar *m = f.map(0, f.size())) {
+            source.bytes = std::span<const uint8_t>(m, std::size_t(f.size()));
+        } else {
+            storage.resize(std::size_t(f.size()));
+            if (f.read(reinterpret_cast<char *>(storage.data()), f.size()) != f.size()
+                || f.error() != QFileDevice::NoError)
+                return TransferFileError;
+            source.bytes = storage;
+        }
     }
 
     if (code == ImageCode) {
-        if (storage.empty() || qint64(storage.size()) > MaxImageBytes)
+        const std::span<const uint8_t> image = source.bytes;
+        if (image.empty() || qint64(image.size()) > MaxImageBytes)
             return TransferFileError;
         // start frame, the image in chunks, end frame: kept in one buffer, sliced below.
         Bytes wire;
@@ -633,30 +752,30 @@ int prepareFrames(uint16_t code, const QString &path, int flag, const TransferSe
             at.emplace_back(wire.size(), e.size());
             wire.insert(wire.end(), e.begin(), e.end());
         };
-        const auto n = uint32_t(storage.size());
+        const auto n = uint32_t(image.size());
         uint8_t size[4];
         putLe32(size, n);
         add(ScaleFrame::make(code, FrameControlWord::Clear, 4, size));
-        for (std::size_t off = 0; off < storage.size(); off += ImageChunk)
+        for (std::size_t off = 0; off < image.size(); off += ImageChunk)
             add(ScaleFrame::make(code, FrameControlWord::Data, 1,
-                                 std::span<const uint8_t>(storage).subspan(
-                                         off, std::min(ImageChunk, storage.size() - off))));
+                                 image.subspan(off, std::min(ImageChunk, image.size() - off))));
         add(ScaleFrame::make(
                 code, FrameControlWord::make(FrameOperation::Data, FrameStatus::EndOfData).value(),
                 1, {}));
         storage.swap(wire);
+        source.bytes = storage;
         for (const auto &[off, len] : at)
             frames.emplace_back(storage.data() + off, len);
         return TransferOk;
     }
 
     // A data block file goes out as it is: each block's frame without the zero padding.
-    std::vector<ScaleFrame> parsed;
-    if (ReadDataBlockFile(storage, parsed) != BlockFileError::None || parsed.empty()
+    std::vector<FrameView> parsed;
+    if (ScanDataBlockFile(source.bytes, parsed) != BlockFileError::None || parsed.empty()
         || parsed.front().tableCode != code)
         return TransferFileError;
-    for (std::size_t b = 0; b < parsed.size(); ++b)
-        frames.emplace_back(storage.data() + b * DataBlockSize, parsed[b].encodedSize());
+    for (const FrameView &v : parsed)
+        frames.push_back(v.bytes);
     return TransferOk;
 }
 
@@ -740,9 +859,9 @@ int SendDataToScale(const char *scaleList, int tableCode, const char *file, int 
         }
     }
 
-    Bytes storage;
+    SendBytes source;
     std::vector<std::span<const uint8_t>> frames;
-    const int prepared = prepareFrames(code, QFile::decodeName(file), flag, s, storage, frames);
+    const int prepared = prepareFrames(code, QFile::decodeName(file), flag, s, source, frames);
     if (prepared == TransferBadCall)
         return TransferBadCall;
     if (prepared != TransferOk)

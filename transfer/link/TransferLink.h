@@ -36,7 +36,7 @@ struct TransferSettings
     int retries = 2; // further attempts of a step that failed for a transient reason
     int maxParallel = 16; // scales served at the same time
     int unitPriceDotNum = 2; // decimals of prices in the PLU texts (config.ini UnitPriceDotNum)
-    int window = 16; // frames of a send that may await their acknowledgement at once (1: none)
+    int window = 256; // frames of a send that may await their acknowledgement at once (1: none)
 };
 
 void SetTransferSettings(const TransferSettings &settings);

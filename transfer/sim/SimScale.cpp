@@ -48,13 +48,20 @@ constexpr std::array<TableRule, 20> Rules = { {
 std::vector<uint8_t> reply(uint16_t code, uint8_t operation, uint8_t status,
                            uint16_t recordSize = 0, std::span<const uint8_t> records = {})
 {
+    // Built in place: one allocation per answer.
     const FrameControlWord cw{ operation, FrameControlWord::SuiteType, status };
-    const ScaleFrame f = ScaleFrame::make(code, cw.value(), recordSize, records);
-    std::vector<uint8_t> out;
-    out.reserve(f.encodedSize() + 1);
-    out.push_back(ScaleReplyPrefix);
-    const std::vector<uint8_t> bytes = f.encode();
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    const uint16_t count = recordSize ? uint16_t(records.size() / recordSize) : uint16_t(0);
+    std::vector<uint8_t> out(1 + records.size() + FrameOverhead);
+    out[0] = ScaleReplyPrefix;
+    const std::span<uint8_t> frame = std::span<uint8_t>(out).subspan(1);
+    frame[0] = FrameStartByte;
+    transfer::putLe16(frame, 1, uint16_t(records.size() + 8));
+    transfer::putLe16(frame, 3, count);
+    transfer::putLe16(frame, 5, recordSize);
+    transfer::putLe16(frame, 8, code);
+    transfer::putLe16(frame, 10, cw.value());
+    std::copy(records.begin(), records.end(), frame.begin() + FrameHeaderSize);
+    SealFrame(frame);
     return out;
 }
 
@@ -281,8 +288,8 @@ std::vector<uint8_t> SimScale::handle(std::span<const uint8_t> frame, Session &s
 std::vector<uint8_t> SimScale::answerFor(std::span<const uint8_t> bytes, Session &session,
                                          bool &closeAfter)
 {
-    ScaleFrame f;
-    const FrameError err = parseScaleFrame(bytes, f);
+    FrameView f;
+    const FrameError err = checkScaleFrame(bytes, f);
     if (err != FrameError::None) {
         ++m_rejected;
         // Without a sound length the stream cannot be followed any further.
@@ -325,7 +332,7 @@ std::vector<uint8_t> SimScale::answerFor(std::span<const uint8_t> bytes, Session
         if (cw.status != 0 || f.recordCount != 1 || f.recordSize != 4)
             return refuse();
         ++m_accepted;
-        return readAnswer(f.tableCode, transfer::getLe32(f.records, 0));
+        return readAnswer(f.tableCode, transfer::getLe32(f.records(), 0));
     }
     if (cw.status != 0 || f.recordSize != rule->recordSize)
         return refuse();
@@ -355,7 +362,7 @@ std::vector<uint8_t> SimScale::answerFor(std::span<const uint8_t> bytes, Session
     return ack(f.tableCode, cw.operation, 0, session.current);
 }
 
-std::vector<uint8_t> SimScale::handleImage(const ScaleFrame &f, Session &s)
+std::vector<uint8_t> SimScale::handleImage(const FrameView &f, Session &s)
 {
     const FrameControlWord cw = f.control();
     auto answer = [&](bool ok) {
@@ -366,13 +373,13 @@ std::vector<uint8_t> SimScale::handleImage(const ScaleFrame &f, Session &s)
         if (cw.status != 0 || f.recordCount != 1 || f.recordSize != 4)
             return answer(false);
         ++m_accepted;
-        return readAnswer(ImageCode, transfer::getLe32(f.records, 0));
+        return readAnswer(ImageCode, transfer::getLe32(f.records(), 0));
     }
     if (cw.operation == uint8_t(FrameOperation::Clear)) {
         s.endImage();
         if (cw.status != 0 || f.recordCount != 1 || f.recordSize != 4)
             return answer(false);
-        const uint32_t size = transfer::getLe32(f.records, 0);
+        const uint32_t size = transfer::getLe32(f.records(), 0);
         if (size > MaxImageBytes)
             return answer(false);
         s.imageOpen = true;
@@ -392,11 +399,11 @@ std::vector<uint8_t> SimScale::handleImage(const ScaleFrame &f, Session &s)
         return answer(complete);
     }
     if (cw.status != 0 || f.recordSize != 1 || f.recordCount > ImageChunk
-        || s.image.size() + f.records.size() > s.imageSize) {
+        || s.image.size() + f.records().size() > s.imageSize) {
         s.endImage();
         return answer(false);
     }
-    s.image.insert(s.image.end(), f.records.begin(), f.records.end());
+    s.image.insert(s.image.end(), f.records().begin(), f.records().end());
     return answer(true);
 }
 

@@ -132,7 +132,7 @@ private:
 
     std::vector<uint8_t> answerFor(std::span<const uint8_t> frame, Session &session,
                                    bool &closeAfter);
-    std::vector<uint8_t> handleImage(const ::ScaleFrame &f, Session &session);
+    std::vector<uint8_t> handleImage(const ::FrameView &f, Session &session);
     std::vector<uint8_t> readAnswer(uint16_t code, uint32_t index);
     Table &table(const TableRule &rule);
 

@@ -323,10 +323,29 @@ private slots:
         QFETCH(int, goodFrames);
         std::vector<ScaleFrame> frames;
         std::size_t at = 99;
-        QCOMPARE(ReadDataBlockFile(bytesOf(bytes), frames, &at), error);
+        const std::span<const uint8_t> b = bytesOf(bytes);
+        QCOMPARE(ReadDataBlockFile(b, frames, &at), error);
         QCOMPARE(int(frames.size()), goodFrames);
         if (error != BlockFileError::None)
             QCOMPARE(int(at), badBlock);
+
+        // The in-place scan the sender uses gives the same verdict, and each good frame as a
+        // view of exactly its bytes in the file.
+        std::vector<FrameView> views;
+        std::size_t viewAt = 99;
+        QCOMPARE(ScanDataBlockFile(b, views, &viewAt), error);
+        if (error != BlockFileError::None)
+            QCOMPARE(int(viewAt), badBlock);
+        if (error == BlockFileError::None) {
+            QCOMPARE(views.size(), frames.size());
+            for (std::size_t i = 0; i < views.size(); ++i) {
+                QCOMPARE(views[i].bytes.data(), b.data() + i * DataBlockSize);
+                const std::vector<uint8_t> encoded = frames[i].encode();
+                QVERIFY(std::equal(views[i].bytes.begin(), views[i].bytes.end(), encoded.begin(),
+                                   encoded.end()));
+                QVERIFY(std::ranges::equal(views[i].records(), frames[i].records));
+            }
+        }
     }
 
     void blocksRefuseOversizedRecords()

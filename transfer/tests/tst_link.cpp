@@ -746,6 +746,88 @@ private slots:
             QCOMPARE(resultOf(1), 3);
     }
 
+    // A scale that reads the stream in small pieces (the client's writes end inside frames) and
+    // whose answers arrive split over two reads: every frame is taken once, in order.
+    void framesAndAnswersInPieces_data()
+    {
+        QTest::addColumn<int>("split"); // bytes of each answer in its first piece (-1: all but one)
+        QTest::newRow("after the prefix byte") << 1;
+        QTest::newRow("inside the header") << 6;
+        QTest::newRow("inside the CRC") << -1;
+    }
+    void framesAndAnswersInPieces()
+    {
+        QFETCH(int, split);
+        const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096; // taken over by the accepted connection
+        ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        ::inet_pton(AF_INET, "127.0.0.6", &sa.sin_addr);
+        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
+        QCOMPARE(::listen(listener, 1), 0);
+        socklen_t len = sizeof sa;
+        ::getsockname(listener, reinterpret_cast<sockaddr *>(&sa), &len);
+        SimScale sim; // answers through handle(), without a socket of its own
+        std::thread peer([listener, split, &sim] {
+            pollfd p{ listener, POLLIN, 0 };
+            if (::poll(&p, 1, 5000) != 1)
+                return;
+            const int fd = ::accept(listener, nullptr, nullptr);
+            SimScale::Session session;
+            std::vector<uint8_t> in;
+            uint8_t piece[700];
+            for (int reads = 0;; ++reads) {
+                const ssize_t n = ::recv(fd, piece, sizeof piece, 0);
+                if (n <= 0)
+                    break;
+                in.insert(in.end(), piece, piece + n);
+                if (reads % 8 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                for (;;) {
+                    const auto size = frameSizeFromHeader(in);
+                    if (!size || in.size() < *size)
+                        break;
+                    bool closeAfter = false;
+                    const std::vector<uint8_t> answer = sim.handle(
+                            std::span<const uint8_t>(in.data(), *size), session, closeAfter);
+                    in.erase(in.begin(), in.begin() + std::ptrdiff_t(*size));
+                    const std::size_t first = split < 0 ? answer.size() - 1 : std::size_t(split);
+                    (void)::send(fd, answer.data(), first, MSG_NOSIGNAL);
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
+                    (void)::send(fd, answer.data() + first, answer.size() - first, MSG_NOSIGNAL);
+                }
+            }
+            ::close(fd);
+        });
+        {
+            ProfileIni ini(path("ScaleAddress.ini"));
+            ini.writeString("6", "IP", "127.0.0.6");
+            ini.writeInteger("6", "Port", ntohs(sa.sin_port));
+            QVERIFY(ini.save());
+        }
+        TransferSettings s = transferSettings();
+        const TransferSettings saved = s;
+        s.window = 1024; // the whole file may be in flight
+        s.answerTimeoutMs = 2000;
+        SetTransferSettings(s);
+        RecordRowSource rows(pluColumns(), {});
+        for (int n = 1; n <= 1000; ++n) // more than the socket buffers hold
+            rows.append(pluRow(n, QString("品%1").arg(n), "1.5"));
+        const QString file = path("plu-pieces.bin");
+        QCOMPARE(WritePluFile(rows, {}, file, 2, 2), 0);
+        const int r = SendDataToScale("6", 1207, QFile::encodeName(file).constData(), 1);
+        SetTransferSettings(saved);
+        peer.join();
+        ::close(listener);
+        QCOMPARE(r, int(TransferOk));
+        QCOMPARE(sim.framesAccepted(), 501);
+        QCOMPARE(sim.framesRejected(), 0);
+        const auto held = decodePlu(sim.records(1207));
+        QCOMPARE(held.size(), std::size_t(1000));
+        QVERIFY(held == pluOfFile(file));
+    }
+
     // The end answer of an empty table may carry no records and record size 0: the receive
     // takes it, so the table arrives whole and empty, not as a bad answer.
     void bareEndFrameOfAnEmptyTable()
