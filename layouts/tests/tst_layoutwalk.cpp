@@ -243,8 +243,14 @@ private slots:
                     groupsDialog->List->selectRow(n.row);
                     groupsDialog->edtGroupname->setText(n.name);
                     groupsDialog->btnSaveGroupName->click();
-                    emit groupsDialog->DBGridEh1->doubleClicked(
-                            groupsDialog->RS_Group->index(n.row, 3));
+                    // A double click as the mouse gives it: a click, then the second press.
+                    const QPoint cell =
+                            groupsDialog->DBGridEh1
+                                    ->visualRect(groupsDialog->RS_Group->index(n.row, 1))
+                                    .center();
+                    QWidget *rows = groupsDialog->DBGridEh1->viewport();
+                    QTest::mouseClick(rows, Qt::LeftButton, {}, cell);
+                    QTest::mouseDClick(rows, Qt::LeftButton, {}, cell);
                     chooseFile(n.picture);
                     groupsDialog->btnSelPic->click();
                     QVERIFY(groupsDialog->Image1->pixmap().width() > 0);
