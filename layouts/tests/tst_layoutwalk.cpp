@@ -338,6 +338,7 @@ private slots:
             "3|0|25|1|8|Item 8"
         };
         QCOMPARE(keys(m_fx.db, first), sentKeys);
+        QCOMPARE(QDir(m_fx.dir.filePath("tmp")).entryList({ "*.bin" }, QDir::Files), QStringList());
         for (const simscale::SimScale *scale : { &m_sim.scale, &m_sim2 }) {
             QCOMPARE(int(scale->records(1217).size()), 3);
             QCOMPARE(int(scale->records(1218).size()), 9);
