@@ -110,6 +110,8 @@ private slots:
                                   << "skip";
         QTest::newRow("13 bytes") << QByteArray("1,2,0,5,1,7\r\n") << "2/0/5/1/7/";
         QTest::newRow("place abc") << QByteArray("1,2,0,abc,1,7,x\r\n") << "2/0/0/1/7/x";
+        QTest::newRow("place -1 is kept") << QByteArray("1,2,0,-1,1,7,x\r\n") << "2/0/-1/1/7/x";
+        QTest::newRow("place 145 is kept") << QByteArray("1,2,0,145,1,7,x\r\n") << "2/0/145/1/7/x";
         QTest::newRow("escapes and apostrophe")
                 << QByteArray("1,2,0,5,1,7,a[<2c>]b[<br>]c's\r\n") << "2/0/5/1/7/a,b<CRLF>c’s";
         QTest::newRow("fields after the caption")

@@ -34,3 +34,7 @@ suite_add_test(tst_layoutsend SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_layoutsend.c
 suite_add_test(tst_presetkeywalk SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_presetkeywalk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PresetKeyTestSupport.h
   LIBS layouts_ui core_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
+# A new user's way with layouts from the main window's command to a file received from a scale,
+# with the pictures on two scales of a test FTP server started by the test.
+suite_add_test(tst_layoutwalk SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_layoutwalk.cpp
+  LIBS layouts_ui core_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
