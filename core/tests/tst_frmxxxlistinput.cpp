@@ -33,7 +33,7 @@ private slots:
                                  "default 0, add column if not exists DataSource integer not null "
                                  "default 0, add column if not exists FileDesc varchar(32) not "
                                  "null default '', add column if not exists RootDir text not null "
-                                 "default 'pics'")
+                                 "default 'pics', alter column RootDir set default 'pics'")
                                  .arg(table));
         writeFile(m_dir.filePath("config.ini"), dbSection("tst_frmxxxlistinput"));
         MsgRecorder rec;

@@ -170,8 +170,8 @@ QString LibraryFile(const QString &picLib, const QString &relative)
         if (QFileInfo(d.filePath(part)).exists()) {
             found = part;
         } else {
-            for (const QString &e : d.entryList({ part }, QDir::AllEntries | QDir::NoDotAndDotDot
-                                                           | QDir::Hidden))
+            for (const QString &e :
+                 d.entryList({ part }, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
                 if (e.compare(part, Qt::CaseInsensitive) == 0) {
                     found = e;
                     break;
@@ -253,9 +253,8 @@ bool matchEntry(const MatchRun &run, const IndexEntry &e, const QString &picture
         return false;
     QString select = QStringLiteral("select id, plunr from plupicinfo where filenr = ?"
                                     " and picflag = 0")
-            + (e.exclusions.isEmpty() ? QString() : QStringLiteral(" and skipflag = 0"))
-            + Contains + (e.keyword2.isEmpty() ? QString() : Contains)
-            + QStringLiteral(" order by id");
+            + (e.exclusions.isEmpty() ? QString() : QStringLiteral(" and skipflag = 0")) + Contains
+            + (e.keyword2.isEmpty() ? QString() : Contains) + QStringLiteral(" order by id");
     QSqlQuery q(run.db);
     q.prepare(select);
     q.addBindValue(run.folderNr);

@@ -165,9 +165,9 @@ void RemovePhotos(const QString &dir, qint64 pluNr, const QString &keep)
         return;
     QDir d(dir);
     const QString base = QString::number(pluNr);
-    for (const QString &name : d.entryList({ base + QStringLiteral(".jpg"),
-                                             base + QStringLiteral(".png") },
-                                           QDir::Files | QDir::Hidden)) {
+    for (const QString &name :
+         d.entryList({ base + QStringLiteral(".jpg"), base + QStringLiteral(".png") },
+                     QDir::Files | QDir::Hidden)) {
         const QString lower = name.toLower();
         if (name != keep
             && (lower == base + QStringLiteral(".jpg") || lower == base + QStringLiteral(".png")))

@@ -149,10 +149,11 @@ private slots:
         QVERIFY(m_ftp.start({ S1 + "=kvscale", S3 + "=kvscale", S4 + "=mute" }));
         DM->FtpPort = m_ftp.port;
         transfer::SetFtpLimits({ 5000, 10000 });
-        testdb::exec(m_fx.db, QString("insert into scaleinfo (scaleno, scaleip, scaletypeno, port)"
-                                      " values (1, '%1', 0, 3001), (2, '%2', 0, 3001),"
-                                      " (3, '%3', 0, 3001), (4, '%4', 0, 3001)")
-                                      .arg(S1, S2, S3, S4));
+        testdb::exec(m_fx.db,
+                     QString("insert into scaleinfo (scaleno, scaleip, scaletypeno, port)"
+                             " values (1, '%1', 0, 3001), (2, '%2', 0, 3001),"
+                             " (3, '%3', 0, 3001), (4, '%4', 0, 3001)")
+                             .arg(S1, S2, S3, S4));
     }
 
     void init()
@@ -213,9 +214,10 @@ private slots:
             Chosen folder(dir);
             w.btnSelPath->click();
         }
-        QCOMPARE(scalar(m_fx.db, QString("select rootdir from adpiclist where id = %1").arg(w.SetID))
-                         .toString(),
-                 dir);
+        QCOMPARE(
+                scalar(m_fx.db, QString("select rootdir from adpiclist where id = %1").arg(w.SetID))
+                        .toString(),
+                dir);
         MsgRecorder rec;
         {
             Scales scales("1,2");
@@ -227,8 +229,8 @@ private slots:
                          .arg(S1, S2));
         QCOMPARE(namesIn(m_ftp.folder(S1, "ADPics")), (QStringList{ "A.JPG", "b.png", "pic.lst" }));
         QCOMPARE(readFile(m_ftp.folder(S1, "ADPics/pic.lst")), QByteArray("A.JPG\r\nb.png\r\n"));
-        QVERIFY(w.pnlState->memLog->toPlainText().contains(
-                QStringLiteral("下发 2 张广告图片至：") + S1));
+        QVERIFY(w.pnlState->memLog->toPlainText().contains(QStringLiteral("下发 2 张广告图片至：")
+                                                           + S1));
         QVERIFY(w.pnlState->isHidden());
 
         // The clear lists and deletes everything, pic.lst too; an empty folder passes.
@@ -341,7 +343,8 @@ private slots:
         QVERIFY(w.rb03->isChecked());
         MsgRecorder rec;
         w.btnReadFromScale->click();
-        QCOMPARE(summary(rec), QStringLiteral("提示|还没有指定本地数据存放目录，请在指定后重试！|48"));
+        QCOMPARE(summary(rec),
+                 QStringLiteral("提示|还没有指定本地数据存放目录，请在指定后重试！|48"));
         {
             Chosen folder(data);
             w.btnSelPicDir->click();
@@ -353,7 +356,8 @@ private slots:
             w.btnReadFromScale->click();
         }
         QCOMPARE(rec.texts, QStringList());
-        QCOMPARE(namesIn(data + "/PLUPics"), (QStringList{ "1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg" }));
+        QCOMPARE(namesIn(data + "/PLUPics"),
+                 (QStringList{ "1.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg" }));
         QCOMPARE(namesIn(data + "/runtime").size(), 5);
         QCOMPARE(namesIn(data + "/logs"), QStringList{ "scale.log" });
 
@@ -369,7 +373,8 @@ private slots:
         QCOMPARE(rec.texts, QStringList());
         QCOMPARE(readFile(data + "/runtime/m1.npy"), QByteArray("newer"));
         QCOMPARE(readFile(data + "/runtime/extra.npy"), QByteArray("mine"));
-        QVERIFY(w.memLog->toPlainText().contains(QStringLiteral("读取日志数据文件列表成功,共0个文件.")));
+        QVERIFY(w.memLog->toPlainText().contains(
+                QStringLiteral("读取日志数据文件列表成功,共0个文件.")));
 
         QFile::remove(data + "/runtime/extra.npy");
         {
@@ -419,16 +424,18 @@ private slots:
     // set by hand and matched from the library, sent to two scales and read back.
     void photoFolderRoad()
     {
-        testdb::exec(m_fx.db, QString("insert into plulist (filenr, filedesc) values (%1, 'shop')")
-                                      .arg(PluFile));
+        testdb::exec(
+                m_fx.db,
+                QString("insert into plulist (filenr, filedesc) values (%1, 'shop')").arg(PluFile));
         testdb::exec(m_fx.db,
                      QString("insert into pluinfo (filenr, plunr, name1, unitprice1) values"
                              " (%1, 5, 'apple', 1), (%1, 7, 'pear', 2), (%1, 9, 'plum', 3),"
                              " (%1, 123, 'red apple', 4), (%1, 124, 'melon', 5),"
                              " (%1, 125, 'kiwi', 6), (%1, 126, 'fig', 7)")
                              .arg(PluFile));
-        testdb::exec(m_fx.db, QString("insert into plupiclist (filenr, filedesc) values (%1, 'p')")
-                                      .arg(Folder));
+        testdb::exec(
+                m_fx.db,
+                QString("insert into plupiclist (filenr, filedesc) values (%1, 'p')").arg(Folder));
         TFrmPluPicManage w(*DM);
         w.FileNr = QString::number(Folder);
         w.show();
@@ -468,8 +475,8 @@ private slots:
             w.btnSelPicDir->click();
         }
         QCOMPARE(w.RootDir, dir + '/');
-        QCOMPARE(scalar(m_fx.db, QString("select rootdir from plupiclist where filenr = %1")
-                                         .arg(Folder))
+        QCOMPARE(scalar(m_fx.db,
+                        QString("select rootdir from plupiclist where filenr = %1").arg(Folder))
                          .toString(),
                  dir + '/');
         QVERIFY(!QFile::exists(dir + "/123.png"));
@@ -480,8 +487,9 @@ private slots:
         paint.start();
         w.grid->grab();
         QVERIFY(paint.elapsed() < 30000);
-        QCOMPARE(namesIn(dir), (QStringList{ "123.jpg", "124.JPG", "125.jpg", "126.jpg", "5.jpg",
-                                             "7.jpg", "9.jpg" }));
+        QCOMPARE(namesIn(dir),
+                 (QStringList{ "123.jpg", "124.JPG", "125.jpg", "126.jpg", "5.jpg", "7.jpg",
+                               "9.jpg" }));
         QFile::remove(dir + "/126.jpg");
 
         // By hand: 77.PNG for PLU 123; the shown photo of PLU 5 confirmed as it is.
@@ -534,14 +542,16 @@ private slots:
         rec.answer = msg::IDNO; // the old photos stay
         w.btnAutoMatchPic->click();
         QCOMPARE(summary(rec), QStringLiteral("提示|是否需要清空当前目前中已有图片？|36"));
-        QCOMPARE(scalar(m_fx.db, QString("select filename || '|' || class1 from plupicinfo"
-                                         " where filenr = %1 and plunr = 5")
-                                         .arg(Folder))
+        QCOMPARE(scalar(m_fx.db,
+                        QString("select filename || '|' || class1 from plupicinfo"
+                                " where filenr = %1 and plunr = 5")
+                                .arg(Folder))
                          .toString(),
                  QStringLiteral("5.PNG|水果"));
-        QCOMPARE(scalar(m_fx.db, QString("select picflag from plupicinfo where filenr = %1"
-                                         " and plunr = 123")
-                                         .arg(Folder))
+        QCOMPARE(scalar(m_fx.db,
+                        QString("select picflag from plupicinfo where filenr = %1"
+                                " and plunr = 123")
+                                .arg(Folder))
                          .toInt(),
                  0);
         QVERIFY(QFile::exists(dir + "/5.PNG"));
@@ -568,7 +578,8 @@ private slots:
                  QByteArray("9.jpg\r\n7.jpg\r\n7.png\r\n5.jpg\r\n"));
         QCOMPARE(namesIn(m_ftp.folder(S1, "PLUPics")),
                  (QStringList{ "5.jpg", "7.jpg", "7.png", "9.jpg", "pic.lst" }));
-        QVERIFY(w.pnlState->memLog->toPlainText().contains(QStringLiteral("下发 4 张图片至：") + S1));
+        QVERIFY(w.pnlState->memLog->toPlainText().contains(QStringLiteral("下发 4 张图片至：")
+                                                           + S1));
 
         // "下发全部" to scale 3, read back from it into a fresh directory.
         {
@@ -576,7 +587,9 @@ private slots:
             w.btnDownAll->trigger();
         }
         QCOMPARE(summary(rec), QStringLiteral("提示|图片下发至：%1 成功!|64").arg(S3));
-        const QStringList sent{ "123.PNG", "124.JPG", "125.jpg", "5.jpg", "7.jpg", "7.png", "9.jpg" };
+        const QStringList sent{
+            "123.PNG", "124.JPG", "125.jpg", "5.jpg", "7.jpg", "7.png", "9.jpg"
+        };
         QCOMPARE(namesIn(m_ftp.folder(S3, "PLUPics")), QStringList(sent) << "pic.lst");
         const QString fresh = local("fresh");
         {

@@ -83,16 +83,19 @@ private slots:
         QFETCH(qint64, source);
         QFETCH(bool, failing);
         addPlus(PluFile, { "a", "b", "c" });
-        testdb::exec(m_db, QString("insert into plupicinfo (filenr, plunr, name1, picflag, "
-                                   "filename, class1) values (%1, 9, 'z', 1, '9.jpg', 'old')")
-                                   .arg(Folder));
+        testdb::exec(m_db,
+                     QString("insert into plupicinfo (filenr, plunr, name1, picflag, "
+                             "filename, class1) values (%1, 9, 'z', 1, '9.jpg', 'old')")
+                             .arg(Folder));
         if (failing) {
             // The third row refused by the database, as a full disk or a lost server would.
-            testdb::exec(m_db, "create or replace function refuse_plu() returns trigger as $$"
-                               " begin if new.plunr = 3 then raise exception 'refused'; end if;"
-                               " return new; end $$ language plpgsql");
-            testdb::exec(m_db, "create trigger refuse_plu before insert on plupicinfo"
-                               " for each row execute function refuse_plu()");
+            testdb::exec(m_db,
+                         "create or replace function refuse_plu() returns trigger as $$"
+                         " begin if new.plunr = 3 then raise exception 'refused'; end if;"
+                         " return new; end $$ language plpgsql");
+            testdb::exec(m_db,
+                         "create trigger refuse_plu before insert on plupicinfo"
+                         " for each row execute function refuse_plu()");
         }
         QString error;
         QTEST(smartpics::ImportFolderPlus(m_db, Folder, source, &error), "result");
@@ -110,11 +113,10 @@ private slots:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QStringList>("photos");
         const QString head = "no,header,here,x\n";
-        QTest::newRow("exclusions") << QStringList{ "applejuice drink", "dried apple rings",
-                                                    "red apple" }
-                                    << head + "1,fruit,apple,apple/juice|(dried),,a.jpg" << -1
-                                    << QStringList{ "1|0||", "2|0||", "3|1|3.jpg|fruit" }
-                                    << QStringList{ "3.jpg" };
+        QTest::newRow("exclusions")
+                << QStringList{ "applejuice drink", "dried apple rings", "red apple" }
+                << head + "1,fruit,apple,apple/juice|(dried),,a.jpg" << -1
+                << QStringList{ "1|0||", "2|0||", "3|1|3.jpg|fruit" } << QStringList{ "3.jpg" };
         QTest::newRow("header marks bag, film has no effect")
                 << QStringList{ "apple bag", "film apple" }
                 << ",,,/(bag)|film\n1,fruit,,apple,,a.jpg" << -1
@@ -128,21 +130,19 @@ private slots:
         QTest::newRow("empty keyword fits every open PLU")
                 << QStringList{ "x", "y" } << head + "1,K,,/,,b.png" << -1
                 << QStringList{ "1|1|1.png|K", "2|1|2.png|K" } << QStringList{ "1.png", "2.png" };
-        QTest::newRow("second keyword") << QStringList{ "green apple", "red apple" }
-                                        << head + "1,G,,apple,green,a.jpg" << -1
-                                        << QStringList{ "1|1|1.jpg|G", "2|0||" }
-                                        << QStringList{ "1.jpg" };
+        QTest::newRow("second keyword")
+                << QStringList{ "green apple", "red apple" } << head + "1,G,,apple,green,a.jpg"
+                << -1 << QStringList{ "1|1|1.jpg|G", "2|0||" } << QStringList{ "1.jpg" };
         QTest::newRow("stop after the first entry")
                 << QStringList{ "apple", "pear" } << head + "1,A,,apple,,a.jpg\n2,P,,pear,,b.png"
                 << 1 << QStringList{ "1|1|1.jpg|A", "2|0||" } << QStringList{ "1.jpg" };
-        QTest::newRow("only a header line")
-                << QStringList{ "apple" } << "1,A,,apple,,a.jpg" << -1 << QStringList{ "1|0||" }
-                << QStringList{};
-        QTest::newRow("paths leaving the library")
-                << QStringList{ "apple" }
-                << head + "1,A,,apple,,../../etc/passwd\n2,B,,apple,,/etc/passwd\n3,C,,apple,,"
-                          "..\\secret.jpg"
-                << -1 << QStringList{ "1|0||" } << QStringList{};
+        QTest::newRow("only a header line") << QStringList{ "apple" } << "1,A,,apple,,a.jpg" << -1
+                                            << QStringList{ "1|0||" } << QStringList{};
+        QTest::newRow("paths leaving the library") << QStringList{ "apple" }
+                                                   << head
+                        + "1,A,,apple,,../../etc/passwd\n2,B,,apple,,/etc/passwd\n3,C,,apple,,"
+                          "..\\secret.jpg" << -1 << QStringList{ "1|0||" }
+                                                   << QStringList{};
         QTest::newRow("LIKE is case-sensitive")
                 << QStringList{ "Apple" } << head + "1,A,,apple,,a.jpg" << -1
                 << QStringList{ "1|0||" } << QStringList{};
@@ -160,8 +160,7 @@ private slots:
         writeFile(root.filePath("PicLib/P.PNG"), "P");
         writeFile(root.filePath("secret.jpg"), "S");
         addPlus(PluFile, names);
-        QCOMPARE(smartpics::ImportFolderPlus(m_db, Folder, PluFile, nullptr),
-                 int(names.size()));
+        QCOMPARE(smartpics::ImportFolderPlus(m_db, Folder, PluFile, nullptr), int(names.size()));
         // Marks of an earlier run are reset first.
         testdb::exec(m_db, "update plupicinfo set picflag = 1, filename = 'old.jpg'");
 

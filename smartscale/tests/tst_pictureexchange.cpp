@@ -49,27 +49,27 @@ private slots:
         QTest::addColumn<QStringList>("log");
         const QString a1 = QStringLiteral("127.0.0.2");
         const QString a2 = QStringLiteral("127.0.0.3");
-        QTest::newRow("advertisement") << "ad" << QList<int>{ 4, -1 }
-                                       << QStringLiteral("秤[%1]\n广告图片下发至：%1 成功!\n秤[%2]\n"
-                                                         "广告图片下发至：%2 失败[Err:-1]")
-                                                  .arg(a1, a2)
-                                       << QStringList{ QStringLiteral("下发 3 张广告图片至：") + a1,
-                                                       QStringLiteral("广告图片下发至：%1 成功!").arg(a1),
-                                                       QStringLiteral("下发 3 张广告图片至：") + a2,
-                                                       QStringLiteral("广告图片下发至：%1 失败[Err:-1]")
-                                                               .arg(a2) };
+        QTest::newRow("advertisement")
+                << "ad" << QList<int>{ 4, -1 }
+                << QStringLiteral("秤[%1]\n广告图片下发至：%1 成功!\n秤[%2]\n"
+                                  "广告图片下发至：%2 失败[Err:-1]")
+                           .arg(a1, a2)
+                << QStringList{ QStringLiteral("下发 3 张广告图片至：") + a1,
+                                QStringLiteral("广告图片下发至：%1 成功!").arg(a1),
+                                QStringLiteral("下发 3 张广告图片至：") + a2,
+                                QStringLiteral("广告图片下发至：%1 失败[Err:-1]").arg(a2) };
         QTest::newRow("advertisement partial")
                 << "ad" << QList<int>{ 2 }
                 << QStringLiteral("秤[%1]\n广告图片下发至：%1 失败[2/4]").arg(a1)
                 << QStringList{ QStringLiteral("下发 3 张广告图片至：") + a1,
                                 QStringLiteral("广告图片下发失败[2/4]") };
-        QTest::newRow("photos") << "photo" << QList<int>{ 4, -1 }
-                                << QStringLiteral("图片下发至：%1 成功!\n图片下发至：%2 失败[Err:-1]")
-                                           .arg(a1, a2)
-                                << QStringList{ QStringLiteral("下发 3 张图片至：") + a1,
-                                                QStringLiteral("图片下发至：%1 成功!").arg(a1),
-                                                QStringLiteral("下发 3 张图片至：") + a2,
-                                                QStringLiteral("图片下发至：%1 失败[Err:-1]").arg(a2) };
+        QTest::newRow("photos")
+                << "photo" << QList<int>{ 4, -1 }
+                << QStringLiteral("图片下发至：%1 成功!\n图片下发至：%2 失败[Err:-1]").arg(a1, a2)
+                << QStringList{ QStringLiteral("下发 3 张图片至：") + a1,
+                                QStringLiteral("图片下发至：%1 成功!").arg(a1),
+                                QStringLiteral("下发 3 张图片至：") + a2,
+                                QStringLiteral("图片下发至：%1 失败[Err:-1]").arg(a2) };
         QTest::newRow("exchange pictures")
                 << "xpic" << QList<int>{ 4, -1 }
                 << QStringLiteral("图片下发至：%1 成功!\n图片下发至：%2 失败[Err:-1]").arg(a1, a2)
@@ -93,9 +93,9 @@ private slots:
         QFETCH(QString, summary);
         QFETCH(QStringList, log);
         const smartpics::SendTexts texts = style == "ad" ? smartpics::AdvertisementTexts()
-                : style == "photo"                        ? smartpics::PhotoTexts()
-                : style == "xpic"                         ? smartpics::ExchangePictureTexts()
-                                                          : smartpics::ExchangeModelTexts();
+                : style == "photo"                       ? smartpics::PhotoTexts()
+                : style == "xpic"                        ? smartpics::ExchangePictureTexts()
+                                                         : smartpics::ExchangeModelTexts();
         const int announced = style == "xnpy" ? 4 : 3;
         QStringList addresses{ "127.0.0.2", "127.0.0.3" };
         addresses = addresses.mid(0, results.size());
@@ -142,7 +142,8 @@ private slots:
         QCOMPARE(names, (QStringList{ "9.jpg", "7.jpg", "7.png", "5.jpg" }));
         QVERIFY(QFile::exists(dir.filePath("7.jpg")));
         QVERIFY(layouts::WritePicList(dir.path(), names));
-        QCOMPARE(content(dir.filePath("pic.lst")), QByteArray("9.jpg\r\n7.jpg\r\n7.png\r\n5.jpg\r\n"));
+        QCOMPARE(content(dir.filePath("pic.lst")),
+                 QByteArray("9.jpg\r\n7.jpg\r\n7.png\r\n5.jpg\r\n"));
     }
 
     // The photo files of PLU 123 before and after setting, clearing or thinning them out.
@@ -155,9 +156,8 @@ private slots:
                                        << QStringList{ "123.PNG", "77.PNG" };
         QTest::newRow("shown photo confirmed")
                 << QStringList{ "123.JPG", "123.png" } << "set:123.JPG" << QStringList{ "123.JPG" };
-        QTest::newRow("png twin of any case")
-                << QStringList{ "123.JPG", "123.png", "124.png" } << "twins"
-                << QStringList{ "123.JPG", "124.png" };
+        QTest::newRow("png twin of any case") << QStringList{ "123.JPG", "123.png", "124.png" }
+                                              << "twins" << QStringList{ "123.JPG", "124.png" };
         QTest::newRow("cleared") << QStringList{ "123.jpg", "123.PNG", "1234.jpg" } << "clear"
                                  << QStringList{ "1234.jpg" };
     }
@@ -205,12 +205,15 @@ private slots:
         QTest::newRow("exclusions") << "1,水果,苹果,apple/juice|(dried),,fruit/a.jpg"
                                     << "apple" << QStringList{ "juice", "(dried)" } << ""
                                     << "fruit/a.jpg";
-        QTest::newRow("list ends at an empty item")
-                << "1,a,b,k/x||y/ignored,k2,p.PNG,more" << "k" << QStringList{ "x" } << "k2"
-                << "p.PNG";
-        QTest::newRow("missing fields") << "1,a" << "" << QStringList{} << "" << "";
-        QTest::newRow("empty keyword") << "1,a,b,/(x),,p.jpg" << "" << QStringList{ "(x)" }
-                                       << "" << "p.jpg";
+        QTest::newRow("list ends at an empty item") << "1,a,b,k/x||y/ignored,k2,p.PNG,more"
+                                                    << "k" << QStringList{ "x" } << "k2"
+                                                    << "p.PNG";
+        QTest::newRow("missing fields") << "1,a"
+                                        << "" << QStringList{} << ""
+                                        << "";
+        QTest::newRow("empty keyword") << "1,a,b,/(x),,p.jpg"
+                                       << "" << QStringList{ "(x)" } << ""
+                                       << "p.jpg";
     }
     void indexEntries()
     {
@@ -234,14 +237,22 @@ private slots:
     {
         QTest::addColumn<QString>("relative");
         QTest::addColumn<QString>("found"); // relative to the library, empty: refused
-        QTest::newRow("plain") << "fruit/Apple.jpg" << "fruit/Apple.jpg";
-        QTest::newRow("backslash, other case") << "FRUIT\\apple.JPG" << "fruit/Apple.jpg";
-        QTest::newRow("leaving") << "../../etc/passwd" << "";
-        QTest::newRow("leaving inside") << "fruit/../../secret.jpg" << "";
-        QTest::newRow("absolute") << "/etc/passwd" << "";
-        QTest::newRow("drive") << "C:\\x.jpg" << "";
-        QTest::newRow("folder") << "fruit" << "";
-        QTest::newRow("missing") << "fruit/pear.jpg" << "";
+        QTest::newRow("plain") << "fruit/Apple.jpg"
+                               << "fruit/Apple.jpg";
+        QTest::newRow("backslash, other case") << "FRUIT\\apple.JPG"
+                                               << "fruit/Apple.jpg";
+        QTest::newRow("leaving") << "../../etc/passwd"
+                                 << "";
+        QTest::newRow("leaving inside") << "fruit/../../secret.jpg"
+                                        << "";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "";
+        QTest::newRow("drive") << "C:\\x.jpg"
+                               << "";
+        QTest::newRow("folder") << "fruit"
+                                << "";
+        QTest::newRow("missing") << "fruit/pear.jpg"
+                                 << "";
     }
     void libraryFiles()
     {

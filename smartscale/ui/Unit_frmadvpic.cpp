@@ -129,8 +129,8 @@ void TFrmAdvPic::btnDownClick()
     const QStringList addresses = chosenAddresses();
     if (addresses.isEmpty())
         return;
-    const QStringList pictures = layouts::ListPictures(
-            m_picPath, { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
+    const QStringList pictures =
+            layouts::ListPictures(m_picPath, { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
     if (pictures.isEmpty()) {
         msg::show(QStringLiteral("系统中未检测到图片!"), msg::Caption, InfoBox);
         return;
@@ -147,10 +147,9 @@ void TFrmAdvPic::btnDownClick()
     smartpics::SendToScales(
             addresses, n, n - 1,
             [&](const QString &address) {
-                return m_dm.FtpPutFiles(m_dm.SmartScaleFtpAccount(address), Remote, sendList,
-                                        m_picPath, [this](int done, int total) {
-                                            pnlState->gauge(done, total);
-                                        });
+                return m_dm.FtpPutFiles(
+                        m_dm.SmartScaleFtpAccount(address), Remote, sendList, m_picPath,
+                        [this](int done, int total) { pnlState->gauge(done, total); });
             },
             [this] { return pnlState->stopRequested(); },
             [this](const QString &line) { pnlState->log(line); }, smartpics::AdvertisementTexts(),

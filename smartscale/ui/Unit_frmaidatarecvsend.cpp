@@ -83,9 +83,10 @@ TFrmAIDataRecvSend::TFrmAIDataRecvSend(TDM &dm, QWidget *parent) : QDialog(paren
     layout->addWidget(lblAccount);
     QLabel *hint = form::label(
             this, "lblHint",
-            QStringLiteral("上面的AI数据收发，也可以通过【IP地址设置\\在线秤扫描、控制及升级】进行管理"
-                           "。      2021年7月中旬以后的版本，新秤除需要上面AI数据外，还需要从原秤上"
-                           "回收商品的【AI识别信息】。 "));
+            QStringLiteral(
+                    "上面的AI数据收发，也可以通过【IP地址设置\\在线秤扫描、控制及升级】进行管理"
+                    "。      2021年7月中旬以后的版本，新秤除需要上面AI数据外，还需要从原秤上"
+                    "回收商品的【AI识别信息】。 "));
     hint->setWordWrap(true);
     hint->setStyleSheet(QStringLiteral("color: blue"));
     layout->addWidget(hint);
@@ -96,8 +97,7 @@ TFrmAIDataRecvSend::TFrmAIDataRecvSend(TDM &dm, QWidget *parent) : QDialog(paren
     connect(btnSelPicDir, &QPushButton::clicked, this, &TFrmAIDataRecvSend::btnSelPicDirClick);
     connect(btnReadFromScale, &QPushButton::clicked, this,
             &TFrmAIDataRecvSend::btnReadFromScaleClick);
-    connect(btnSendToScale, &QPushButton::clicked, this,
-            &TFrmAIDataRecvSend::btnSendToScaleClick);
+    connect(btnSendToScale, &QPushButton::clicked, this, &TFrmAIDataRecvSend::btnSendToScaleClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnExit, &QPushButton::clicked, this, [this] {
         m_stop = true;
@@ -257,8 +257,8 @@ void TFrmAIDataRecvSend::btnSendToScaleClick()
     const QString picDir = folder + Pictures;
     if (QFileInfo(picDir).isDir() && (rb01->isChecked() || rb03->isChecked())) {
         log(QStringLiteral("准备下发图片..."));
-        const QStringList pictures = layouts::ListPictures(
-                picDir, { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
+        const QStringList pictures =
+                layouts::ListPictures(picDir, { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
         if (!pictures.isEmpty()) {
             layouts::WritePicList(picDir, pictures);
             gauge(0, 100);

@@ -51,7 +51,10 @@ class PhotoDelegate : public QStyledItemDelegate
 {
 public:
     PhotoDelegate(const QString *dir, grid::ListScreen *list, QObject *parent)
-        : QStyledItemDelegate(parent), m_dir(dir), m_list(list), m_cache(400)
+        : QStyledItemDelegate(parent),
+          m_dir(dir),
+          m_list(list),
+          m_cache(400)
     {
     }
 
@@ -173,12 +176,10 @@ TFrmPluPicManage::TFrmPluPicManage(TDM &dm, QWidget *parent) : QDialog(parent), 
     connect(btnRefresh, &QPushButton::clicked, this, &TFrmPluPicManage::btnRefreshClick);
     connect(btnSearch, &QPushButton::clicked, this, &TFrmPluPicManage::btnSearchClick);
     connect(grid, &QTableView::doubleClicked, this, &TFrmPluPicManage::gridDblClick);
-    connect(btnAutoMatchPic, &QPushButton::clicked, this,
-            &TFrmPluPicManage::btnAutoMatchPicClick);
+    connect(btnAutoMatchPic, &QPushButton::clicked, this, &TFrmPluPicManage::btnAutoMatchPicClick);
     connect(btnReadFromScale, &QPushButton::clicked, this,
             &TFrmPluPicManage::btnReadFromScaleClick);
-    connect(btnSendToScale, &QPushButton::clicked, this,
-            &TFrmPluPicManage::btnSendToScaleClick);
+    connect(btnSendToScale, &QPushButton::clicked, this, &TFrmPluPicManage::btnSendToScaleClick);
     connect(btnDownSel, &QAction::triggered, this, [this] { btnDownSelClick(true); });
     connect(btnDownAll, &QAction::triggered, this, [this] { btnDownSelClick(false); });
 }
@@ -334,8 +335,8 @@ void TFrmPluPicManage::btnAutoMatchPicClick()
     const int total = static_cast<int>(pieces.size());
     pnlState->gauge(0, total);
     m_dm.ProcessMessages();
-    const QStringList old = layouts::ListPictures(
-            RootDir, { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
+    const QStringList old =
+            layouts::ListPictures(RootDir, { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
     if (!old.isEmpty()
         && msg::show(QStringLiteral("是否需要清空当前目前中已有图片？"), msg::Caption, QuestionBox)
                 == msg::IDYES) {
@@ -395,7 +396,8 @@ void TFrmPluPicManage::btnReadFromScaleClick()
     m_dm.ProcessMessages();
     pnlState->log(QStringLiteral("准备读取图片文件列表..."));
     QStringList names;
-    if (!m_dm.FtpListDir(account, Remote, names, QStringLiteral("*.jpg"), QStringLiteral("*.png"))) {
+    if (!m_dm.FtpListDir(account, Remote, names, QStringLiteral("*.jpg"),
+                         QStringLiteral("*.png"))) {
         showState(false);
         msg::show(QStringLiteral("图片文件列表读取失败,请在检查后重试！！"), msg::Caption,
                   WarningBox);
@@ -403,9 +405,8 @@ void TFrmPluPicManage::btnReadFromScaleClick()
     }
     pnlState->log(QStringLiteral("读取图片文件列表成功,共%1个文件.").arg(names.size()));
     pnlState->log(QStringLiteral("开始读取图片,请稍候..."));
-    if (!m_dm.FtpGetFiles(account, Remote, names, RootDir, [this](int done, int total) {
-            pnlState->gauge(done, total);
-        })) {
+    if (!m_dm.FtpGetFiles(account, Remote, names, RootDir,
+                          [this](int done, int total) { pnlState->gauge(done, total); })) {
         showState(false);
         msg::show(QStringLiteral("图片文件读取失败！"), msg::Caption, WarningBox);
         return;
@@ -465,10 +466,9 @@ void TFrmPluPicManage::btnDownSelClick(bool selected)
     smartpics::SendToScales(
             addresses, n, n - 1,
             [&](const QString &address) {
-                return m_dm.FtpPutFiles(m_dm.SmartScaleFtpAccount(address), Remote, sendList,
-                                        RootDir, [this](int done, int total) {
-                                            pnlState->gauge(done, total);
-                                        });
+                return m_dm.FtpPutFiles(
+                        m_dm.SmartScaleFtpAccount(address), Remote, sendList, RootDir,
+                        [this](int done, int total) { pnlState->gauge(done, total); });
             },
             [this] { return pnlState->stopRequested(); },
             [this](const QString &line) { pnlState->log(line); }, smartpics::PhotoTexts(),
