@@ -645,28 +645,15 @@ std::function<void()> TDM::WriterPump()
 
 namespace {
 
-int g_ftpConnectMs = 0;
-int g_ftpResponseMs = 0;
-
 transfer::FtpTarget ftpTarget(const transfer::FtpAccount &account, const QString &remoteFolder)
 {
     transfer::FtpTarget t;
     static_cast<transfer::FtpAccount &>(t) = account;
     t.remoteFolder = remoteFolder;
-    if (g_ftpConnectMs > 0)
-        t.connectTimeoutMs = g_ftpConnectMs;
-    if (g_ftpResponseMs > 0)
-        t.responseTimeoutMs = g_ftpResponseMs;
     return t;
 }
 
 } // namespace
-
-void TDM::SetFtpTimeouts(int connectMs, int responseMs)
-{
-    g_ftpConnectMs = connectMs;
-    g_ftpResponseMs = responseMs;
-}
 
 // The FTP loops call back between files: report progress, keep the window alive and pass on the
 // stop button of the calling screen (CancelFlag).

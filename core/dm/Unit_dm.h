@@ -144,9 +144,6 @@ public:
     // Seams for tests: the echo behind PingHost (default: one echo through TMyPing).
     using Pinger = std::function<int(const QString &address)>;
     static void SetPinger(Pinger pinger); // empty: the built-in default
-    // The connect and answer limits of the FTP sessions in milliseconds (0: the defaults of
-    // the FTP layer); tests give a loaded machine room, or a silent server less.
-    static void SetFtpTimeouts(int connectMs, int responseMs);
     void SetArpTablePath(const QString &path) { m_arpTablePath = path; }
     int OpenAttempts() const { return m_openAttempts; }
 

@@ -4,6 +4,7 @@
 
 #include "core/ui/SendStep.h"
 #include "layouts/ui/Unit_frmlayoutplu.h"
+#include "transfer/ftp/SmartScaleFtp.h"
 #include "transfer/ui/TransferScreens.h"
 
 #include <QAbstractButton>
@@ -220,13 +221,13 @@ private slots:
         }
         QVERIFY(m_ftpPort > 0);
         DM->FtpPort = m_ftpPort;
-        TDM::SetFtpTimeouts(5000, 10000);
+        transfer::SetFtpLimits({ 5000, 10000 });
     }
 
     void cleanupTestCase()
     {
         sendstep::setObserver({});
-        TDM::SetFtpTimeouts(0, 0);
+        transfer::SetFtpLimits({});
         QProcess::execute("bash",
                           { QStringLiteral(SUITE_SOURCE_DIR) + "/tests/support/ftp-fixture.sh",
                             "stop", m_ftpInfo.path() });
@@ -370,14 +371,14 @@ private slots:
         setScales({ { 21, address }, { 22, "127.0.0.43" } });
         pictureFolder(16);
         const int before = logins(address);
-        TDM::SetFtpTimeouts(5000, 1500);
+        transfer::SetFtpLimits({ 5000, 1500 });
         auto editor = openEditor();
         MsgRecorder msgs;
         answerChooser({ 21, 22 });
         QElapsedTimer t;
         t.start();
         editor->btnDownLayoutPic->trigger();
-        TDM::SetFtpTimeouts(5000, 10000);
+        transfer::SetFtpLimits({ 5000, 10000 });
         QCOMPARE(msgs.texts,
                  QStringList{ "提示|秤[" + address
                               + "]图片下发失败[Err:-1]\n"

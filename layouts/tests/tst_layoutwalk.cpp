@@ -5,6 +5,7 @@
 #include "core/tests/ScreenTestSupport.h"
 
 #include "core/ui/Choosers.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/ScreenRegistry.h"
 #include "core/ui/Unit_frmmain.h"
 #include "layouts/ui/LayoutScreens.h"
@@ -143,7 +144,7 @@ private slots:
         QVERIFY(m_fx.open("tst_layoutwalk"));
         QVERIFY(m_sim.start(m_fx.db));
         QVERIFY(m_sim2.start("127.0.0.3", 0));
-        TFrmLayoutListInput::SetClock([this] {
+        form::setFileNrClock([this] {
             return QDateTime(QDate(2026, 3, 5), QTime(12, 0, 0)).addSecs(m_ticks++);
         });
         TPresetKey::SetDragHook([this](const QMimeData &data) {
@@ -190,7 +191,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        TFrmLayoutListInput::SetClock({});
+        form::setFileNrClock({});
         TPresetKey::SetDragHook({});
         choose::setFileHook({});
         QProcess::execute("bash",
