@@ -1,6 +1,7 @@
 #include "DmTestSupport.h"
 
 #include "core/dm/Unit_dm.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/ListScreen.h"
 #include "core/ui/Unit_frmxxxlistinput.h"
 
@@ -46,9 +47,9 @@ private slots:
     {
         testdb::exec(m_db, "truncate adpiclist, plupiclist, aiplulist");
         m_now = QDateTime(QDate(2024, 1, 31), QTime(8, 5, 9));
-        TFrmXXXListInput::SetClock([this] { return m_now; });
+        form::setFileNrClock([this] { return m_now; });
     }
-    void cleanupTestCase() { TFrmXXXListInput::SetClock({}); }
+    void cleanupTestCase() { form::setFileNrClock({}); }
 
     void addRows_data()
     {

@@ -4,13 +4,8 @@
 // data source and description. The caller passes the table's name and its list grid; the name
 // only selects one of the known tables and is never put into a statement as given.
 
-#include "core/ui/FormKit.h"
-
-#include <QDateTime>
 #include <QDialog>
 #include <QString>
-
-#include <functional>
 
 class QComboBox;
 class QLineEdit;
@@ -39,12 +34,6 @@ public:
 
     // The table behind a list name (letter case ignored), empty for any other name.
     static QString ListTableName(const QString &listTable);
-
-    // The clock that makes new file numbers (tests set a fixed one; empty: the local time).
-    static void SetClock(std::function<QDateTime()> clock)
-    {
-        form::setFileNrClock(std::move(clock));
-    }
 
 protected:
     void showEvent(QShowEvent *event) override;

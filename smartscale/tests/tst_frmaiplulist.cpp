@@ -5,6 +5,7 @@
 #include "transfer/tests/SimScales.h"
 
 #include "core/ui/Choosers.h"
+#include "core/ui/FormKit.h"
 #include "core/ui/ScreenRegistry.h"
 #include "core/ui/Unit_frmxxxlistinput.h"
 #include "smartscale/data/RecognitionStore.h"
@@ -286,7 +287,7 @@ private slots:
         w.RefreshList();
         // The three files come through the file-row dialog, numbered by the clock.
         QDateTime now;
-        TFrmXXXListInput::SetClock([&now] { return now; });
+        form::setFileNrClock([&now] { return now; });
         const qint64 fileC = 20240701100000;
         for (qint64 file : { FileA, FileB, fileC }) {
             now = QDateTime::fromString(QString::number(file), "yyyyMMddHHmmss");
@@ -300,7 +301,7 @@ private slots:
             });
             w.btnAppend->click();
         }
-        TFrmXXXListInput::SetClock({});
+        form::setFileNrClock({});
         QCOMPARE(w.RS->totalRows(), 3);
         QVERIFY(w.List->selectKey(
                 scalar(m_fx.db, QString("select id from aiplulist where filenr = %1").arg(FileA))));
