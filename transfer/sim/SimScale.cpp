@@ -128,31 +128,90 @@ std::optional<TableRule> tableRule(uint16_t code)
     return std::nullopt;
 }
 
-bool SimScale::KeyLess::operator()(const std::string &a, const std::string &b) const
+int SimScale::Table::compare(const uint8_t *a, const uint8_t *b) const
 {
-    const std::span<const uint8_t> x(reinterpret_cast<const uint8_t *>(a.data()), a.size());
-    const std::span<const uint8_t> y(reinterpret_cast<const uint8_t *>(b.data()), b.size());
-    if (intKey && x.size() == y.size() && x.size() % 4 == 0) {
-        for (std::size_t i = 0; i < x.size(); i += 4) {
-            const auto u = static_cast<int32_t>(transfer::getLe32(x, i));
-            const auto v = static_cast<int32_t>(transfer::getLe32(y, i));
+    a += m_rule.keyOffset;
+    b += m_rule.keyOffset;
+    const std::size_t n = m_rule.keyLength;
+    if (m_rule.intKey && n % 4 == 0) {
+        for (std::size_t i = 0; i < n; i += 4) {
+            const auto u = static_cast<int32_t>(transfer::getLe32(a + i));
+            const auto v = static_cast<int32_t>(transfer::getLe32(b + i));
             if (u != v)
-                return u < v;
+                return u < v ? -1 : 1;
         }
-        return false;
+        return 0;
     }
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+    return n ? std::memcmp(a, b, n) : 0;
 }
 
-namespace {
-
-std::string keyOf(std::span<const uint8_t> record, const TableRule &rule)
+void SimScale::Table::put(std::span<const uint8_t> record)
 {
-    return std::string(reinterpret_cast<const char *>(record.data()) + rule.keyOffset,
-                       rule.keyLength);
+    if (!m_order.empty()) {
+        const int c = compare(record.data(), this->record(m_order.back()));
+        if (c == 0 && m_sorted) {
+            std::copy(record.begin(), record.end(),
+                      m_bytes.begin() + std::ptrdiff_t(m_order.back()) * m_rule.recordSize);
+            return;
+        }
+        if (c < 0)
+            m_sorted = false;
+    }
+    m_order.push_back(uint32_t(m_bytes.size() / m_rule.recordSize));
+    m_bytes.insert(m_bytes.end(), record.begin(), record.end());
 }
 
-} // namespace
+void SimScale::Table::settle() const
+{
+    if (m_sorted)
+        return;
+    // Among records of one key the one that came last holds.
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [this](uint32_t x, uint32_t y) { return compare(record(x), record(y)) < 0; });
+    std::vector<uint8_t> bytes;
+    bytes.reserve(m_bytes.capacity());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_order.size(); ++i) {
+        if (i + 1 < m_order.size() && compare(record(m_order[i]), record(m_order[i + 1])) == 0)
+            continue;
+        const uint8_t *r = record(m_order[i]);
+        bytes.insert(bytes.end(), r, r + m_rule.recordSize);
+        m_order[kept] = uint32_t(kept);
+        ++kept;
+    }
+    m_order.resize(kept);
+    m_bytes.swap(bytes);
+    m_sorted = true;
+}
+
+void SimScale::Table::erase(std::span<const uint8_t> record)
+{
+    settle();
+    const auto it = std::lower_bound(
+            m_order.begin(), m_order.end(), record.data(),
+            [this](uint32_t x, const uint8_t *key) { return compare(this->record(x), key) < 0; });
+    if (it != m_order.end() && compare(this->record(*it), record.data()) == 0)
+        m_order.erase(it); // its bytes stay unused until the table is cleared or sorted
+}
+
+void SimScale::Table::clear()
+{
+    m_bytes.clear();
+    m_order.clear();
+    m_sorted = true;
+}
+
+std::size_t SimScale::Table::size() const
+{
+    settle();
+    return m_order.size();
+}
+
+std::span<const uint8_t> SimScale::Table::at(std::size_t i) const
+{
+    settle();
+    return { record(m_order[i]), m_rule.recordSize };
+}
 
 SimScale::SimScale() = default;
 
@@ -172,7 +231,7 @@ SimScale::Table &SimScale::table(const TableRule &rule)
 {
     auto it = m_tables.find(rule.code);
     if (it == m_tables.end())
-        it = m_tables.emplace(rule.code, Table(KeyLess{ rule.intKey })).first;
+        it = m_tables.emplace(rule.code, Table(rule)).first;
     return it->second;
 }
 
@@ -182,8 +241,10 @@ std::vector<std::vector<uint8_t>> SimScale::records(uint16_t code) const
     std::vector<std::vector<uint8_t>> out;
     auto it = m_tables.find(code);
     if (it != m_tables.end())
-        for (const auto &kv : it->second)
-            out.push_back(kv.second);
+        for (std::size_t i = 0, n = it->second.size(); i < n; ++i) {
+            const auto r = it->second.at(i);
+            out.emplace_back(r.begin(), r.end());
+        }
     return out;
 }
 
@@ -193,7 +254,7 @@ void SimScale::putRecord(uint16_t code, std::span<const uint8_t> record)
     if (!rule || record.size() != rule->recordSize)
         return;
     std::lock_guard lock(m_mutex);
-    table(*rule)[keyOf(record, *rule)].assign(record.begin(), record.end());
+    table(*rule).put(record);
 }
 
 void SimScale::clearTables()
@@ -344,16 +405,14 @@ std::vector<uint8_t> SimScale::answerFor(std::span<const uint8_t> bytes, Session
         t.clear();
         break;
     case uint8_t(FrameOperation::Data):
-        for (std::size_t i = 0; i < f.recordCount; ++i) {
-            const auto r = f.record(i);
-            t[keyOf(r, *rule)].assign(r.begin(), r.end()); // a replaced record keeps its buffer
-        }
+        for (std::size_t i = 0; i < f.recordCount; ++i)
+            t.put(f.record(i));
         break;
     case uint8_t(FrameOperation::DeleteList):
         if (!rule->deleteList)
             return refuse();
         for (std::size_t i = 0; i < f.recordCount; ++i)
-            t.erase(keyOf(f.record(i), *rule));
+            t.erase(f.record(i));
         break;
     default:
         return refuse();
@@ -431,12 +490,11 @@ std::vector<uint8_t> SimScale::readAnswer(uint16_t code, uint32_t index)
     if (index >= frames)
         return reply(code, op, 1);
     std::vector<uint8_t> recs;
-    auto it = t.begin();
-    std::advance(
-            it,
-            std::ptrdiff_t(std::min<std::size_t>(t.size(), std::size_t(index) * rule->perFrame)));
-    for (int i = 0; i < rule->perFrame && it != t.end(); ++i, ++it)
-        recs.insert(recs.end(), it->second.begin(), it->second.end());
+    for (std::size_t i = std::size_t(index) * rule->perFrame, n = 0;
+         i < t.size() && n < rule->perFrame; ++i, ++n) {
+        const auto r = t.at(i);
+        recs.insert(recs.end(), r.begin(), r.end());
+    }
     const bool last = index + 1 == frames;
     return reply(code, op, last ? 4 : 0, rule->recordSize, recs);
 }

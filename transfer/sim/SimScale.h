@@ -122,13 +122,33 @@ public:
     const std::string &address() const { return m_address; }
 
 private:
-    // Keys are the key bytes of a record (short: held without an allocation of their own).
-    struct KeyLess
+    // One table: its records back to back in the order they came, and their places in key
+    // order. Records that come in key order (as a sender writes them) are appended in place;
+    // others are sorted in when the table is next read. Clearing keeps the memory for the
+    // records that follow, so a resend does not give it back and fault it in again.
+    class Table
     {
-        bool intKey = true;
-        bool operator()(const std::string &a, const std::string &b) const;
+    public:
+        explicit Table(const TableRule &rule) : m_rule(rule) { }
+        void put(std::span<const uint8_t> record);
+        void erase(std::span<const uint8_t> record); // the record with this record's key
+        void clear();
+        std::size_t size() const;
+        std::span<const uint8_t> at(std::size_t i) const; // the i-th record in key order
+
+    private:
+        int compare(const uint8_t *a, const uint8_t *b) const; // the keys of two records
+        const uint8_t *record(uint32_t place) const
+        {
+            return m_bytes.data() + std::size_t(place) * m_rule.recordSize;
+        }
+        void settle() const;
+
+        TableRule m_rule;
+        mutable std::vector<uint8_t> m_bytes;
+        mutable std::vector<uint32_t> m_order; // places in m_bytes, in key order once settled
+        mutable bool m_sorted = true;
     };
-    using Table = std::map<std::string, std::vector<uint8_t>, KeyLess>;
 
     std::vector<uint8_t> answerFor(std::span<const uint8_t> frame, Session &session,
                                    bool &closeAfter);

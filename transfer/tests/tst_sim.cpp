@@ -153,6 +153,20 @@ private slots:
         const Answer empty = ask(s, session, frame(1207, FrameControlWord::ReadRequest, 4, u32(0)));
         QCOMPARE(empty.status(), 4);
         QCOMPARE(empty.frame.recordCount, 0);
+
+        // After a clearing the table fills again; a table without a key holds one record, the
+        // last one sent.
+        for (int key : { 3, 9, 9, 1, 9 })
+            ask(s, session,
+                frame(1207, FrameControlWord::Data, 480, record(480, key, uint8_t(key))));
+        ask(s, session, frame(1207, FrameControlWord::Data, 480, record(480, 9, 0xCC)));
+        held = s.records(1207);
+        QCOMPARE(held.size(), std::size_t(3));
+        QCOMPARE(held[0], record(480, 1, 1));
+        QCOMPARE(held[2], record(480, 9, 0xCC));
+        for (uint8_t fill : { uint8_t(0x11), uint8_t(0x22) })
+            ask(s, session, frame(1212, FrameControlWord::Data, 408, Bytes(408, fill)));
+        QCOMPARE(s.records(1212), std::vector<Bytes>{ Bytes(408, 0x22) });
     }
 
     // Each acknowledgement names its frame by its number on the connection (taken or refused);
