@@ -3,6 +3,7 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
+#include "core/ui/FileListFrame.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/ListScreen.h"
 
@@ -153,4 +154,35 @@ void TFrmXXXListInput::btnSaveClick()
     if (ListData)
         ListData->reload();
     accept();
+}
+
+void TFrmXXXListInput::AppendFile(TDM &dm, FileListFrame &list, const QString &listTable,
+                                  const QString &caption)
+{
+    TFrmXXXListInput dialog(dm, &list);
+    dialog.setWindowTitle(caption);
+    dialog.ListTable = listTable;
+    dialog.EditMode = 1;
+    dialog.EditId = 0;
+    dialog.ListData = list.List;
+    dialog.exec();
+}
+
+void TFrmXXXListInput::ModifyFile(TDM &dm, FileListFrame &list, const QString &listTable,
+                                  const QString &caption)
+{
+    if (!list.hasCurrentFile())
+        return;
+    const int row = list.List->currentRow();
+    TFrmXXXListInput dialog(dm, &list);
+    dialog.setWindowTitle(caption);
+    dialog.ListTable = listTable;
+    dialog.EditMode = 2;
+    dialog.EditId = list.currentId().toInt();
+    dialog.ListData = list.List;
+    dialog.edtNo->setText(QString::number(list.currentFileNr()));
+    dialog.edtDesc->setText(list.currentValue(QStringLiteral("filedesc")).toString());
+    dialog.cboDataSource->setCurrentIndex(list.currentValue(QStringLiteral("datasource")).toInt());
+    dialog.exec();
+    list.List->reloadToRow(row);
 }

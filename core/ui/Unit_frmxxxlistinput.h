@@ -10,6 +10,7 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class FileListFrame;
 class TDM;
 namespace grid {
 class ListScreen;
@@ -34,6 +35,14 @@ public:
 
     // The table behind a list name (letter case ignored), empty for any other name.
     static QString ListTableName(const QString &listTable);
+
+    // "添加" and "修改" of the lists this dialog serves: the dialog with its caption, for a new
+    // file of listTable or for the list's current file (nothing without one); after a modify
+    // the list is read again at the same row.
+    static void AppendFile(TDM &dm, FileListFrame &list, const QString &listTable,
+                           const QString &caption);
+    static void ModifyFile(TDM &dm, FileListFrame &list, const QString &listTable,
+                           const QString &caption);
 
 protected:
     void showEvent(QShowEvent *event) override;

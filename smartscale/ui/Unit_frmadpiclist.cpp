@@ -37,31 +37,12 @@ TFrmADPicList::TFrmADPicList(TDM &dm, QWidget *parent)
 
 void TFrmADPicList::btnAppendClick()
 {
-    TFrmXXXListInput dialog(m_dm, this);
-    dialog.setWindowTitle(RowCaption);
-    dialog.ListTable = QStringLiteral("adpiclist");
-    dialog.EditMode = 1;
-    dialog.EditId = 0;
-    dialog.ListData = List;
-    dialog.exec();
+    TFrmXXXListInput::AppendFile(m_dm, *this, QStringLiteral("adpiclist"), RowCaption);
 }
 
 void TFrmADPicList::btnModifyClick()
 {
-    if (!hasCurrentFile())
-        return;
-    const int row = List->currentRow();
-    TFrmXXXListInput dialog(m_dm, this);
-    dialog.setWindowTitle(RowCaption);
-    dialog.ListTable = QStringLiteral("adpiclist");
-    dialog.EditMode = 2;
-    dialog.EditId = currentId().toInt();
-    dialog.ListData = List;
-    dialog.edtNo->setText(QString::number(currentFileNr()));
-    dialog.edtDesc->setText(currentValue(QStringLiteral("filedesc")).toString());
-    dialog.cboDataSource->setCurrentIndex(currentValue(QStringLiteral("datasource")).toInt());
-    dialog.exec();
-    List->reloadToRow(row);
+    TFrmXXXListInput::ModifyFile(m_dm, *this, QStringLiteral("adpiclist"), RowCaption);
 }
 
 void TFrmADPicList::btnDeleteClick()

@@ -96,31 +96,14 @@ void TFrmAIPluList::FrameResize()
 
 void TFrmAIPluList::btnAppendClick()
 {
-    TFrmXXXListInput dialog(m_dm, this);
-    dialog.setWindowTitle(QStringLiteral("AI商品识别数据文件"));
-    dialog.ListTable = QStringLiteral("AIPluList");
-    dialog.EditMode = 1;
-    dialog.EditId = 0;
-    dialog.ListData = List;
-    dialog.exec();
+    TFrmXXXListInput::AppendFile(m_dm, *this, QStringLiteral("AIPluList"),
+                                 QStringLiteral("AI商品识别数据文件"));
 }
 
 void TFrmAIPluList::btnModifyClick()
 {
-    if (!hasCurrentFile())
-        return;
-    const int row = List->currentRow();
-    TFrmXXXListInput dialog(m_dm, this);
-    dialog.setWindowTitle(QStringLiteral("AI商品识别数据文件"));
-    dialog.ListTable = QStringLiteral("AIPluList");
-    dialog.EditMode = 2;
-    dialog.EditId = currentId().toInt();
-    dialog.ListData = List;
-    dialog.edtNo->setText(QString::number(currentFileNr()));
-    dialog.edtDesc->setText(currentValue(QStringLiteral("filedesc")).toString());
-    dialog.cboDataSource->setCurrentIndex(currentValue(QStringLiteral("datasource")).toInt());
-    dialog.exec();
-    List->reloadToRow(row);
+    TFrmXXXListInput::ModifyFile(m_dm, *this, QStringLiteral("AIPluList"),
+                                 QStringLiteral("AI商品识别数据文件"));
 }
 
 void TFrmAIPluList::btnDeleteClick()
