@@ -8,12 +8,10 @@
 #include "smartscale/data/RecognitionStore.h"
 #include "smartscale/ui/Unit_frmaipluinfo.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>

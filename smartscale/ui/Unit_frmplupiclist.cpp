@@ -4,8 +4,6 @@
 #include "core/ui/Unit_frmxxxlistinput.h"
 #include "smartscale/ui/Unit_frmplupicmanage.h"
 
-#include <QComboBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 
