@@ -496,13 +496,15 @@ constexpr OutColumn LineColumns[StandardFieldCount] = {
     { "name2", OutKind::Text },
 };
 
-std::string exportCopySql(qint64 fileNr)
+// `isoDates`: the session writes date-times in ISO form, which the server makes far faster than
+// to_char and which reads the same once a " BC" is dropped.
+std::string exportCopySql(qint64 fileNr, bool isoDates)
 {
     std::string cols;
     for (const OutColumn &c : LineColumns) {
         if (!cols.empty())
             cols += ", ";
-        if (c.kind == OutKind::Date) {
+        if (c.kind == OutKind::Date && !isoDates) {
             cols += "to_char(";
             cols += c.name;
             cols += ", 'YYYY-MM-DD HH24:MI:SS')";
@@ -511,7 +513,7 @@ std::string exportCopySql(qint64 fileNr)
         }
     }
     return "copy (select " + cols + " from pluinfo where filenr = " + std::to_string(fileNr)
-            + " order by plunr, id) to stdout";
+            + " order by plunr) to stdout";
 }
 
 // Undoes COPY's text escapes of one field.
@@ -650,6 +652,8 @@ public:
             out += zero();
             return;
         }
+        if (f.ends_with(" BC"))
+            f.remove_suffix(3); // as to_char's YYYY has it
         std::size_t h = std::hash<std::string_view>()(f);
         Slot &slot = m_slots[h % m_slots.size()];
         if (slot.key != f) {
@@ -763,7 +767,9 @@ bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QSt
         return fail(QStringLiteral("no PostgreSQL connection"));
     // The rows come as COPY text and are written without a record in between: on files of a
     // million lines the per-value work of a query result costs several times the server's.
-    PGresult *res = PQexec(pg, exportCopySql(fileNr).c_str());
+    const char *dateStyle = PQparameterStatus(pg, "DateStyle");
+    const bool isoDates = dateStyle && std::string_view(dateStyle).starts_with("ISO");
+    PGresult *res = PQexec(pg, exportCopySql(fileNr, isoDates).c_str());
     if (PQresultStatus(res) != PGRES_COPY_OUT) {
         const QString e = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
         PQclear(res);
