@@ -736,16 +736,56 @@ bool appendStandardLine(std::string &out, std::string_view row, DateTexts &dates
     return at == row.size() + 1;
 }
 
-// Appends UTF-8 text to `file` in GBK.
-void appendGbk(QByteArray &file, const std::string &utf8)
+// UTF-8 lines to GBK. Most of a line is digits and commas: ASCII bytes are copied, and each
+// other character is looked up in a table filled from the code-page module as characters first
+// appear (GBK codes every character on its own, so this gives the bytes of a whole conversion).
+class GbkWriter
 {
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) {
-        file.append(utf8.data(), qsizetype(utf8.size()));
-        return;
+public:
+    void append(QByteArray &file, std::string_view utf8)
+    {
+        std::size_t i = 0;
+        while (i < utf8.size()) {
+            std::size_t ascii = i;
+            while (ascii < utf8.size() && (utf8[ascii] & 0x80) == 0)
+                ++ascii;
+            file.append(utf8.data() + i, qsizetype(ascii - i));
+            i = ascii;
+            if (i == utf8.size())
+                break;
+            const std::size_t len =
+                    std::min(utf8Length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+            const char32_t cp = utf8At(utf8, i, len);
+            if (len == 3 || len == 2) {
+                Code &c = m_codes[cp & 0xFFFF];
+                if (c.size == 0) {
+                    const std::string b = text::utf8ToGbk(utf8.substr(i, len));
+                    if (b.size() <= 2) {
+                        c.size = char(b.size());
+                        std::copy(b.begin(), b.end(), c.bytes);
+                    } else {
+                        file.append(b.data(), qsizetype(b.size()));
+                        i += len;
+                        continue;
+                    }
+                }
+                file.append(c.bytes, c.size);
+            } else {
+                const std::string b = text::utf8ToGbk(utf8.substr(i, len));
+                file.append(b.data(), qsizetype(b.size()));
+            }
+            i += len;
+        }
     }
-    const std::string bytes = text::utf8ToGbk(utf8);
-    file.append(bytes.data(), qsizetype(bytes.size()));
-}
+
+private:
+    struct Code
+    {
+        char bytes[2] = {};
+        char size = 0; // 0: not looked up yet
+    };
+    std::vector<Code> m_codes = std::vector<Code>(0x10000);
+};
 
 } // namespace
 
@@ -782,6 +822,7 @@ bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QSt
     std::string run; // lines in UTF-8, converted to GBK 1 MB at a time
     std::string scratch;
     DateTexts dates;
+    GbkWriter gbk;
     bool rowsOk = true;
     int got = 0;
     char *row = nullptr;
@@ -790,7 +831,7 @@ bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QSt
             rowsOk = false;
         PQfreemem(row);
         if (run.size() >= (1u << 20)) {
-            appendGbk(file, run);
+            gbk.append(file, run);
             run.clear();
         }
     }
@@ -806,7 +847,7 @@ bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QSt
         return fail(copyError);
     if (!rowsOk)
         return fail(QStringLiteral("unexpected row from the server"));
-    appendGbk(file, run);
+    gbk.append(file, run);
     QString saveError;
     if (!safesave::replaceFile(path, file, &saveError))
         return fail(saveError);
