@@ -17,7 +17,11 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,12 +29,6 @@
 using namespace plu;
 
 namespace {
-
-std::string toGbk(const QString &s)
-{
-    return text::utf16ToGbk(std::u16string_view(reinterpret_cast<const char16_t *>(s.utf16()),
-                                                std::size_t(s.size())));
-}
 
 QString fromGbk(std::string_view bytes, bool *valid)
 {
@@ -441,6 +439,354 @@ private:
     QString m_error;
 };
 
+// ---- the standard text export, straight from the server's COPY rows ----
+
+// How a column is written in a standard line.
+enum class OutKind { Number, Text, Price, Date, Flag, SmallCode };
+
+struct OutColumn
+{
+    const char *name;
+    OutKind kind;
+};
+
+// The 42 fields of a standard line in their order.
+constexpr OutColumn LineColumns[StandardFieldCount] = {
+    { "plunr", OutKind::Number },
+    { "ean", OutKind::Text },
+    { "departmentnr", OutKind::Number },
+    { "groupnr", OutKind::Number },
+    { "name1", OutKind::Text },
+    { "unitprice1", OutKind::Price },
+    { "unitprice2", OutKind::Price },
+    { "labelnr1", OutKind::Number },
+    { "labelnr2", OutKind::Number },
+    { "labelnr3", OutKind::Number },
+    { "graphic1", OutKind::Number },
+    { "graphic2", OutKind::Number },
+    { "graphic3", OutKind::Number },
+    { "plutype", OutKind::Number },
+    { "fixweight", OutKind::Number },
+    { "barcodenr", OutKind::Number },
+    { "tarenr", OutKind::Number },
+    { "countunit", OutKind::Text },
+    { "printpacketdateflag", OutKind::Flag },
+    { "printpacketdatetype", OutKind::Flag },
+    { "printpacketdateoffset", OutKind::Number },
+    { "printpacketdate", OutKind::Date },
+    { "printsellbydateflag", OutKind::Flag },
+    { "printsellbydatetype", OutKind::Flag },
+    { "printsellbydateoffset", OutKind::Number },
+    { "printsellbydate", OutKind::Date },
+    { "printusebydateflag", OutKind::Flag },
+    { "printusebydatetype", OutKind::Flag },
+    { "printusebydateoffset", OutKind::Number },
+    { "printusebydate", OutKind::Date },
+    { "extracttextnr", OutKind::Number },
+    { "nfnr", OutKind::Number },
+    { "specialpricestartdate", OutKind::Date },
+    { "specialpriceenddate", OutKind::Date },
+    { "specialprice", OutKind::Price },
+    { "changepriceflag", OutKind::Flag },
+    { "discountflag", OutKind::Flag },
+    { "specialpriceflag", OutKind::Flag },
+    { "traceablityprintflag", OutKind::Flag },
+    { "weightunitflag", OutKind::SmallCode },
+    { "changeunitpricetype", OutKind::SmallCode },
+    { "name2", OutKind::Text },
+};
+
+// `isoDates`: the session writes date-times in ISO form, which the server makes far faster than
+// to_char and which reads the same once a " BC" is dropped.
+std::string exportCopySql(qint64 fileNr, bool isoDates)
+{
+    std::string cols;
+    for (const OutColumn &c : LineColumns) {
+        if (!cols.empty())
+            cols += ", ";
+        if (c.kind == OutKind::Date && !isoDates) {
+            cols += "to_char(";
+            cols += c.name;
+            cols += ", 'YYYY-MM-DD HH24:MI:SS')";
+        } else {
+            cols += c.name;
+        }
+    }
+    return "copy (select " + cols + " from pluinfo where filenr = " + std::to_string(fileNr)
+            + " order by plunr) to stdout";
+}
+
+// Undoes COPY's text escapes of one field.
+void uncopy(std::string_view f, std::string &out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        char c = f[i];
+        if (c == '\\' && i + 1 < f.size()) {
+            c = f[++i];
+            switch (c) {
+            case 'b':
+                c = '\b';
+                break;
+            case 'f':
+                c = '\f';
+                break;
+            case 'n':
+                c = '\n';
+                break;
+            case 'r':
+                c = '\r';
+                break;
+            case 't':
+                c = '\t';
+                break;
+            case 'v':
+                c = '\v';
+                break;
+            default:
+                break; // "\\" and any other character stand for themselves
+            }
+        }
+        out += c;
+    }
+}
+
+// Length of the UTF-8 sequence led by `c`.
+std::size_t utf8Length(unsigned char c)
+{
+    return c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+}
+
+char32_t utf8At(std::string_view s, std::size_t at, std::size_t len)
+{
+    const auto b = [&s](std::size_t k) { return char32_t(static_cast<unsigned char>(s[k])); };
+    switch (len) {
+    case 1:
+        return b(at);
+    case 2:
+        return ((b(at) & 0x1F) << 6) | (b(at + 1) & 0x3F);
+    case 3:
+        return ((b(at) & 0x0F) << 12) | ((b(at + 1) & 0x3F) << 6) | (b(at + 2) & 0x3F);
+    default:
+        return ((b(at) & 0x07) << 18) | ((b(at + 1) & 0x3F) << 12) | ((b(at + 2) & 0x3F) << 6)
+                | (b(at + 3) & 0x3F);
+    }
+}
+
+// A text field as formatStandardLine writes it (trimmed like QString::trimmed, then escaped),
+// in UTF-8.
+void appendLineText(std::string &out, std::string_view t)
+{
+    std::size_t begin = 0, end = t.size();
+    while (begin < end) {
+        const std::size_t len =
+                std::min(utf8Length(static_cast<unsigned char>(t[begin])), end - begin);
+        if (!QChar::isSpace(utf8At(t, begin, len)))
+            break;
+        begin += len;
+    }
+    while (end > begin) {
+        std::size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(t[start]) & 0xC0) == 0x80)
+            --start;
+        if (!QChar::isSpace(utf8At(t, start, end - start)))
+            break;
+        end = start;
+    }
+    for (std::size_t i = begin; i < end; ++i) {
+        const char c = t[i];
+        if (c == '\r') {
+            if (i + 1 < end && t[i + 1] == '\n')
+                ++i;
+            out += "[<br>]";
+        } else if (c == '\n') {
+            out += "[<br>]";
+        } else if (c == ',') {
+            out += "[<2C>]";
+        } else if (c == '\'') {
+            out += "\xE2\x80\x99"; // U+2019
+        } else {
+            out += c;
+        }
+    }
+}
+
+void appendQString(std::string &out, const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    out.append(u.constData(), std::size_t(u.size()));
+}
+
+void appendPrice(std::string &out, std::string_view f)
+{
+    double v = 0;
+    if (f != "\\N") {
+        // The forms the driver reads besides plain numbers.
+        if (f == "Infinity" || f == "-Infinity" || f == "NaN") {
+            v = f == "NaN" ? std::numeric_limits<double>::quiet_NaN()
+                           : (f[0] == '-' ? -1 : 1) * std::numeric_limits<double>::infinity();
+        } else {
+            std::from_chars(f.data(), f.data() + f.size(), v);
+        }
+    }
+    const double a = std::fabs(v);
+    if (v == 0) {
+        out += '0';
+    } else if (a >= 1e-4 && a < 1e15) {
+        // Shortest round-trip digits, no exponent: as QString::number(v, 'f', shortest).
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+        out.append(buf, r.ptr);
+    } else {
+        appendQString(out, decimalText(v));
+    }
+}
+
+// Date-times of a file repeat: their formatted text is kept by the text the server sent.
+class DateTexts
+{
+public:
+    void append(std::string &out, std::string_view f)
+    {
+        if (f == "\\N") {
+            out += zero();
+            return;
+        }
+        if (f.ends_with(" BC"))
+            f.remove_suffix(3); // as to_char's YYYY has it
+        std::size_t h = std::hash<std::string_view>()(f);
+        Slot &slot = m_slots[h % m_slots.size()];
+        if (slot.key != f) {
+            slot.key.assign(f);
+            const std::optional<QDateTime> d =
+                    parseDateTimeText(QString::fromLatin1(f.data(), qsizetype(f.size())));
+            slot.value.clear();
+            if (d && d->isValid())
+                appendQString(slot.value, formatDateTimeText(*d));
+            else
+                slot.value = zero();
+        }
+        out += slot.value;
+    }
+
+private:
+    const std::string &zero()
+    {
+        if (m_zero.empty())
+            appendQString(m_zero, formatDateTimeText(QDateTime(QDate(1899, 12, 30), QTime(0, 0))));
+        return m_zero;
+    }
+    struct Slot
+    {
+        std::string key;
+        std::string value;
+    };
+    std::array<Slot, 256> m_slots;
+    std::string m_zero;
+};
+
+// One COPY text row (its newline included) to one standard line, CR LF included, in UTF-8.
+// False when the row does not hold the 42 fields.
+bool appendStandardLine(std::string &out, std::string_view row, DateTexts &dates,
+                        std::string &scratch)
+{
+    if (!row.empty() && row.back() == '\n')
+        row.remove_suffix(1);
+    std::size_t at = 0;
+    for (int k = 0; k < StandardFieldCount; ++k) {
+        if (at > row.size())
+            return false;
+        const std::size_t tab = std::min(row.find('\t', at), row.size());
+        const std::string_view f = row.substr(at, tab - at);
+        at = tab + 1;
+        const bool null = f == "\\N";
+        switch (LineColumns[k].kind) {
+        case OutKind::Number:
+            if (null)
+                out += '0';
+            else
+                out += f;
+            break;
+        case OutKind::Flag:
+            out += f == "1" ? '1' : '0';
+            break;
+        case OutKind::SmallCode:
+            out += f.size() == 1 && f[0] >= '0' && f[0] <= '3' ? f[0] : '0';
+            break;
+        case OutKind::Price:
+            appendPrice(out, f);
+            break;
+        case OutKind::Date:
+            dates.append(out, f);
+            break;
+        case OutKind::Text:
+            if (!null) {
+                if (f.find('\\') == std::string_view::npos) {
+                    appendLineText(out, f);
+                } else {
+                    uncopy(f, scratch);
+                    appendLineText(out, scratch);
+                }
+            }
+            break;
+        }
+        out += k + 1 < StandardFieldCount ? ',' : '\r';
+    }
+    out += '\n';
+    return at == row.size() + 1;
+}
+
+// UTF-8 lines to GBK. Most of a line is digits and commas: ASCII bytes are copied, and each
+// other character is looked up in a table filled from the code-page module as characters first
+// appear (GBK codes every character on its own, so this gives the bytes of a whole conversion).
+class GbkWriter
+{
+public:
+    void append(QByteArray &file, std::string_view utf8)
+    {
+        std::size_t i = 0;
+        while (i < utf8.size()) {
+            std::size_t ascii = i;
+            while (ascii < utf8.size() && (utf8[ascii] & 0x80) == 0)
+                ++ascii;
+            file.append(utf8.data() + i, qsizetype(ascii - i));
+            i = ascii;
+            if (i == utf8.size())
+                break;
+            const std::size_t len =
+                    std::min(utf8Length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
+            const char32_t cp = utf8At(utf8, i, len);
+            if (len == 3 || len == 2) {
+                Code &c = m_codes[cp & 0xFFFF];
+                if (c.size == 0) {
+                    const std::string b = text::utf8ToGbk(utf8.substr(i, len));
+                    if (b.size() <= 2) {
+                        c.size = char(b.size());
+                        std::copy(b.begin(), b.end(), c.bytes);
+                    } else {
+                        file.append(b.data(), qsizetype(b.size()));
+                        i += len;
+                        continue;
+                    }
+                }
+                file.append(c.bytes, c.size);
+            } else {
+                const std::string b = text::utf8ToGbk(utf8.substr(i, len));
+                file.append(b.data(), qsizetype(b.size()));
+            }
+            i += len;
+        }
+    }
+
+private:
+    struct Code
+    {
+        char bytes[2] = {};
+        char size = 0; // 0: not looked up yet
+    };
+    std::vector<Code> m_codes = std::vector<Code>(0x10000);
+};
+
 } // namespace
 
 QString PluImportFailure::logLine() const
@@ -456,32 +802,52 @@ bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QSt
             *error = e;
         return false;
     };
+    PGconn *pg = PgHandle(db);
+    if (!pg)
+        return fail(QStringLiteral("no PostgreSQL connection"));
+    // The rows come as COPY text and are written without a record in between: on files of a
+    // million lines the per-value work of a query result costs several times the server's.
+    const char *dateStyle = PQparameterStatus(pg, "DateStyle");
+    const bool isoDates = dateStyle && std::string_view(dateStyle).starts_with("ISO");
+    PGresult *res = PQexec(pg, exportCopySql(fileNr, isoDates).c_str());
+    if (PQresultStatus(res) != PGRES_COPY_OUT) {
+        const QString e = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+        while ((res = PQgetResult(pg)))
+            PQclear(res);
+        return fail(e.isEmpty() ? QStringLiteral("COPY refused") : e);
+    }
+    PQclear(res);
     QByteArray file;
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    q.prepare(selectFileSql(true));
-    q.addBindValue(fileNr);
-    if (!q.exec())
-        return fail(sqlError(q));
-    // Lines are converted to GBK in runs: one code-page call for many lines.
-    QString run;
-    auto writeRun = [&]() {
-        const std::string bytes = toGbk(run);
-        run.clear();
-        file.append(bytes.data(), qsizetype(bytes.size()));
-    };
-    int inRun = 0;
-    while (q.next()) {
-        run += formatStandardLine(PluRecord::fromSelectRow(q));
-        run += QLatin1String("\r\n");
-        if (++inRun == 500) {
-            inRun = 0;
-            writeRun();
+    std::string run; // lines in UTF-8, converted to GBK 1 MB at a time
+    std::string scratch;
+    DateTexts dates;
+    GbkWriter gbk;
+    bool rowsOk = true;
+    int got = 0;
+    char *row = nullptr;
+    while ((got = PQgetCopyData(pg, &row, 0)) > 0) {
+        if (!appendStandardLine(run, std::string_view(row, std::size_t(got)), dates, scratch))
+            rowsOk = false;
+        PQfreemem(row);
+        if (run.size() >= (1u << 20)) {
+            gbk.append(file, run);
+            run.clear();
         }
     }
-    if (q.lastError().isValid())
-        return fail(sqlError(q));
-    writeRun();
+    QString copyError;
+    if (got == -2)
+        copyError = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+    while ((res = PQgetResult(pg))) {
+        if (PQresultStatus(res) != PGRES_COMMAND_OK && copyError.isEmpty())
+            copyError = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        PQclear(res);
+    }
+    if (!copyError.isEmpty())
+        return fail(copyError);
+    if (!rowsOk)
+        return fail(QStringLiteral("unexpected row from the server"));
+    gbk.append(file, run);
     QString saveError;
     if (!safesave::replaceFile(path, file, &saveError))
         return fail(saveError);

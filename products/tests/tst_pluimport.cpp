@@ -61,6 +61,8 @@ private slots:
 
     void exportEmptyDataFile();
     void exportThenImportGivesEqualRows();
+    void exportMatchesLineFormatter_data();
+    void exportMatchesLineFormatter();
     void badLineAmongTen_data();
     void badLineAmongTen();
     void lineFeedOnlyAndBlankLines();
@@ -201,6 +203,72 @@ void tst_PluImport::exportThenImportGivesEqualRows()
         QCOMPARE(content(back[i]), expected);
     }
     QVERIFY(res.status.endsWith(QStringLiteral("导入成功,已导入4条商品！")));
+}
+
+// The export writes lines straight from the server's rows; the record formatter is the
+// reference for every byte of them.
+void tst_PluImport::exportMatchesLineFormatter_data()
+{
+    QTest::addColumn<QString>("set");
+
+    QTest::newRow("no values") << QStringLiteral(
+            "changeunitpricetype = null, printpacketdate = null, printsellbydate = null, "
+            "printusebydate = null, specialpricestartdate = null, specialpriceenddate = null");
+    QTest::newRow("commas, breaks, quotes") << QStringLiteral(
+            "name1 = E'a,b,,c''d', name2 = E'x\\r\\ny\\nz\\rw\\r', countunit = E'\\'',"
+            "ean = E' 123,4 '");
+    QTest::newRow("blanks around") << QStringLiteral(
+            "name1 = E'\\t 鸭 \\u3000', name2 = E'\\u00a0 x y \\r\\n', countunit = E'\\n\\n'");
+    QTest::newRow("backslash and tab inside")
+            << QStringLiteral("name1 = E'a\\\\b\\tc\\\\', name2 = E'\\\\N', ean = E'\\\\'");
+    QTest::newRow("Chinese and characters GBK lacks") << QStringLiteral(
+            "name1 = E'猪肉（精）€ \\U0001F600 ü', name2 = E'第二行\\r\\n產地：山東,中国'");
+    QTest::newRow("largest numbers") << QStringLiteral(
+            "plunr = 99999999, departmentnr = 2147483647, fixweight = 2147483647, "
+            "unitprice1 = 999999.99, unitprice2 = 1e300, specialprice = 1.7976931348623157e308, "
+            "weightunitflag = 3, changeunitpricetype = 3, printpacketdateflag = 1");
+    QTest::newRow("smallest and odd numbers") << QStringLiteral(
+            "groupnr = -2147483648, printpacketdateoffset = -999, unitprice1 = 0.30000000000000004,"
+            "unitprice2 = 1e-7, specialprice = -0.0, weightunitflag = 4, "
+            "changeunitpricetype = -1, printsellbydateflag = 2, discountflag = -1");
+    QTest::newRow("prices that are no numbers") << QStringLiteral(
+            "unitprice1 = 'NaN', unitprice2 = 'Infinity', specialprice = '-Infinity'");
+    QTest::newRow("small and large prices") << QStringLiteral(
+            "unitprice1 = 123456789012345.6, unitprice2 = 0.0001, specialprice = 0.00009999");
+    QTest::newRow("date edges") << QStringLiteral(
+            "printpacketdate = '0001-01-01 00:00:00', printsellbydate = '9999-12-31 23:59:59', "
+            "printusebydate = '0044-03-15 12:00:00 BC', specialpricestartdate = '10000-01-01', "
+            "specialpriceenddate = 'infinity'");
+}
+
+void tst_PluImport::exportMatchesLineFormatter()
+{
+    QFETCH(QString, set);
+    for (int plu : { 5, 6, 7 })
+        store(m_fileNr, sample(plu));
+    QSqlQuery q(m_db);
+    QVERIFY2(q.exec(QStringLiteral("update pluinfo set %1 where filenr = %2 and plunr = 6")
+                            .arg(set)
+                            .arg(m_fileNr)),
+             qPrintable(q.lastError().text()));
+
+    QString expected;
+    QVERIFY(q.prepare(selectFileSql(true)));
+    q.addBindValue(m_fileNr);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    while (q.next())
+        expected += formatStandardLine(PluRecord::fromSelectRow(q)) + QStringLiteral("\r\n");
+    QCOMPARE(expected.count(QStringLiteral("\r\n")), 3);
+
+    const QString path = m_dir.filePath(QStringLiteral("formatter.plu"));
+    QString error;
+    QVERIFY2(ExportStandardText(m_db, path, m_fileNr, &error), qPrintable(error));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const std::u16string u(reinterpret_cast<const char16_t *>(expected.utf16()),
+                           std::size_t(expected.size()));
+    QCOMPARE(bytes, QByteArray::fromStdString(text::utf16ToGbk(u)));
 }
 
 void tst_PluImport::badLineAmongTen_data()
