@@ -1,0 +1,143 @@
+// The auto-match ("智能配图") of an index of N lines (default 10 000), each naming one of N
+// library pictures in sub-folders, into a photo folder of N PLUs whose names each fit one line;
+// beside a plain walk of the library with std::filesystem that copies the same pictures under
+// the same names. Best of three alternating runs.
+// The server comes from PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts a throwaway one).
+
+#include "smartscale/data/PhotoStore.h"
+#include "tests/support/TestDb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr qint64 Folder = 1;
+
+bool run(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+        return false;
+    }
+    return true;
+}
+
+// The reference: every picture of the library copied into the folder under the PLU number it
+// belongs to (known from its name), found by walking the library's folders.
+double walkAndCopy(const QString &lib, const QString &target)
+{
+    namespace fs = std::filesystem;
+    QElapsedTimer t;
+    t.start();
+    const fs::path to(target.toStdString());
+    for (const fs::directory_entry &e : fs::recursive_directory_iterator(lib.toStdString())) {
+        if (!e.is_regular_file() || e.path().extension() != ".jpg")
+            continue;
+        const std::string stem = e.path().stem().string(); // "pic<n>"
+        fs::copy_file(e.path(), to / (stem.substr(3) + ".jpg"),
+                      fs::copy_options::overwrite_existing);
+    }
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
+    db.setHostName(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")));
+    db.setPort(qEnvironmentVariableIntValue("PGPORT") ? qEnvironmentVariableIntValue("PGPORT")
+                                                      : 5432);
+    db.setUserName(qEnvironmentVariable("PGUSER"));
+    db.setPassword(qEnvironmentVariable("PGPASSWORD"));
+    db.setDatabaseName(qEnvironmentVariable("PGDATABASE", QStringLiteral("bench_photo")));
+    if (!db.open()) {
+        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
+        return 1;
+    }
+    testdb::applySchema(db);
+    run(db, QStringLiteral("truncate plupicinfo"));
+    db.transaction();
+    {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("insert into plupicinfo (filenr, plunr, name1) values (?, ?, ?)"));
+        for (int i = 1; i <= lines; ++i) {
+            q.addBindValue(Folder);
+            q.addBindValue(i);
+            q.addBindValue(QStringLiteral("新鲜 K%1X 商品").arg(i));
+            if (!q.exec())
+                return 1;
+        }
+    }
+    db.commit();
+    run(db, QStringLiteral("vacuum analyze plupicinfo"));
+
+    QTemporaryDir dir;
+    const QString lib = dir.filePath(QStringLiteral("PicLib"));
+    QByteArray index = "no,header,line,x\n";
+    const QByteArray picture(4096, 'p');
+    for (int i = 1; i <= lines; ++i) {
+        const QString sub = QStringLiteral("c%1").arg(i % 50);
+        QDir().mkpath(lib + '/' + sub);
+        QFile f(lib + QStringLiteral("/%1/pic%2.jpg").arg(sub).arg(i));
+        if (!f.open(QIODevice::WriteOnly) || f.write(picture) < 0)
+            return 1;
+        index += QStringLiteral("%1,类%2,子类,K%1X,,%3\\pic%1.jpg\n")
+                         .arg(i)
+                         .arg(i % 50)
+                         .arg(sub)
+                         .toUtf8();
+    }
+    const QString ours = dir.filePath(QStringLiteral("ours"));
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    QDir().mkpath(ours);
+    QDir().mkpath(plain);
+
+    double bestOurs = 1e9, bestPlain = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        QDir(ours).removeRecursively();
+        QDir().mkpath(ours);
+        QElapsedTimer t;
+        t.start();
+        smartpics::MatchRun m;
+        m.db = db;
+        m.folderNr = Folder;
+        m.photoDir = ours + '/';
+        m.picLib = lib;
+        QString error;
+        if (!smartpics::ResetMatches(db, Folder, &error)
+            || !smartpics::AutoMatch(m, smartpics::IndexPieces(index), &error)) {
+            std::fprintf(stderr, "auto-match failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        bestOurs = std::min(bestOurs, double(t.nsecsElapsed()) / 1e9);
+        if (QDir(ours).entryList(QDir::Files).size() != lines) {
+            std::fprintf(stderr, "auto-match wrote %lld photos\n",
+                         qlonglong(QDir(ours).entryList(QDir::Files).size()));
+            return 1;
+        }
+        QDir(plain).removeRecursively();
+        QDir().mkpath(plain);
+        bestPlain = std::min(bestPlain, walkAndCopy(lib, plain));
+    }
+    std::printf("photo_match: %d index lines, %d library pictures, %d PLUs (best of %d)\n", lines,
+                lines, lines, rounds);
+    std::printf("  auto-match %8.3f s   directory walk copying %8.3f s   ratio %.1f\n", bestOurs,
+                bestPlain, bestOurs / bestPlain);
+    return 0;
+}

@@ -1,0 +1,157 @@
+// The photo send of the photo screen ("下发全部"): N photos (default 1 000 of 20 KB) and their
+// pic.lst put into PLUPics of one and of three loopback scales, one scale after the other, with
+// the screen's loop and FtpPutFiles; beside the curl command line putting the same files with
+// one login per scale. Best of three alternating runs each.
+//
+//     build/bench/bench_photo_send [photos] [kilobytes] [rounds]
+#include "layouts/data/LayoutFiles.h"
+#include "smartscale/data/PictureExchange.h"
+#include "transfer/ftp/SmartScaleFtp.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+const QStringList Scales{ "127.0.0.2", "127.0.0.3", "127.0.0.4" };
+
+int clearFolder(const QString &path)
+{
+    QDir d(path);
+    const QStringList files = d.entryList(QDir::Files);
+    for (const QString &n : files)
+        d.remove(n);
+    return int(files.size());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? atoi(argv[1]) : 1000;
+    const int kb = argc > 2 ? atoi(argv[2]) : 20;
+    const int rounds = argc > 3 ? atoi(argv[3]) : 3;
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+
+    QTemporaryDir work;
+    QDir(work.path()).mkpath("root");
+    QProcess server;
+    QStringList args{ QStringLiteral(SUITE_SOURCE_DIR "/tests/support/ftp-fixture.py"),
+                      work.filePath("root"), work.filePath("port"), work.filePath("journal") };
+    for (const QString &s : Scales)
+        args << s + "=kvscale";
+    server.start("/usr/bin/python3", args);
+    int port = 0;
+    for (int i = 0; i < 200 && port == 0; ++i) {
+        QThread::msleep(50);
+        QFile f(work.filePath("port"));
+        if (f.open(QIODevice::ReadOnly))
+            port = f.readAll().trimmed().toInt();
+    }
+    if (port == 0) {
+        std::fprintf(stderr, "could not start the test FTP servers\n");
+        return 1;
+    }
+
+    QDir(work.path()).mkdir("photos");
+    const QString local = work.filePath("photos");
+    for (int i = 0; i < count; ++i) {
+        QFile f(local + QStringLiteral("/%1.jpg").arg(100000 + i));
+        f.open(QIODevice::WriteOnly);
+        QByteArray b(kb * 1024, '\0');
+        for (char &c : b)
+            c = char(QRandomGenerator::global()->bounded(256));
+        f.write(b);
+    }
+
+    // curl: the account in a netrc file, one config file per scale (one login each).
+    QFile netrc(work.filePath("netrc"));
+    netrc.open(QIODevice::WriteOnly);
+    for (const QString &s : Scales)
+        netrc.write("machine " + s.toUtf8() + " login kvscale password wzplrak\n");
+    netrc.close();
+    netrc.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    const auto ours = [&](int scales) {
+        QElapsedTimer t;
+        t.start();
+        const QStringList pictures = layouts::ListPictures(local, { "*.jpg", "*.png" });
+        layouts::WritePicList(local, pictures);
+        const QStringList names = QStringList(pictures) << "pic.lst";
+        const int n = int(names.size());
+        QString summary;
+        smartpics::SendToScales(
+                Scales.mid(0, scales), n, n - 1,
+                [&](const QString &address) {
+                    transfer::FtpTarget target;
+                    target.host = address;
+                    target.port = port;
+                    target.user = "kvscale";
+                    target.password = "wzplrak";
+                    target.remoteFolder = "PLUPics";
+                    target.connectTimeoutMs = 5000;
+                    return transfer::FtpPutFiles(target, names, local);
+                },
+                {}, {}, smartpics::PhotoTexts(), &summary);
+        const qint64 ms = t.elapsed();
+        if (summary.count(QStringLiteral("成功")) != scales)
+            std::fprintf(stderr, "ours failed: %s\n", qPrintable(summary));
+        return ms;
+    };
+    const auto curl = [&](int scales) {
+        QElapsedTimer t;
+        t.start();
+        const QStringList pictures = layouts::ListPictures(local, { "*.jpg", "*.png" });
+        layouts::WritePicList(local, pictures);
+        const QStringList names = QStringList(pictures) << "pic.lst";
+        for (int s = 0; s < scales; ++s) {
+            QFile config(work.filePath(QStringLiteral("curl%1.cfg").arg(s)));
+            config.open(QIODevice::WriteOnly);
+            config.write("silent\nshow-error\ndisable-epsv\nnetrc-file = \""
+                         + netrc.fileName().toUtf8() + "\"\n");
+            const QByteArray url =
+                    "ftp://" + Scales[s].toUtf8() + ':' + QByteArray::number(port) + "/PLUPics/";
+            for (const QString &n : names)
+                config.write("upload-file = \"" + (local + "/" + n).toUtf8() + "\"\nurl = \"" + url
+                             + "\"\n");
+            config.close();
+            if (QProcess::execute("curl", { "-K", config.fileName() }) != 0)
+                std::fprintf(stderr, "curl failed\n");
+        }
+        return t.elapsed();
+    };
+    const auto clear = [&](int scales) {
+        for (int s = 0; s < scales; ++s)
+            clearFolder(work.filePath("root/" + Scales[s] + "/PLUPics"));
+    };
+
+    std::printf("photo_send: %d photos of %d KB and pic.lst to loopback scales (best of %d)\n",
+                count, kb, rounds);
+    for (int scales : { 1, 3 }) {
+        qint64 a = -1, b = -1;
+        for (int run = 0; run < rounds; ++run) {
+            const qint64 x = ours(scales);
+            clear(scales);
+            const qint64 y = curl(scales);
+            clear(scales);
+            a = a < 0 || x < a ? x : a;
+            b = b < 0 || y < b ? y : b;
+        }
+        std::printf("  %d scale(s): ours %6lld ms   curl, one login per scale %6lld ms   ratio "
+                    "%.2f\n",
+                    scales, static_cast<long long>(a), static_cast<long long>(b),
+                    double(a) / double(b));
+    }
+    server.terminate();
+    server.waitForFinished(5000);
+    return 0;
+}
