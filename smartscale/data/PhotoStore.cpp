@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -247,7 +248,20 @@ bool markExclusions(const MatchRun &run, const IndexEntry &e, QString *error)
     return true;
 }
 
-bool matchEntry(const MatchRun &run, const IndexEntry &e, const QString &picture, QString *error)
+// The photo folder's file names by their lower-case form, read once per auto-match, so that a
+// match finds its twins in other letter case without listing the folder again.
+using FolderNames = QMultiHash<QString, QString>;
+
+FolderNames folderNames(const QString &dir)
+{
+    FolderNames names;
+    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        names.insert(name.toLower(), name);
+    return names;
+}
+
+bool matchEntry(const MatchRun &run, const IndexEntry &e, const QString &picture,
+                FolderNames &names, QString *error)
 {
     if (!e.exclusions.isEmpty() && !markExclusions(run, e, error))
         return false;
@@ -284,11 +298,13 @@ bool matchEntry(const MatchRun &run, const IndexEntry &e, const QString &picture
         if (!u.exec())
             return fail(u, error);
         // The same name in other letters would stand beside it as a second photo.
+        const QString key = name.toLower();
         QDir dir(run.photoDir);
-        for (const QString &twin : dir.entryList({ name }, QDir::Files | QDir::Hidden))
-            if (twin != name && twin.compare(name, Qt::CaseInsensitive) == 0)
-                dir.remove(twin);
-        CopyPicture(picture, run.photoDir + name);
+        for (const QString &twin : names.values(key))
+            if (twin != name && dir.remove(twin))
+                names.remove(key, twin);
+        if (CopyPicture(picture, run.photoDir + name) && !names.contains(key, name))
+            names.insert(key, name);
     }
     return true;
 }
@@ -298,6 +314,7 @@ bool matchEntry(const MatchRun &run, const IndexEntry &e, const QString &picture
 bool AutoMatch(const MatchRun &run, const QList<QByteArray> &pieces, QString *error)
 {
     bool header = true;
+    FolderNames names = folderNames(run.photoDir);
     for (const QByteArray &piece : pieces) {
         if (run.stop && run.stop())
             break;
@@ -314,7 +331,7 @@ bool AutoMatch(const MatchRun &run, const QList<QByteArray> &pieces, QString *er
         const QString picture = LibraryFile(run.picLib, e.picture);
         if (picture.isEmpty())
             continue;
-        if (!matchEntry(run, e, picture, error))
+        if (!matchEntry(run, e, picture, names, error))
             return false;
         if (run.lineDone)
             run.lineDone();
