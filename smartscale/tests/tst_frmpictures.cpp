@@ -422,6 +422,58 @@ private slots:
 
     // A photo folder as a new user fills it: PLUs imported, a directory chosen, photos shown,
     // set by hand and matched from the library, sent to two scales and read back.
+    // A PLU import that the database refuses halfway keeps the folder's old rows and says so.
+    void failedImportKeepsTheOldRows()
+    {
+        testdb::exec(m_fx.db, QString("delete from plupicinfo where filenr = %1").arg(Folder));
+        testdb::exec(m_fx.db, QString("delete from pluinfo where filenr = %1").arg(PluFile));
+        testdb::exec(m_fx.db, QString("delete from plulist where filenr = %1").arg(PluFile));
+        testdb::exec(m_fx.db, QString("delete from plupiclist where filenr = %1").arg(Folder));
+        testdb::exec(
+                m_fx.db,
+                QString("insert into plulist (filenr, filedesc) values (%1, 'shop')").arg(PluFile));
+        testdb::exec(m_fx.db,
+                     QString("insert into pluinfo (filenr, plunr, name1, unitprice1) values"
+                             " (%1, 1, 'a', 1), (%1, 2, 'b', 2), (%1, 3, 'c', 3)")
+                             .arg(PluFile));
+        testdb::exec(
+                m_fx.db,
+                QString("insert into plupiclist (filenr, filedesc) values (%1, 'p')").arg(Folder));
+        testdb::exec(m_fx.db,
+                     QString("insert into plupicinfo (filenr, plunr, name1, picflag, filename)"
+                             " values (%1, 9, 'old', 1, '9.jpg')")
+                             .arg(Folder));
+        testdb::exec(m_fx.db,
+                     "create or replace function refuse_plu() returns trigger as $$"
+                     " begin if new.plunr = 3 then raise exception 'refused'; end if;"
+                     " return new; end $$ language plpgsql");
+        testdb::exec(m_fx.db,
+                     "create trigger refuse_plu before insert on plupicinfo"
+                     " for each row execute function refuse_plu()");
+        TFrmPluPicManage w(*DM);
+        w.FileNr = QString::number(Folder);
+        w.show();
+        MsgRecorder rec;
+        w.cboFileList->setCurrentIndex(0);
+        testdb::exec(m_fx.db, "drop trigger refuse_plu on plupicinfo");
+        QCOMPARE(rec.texts.size(), 2);
+        QCOMPARE(rec.texts.value(0),
+                 QStringLiteral("提示|确认要导入当前选择的商品数据文件中的商品？|36"));
+        QVERIFY2(rec.texts.value(1).startsWith(
+                         QStringLiteral("提示|数据库操作失败，数据未保存，请在检查后重试！")),
+                 qPrintable(rec.texts.value(1)));
+        QCOMPARE(w.List->rowCount(), 1);
+        QCOMPARE(scalar(m_fx.db,
+                        QString("select plunr || '|' || filename from plupicinfo where filenr = %1")
+                                .arg(Folder))
+                         .toString(),
+                 QStringLiteral("9|9.jpg"));
+        testdb::exec(m_fx.db, QString("delete from plupicinfo where filenr = %1").arg(Folder));
+        testdb::exec(m_fx.db, QString("delete from pluinfo where filenr = %1").arg(PluFile));
+        testdb::exec(m_fx.db, QString("delete from plulist where filenr = %1").arg(PluFile));
+        testdb::exec(m_fx.db, QString("delete from plupiclist where filenr = %1").arg(Folder));
+    }
+
     void photoFolderRoad()
     {
         testdb::exec(
@@ -581,16 +633,20 @@ private slots:
         QVERIFY(w.pnlState->memLog->toPlainText().contains(QStringLiteral("下发 4 张图片至：")
                                                            + S1));
 
-        // "下发全部" to scale 3, read back from it into a fresh directory.
+        // "下发全部" to scales 1 and 3, read back from scale 3 into a fresh directory.
         {
-            Scales scales("3");
+            Scales scales("1,3");
             w.btnDownAll->trigger();
         }
-        QCOMPARE(summary(rec), QStringLiteral("提示|图片下发至：%1 成功!|64").arg(S3));
+        QCOMPARE(summary(rec),
+                 QStringLiteral("提示|图片下发至：%1 成功!\n图片下发至：%2 成功!|64").arg(S1, S3));
         const QStringList sent{
             "123.PNG", "124.JPG", "125.jpg", "5.jpg", "7.jpg", "7.png", "9.jpg"
         };
+        QCOMPARE(namesIn(m_ftp.folder(S1, "PLUPics")), QStringList(sent) << "pic.lst");
         QCOMPARE(namesIn(m_ftp.folder(S3, "PLUPics")), QStringList(sent) << "pic.lst");
+        QCOMPARE(readFile(m_ftp.folder(S1, "PLUPics/pic.lst")),
+                 readFile(m_ftp.folder(S3, "PLUPics/pic.lst")));
         const QString fresh = local("fresh");
         {
             Chosen folder(fresh);

@@ -3,6 +3,7 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/Choosers.h"
+#include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridFind.h"
 #include "core/ui/ListScreen.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -247,7 +249,8 @@ void TFrmPluPicManage::cboFileListChange(const QString &text)
         != msg::IDYES)
         return;
     QString error;
-    smartpics::ImportFolderPlus(m_dm.conn, folderNr(), pluFile, &error);
+    if (smartpics::ImportFolderPlus(m_dm.conn, folderNr(), pluFile, &error) < 0)
+        ShowDbError(QSqlError(QString(), error, QSqlError::StatementError));
     reopen();
 }
 
