@@ -6,6 +6,7 @@
 
 #include "core/ui/Choosers.h"
 #include "core/ui/ScreenRegistry.h"
+#include "core/ui/Unit_frmmain.h"
 #include "smartscale/ui/PictureProgress.h"
 #include "smartscale/ui/SmartScaleScreens.h"
 #include "smartscale/ui/Unit_frmadpiclist.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QToolButton>
 
 namespace {
 
@@ -193,6 +195,19 @@ private slots:
         onModal([&](QDialog *d) { opened = d->windowTitle(); });
         hook(nullptr, {}, QString());
         QCOMPARE(opened, QStringLiteral("智能秤AI数据收发  "));
+        // Merchdesk's three commands: two list tabs and the modal exchange dialog.
+        {
+            TFrmMain main(*DM);
+            main.show();
+            main.findChild<QToolButton *>("btnAdvPicManage1")->click();
+            QVERIFY(qobject_cast<TFrmADPicList *>(main.FrmADPicList.data()));
+            main.findChild<QToolButton *>("btnPluPicManage1")->click();
+            QVERIFY(qobject_cast<TFrmPluPicList *>(main.FrmPluPicList.data()));
+            opened.clear();
+            onModal([&](QDialog *d) { opened = d->windowTitle(); });
+            main.findChild<QToolButton *>("btnAIDataRecvSend1")->click();
+            QCOMPARE(opened, QStringLiteral("智能秤AI数据收发  "));
+        }
         screens::clear();
         testdb::exec(m_fx.db, QString("delete from adpiclist where id = %1").arg(id));
     }

@@ -6,4 +6,4 @@ suite_add_test(tst_frmaiplulist SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmaipluli
 # The picture screens (advertisement sets, file exchange, photo folders) on the test database
 # and test FTP servers standing in for several scales.
 suite_add_test(tst_frmpictures SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpictures.cpp
-  LIBS smartscale_ui smartscale_data transfer_ui transfer_ftp GUI DB NET)
+  LIBS smartscale_ui smartscale_data transfer_ui transfer_ftp core_ui GUI DB NET)
