@@ -1,5 +1,6 @@
 #include "core/ui/FormKit.h"
 
+#include "core/base/ShowMsg.h"
 #include "core/ui/DbError.h"
 
 #include <QBoxLayout>
@@ -119,6 +120,61 @@ QString newFileNr()
 void setFileNrClock(std::function<QDateTime()> clock)
 {
     fileNrClock() = std::move(clock);
+}
+
+namespace {
+
+void infoBox(const QString &text)
+{
+    msg::show(text, msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
+}
+
+void refuseTakenFileNr(QLineEdit *edtNo)
+{
+    edtNo->setFocus();
+    infoBox(QStringLiteral("文件编号已经存在,请在检查后重试!"));
+}
+
+} // namespace
+
+std::optional<FileRowInput> checkFileRow(const QSqlDatabase &db, SqlName table, QLineEdit *edtNo,
+                                         QComboBox *cboDataSource, int exceptId,
+                                         const std::function<bool()> &between)
+{
+    bool ok = false;
+    const qint64 fileNr = edtNo->text().trimmed().toLongLong(&ok);
+    if (!ok) {
+        infoBox(QStringLiteral("文件编号输入有误,请在检查后重试!"));
+        return std::nullopt;
+    }
+    if (between && !between())
+        return std::nullopt;
+    const int source = cboDataSource->findText(cboDataSource->currentText().trimmed(),
+                                               Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (source < 0) {
+        cboDataSource->setFocus();
+        infoBox(QStringLiteral("数据来源选择错误,请重新输入!"));
+        return std::nullopt;
+    }
+    const std::optional<bool> taken = otherRowHolds(db, table, "filenr", fileNr, exceptId);
+    if (!taken)
+        return std::nullopt;
+    if (*taken) {
+        refuseTakenFileNr(edtNo);
+        return std::nullopt;
+    }
+    return FileRowInput{ fileNr, source };
+}
+
+bool execFileInsert(QSqlQuery &q, QLineEdit *edtNo)
+{
+    if (q.exec() && (!q.isSelect() || q.next()))
+        return true;
+    if (IsUniqueViolation(q.lastError()))
+        refuseTakenFileNr(edtNo);
+    else
+        ShowDbError(q.lastError());
+    return false;
 }
 
 WaitPanel waitPanel(QWidget *parent, const char *name, const char *textName, QSize size)

@@ -14,6 +14,10 @@
 //           form::otherRowHolds(m_dm.conn, "departmentinfo", "departmentno", no, EditId);
 //   if (!taken) return;                 // the database error has been shown
 //
+// A data file's entry dialog (number, data source, description) starts its save with
+// form::checkFileRow(m_dm.conn, "extracttextlist", edtNo, cboDataSource, EditId) and adds
+// its row with form::execFileInsert.
+//
 // Widgets-only (with Qt Sql for the look-up): the tray programs use it as well.
 
 #include <QSqlDatabase>
@@ -35,6 +39,7 @@ class QLabel;
 class QLayout;
 class QLineEdit;
 class QPushButton;
+class QSqlQuery;
 class QWidget;
 
 namespace form {
@@ -108,6 +113,27 @@ std::optional<bool> otherRowHolds(const QSqlDatabase &db, SqlName table, SqlName
 // yyyyMMddhhmmss. Tests set the clock; an empty one is the system clock again.
 QString newFileNr();
 void setFileNrClock(std::function<QDateTime()> clock);
+
+// What the first checks of a data file's save read from its entry dialog.
+struct FileRowInput
+{
+    qint64 fileNr;
+    int dataSource; // the item of the data-source box
+};
+// The first checks of a data file's save, in this order, each refusing with its message:
+// the number in edtNo (digits that fit 64 bits: "文件编号输入有误,请在检查后重试!"); then
+// `between`, a dialog's own check of a box of its own (false once it has refused and said
+// why); the data source, exactly one of cboDataSource's items ("数据来源选择错误,请重新输入!",
+// the box gets the focus); last, no row of table but exceptId holding the number in filenr
+// ("文件编号已经存在,请在检查后重试!", edtNo gets the focus). nullopt after a refusal or a
+// database error (shown).
+std::optional<FileRowInput> checkFileRow(const QSqlDatabase &db, SqlName table, QLineEdit *edtNo,
+                                         QComboBox *cboDataSource, int exceptId,
+                                         const std::function<bool()> &between = {});
+// Runs the prepared insert of a new data file, standing on the first row of its "returning"
+// when it has one. False once said why: the unique index refusing the number (two dialogs
+// saving in the same second) as checkFileRow refuses it, any other error by ShowDbError.
+bool execFileInsert(QSqlQuery &q, QLineEdit *edtNo);
 
 // The panel a list shows over its grid while a long job runs: a raised frame of the given size
 // with the label textName "数据解析导入中,请稍候..." at the top of its layout (callers add their

@@ -18,6 +18,19 @@
 
 namespace {
 
+// The tables this dialog serves; a list name selects one of them, so only these constant
+// names ever reach a statement.
+constexpr form::SqlName KnownTables[] = { "adpiclist", "plupiclist", "aiplulist" };
+
+const form::SqlName *knownTable(const QString &listTable)
+{
+    for (const form::SqlName &table : KnownTables) {
+        if (listTable.compare(QLatin1String(table.text), Qt::CaseInsensitive) == 0)
+            return &table;
+    }
+    return nullptr;
+}
+
 void info(const QString &text)
 {
     msg::show(text, msg::Caption, msg::MB_ICONINFORMATION);
@@ -52,13 +65,8 @@ TFrmXXXListInput::~TFrmXXXListInput() = default;
 
 QString TFrmXXXListInput::ListTableName(const QString &listTable)
 {
-    static const QStringList known{ QStringLiteral("adpiclist"), QStringLiteral("plupiclist"),
-                                    QStringLiteral("aiplulist") };
-    for (const QString &table : known) {
-        if (listTable.compare(table, Qt::CaseInsensitive) == 0)
-            return table;
-    }
-    return QString();
+    const form::SqlName *table = knownTable(listTable);
+    return table ? QString::fromLatin1(table->text) : QString();
 }
 
 void TFrmXXXListInput::showEvent(QShowEvent *event)
@@ -80,46 +88,22 @@ void TFrmXXXListInput::FormShow()
 
 void TFrmXXXListInput::btnSaveClick()
 {
-    const QString table = ListTableName(ListTable);
-    if (table.isEmpty()) {
+    const form::SqlName *known = knownTable(ListTable);
+    if (!known) {
         // A caller's mistake; the statement is never built with an unknown name.
         info(QStringLiteral("数据文件列表[") + ListTable
              + QStringLiteral("]不存在,请在检查后重试!"));
         return;
     }
-    bool ok = false;
-    const qlonglong fileNr = edtNo->text().trimmed().toLongLong(&ok);
-    if (!ok) {
-        info(QStringLiteral("文件编号输入有误,请在检查后重试!"));
+    const QString table = QString::fromLatin1(known->text);
+    const std::optional<form::FileRowInput> row =
+            form::checkFileRow(m_dm.conn, *known, edtNo, cboDataSource, EditId);
+    if (!row)
         return;
-    }
-    const int source =
-            cboDataSource->findText(cboDataSource->currentText().trimmed(), Qt::MatchFixedString);
-    if (source < 0) {
-        cboDataSource->setFocus();
-        info(QStringLiteral("数据来源选择错误,请重新输入!"));
-        return;
-    }
+    const auto [fileNr, source] = *row;
     const QString desc = edtDesc->text().trimmed().replace(u'\'', QChar(0x2019));
 
     QSqlQuery q(m_dm.conn);
-    q.prepare(QStringLiteral("select 1 from %1 where FileNr = :nr and id <> :id").arg(table));
-    q.bindValue(QStringLiteral(":nr"), fileNr);
-    q.bindValue(QStringLiteral(":id"), EditId);
-    if (!q.exec()) {
-        ShowDbError(q.lastError());
-        return;
-    }
-    const auto exists = [this] {
-        edtNo->setFocus();
-        info(QStringLiteral("文件编号已经存在,请在检查后重试!"));
-    };
-    if (q.next()) {
-        exists();
-        return;
-    }
-    q.finish();
-
     if (EditMode == 1) {
         q.prepare(QStringLiteral("insert into %1 (FileNr, FileDesc, DataSource) "
                                  "values (:nr, :desc, :source)")
@@ -127,13 +111,8 @@ void TFrmXXXListInput::btnSaveClick()
         q.bindValue(QStringLiteral(":nr"), fileNr);
         q.bindValue(QStringLiteral(":desc"), desc);
         q.bindValue(QStringLiteral(":source"), source);
-        if (!q.exec()) {
-            if (IsUniqueViolation(q.lastError()))
-                exists();
-            else
-                ShowDbError(q.lastError());
+        if (!form::execFileInsert(q, edtNo))
             return;
-        }
         if (ListData)
             ListData->reloadToLast();
         // Ready for the next file; within the same second its number is refused as taken.

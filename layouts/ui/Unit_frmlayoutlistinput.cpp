@@ -1,6 +1,5 @@
 #include "layouts/ui/Unit_frmlayoutlistinput.h"
 
-#include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
@@ -9,21 +8,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlError>
 #include <QSqlQuery>
-
-namespace {
-
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
-
-// The item that is exactly the trimmed text of the combo, -1 when there is none.
-int itemOf(const QComboBox *combo)
-{
-    return combo->findText(combo->currentText().trimmed(),
-                           Qt::MatchFixedString | Qt::MatchCaseSensitive);
-}
-
-} // namespace
 
 TFrmLayoutListInput::TFrmLayoutListInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
@@ -62,29 +47,11 @@ void TFrmLayoutListInput::FormShow()
 
 void TFrmLayoutListInput::btnSaveClick()
 {
-    const QString &caption = msg::Caption;
-    bool ok = false;
-    const qint64 fileNr = edtNo->text().trimmed().toLongLong(&ok);
-    if (!ok) {
-        msg::show(QStringLiteral("文件编号输入有误,请在检查后重试!"), caption, InfoBox);
+    const std::optional<form::FileRowInput> row =
+            form::checkFileRow(m_dm.conn, "layoutlist", edtNo, cboDataSource, RowID);
+    if (!row)
         return;
-    }
-    const int source = itemOf(cboDataSource);
-    if (source < 0) {
-        cboDataSource->setFocus();
-        msg::show(QStringLiteral("数据来源选择错误,请重新输入!"), caption, InfoBox);
-        return;
-    }
-    const std::optional<bool> taken =
-            form::otherRowHolds(m_dm.conn, "layoutlist", "filenr", fileNr, RowID);
-    if (!taken)
-        return;
-    const auto refuseNumber = [this, &caption] {
-        edtNo->setFocus();
-        msg::show(QStringLiteral("文件编号已经存在,请在检查后重试!"), caption, InfoBox);
-    };
-    if (*taken)
-        return refuseNumber();
+    const auto [fileNr, source] = *row;
 
     const QString desc = edtDesc->text().trimmed().replace(u'\'', QChar(0x2019));
     QSqlQuery q(m_dm.conn);
@@ -94,12 +61,9 @@ void TFrmLayoutListInput::btnSaveClick()
         q.addBindValue(fileNr);
         q.addBindValue(source);
         q.addBindValue(desc);
-        if (!q.exec() || !q.next()) {
-            // Two dialogs saving in the same second: the unique index has the last word.
-            if (IsUniqueViolation(q.lastError()))
-                return refuseNumber();
-            return ShowDbError(q.lastError());
-        }
+        // Two dialogs saving in the same second: the unique index has the last word.
+        if (!form::execFileInsert(q, edtNo))
+            return;
         emit saved(q.value(0).toInt(), true);
         edtNo->setText(form::newFileNr());
         cboDataSource->setFocus();

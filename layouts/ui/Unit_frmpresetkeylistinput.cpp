@@ -91,34 +91,18 @@ void TFrmPresetkeyListInput::FormShow()
 
 void TFrmPresetkeyListInput::btnSaveClick()
 {
-    const QString &caption = msg::Caption;
-    bool ok = false;
-    const qint64 fileNr = edtNo->text().trimmed().toLongLong(&ok);
-    if (!ok) {
-        msg::show(QStringLiteral("文件编号输入有误,请在检查后重试!"), caption, InfoBox);
-        return;
-    }
-    if (itemOf(cboKeyBoardType) < 0) {
+    const auto keyboardTypeChosen = [this] {
+        if (itemOf(cboKeyBoardType) >= 0)
+            return true;
         cboKeyBoardType->setFocus();
-        msg::show(QStringLiteral("键盘类型选择错误,请重新输入!"), caption, InfoBox);
-        return;
-    }
-    const int source = itemOf(cboDataSource);
-    if (source < 0) {
-        cboDataSource->setFocus();
-        msg::show(QStringLiteral("数据来源选择错误,请重新输入!"), caption, InfoBox);
-        return;
-    }
-    const std::optional<bool> taken =
-            form::otherRowHolds(m_dm.conn, "presetkeylist", "filenr", fileNr, RowID);
-    if (!taken)
-        return;
-    const auto refuseNumber = [this, &caption] {
-        edtNo->setFocus();
-        msg::show(QStringLiteral("文件编号已经存在,请在检查后重试!"), caption, InfoBox);
+        msg::show(QStringLiteral("键盘类型选择错误,请重新输入!"), msg::Caption, InfoBox);
+        return false;
     };
-    if (*taken)
-        return refuseNumber();
+    const std::optional<form::FileRowInput> row = form::checkFileRow(
+            m_dm.conn, "presetkeylist", edtNo, cboDataSource, RowID, keyboardTypeChosen);
+    if (!row)
+        return;
+    const auto [fileNr, source] = *row;
 
     const QString type = withoutApostrophes(cboKeyBoardType->currentText().trimmed());
     const QString desc = withoutApostrophes(edtDesc->text().trimmed());
@@ -133,12 +117,9 @@ void TFrmPresetkeyListInput::btnSaveClick()
         q.addBindValue(type);
         q.addBindValue(source);
         q.addBindValue(desc);
-        if (!q.exec() || !q.next()) {
-            // Two dialogs saving in the same second: the unique index has the last word.
-            if (IsUniqueViolation(q.lastError()))
-                return refuseNumber();
-            return ShowDbError(q.lastError());
-        }
+        // Two dialogs saving in the same second: the unique index has the last word.
+        if (!form::execFileInsert(q, edtNo))
+            return;
         emit saved(q.value(0).toInt(), true);
         edtNo->setText(form::newFileNr());
         cboDataSource->setFocus();

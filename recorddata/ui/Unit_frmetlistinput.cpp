@@ -1,6 +1,5 @@
 #include "recorddata/ui/Unit_frmetlistinput.h"
 
-#include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
@@ -9,12 +8,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlError>
 #include <QSqlQuery>
-
-namespace {
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
-} // namespace
 
 TFrmEtListInput::TFrmEtListInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
@@ -47,30 +41,12 @@ void TFrmEtListInput::showEvent(QShowEvent *event)
 
 void TFrmEtListInput::btnSaveClick()
 {
-    bool ok = false;
-    const qint64 fileNr = edtNo->text().trimmed().toLongLong(&ok);
-    if (!ok) {
-        msg::show(QStringLiteral("文件编号输入有误,请在检查后重试!"), msg::Caption, InfoBox);
+    const std::optional<form::FileRowInput> row =
+            form::checkFileRow(m_dm.conn, "extracttextlist", edtNo, cboDataSource, EditId);
+    if (!row)
         return;
-    }
-    const int source = cboDataSource->findText(cboDataSource->currentText().trimmed(),
-                                               Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    if (source < 0) {
-        cboDataSource->setFocus();
-        msg::show(QStringLiteral("数据来源选择错误,请重新输入!"), msg::Caption, InfoBox);
-        return;
-    }
+    const auto [fileNr, source] = *row;
     const QString desc = edtDesc->text().trimmed().replace(u'\'', QChar(0x2019));
-    const std::optional<bool> taken =
-            form::otherRowHolds(m_dm.conn, "extracttextlist", "filenr", fileNr, EditId);
-    if (!taken)
-        return;
-    auto refuse = [this] {
-        edtNo->setFocus();
-        msg::show(QStringLiteral("文件编号已经存在,请在检查后重试!"), msg::Caption, InfoBox);
-    };
-    if (*taken)
-        return refuse();
 
     QSqlQuery q(m_dm.conn);
     if (EditMode == 1) {
@@ -79,12 +55,9 @@ void TFrmEtListInput::btnSaveClick()
         q.addBindValue(fileNr);
         q.addBindValue(desc);
         q.addBindValue(source);
-        if (!q.exec() || !q.next()) {
-            // Two dialogs saving in the same second: the unique index has the last word.
-            if (IsUniqueViolation(q.lastError()))
-                return refuse();
-            return ShowDbError(q.lastError());
-        }
+        // Two dialogs saving in the same second: the unique index has the last word.
+        if (!form::execFileInsert(q, edtNo))
+            return;
         emit saved(q.value(0).toInt(), true);
         edtNo->setText(form::newFileNr());
         cboDataSource->setFocus();
