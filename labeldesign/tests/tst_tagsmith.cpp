@@ -1,7 +1,7 @@
 // The label editor's window as a user meets it: first start, new label, the library tree with
 // its file, saving and reopening, the save question, bad files, the pop-up menu, import and
 // export, the commands that used to lose labels, and the surface's zoom, grid and painting.
-#include "LabelUiTestSupport.h"
+#include "TagsmithTestSupport.h"
 
 #include "core/base/ProfileIni.h"
 #include "core/ui/Choosers.h"
@@ -25,53 +25,10 @@ using namespace labelui;
 
 namespace {
 
-// A program folder laid out as installed, the data module over it and the window.
-struct Editor
+// The window over its program folder, with the library tree and the index it shows.
+struct Editor : TagsmithEditor
 {
-    QTemporaryDir dir;
-    TDM dm;
-    TKorvaneLabel label;
-    std::unique_ptr<TFrmMain> window;
-
-    QString app() const { return dir.filePath("Tagsmith"); }
     QString lib(const QString &rel = QString()) const { return dm.LabelPath + rel; }
-    QString settings() const { return dir.filePath("config/Korvane/KorvaneLabel.ini"); }
-
-    // lst: the library index written before the start (nothing when empty).
-    bool start(const QByteArray &lst = QByteArray())
-    {
-        QDir().mkpath(app() + "/Labels");
-        QFile::copy(SUITE_SOURCE_DIR "/labeldesign/app/ElementsList.ini",
-                    app() + "/ElementsList.ini");
-        if (!lst.isEmpty()) {
-            putFile(app() + "/Labels/Labels.lst", lst);
-            // The groups the index names exist as folders.
-            for (const QByteArray &line : lst.split('\n'))
-                if (!line.isEmpty() && line[0] != '\t')
-                    QDir().mkpath(app() + "/Labels/"
-                                  + QString::fromStdString(
-                                          text::gbkToUtf8(line.trimmed().toStdString())));
-        }
-        if (!dm.DataModuleCreate(app()))
-            return false;
-        label.SetName("KorvaneLabel");
-        window = std::make_unique<TFrmMain>(dm, label, settings());
-        return true;
-    }
-
-    // Shows the window and answers the first new-label dialog (OK with its defaults or cancel).
-    void show(bool newLabel)
-    {
-        bool seen = false;
-        onModal(
-                [newLabel](QDialog *d) {
-                    if (newLabel)
-                        d->findChild<QPushButton *>("btnOk")->click();
-                },
-                &seen);
-        window->show();
-        QTRY_VERIFY(seen);
-    }
 
     QTreeWidget *tree() const { return window->findChild<QTreeWidget *>("tvLabel"); }
     QTreeWidgetItem *node(const QString &group, const QString &name = QString()) const

@@ -1,6 +1,6 @@
 // Editing a label in the designer: the undo steps of every change, the label clipboard's text
 // and what a paste names and places, and the edit commands of the main window.
-#include "LabelUiTestSupport.h"
+#include "TagsmithTestSupport.h"
 
 #include "labeldesign/model/LabelDM.h"
 #include "labeldesign/model/LabelFile.h"
@@ -68,44 +68,6 @@ QByteArray withoutLastChange(QByteArray text)
     return QString::fromLatin1(text).replace(date, "\\1D\"").toLatin1();
 }
 
-// A program folder laid out as installed and the window on a new label.
-struct Editor
-{
-    QTemporaryDir dir;
-    TDM dm;
-    TKorvaneLabel label;
-    std::unique_ptr<TFrmMain> window;
-
-    bool start()
-    {
-        const QString app = dir.filePath("Tagsmith");
-        QDir().mkpath(app + "/Labels");
-        QFile::copy(SUITE_SOURCE_DIR "/labeldesign/app/ElementsList.ini",
-                    app + "/ElementsList.ini");
-        if (!dm.DataModuleCreate(app))
-            return false;
-        label.SetName("KorvaneLabel");
-        window = std::make_unique<TFrmMain>(dm, label,
-                                            dir.filePath("config/Korvane/KorvaneLabel.ini"));
-        return true;
-    }
-    // Shows the window and answers its first new-label dialog.
-    void show(bool newLabel)
-    {
-        bool seen = false;
-        onModal(
-                [newLabel](QDialog *d) {
-                    if (newLabel)
-                        d->findChild<QPushButton *>("btnOk")->click();
-                },
-                &seen);
-        window->show();
-        QTRY_VERIFY(seen);
-    }
-    QToolButton *button(const char *name) const { return window->findChild<QToolButton *>(name); }
-    QAction *action(const char *name) const { return window->findChild<QAction *>(name); }
-};
-
 // A drag on the surface in document units: hover at the start (a handle there arms a resize),
 // press, one move with the button down, release. Alt is held from the press on only: held
 // while hovering it arms the in-place editor over a text instead.
@@ -122,11 +84,6 @@ void drag(QWidget *surface, double zoom, QPointF from, QPointF to,
                      mods);
     QApplication::sendEvent(surface, &move);
     QTest::mouseRelease(surface, Qt::LeftButton, mods, b);
-}
-
-QRectF boxOf(const TfrxComponent *obj)
-{
-    return QRectF(obj->Left(), obj->Top(), obj->Width(), obj->Height());
 }
 
 } // namespace
@@ -286,7 +243,7 @@ void tst_TagsmithEdit::undoBufferOrderAndLimit()
 
 void tst_TagsmithEdit::undoRedoInWindow()
 {
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show(true);
     TFrmMain &w = *e.window;
@@ -336,7 +293,7 @@ void tst_TagsmithEdit::undoRedoInWindow()
 void tst_TagsmithEdit::editCommandsBeforeAnyLabel()
 {
     LabelMsgRecorder msgs;
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show(false);
     QVERIFY(!e.window->CurrentPage());
@@ -354,7 +311,7 @@ void tst_TagsmithEdit::editCommandsBeforeAnyLabel()
 void tst_TagsmithEdit::cutCopyPasteInWindow()
 {
     LabelMsgRecorder msgs;
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show(true);
     TFrmMain &w = *e.window;
@@ -457,7 +414,7 @@ void tst_TagsmithEdit::dragOnSurface()
     QFETCH(QPointF, from);
     QFETCH(QPointF, to);
     QFETCH(QRectF, expected);
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show(true);
     TFrmMain &w = *e.window;
@@ -500,7 +457,7 @@ void tst_TagsmithEdit::dragOnSurface()
 
 void tst_TagsmithEdit::clicksAndBands()
 {
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show(true);
     TFrmMain &w = *e.window;
@@ -583,7 +540,7 @@ void tst_TagsmithEdit::lockAndGroupEnabling()
 {
     QFETCH(QString, elements);
     QFETCH(QString, enabled);
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show(true);
     TFrmMain &w = *e.window;
@@ -612,7 +569,7 @@ void tst_TagsmithEdit::lockAndGroupEnabling()
 
 void tst_TagsmithEdit::lockedElementsStay()
 {
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show(true);
     TFrmMain &w = *e.window;
@@ -691,7 +648,7 @@ void tst_TagsmithEdit::arrowKeys()
     QFETCH(int, locked);
     QFETCH(QString, selected);
     QFETCH(QRectF, box);
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show(true);
     TFrmMain &w = *e.window;
@@ -748,7 +705,7 @@ void tst_TagsmithEdit::rotation()
     QFETCH(int, restrictions);
     QFETCH(int, angle);
     QFETCH(QSizeF, size);
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show(true);
     TFrmMain &w = *e.window;

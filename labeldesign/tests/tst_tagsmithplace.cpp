@@ -1,7 +1,7 @@
 // Placing and typing on the design surface: elements drawn with an armed insertion, scaling
 // several elements by one handle, their drawing order, the in-place text editor and the edit
 // request, the select and pan tools, the status bar, and the element palette with its drop.
-#include "LabelUiTestSupport.h"
+#include "TagsmithTestSupport.h"
 
 #include "labeldesign/model/LabelDM.h"
 #include "labeldesign/model/LabelFile.h"
@@ -24,52 +24,6 @@ using namespace labelui;
 
 namespace {
 
-// A program folder laid out as installed and the window on a new label.
-struct Editor
-{
-    QTemporaryDir dir;
-    TDM dm;
-    TKorvaneLabel label;
-    std::unique_ptr<TFrmMain> window;
-
-    bool start()
-    {
-        const QString app = dir.filePath("Tagsmith");
-        QDir().mkpath(app + "/Labels");
-        QFile::copy(SUITE_SOURCE_DIR "/labeldesign/app/ElementsList.ini",
-                    app + "/ElementsList.ini");
-        if (!dm.DataModuleCreate(app))
-            return false;
-        label.SetName("KorvaneLabel");
-        window = std::make_unique<TFrmMain>(dm, label,
-                                            dir.filePath("config/Korvane/KorvaneLabel.ini"));
-        return true;
-    }
-    void show(bool newLabel = true)
-    {
-        bool seen = false;
-        onModal(
-                [newLabel](QDialog *d) {
-                    if (newLabel)
-                        d->findChild<QPushButton *>("btnOk")->click();
-                },
-                &seen);
-        window->show();
-        QTRY_VERIFY(seen);
-    }
-    TFrmMain &w() { return *window; }
-    TfrxDesignerWorkspace *surface() { return window->Workspace(); }
-    QToolButton *button(const char *name) const { return window->findChild<QToolButton *>(name); }
-    template <class T>
-    T *add(const QString &name, double l, double t, double width, double height)
-    {
-        auto *obj = new T(window->CurrentPage());
-        obj->SetName(name);
-        obj->SetBounds(l, t, width, height);
-        return obj;
-    }
-};
-
 QPoint px(TfrxDesignerWorkspace *s, QPointF doc)
 {
     return (doc * s->Zoom()).toPoint();
@@ -87,11 +41,6 @@ void dblClick(QWidget *w, QPoint at)
     QMouseEvent e(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton,
                   Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
-}
-
-QRectF boxOf(const TfrxComponent *obj)
-{
-    return QRectF(obj->Left(), obj->Top(), obj->Width(), obj->Height());
 }
 
 bool near(const QRectF &a, const QRectF &b)
@@ -186,7 +135,7 @@ void tst_TagsmithPlace::insertOnSurface()
     QFETCH(QPointF, to);
     QFETCH(QString, name);
     QFETCH(QRectF, rect);
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show();
     TFrmMain &w = e.w();
@@ -245,7 +194,7 @@ void tst_TagsmithPlace::multiScale()
     QFETCH(QPointF, to);
     QFETCH(QRectF, aAfter);
     QFETCH(QRectF, bAfter);
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show();
     TFrmMain &w = e.w();
@@ -280,7 +229,7 @@ void tst_TagsmithPlace::multiScale()
 
 void tst_TagsmithPlace::drawingOrder()
 {
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show();
     TFrmMain &w = e.w();
@@ -360,7 +309,7 @@ void tst_TagsmithPlace::inplaceEditor()
     QFETCH(QStringList, lines);
     QFETCH(bool, wider);
     QFETCH(bool, higher);
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show();
     TFrmMain &w = e.w();
@@ -423,7 +372,7 @@ void tst_TagsmithPlace::inplaceEditor()
 
 void tst_TagsmithPlace::editRequest()
 {
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show();
     TFrmMain &w = e.w();
@@ -463,7 +412,7 @@ void tst_TagsmithPlace::editRequest()
 
 void tst_TagsmithPlace::toolsAndStatusBar()
 {
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show();
     TFrmMain &w = e.w();
@@ -539,7 +488,7 @@ void tst_TagsmithPlace::unitCycle()
     QFETCH(int, from);
     QFETCH(int, to);
     QFETCH(QString, shown);
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show();
     TFrmMain &w = e.w();
@@ -572,7 +521,7 @@ void tst_TagsmithPlace::pan()
     QFETCH(int, start);
     QFETCH(QList<int>, pointer);
     QFETCH(QList<int>, scroll);
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show();
     TFrmMain &w = e.w();
@@ -615,7 +564,7 @@ void tst_TagsmithPlace::paletteFilter()
 {
     QFETCH(int, filter);
     QFETCH(QStringList, names);
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show();
     TFrmMain &w = e.w();
@@ -688,7 +637,7 @@ void tst_TagsmithPlace::paletteDrop()
     QFETCH(QPointF, at);
     QFETCH(QString, name);
     QFETCH(QRectF, rect);
-    Editor e;
+    TagsmithEditor e;
     QVERIFY(e.start());
     e.show();
     TFrmMain &w = e.w();

@@ -1,4 +1,5 @@
 #include "core/tests/ScreenTestSupport.h"
+#include "layouts/tests/LayoutTestSupport.h"
 
 #include "core/ui/Choosers.h"
 #include "core/ui/FormKit.h"
@@ -26,41 +27,6 @@ const QDateTime Noon(QDate(2026, 3, 5), QTime(12, 0, 0));
 constexpr qint64 File1 = 20260101000001LL;
 constexpr qint64 File2 = 20260101000002LL;
 constexpr qint64 File3 = 20260101000003LL;
-
-QStringList rowsOf(QSqlDatabase db, const QString &sql, qint64 fileNr, int fields)
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    q.addBindValue(fileNr);
-    q.exec();
-    QStringList out;
-    while (q.next()) {
-        QStringList f;
-        for (int i = 0; i < fields; ++i)
-            f << q.value(i).toString();
-        out << f.join(u'|');
-    }
-    return out;
-}
-
-// The groups of a file as "place|number|name|use" in place order.
-QStringList groups(QSqlDatabase db, qint64 fileNr)
-{
-    return rowsOf(db,
-                  "select position, groupno, groupname, useflag from layout_group"
-                  " where filenr = ? order by position, id",
-                  fileNr, 4);
-}
-
-// The keys of a file as "group|subgroup|place|kind|plu|caption" in that order.
-QStringList keys(QSqlDatabase db, qint64 fileNr)
-{
-    return rowsOf(db,
-                  "select groupno, subgroupno, position, rectype, plunr, plunameorsubgroupname"
-                  " from layout_subgroup_plu where filenr = ?"
-                  " order by groupno, subgroupno, position, rectype, id",
-                  fileNr, 6);
-}
 
 void addGroup(QSqlDatabase db, qint64 fileNr, int place, int no, const QString &name, int use)
 {

@@ -3,6 +3,7 @@
 // pictures, a subgroup filled, the layout sent to two simulated scales and its pictures to two
 // test FTP scales, then received into a second file from one of them.
 #include "core/tests/ScreenTestSupport.h"
+#include "layouts/tests/LayoutTestSupport.h"
 
 #include "core/ui/Choosers.h"
 #include "core/ui/FormKit.h"
@@ -34,41 +35,6 @@
 #include <QToolButton>
 
 namespace {
-
-QStringList rowsOf(QSqlDatabase db, const QString &sql, qint64 fileNr, int fields)
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    q.addBindValue(fileNr);
-    q.exec();
-    QStringList out;
-    while (q.next()) {
-        QStringList f;
-        for (int i = 0; i < fields; ++i)
-            f << q.value(i).toString();
-        out << f.join(u'|');
-    }
-    return out;
-}
-
-// The groups of a file as "place|number|name|use" in place order.
-QStringList groups(QSqlDatabase db, qint64 fileNr)
-{
-    return rowsOf(db,
-                  "select position, groupno, groupname, useflag from layout_group"
-                  " where filenr = ? order by position, id",
-                  fileNr, 4);
-}
-
-// The keys of a file as "group|subgroup|place|kind|plu|caption" in that order.
-QStringList keys(QSqlDatabase db, qint64 fileNr)
-{
-    return rowsOf(db,
-                  "select groupno, subgroupno, position, rectype, plunr, plunameorsubgroupname"
-                  " from layout_subgroup_plu where filenr = ?"
-                  " order by groupno, subgroupno, position, rectype, id",
-                  fileNr, 6);
-}
 
 // Clicks a menu's item as the mouse does, while the menu is open.
 void clickMenu(QMenu *menu, QAction *item)

@@ -16,6 +16,7 @@ suite_add_test(tst_frmpresetkey SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmpresetk
 # The layout file list and its dialog: checks, delete, editor, print, receive from a simulated
 # scale.
 suite_add_test(tst_frmlayoutlist SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmlayoutlist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LayoutTestSupport.h
   LIBS layouts_ui transfer_ui transfer_sim transfer_link transfer_frame transfer_data GUI DB NET)
 # The groups dialog: places filled on opening, order, names, use and pictures.
 suite_add_test(tst_frmlayoutgroupmanage SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmlayoutgroupmanage.cpp
@@ -37,4 +38,5 @@ suite_add_test(tst_presetkeywalk SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_presetkey
 # A new user's way with layouts from the main window's command to a file received from a scale,
 # with the pictures on two scales of a test FTP server started by the test.
 suite_add_test(tst_layoutwalk SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_layoutwalk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LayoutTestSupport.h
   LIBS layouts_ui core_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
