@@ -246,28 +246,32 @@ void unescapeTrimmed(QStringView field, std::u16string &out)
         }
         return true;
     };
-    out.clear();
+    // An escape is never shorter than what it stands for: the field's length is enough.
+    out.resize(std::size_t(field.size()));
+    char16_t *const first = out.data();
+    char16_t *to = first;
+    const char16_t *const from = reinterpret_cast<const char16_t *>(field.utf16());
     for (qsizetype i = 0; i < field.size();) {
-        const char16_t c = field[i].unicode();
+        const char16_t c = from[i];
         if (c == u'[' && tokenAt(i, Br)) {
-            out += u"\r\n";
+            *to++ = u'\r';
+            *to++ = u'\n';
             i += qsizetype(Br.size());
         } else if (c == u'[' && tokenAt(i, Comma)) {
-            out += u',';
+            *to++ = u',';
             i += qsizetype(Comma.size());
         } else {
-            out += c == u'\'' ? char16_t(0x2019) : c;
+            *to++ = c == u'\'' ? char16_t(0x2019) : c;
             ++i;
         }
     }
-    std::size_t begin = 0;
-    while (begin < out.size() && out[begin] <= u' ')
+    const char16_t *begin = first;
+    while (begin < to && *begin <= u' ')
         ++begin;
-    std::size_t end = out.size();
-    while (end > begin && out[end - 1] <= u' ')
-        --end;
-    out.erase(end);
-    out.erase(0, begin);
+    while (to > begin && to[-1] <= u' ')
+        --to;
+    out.erase(std::size_t(to - first));
+    out.erase(0, std::size_t(begin - first));
 }
 
 // The record of a line the codec read, its prices still to be scaled.
@@ -459,47 +463,67 @@ private:
     static bool isText(int n) { return n == 42 || (n < 31 && ((Text >> n) & 1)); }
 
     // The fields at the commas, as the codec splits them; false when the line is not sound GBK,
-    // is too long for the codec, or has a byte other than ASCII outside the text fields.
+    // is too long for the codec, or has a byte other than ASCII outside the text fields. A comma
+    // is never part of a GBK character, so the line splits at its commas before decoding.
     bool split(std::string_view line)
     {
         m_count = 0;
         m_wide = 0;
-        std::size_t begin = 0;
-        int decodedBytes = 2; // the line end
-        const auto close = [&](std::size_t end) {
-            if (m_count < plu::StandardFieldCount)
-                m_fields[std::size_t(m_count++)] = line.substr(begin, end - begin);
-            begin = end + 1;
-        };
-        for (std::size_t i = 0; i < line.size();) {
-            const auto b = uint8_t(line[i]);
+        int decodedBytes = int(line.size()) + 2; // the line end
+        const char *const end = line.data() + line.size();
+        const char *begin = line.data();
+        unsigned char any = 0; // the bytes of the field or-ed: 0x80 set when one is not ASCII
+        for (const char *at = begin;; ++at) {
+            if (at != end && *at != ',') {
+                any |= static_cast<unsigned char>(*at);
+                continue;
+            }
+            const int n = m_count + 1;
+            const std::string_view f(begin, std::size_t(at - begin));
+            m_fields[std::size_t(m_count++)] = f;
+            if (any >= 0x80) {
+                if (!isText(n) || !soundGbk(f, decodedBytes))
+                    return false;
+                m_wide |= uint64_t(1) << n;
+            }
+            if (at == end)
+                break;
+            begin = at + 1;
+            any = 0;
+            // The fields past the last that is read are only checked.
+            if (m_count == plu::StandardFieldCount)
+                return soundGbk(std::string_view(begin, std::size_t(end - begin)), decodedBytes)
+                        && decodedBytes <= plu::MaxLineBytes;
+        }
+        return decodedBytes <= plu::MaxLineBytes;
+    }
+
+    // Whether the bytes are characters of GBK; `decodedBytes` counted as the codec counts the
+    // decoded text (two for a character other than ASCII).
+    bool soundGbk(std::string_view f, int &decodedBytes) const
+    {
+        for (std::size_t i = 0; i < f.size();) {
+            const auto b = uint8_t(f[i]);
             if (b < 0x80) {
-                if (b == ',')
-                    close(i);
-                ++decodedBytes;
                 ++i;
                 continue;
             }
-            const int field = m_count + 1;
-            if (field <= plu::StandardFieldCount && !isText(field))
-                return false;
             char16_t c = GbkTable::Bad;
             if (GbkTable::isLead(b)) {
-                if (i + 1 < line.size())
-                    c = m_gbk.pair(b, uint8_t(line[i + 1]));
+                if (i + 1 < f.size())
+                    c = m_gbk.pair(b, uint8_t(f[i + 1]));
                 i += 2;
+                decodedBytes -= 2;
             } else {
                 c = m_gbk.single(b);
                 ++i;
+                decodedBytes -= 1;
             }
             if (c == GbkTable::Bad)
                 return false;
             decodedBytes += c < 0x80 ? 1 : 2;
-            if (field <= plu::StandardFieldCount)
-                m_wide |= uint64_t(1) << field;
         }
-        close(line.size());
-        return decodedBytes <= plu::MaxLineBytes;
+        return true;
     }
 
     std::string_view field(int n) const
