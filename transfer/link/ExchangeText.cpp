@@ -12,8 +12,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 
 namespace transfer {
 namespace {
@@ -243,35 +246,430 @@ void unescapeTrimmed(QStringView field, std::u16string &out)
         }
         return true;
     };
-    out.clear();
+    // An escape is never shorter than what it stands for: the field's length is enough.
+    out.resize(std::size_t(field.size()));
+    char16_t *const first = out.data();
+    char16_t *to = first;
+    const char16_t *const from = reinterpret_cast<const char16_t *>(field.utf16());
     for (qsizetype i = 0; i < field.size();) {
-        const char16_t c = field[i].unicode();
+        const char16_t c = from[i];
         if (c == u'[' && tokenAt(i, Br)) {
-            out += u"\r\n";
+            *to++ = u'\r';
+            *to++ = u'\n';
             i += qsizetype(Br.size());
         } else if (c == u'[' && tokenAt(i, Comma)) {
-            out += u',';
+            *to++ = u',';
             i += qsizetype(Comma.size());
         } else {
-            out += c == u'\'' ? char16_t(0x2019) : c;
+            *to++ = c == u'\'' ? char16_t(0x2019) : c;
             ++i;
         }
     }
-    std::size_t begin = 0;
-    while (begin < out.size() && out[begin] <= u' ')
+    const char16_t *begin = first;
+    while (begin < to && *begin <= u' ')
         ++begin;
-    std::size_t end = out.size();
-    while (end > begin && out[end - 1] <= u' ')
-        --end;
-    out.erase(end);
-    out.erase(0, begin);
+    while (to > begin && to[-1] <= u' ')
+        --to;
+    out.erase(std::size_t(to - first));
+    out.erase(0, std::size_t(begin - first));
 }
 
+// The record of a line the codec read, its prices still to be scaled.
+void fillRecord(const PluRecord &r, const plu::EscapedTexts &texts, PluDownloadRecord &p)
+{
+    p.pluNr = r.PluNr;
+    unescapeTrimmed(texts[plu::TextEAN], p.ean);
+    p.departmentNr = r.DepartmentNr;
+    p.groupNr = r.GroupNr;
+    unescapeTrimmed(texts[plu::TextName1], p.name1);
+    unescapeTrimmed(texts[plu::TextName2], p.name2);
+    p.labelNr = { r.LabelNr1, r.LabelNr2, r.LabelNr3 };
+    p.graphic = { r.Graphic1, r.Graphic2, r.Graphic3 };
+    p.pluType = r.PluType;
+    p.fixWeight = r.FixWeight;
+    p.barcodeNr = r.BarcodeNr;
+    p.tareNr = r.TareNr;
+    unescapeTrimmed(texts[plu::TextCountUnit], p.countUnit);
+    p.packetDate = { r.PrintPacketDateFlag, r.PrintPacketDateType, r.PrintPacketDateOffset,
+                     toScaleDateTime(r.PrintPacketDate) };
+    p.sellByDate = { r.PrintSellByDateFlag, r.PrintSellByDateType, r.PrintSellByDateOffset,
+                     toScaleDateTime(r.PrintSellByDate) };
+    p.useByDate = { r.PrintUseByDateFlag, r.PrintUseByDateType, r.PrintUseByDateOffset,
+                    toScaleDateTime(r.PrintUseByDate) };
+    p.extractTextNr = r.ExtractTextNr;
+    p.nfNr = r.NFNr;
+    p.specialPriceStartDate = toScaleDateTime(r.SpecialPriceStartdate);
+    p.specialPriceEndDate = toScaleDateTime(r.SpecialPriceenddate);
+    p.changePriceFlag = r.ChangePriceFlag;
+    p.discountFlag = r.DiscountFlag;
+    p.specialPriceFlag = r.SpecialPriceFlag;
+    p.traceabilityPrintFlag = r.TraceablityPrintFlag;
+    p.weightUnitFlag = r.WeightUnitFlag;
+}
+
+// GBK by table, for readers that decode only some fields of many lines. The table is filled
+// once from the suite's converter, so a byte sequence decodes, or is refused, exactly as the
+// converter has it.
+class GbkTable
+{
+public:
+    static constexpr char16_t Bad = 0xFFFF; // a noncharacter: never the decode of GBK
+
+    static const GbkTable &get()
+    {
+        static const GbkTable table;
+        return table;
+    }
+
+    // False when the converter does not map ASCII to itself: callers then decode as before.
+    bool usable() const { return m_usable; }
+    // The character of a byte alone; Bad for a lead byte or a byte that is not GBK.
+    char16_t single(uint8_t b) const { return m_single[b]; }
+    static bool isLead(uint8_t b) { return b >= 0x81 && b <= 0xFE; }
+    // The character of a lead byte and its trail; Bad when the pair is not GBK.
+    char16_t pair(uint8_t lead, uint8_t trail) const
+    {
+        return m_pair[std::size_t(lead - 0x81) * 256 + trail];
+    }
+
+private:
+    GbkTable() : m_pair(std::size_t(126) * 256, Bad)
+    {
+        m_single.fill(Bad);
+        for (int b = 0; b < 256; ++b) {
+            if (isLead(uint8_t(b)))
+                continue;
+            const char c = char(b);
+            bool valid = false;
+            const std::u16string u = text::gbkToUtf16(std::string_view(&c, 1), &valid);
+            if (valid && u.size() == 1)
+                m_single[std::size_t(b)] = u[0];
+        }
+        m_usable = true;
+        for (int b = 0; b < 0x80; ++b)
+            m_usable = m_usable && m_single[std::size_t(b)] == char16_t(b);
+        // Every pair with a trail byte from 0x40 on, each followed by a separator, in one call:
+        // a pair that is not GBK comes out as a replacement (and its trail byte) instead of one
+        // character. Trail bytes below 0x40 are never part of a GBK character.
+        std::string all;
+        all.reserve(std::size_t(126) * 192 * 3);
+        for (int lead = 0x81; lead <= 0xFE; ++lead)
+            for (int trail = 0x40; trail <= 0xFF; ++trail) {
+                all += char(lead);
+                all += char(trail);
+                all += '\x01';
+            }
+        const std::u16string decoded = text::gbkToUtf16(all);
+        std::size_t at = 0;
+        for (int lead = 0x81; lead <= 0xFE && m_usable; ++lead)
+            for (int trail = 0x40; trail <= 0xFF; ++trail) {
+                const std::size_t stop = decoded.find(u'\x01', at);
+                if (stop == std::u16string::npos) {
+                    m_usable = false;
+                    break;
+                }
+                if (stop == at + 1 && decoded[at] != u'\xFFFD')
+                    m_pair[std::size_t(lead - 0x81) * 256 + std::size_t(trail)] = decoded[at];
+                at = stop + 1;
+            }
+    }
+
+    std::array<char16_t, 256> m_single{};
+    std::vector<char16_t> m_pair;
+    bool m_usable = false;
+};
+
+// The bytes of one field as text: ASCII as it is, the rest through the table (the line was
+// found sound before).
+void decodeField(std::string_view bytes, const GbkTable &gbk, std::u16string &out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = uint8_t(bytes[i]);
+        if (b < 0x80)
+            out += char16_t(b);
+        else if (GbkTable::isLead(b))
+            out += gbk.pair(b, uint8_t(bytes[++i]));
+        else
+            out += gbk.single(b);
+    }
+}
+
+bool asciiBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+std::string_view asciiTrimmed(std::string_view s)
+{
+    while (!s.empty() && asciiBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && asciiBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The fields of a standard line read straight from its bytes, for the lines that need nothing
+// more than plain ASCII numbers and dates: false sends the line to the line codec, which then
+// reads it (or names its fault) as it reads every line. So a line read here gives the very
+// values the codec gives, and any other line is the codec's alone.
+class FastPluLine
+{
+public:
+    FastPluLine(const GbkTable &gbk, const QDate &today)
+        : m_gbk(gbk),
+          m_today(toScaleDateTime(QDateTime(today, QTime(0, 0))))
+    {
+    }
+
+    bool read(std::string_view line, PluDownloadRecord &p, double &price1, double &price2,
+              double &special)
+    {
+        if (!m_gbk.usable() || !split(line))
+            return false;
+        bool ok = integer(1, p.pluNr) && p.pluNr >= 1 && p.pluNr <= plu::MaxPluNr
+                && integer(3, p.departmentNr) && integer(4, p.groupNr) && decimal(6, price1)
+                && decimal(7, price2) && integer(8, p.labelNr[0]) && integer(9, p.labelNr[1])
+                && integer(10, p.labelNr[2]) && integer(11, p.graphic[0])
+                && integer(12, p.graphic[1]) && integer(13, p.graphic[2])
+                && integer(15, p.fixWeight) && integer(16, p.barcodeNr) && integer(17, p.tareNr)
+                && integer(19, p.packetDate.flag) && integer(20, p.packetDate.type)
+                && integer(21, p.packetDate.offsetDays) && date(22, p.packetDate.date)
+                && integer(23, p.sellByDate.flag) && integer(24, p.sellByDate.type)
+                && integer(25, p.sellByDate.offsetDays) && date(26, p.sellByDate.date)
+                && integer(27, p.useByDate.flag) && integer(28, p.useByDate.type)
+                && integer(29, p.useByDate.offsetDays) && date(30, p.useByDate.date)
+                && integer(31, p.extractTextNr) && integer(32, p.nfNr)
+                && date(33, p.specialPriceStartDate) && date(34, p.specialPriceEndDate)
+                && decimal(35, special) && integer(40, p.weightUnitFlag);
+        int cut = 0;
+        if (!ok || !integer(41, cut))
+            return false;
+        p.pluType = flag(14);
+        p.changePriceFlag = flag(36);
+        p.discountFlag = flag(37);
+        p.specialPriceFlag = flag(38);
+        p.traceabilityPrintFlag = flag(39);
+        text(2, p.ean);
+        text(5, p.name1);
+        text(18, p.countUnit);
+        text(42, p.name2);
+        return true;
+    }
+
+private:
+    static constexpr int Text = (1 << 2) | (1 << 5) | (1 << 18);
+
+    static bool isText(int n) { return n == 42 || (n < 31 && ((Text >> n) & 1)); }
+
+    // The fields at the commas, as the codec splits them; false when the line is not sound GBK,
+    // is too long for the codec, or has a byte other than ASCII outside the text fields. A comma
+    // is never part of a GBK character, so the line splits at its commas before decoding.
+    bool split(std::string_view line)
+    {
+        m_count = 0;
+        m_wide = 0;
+        int decodedBytes = int(line.size()) + 2; // the line end
+        const char *const end = line.data() + line.size();
+        const char *begin = line.data();
+        unsigned char any = 0; // the bytes of the field or-ed: 0x80 set when one is not ASCII
+        for (const char *at = begin;; ++at) {
+            if (at != end && *at != ',') {
+                any |= static_cast<unsigned char>(*at);
+                continue;
+            }
+            const int n = m_count + 1;
+            const std::string_view f(begin, std::size_t(at - begin));
+            m_fields[std::size_t(m_count++)] = f;
+            if (any >= 0x80) {
+                if (!isText(n) || !soundGbk(f, decodedBytes))
+                    return false;
+                m_wide |= uint64_t(1) << n;
+            }
+            if (at == end)
+                break;
+            begin = at + 1;
+            any = 0;
+            // The fields past the last that is read are only checked.
+            if (m_count == plu::StandardFieldCount)
+                return soundGbk(std::string_view(begin, std::size_t(end - begin)), decodedBytes)
+                        && decodedBytes <= plu::MaxLineBytes;
+        }
+        return decodedBytes <= plu::MaxLineBytes;
+    }
+
+    // Whether the bytes are characters of GBK; `decodedBytes` counted as the codec counts the
+    // decoded text (two for a character other than ASCII).
+    bool soundGbk(std::string_view f, int &decodedBytes) const
+    {
+        for (std::size_t i = 0; i < f.size();) {
+            const auto b = uint8_t(f[i]);
+            if (b < 0x80) {
+                ++i;
+                continue;
+            }
+            char16_t c = GbkTable::Bad;
+            if (GbkTable::isLead(b)) {
+                if (i + 1 < f.size())
+                    c = m_gbk.pair(b, uint8_t(f[i + 1]));
+                i += 2;
+                decodedBytes -= 2;
+            } else {
+                c = m_gbk.single(b);
+                ++i;
+                decodedBytes -= 1;
+            }
+            if (c == GbkTable::Bad)
+                return false;
+            decodedBytes += c < 0x80 ? 1 : 2;
+        }
+        return true;
+    }
+
+    std::string_view field(int n) const
+    {
+        return n <= m_count ? m_fields[std::size_t(n - 1)] : std::string_view();
+    }
+
+    // As the codec: blanks, a sign, the digits up to the first other character.
+    bool integer(int n, int32_t &target) const
+    {
+        const std::string_view f = field(n);
+        std::size_t i = 0;
+        while (i < f.size() && (f[i] == ' ' || f[i] == '\t'))
+            ++i;
+        bool negative = false;
+        if (i < f.size() && (f[i] == '-' || f[i] == '+'))
+            negative = f[i++] == '-';
+        int64_t v = 0;
+        for (; i < f.size() && f[i] >= '0' && f[i] <= '9'; ++i) {
+            v = v * 10 + (f[i] - '0');
+            if (v > int64_t(std::numeric_limits<int32_t>::max()))
+                return false;
+        }
+        target = int32_t(negative ? -v : v);
+        return true;
+    }
+
+    int32_t flag(int n) const { return field(n) == "1" ? 1 : 0; }
+
+    // Plain decimals ("12.5", "-3", " 7 ") and what is no number at all (0); exponents, a bare
+    // point, a plus sign and long digit runs are left to the codec.
+    bool decimal(int n, double &target) const
+    {
+        const std::string_view f = asciiTrimmed(field(n));
+        std::size_t i = 0;
+        if (i < f.size() && f[i] == '+')
+            return false;
+        if (i < f.size() && f[i] == '-')
+            ++i;
+        const auto digits = [&f, &i] {
+            const std::size_t from = i;
+            while (i < f.size() && f[i] >= '0' && f[i] <= '9')
+                ++i;
+            return i - from;
+        };
+        const std::size_t whole = digits();
+        std::size_t fraction = 0;
+        bool point = false;
+        if (i < f.size() && f[i] == '.') {
+            point = true;
+            ++i;
+            fraction = digits();
+        }
+        if (whole + fraction == 0) {
+            target = 0;
+            return true;
+        }
+        if (whole == 0 || (point && fraction == 0) || f.size() > 17)
+            return false;
+        if (i < f.size()) {
+            if (f[i] == 'e' || f[i] == 'E')
+                return false;
+            target = 0;
+            return true;
+        }
+        const auto r =
+                std::from_chars(f.data(), f.data() + f.size(), target, std::chars_format::fixed);
+        return r.ec == std::errc() && r.ptr == f.data() + f.size();
+    }
+
+    // An empty field is today; "yyyy-MM-dd hh:mm:ss" and "yyyy-MM-dd" are read here.
+    bool date(int n, ScaleDateTime &target)
+    {
+        const std::string_view f = asciiTrimmed(field(n));
+        if (f.empty()) {
+            target = m_today;
+            return true;
+        }
+        if (f.size() != 19 && f.size() != 10)
+            return false;
+        const auto at = [&f](std::size_t i, std::size_t digits, int &v) {
+            v = 0;
+            for (std::size_t k = i; k < i + digits; ++k) {
+                if (f[k] < '0' || f[k] > '9')
+                    return false;
+                v = v * 10 + (f[k] - '0');
+            }
+            return true;
+        };
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+        if (!at(0, 4, y) || f[4] != '-' || !at(5, 2, mo) || f[7] != '-' || !at(8, 2, d))
+            return false;
+        if (f.size() == 19
+            && (f[10] != ' ' || !at(11, 2, h) || f[13] != ':' || !at(14, 2, mi) || f[16] != ':'
+                || !at(17, 2, s)))
+            return false;
+        const int64_t key = (((((int64_t(y) * 13 + mo) * 32 + d) * 24 + h) * 60 + mi) * 60) + s;
+        Slot &slot = m_dates[std::size_t((uint64_t(key) * 0x9E3779B97F4A7C15ULL) >> 56)];
+        if (slot.key != key) {
+            const QDate day(y, mo, d);
+            const QTime time(h, mi, s);
+            if (y < 1 || !day.isValid() || !time.isValid())
+                return false;
+            // The codec's date-time of the same reading, local time included.
+            slot.key = key;
+            slot.value = toScaleDateTime(QDateTime(day, time));
+        }
+        target = slot.value;
+        return true;
+    }
+
+    void text(int n, std::u16string &target)
+    {
+        const std::string_view f = field(n);
+        if ((m_wide >> n) & 1) {
+            decodeField(f, m_gbk, m_decoded);
+        } else {
+            m_decoded.resize(f.size());
+            std::copy(f.begin(), f.end(), m_decoded.begin());
+        }
+        unescapeTrimmed(QStringView(m_decoded.data(), qsizetype(m_decoded.size())), target);
+    }
+
+    struct Slot
+    {
+        int64_t key = -1;
+        ScaleDateTime value;
+    };
+
+    const GbkTable &m_gbk;
+    const ScaleDateTime m_today;
+    std::array<std::string_view, plu::StandardFieldCount> m_fields;
+    int m_count = 0;
+    uint64_t m_wide = 0; // the fields with characters other than ASCII
+    std::u16string m_decoded;
+    std::array<Slot, 256> m_dates;
+};
+
 // The PLU text's lines as records of the PLU data file the send command would write from the
-// same rows (every row, no clearing block), packed into the blocks as they are read.
+// same rows (every row, no clearing block), packed into the blocks as they are read. Lines are
+// split as the import of the PLU data files screen splits them (see forEachLine); most are read
+// from their bytes, the others by the line codec.
 int pluTextToBlocks(const QByteArray &bytes, int dotNum, std::vector<uint8_t> &blocks,
                     QString *error)
 {
+    const GbkTable &gbk = GbkTable::get();
     blocks.clear();
     // Two records a block; a line is rarely shorter than 100 bytes.
     blocks.reserve(std::size_t(bytes.size() / 200 + 1) * DataBlockSize);
@@ -280,9 +678,11 @@ int pluTextToBlocks(const QByteArray &bytes, int dotNum, std::vector<uint8_t> &b
     BlockPacker packer(out, tableCodeValue(PluDownloadRecord::Code), PluDownloadRecord::Size,
                        PluDownloadRecord::PerBlock);
     const QDate today = QDate::currentDate();
+    FastPluLine fast(gbk, today);
     PluRecord r;
     plu::EscapedTexts texts;
     PluDownloadRecord p;
+    std::u16string decoded;
     // A price that does not fit the record's field refuses the whole file, as the writer does;
     // a line that cannot be read anywhere in the file still comes first.
     QString refused;
@@ -292,54 +692,62 @@ int pluTextToBlocks(const QByteArray &bytes, int dotNum, std::vector<uint8_t> &b
             return *v;
         if (refused.isEmpty())
             refused = QStringLiteral("商品 %1 的价格 %2 超出秤的价格范围（%3 位小数），未下发！")
-                              .arg(r.PluNr)
+                              .arg(p.pluNr)
                               .arg(QString::fromStdString(priceText(price)))
                               .arg(dotNum);
         return 0;
     };
     int count = 0;
-    const int res = forEachLine(bytes, error, [&](QStringView line) {
-        auto e = plu::parseStandardFields(line, r, texts, today);
-        if (e || !refused.isEmpty())
-            return e;
-        p.pluNr = r.PluNr;
-        unescapeTrimmed(texts[plu::TextEAN], p.ean);
-        p.departmentNr = r.DepartmentNr;
-        p.groupNr = r.GroupNr;
-        unescapeTrimmed(texts[plu::TextName1], p.name1);
-        unescapeTrimmed(texts[plu::TextName2], p.name2);
-        p.unitPrice1 = scaled(r.UnitPrice1);
-        p.unitPrice2 = scaled(r.UnitPrice2);
-        p.labelNr = { r.LabelNr1, r.LabelNr2, r.LabelNr3 };
-        p.graphic = { r.Graphic1, r.Graphic2, r.Graphic3 };
-        p.pluType = r.PluType;
-        p.fixWeight = r.FixWeight;
-        p.barcodeNr = r.BarcodeNr;
-        p.tareNr = r.TareNr;
-        unescapeTrimmed(texts[plu::TextCountUnit], p.countUnit);
-        p.packetDate = { r.PrintPacketDateFlag, r.PrintPacketDateType, r.PrintPacketDateOffset,
-                         toScaleDateTime(r.PrintPacketDate) };
-        p.sellByDate = { r.PrintSellByDateFlag, r.PrintSellByDateType, r.PrintSellByDateOffset,
-                         toScaleDateTime(r.PrintSellByDate) };
-        p.useByDate = { r.PrintUseByDateFlag, r.PrintUseByDateType, r.PrintUseByDateOffset,
-                        toScaleDateTime(r.PrintUseByDate) };
-        p.extractTextNr = r.ExtractTextNr;
-        p.nfNr = r.NFNr;
-        p.specialPriceStartDate = toScaleDateTime(r.SpecialPriceStartdate);
-        p.specialPriceEndDate = toScaleDateTime(r.SpecialPriceenddate);
-        p.specialPrice = scaled(r.SpecialPrice);
-        p.changePriceFlag = r.ChangePriceFlag;
-        p.discountFlag = r.DiscountFlag;
-        p.specialPriceFlag = r.SpecialPriceFlag;
-        p.traceabilityPrintFlag = r.TraceablityPrintFlag;
-        p.weightUnitFlag = r.WeightUnitFlag;
+    int lineNo = 0;
+    const char *const data = bytes.constData();
+    const std::size_t size = std::size_t(bytes.size());
+    std::size_t at = 0;
+    while (at < size) {
+        const void *const lf = std::memchr(data + at, '\n', size - at);
+        const std::size_t end = lf ? std::size_t(static_cast<const char *>(lf) - data) : size;
+        const std::size_t next = lf ? end + 1 : size;
+        std::size_t len = end - at;
+        if (len > 0 && data[at + len - 1] == '\r')
+            --len;
+        const std::string_view raw(data + at, len);
+        const std::size_t rawLength = next - at;
+        at = next;
+        ++lineNo;
+        if (std::all_of(raw.begin(), raw.end(),
+                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == 0x1A; }))
+            continue;
+        if (rawLength > std::size_t(plu::MaxLineBytes))
+            return fail(error,
+                        QStringLiteral("line %1: %2 bytes, at most %3")
+                                .arg(lineNo)
+                                .arg(rawLength)
+                                .arg(plu::MaxLineBytes));
+        double price1 = 0, price2 = 0, special = 0;
+        if (!fast.read(raw, p, price1, price2, special)) {
+            bool valid = true;
+            decoded = text::gbkToUtf16(raw, &valid);
+            if (!valid)
+                return fail(error,
+                            QStringLiteral("line %1: bytes that are not GBK text").arg(lineNo));
+            const QStringView line(decoded.data(), qsizetype(decoded.size()));
+            if (const auto e = plu::parseStandardFields(line, r, texts, today))
+                return fail(error, QStringLiteral("line %1: %2").arg(lineNo).arg(e->text()));
+            if (!refused.isEmpty())
+                continue;
+            fillRecord(r, texts, p);
+            price1 = r.UnitPrice1;
+            price2 = r.UnitPrice2;
+            special = r.SpecialPrice;
+        }
+        if (!refused.isEmpty())
+            continue;
+        p.unitPrice1 = scaled(price1);
+        p.unitPrice2 = scaled(price2);
+        p.specialPrice = scaled(special);
         if (refused.isEmpty())
             p.encode(packer.nextRecord());
         ++count;
-        return e;
-    });
-    if (res != 0)
-        return res;
+    }
     if (count == 0)
         return fail(error, QStringLiteral("the PLU text holds no record"));
     if (!refused.isEmpty())

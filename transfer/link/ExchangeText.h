@@ -7,9 +7,10 @@
 // standard PLU text and the extra-text text are written by the line codecs of core/exchange, the
 // same that the PLU data files screen and the extra-text screen read.
 //
-// Sending with flag 0: the standard PLU text (1207) and the extra-text text (1209) are read with
-// those codecs and become data block files through the shared writers, as if the rows came from
-// the database.
+// Sending with flag 0: the standard PLU text (1207) and the extra-text text (1209) are read by
+// the rules of those codecs and become the data block files the shared writers would write, as
+// if the rows came from the database. The PLU text's plain lines are read straight from their
+// bytes; any other line goes through the codec itself.
 
 #include "transfer/frame/ScaleFrame.h"
 

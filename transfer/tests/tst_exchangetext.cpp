@@ -124,6 +124,34 @@ private slots:
                    "14,,,,b,abc, 7 ,,,,,,,,,,,,,,,,,,,,,,,,,,,,.5\r\n";
         QTest::newRow("numbers with signs, blanks and trailing text, flags only when 1")
                 << "15,,+3, -4,a,1,,7x,,,,,,2,100,9,8,,2,1,-7,,,,,,,,,,99,1,,,,1,2,1,0,17\r\n";
+        QTest::newRow("characters other than ASCII around numbers, prices and dates")
+                << "16号,,３,2甲,a,\u300012.5\u3000,1号,,,,,,,1,,,,,,,,"
+                   "\u30002024-03-05 08:09:10\u3000,,,,\u30002024-03-05\r\n"
+                   "17,,,,b,１２,,,,,,,,,,,,,,,,,,,,,,,,,,,,,5\u3000\r\n";
+        QTest::newRow("limits of numbers, long and unusual prices, dates by other forms")
+                << "99999999,,-2147483648,2147483647,a,+3,5.,,,,,,,,,,,,,,,2024-3-5,,,,"
+                   "2024-03-05T08:09:10,,,,2024-03-05  08:09,,,2000-02-29,2000-02-29 23:59:59,"
+                   "12345678.123456789\r\n"
+                   "18,,,,b,0.000000000000000001,00012.50,,,,,,,,,,,,,,,,,,,,,,,,,,,,-0\r\n"
+                   "19,,,,c,\t7\t,\t00012.50\v,,,,,,,,,,,,,,,,,,,,,,,,,,,,\t-0.5\r\n"
+                   "20,,,,d,,,,,,,,,,,,,,,,,\t2024-03-05 08:09:10\f,,,,\t2024-03-06\r\n";
+        // Every double-byte character of GBK once, in the second name, in runs of 100.
+        QString all;
+        for (int lead = 0x81; lead <= 0xFE; ++lead)
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char pair[2] = { char(lead), char(trail) };
+                bool valid = false;
+                const std::u16string c = text::gbkToUtf16(std::string_view(pair, 2), &valid);
+                if (valid)
+                    all += QString::fromStdU16String(c);
+            }
+        QString lines;
+        for (qsizetype at = 0, n = 1; at < all.size(); at += 100, ++n)
+            lines +=
+                    QString("%1,%2,,,%3,1,,,,,,,,,,,,%4,,,,,,,,,,,,,,,,,,,,,,,,%5\r\n")
+                            .arg(n)
+                            .arg(all.mid(at, 8), all.mid(at, 28), all.mid(at, 2), all.mid(at, 100));
+        QTest::newRow("every GBK character") << lines;
     }
 
     // The blocks of a flag-0 PLU text are byte for byte the data file the send command writes
@@ -204,6 +232,37 @@ private slots:
         QTest::newRow("extra text without a comma")
                 << 1209 << QByteArray("5,a\r\nnocomma\r\n")
                 << "line 2: no comma after the extra-text number";
+    }
+
+    // A byte pair is taken where the code-page converter takes it and refused where it refuses
+    // it, in a text field and in a number field alike: the trail-byte limits of leads from
+    // across the range.
+    void gbkAsTheConverterReadsIt()
+    {
+        const auto valid = [](const QByteArray &bytes) {
+            bool ok = false;
+            text::gbkToUtf16(std::string_view(bytes.constData(), std::size_t(bytes.size())), &ok);
+            return ok;
+        };
+        QList<QByteArray> pairs{ "\x80", "\xFF" };
+        for (char lead : QByteArray("\x81\xA1\xA2\xA6\xA8\xAA\xD7\xF8\xFE"))
+            for (char trail : QByteArray("\x2C\x3F\x40\x7E\x7F\x80\xA0\xA1\xFE\xFF"))
+                pairs << QByteArray(1, lead) + trail;
+        int refused = 0;
+        for (const QByteArray &pair : pairs) {
+            const bool ok = valid(pair);
+            refused += ok ? 0 : 1;
+            for (const QByteArray &line :
+                 { "1,,,,a" + pair + "b\r\n", "1,,,,a," + pair + "\r\n" }) {
+                QVERIFY(writeFile(path("pair.txt"), line));
+                std::vector<uint8_t> blocks;
+                QString error;
+                const int r = TextFileToBlocks(1207, path("pair.txt"), 2, blocks, &error);
+                QVERIFY2(r == (ok ? 0 : 3), line.toHex().constData());
+                QCOMPARE(error, ok ? QString() : QString("line 1: bytes that are not GBK text"));
+            }
+        }
+        QVERIFY(refused > 0 && refused < pairs.size());
     }
 
     // Nothing is sent from a text with a line that cannot be used; the error names the first.
