@@ -107,7 +107,6 @@ double copyCsv(QSqlDatabase &db, const QString &where, qint64 *bytes)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
     bool sized = true;
     const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt(&sized) : 1000000;
     if (argc > 2 || !sized || rows < 1) {
@@ -117,8 +116,7 @@ int main(int argc, char **argv)
                      argv[1]);
         return 2;
     }
-    // Deleting and exporting work on the first 100 000 rows, or on all of a smaller month.
-    const int deleteRow = std::min(rows, 100000);
+    QApplication app(argc, argv);
 
     QSqlDatabase db = benchdb::open(QStringLiteral("bench_flow"));
     if (!db.isOpen())
@@ -158,14 +156,24 @@ int main(int argc, char **argv)
         best(3, [&] { bareSelect(db, month); }), "bare select 256 + sum");
     // Delete row 100 000 of the month (or its last row) and come back to its place.
     viewerSearch(db, list, month);
-    const double del = best(1, [&] {
-        list.selectRow(deleteRow - 1);
-        recdata::markFlowDeleted(db, list.currentKey().toInt());
-        list.reloadToRow(deleteRow - 1);
-        recdata::flowTotals(db, month);
-    });
-    row(QStringLiteral("delete row %1 and return").arg(deleteRow).toUtf8().constData(), del,
-        best(3, [&] { bareSelect(db, month); }), "bare select 256 + sum");
+    const int deleteRow = std::min(list.rowCount(), 100000);
+    if (deleteRow > 0) {
+        bool deleted = false;
+        const double del = best(1, [&] {
+            list.selectRow(deleteRow - 1);
+            deleted = recdata::markFlowDeleted(db, list.currentKey().toInt());
+            list.reloadToRow(deleteRow - 1);
+            recdata::flowTotals(db, month);
+        });
+        if (!deleted) {
+            std::fprintf(stderr, "the delete of row %d failed\n", deleteRow);
+            return 1;
+        }
+        row(QStringLiteral("delete row %1 and return").arg(deleteRow).toUtf8().constData(), del,
+            best(3, [&] { bareSelect(db, month); }), "bare select 256 + sum");
+    } else {
+        std::printf("delete: no rows in the month\n");
+    }
 
     // Export of 100 000 rows (or of all that are left): the first rows of the month in the
     // viewer's order.
