@@ -1,9 +1,10 @@
 // The transaction viewer on N generated sale rows (default 1 000 000, a month of them): a
 // one-day and a whole-month search until the first rows and the footer show, deleting row
-// 100 000 and returning to it, beside the bare select of the same condition (first 256 rows)
-// plus the same aggregate; and the CSV export of 100 000 rows beside COPY (select ...) TO
-// STDOUT CSV. Best of three each. The extra-text import of a 10 000-line text beside COPY of
-// the same rows. The server comes from PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts one).
+// 100 000 (the last row of a smaller month) and returning to it, beside the bare select of the
+// same condition (first 256 rows) plus the same aggregate; and the CSV export of 100 000 rows
+// (or of all that are left) beside COPY (select ...) TO STDOUT CSV. Best of three each. The
+// extra-text import of a 10 000-line text beside COPY of the same rows. The server comes from
+// PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts one).
 
 #include "bench/support/BenchDb.h"
 #include "core/text/Gbk.h"
@@ -22,6 +23,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -105,8 +107,16 @@ double copyCsv(QSqlDatabase &db, const QString &where, qint64 *bytes)
 
 int main(int argc, char **argv)
 {
+    bool sized = true;
+    const int rows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt(&sized) : 1000000;
+    if (argc > 2 || !sized || rows < 1) {
+        std::fprintf(stderr,
+                     "bench_flow_viewer: the number of rows must be one whole number of at "
+                     "least 1, not '%s'\nusage: bench_flow_viewer [rows] (default 1000000)\n",
+                     argv[1]);
+        return 2;
+    }
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
 
     QSqlDatabase db = benchdb::open(QStringLiteral("bench_flow"));
     if (!db.isOpen())
@@ -144,31 +154,51 @@ int main(int argc, char **argv)
         best(3, [&] { bareSelect(db, day); }), "bare select 256 + sum");
     row("whole-month search", best(3, [&] { viewerSearch(db, list, month); }),
         best(3, [&] { bareSelect(db, month); }), "bare select 256 + sum");
-    // Delete row 100 000 of the month and come back to its place.
+    // Delete row 100 000 of the month (or its last row) and come back to its place.
     viewerSearch(db, list, month);
-    const double del = best(1, [&] {
-        list.selectRow(99999);
-        recdata::markFlowDeleted(db, list.currentKey().toInt());
-        list.reloadToRow(99999);
-        recdata::flowTotals(db, month);
-    });
-    row("delete row 100 000 and return", del, best(3, [&] { bareSelect(db, month); }),
-        "bare select 256 + sum");
+    const int deleteRow = std::min(list.rowCount(), 100000);
+    if (deleteRow > 0) {
+        bool deleted = false;
+        const double del = best(1, [&] {
+            list.selectRow(deleteRow - 1);
+            deleted = recdata::markFlowDeleted(db, list.currentKey().toInt());
+            list.reloadToRow(deleteRow - 1);
+            recdata::flowTotals(db, month);
+        });
+        if (!deleted) {
+            std::fprintf(stderr, "the delete of row %d failed\n", deleteRow);
+            return 1;
+        }
+        row(QStringLiteral("delete row %1 and return").arg(deleteRow).toUtf8().constData(), del,
+            best(3, [&] { bareSelect(db, month); }), "bare select 256 + sum");
+    } else {
+        std::printf("delete: no rows in the month\n");
+    }
 
-    // Export of 100 000 rows: the first rows of the month in the viewer's order.
+    // Export of 100 000 rows (or of all that are left): the first rows of the month in the
+    // viewer's order.
     QSqlQuery q(db);
-    q.exec(QStringLiteral("select tradetime from scaleflowinfo where delflag = 0 order by "
-                          "tradetime offset 99999 limit 1"));
+    q.exec(QStringLiteral("select count(*) from scaleflowinfo where delflag = 0"));
     q.next();
-    FlowCondition first{ month.from, q.value(0).toDateTime() };
+    const int exported = std::min(q.value(0).toInt(), 100000);
     QTemporaryDir dir;
-    qint64 copyBytes = 0;
-    const QString where =
-            QStringLiteral("delflag = 0 and tradetime between '%1' and '%2'")
-                    .arg(first.from.toString(Qt::ISODate), first.to.toString(Qt::ISODate));
-    row("export of 100 000 rows (CSV, GBK)",
-        best(3, [&] { recdata::ExportFlowCsv(db, first, dir.filePath("flow.csv")); }),
-        best(3, [&] { copyCsv(db, where, &copyBytes); }), "COPY (select) TO STDOUT");
+    if (exported > 0) {
+        q.prepare(QStringLiteral("select tradetime from scaleflowinfo where delflag = 0 order by "
+                                 "tradetime offset ? limit 1"));
+        q.addBindValue(exported - 1);
+        q.exec();
+        q.next();
+        FlowCondition first{ month.from, q.value(0).toDateTime() };
+        qint64 copyBytes = 0;
+        const QString where =
+                QStringLiteral("delflag = 0 and tradetime between '%1' and '%2'")
+                        .arg(first.from.toString(Qt::ISODate), first.to.toString(Qt::ISODate));
+        row(QStringLiteral("export of %1 rows (CSV, GBK)").arg(exported).toUtf8().constData(),
+            best(3, [&] { recdata::ExportFlowCsv(db, first, dir.filePath("flow.csv")); }),
+            best(3, [&] { copyCsv(db, where, &copyBytes); }), "COPY (select) TO STDOUT");
+    } else {
+        std::printf("export: no rows left after the delete\n");
+    }
 
     // Extra texts: a 10 000-line text into an empty file, beside COPY of the same rows.
     const int etLines = 10000;

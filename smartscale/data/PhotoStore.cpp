@@ -5,9 +5,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace smartpics {
 
@@ -198,54 +206,268 @@ bool ResetMatches(QSqlDatabase db, qint64 folderNr, QString *error)
 
 namespace {
 
-// "name1 like '%' || ? || '%'": the words are bound, never written into the statement.
-const QString Contains = QStringLiteral(" and name1 like '%' || ? || '%'");
-
-bool markHeader(const MatchRun &run, const QString &line, QString *error)
+std::u32string codePoints(const QString &s)
 {
-    QSqlQuery q(run.db);
-    q.prepare(QStringLiteral("update plupicinfo set picflag = 1 where filenr = ? and picflag = 0")
-              + Contains);
-    for (const QString &word : HeaderWords(line)) {
-        q.bindValue(0, run.folderNr);
-        q.bindValue(1, word);
-        if (!q.exec())
-            return fail(q, error);
+    std::u32string out;
+    out.reserve(std::size_t(s.size()));
+    for (const uint c : s.toUcs4())
+        out.push_back(static_cast<char32_t>(c));
+    return out;
+}
+
+// Whether segment seg stands in name at position at (the caller makes sure it fits).
+bool segmentAt(const QList<NameWord::Unit> &seg, std::u32string_view name, std::size_t at)
+{
+    for (qsizetype i = 0; i < seg.size(); ++i)
+        if (!seg[i].any && seg[i].c != name[at + std::size_t(i)])
+            return false;
+    return true;
+}
+
+} // namespace
+
+NameWord::NameWord(const QString &word)
+{
+    const std::u32string pattern = U"%" + codePoints(word) + U"%";
+    m_segments.emplace_back();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char32_t c = pattern[i];
+        if (c == U'%')
+            m_segments.emplace_back();
+        else if (c == U'_')
+            m_segments.last().append(Unit{ 0, true });
+        else if (c == U'\\' && i + 1 < pattern.size())
+            m_segments.last().append(Unit{ pattern[++i], false });
+        else
+            m_segments.last().append(Unit{ c, false });
+    }
+}
+
+bool NameWord::foundIn(const QString &name) const
+{
+    return foundIn(codePoints(name));
+}
+
+bool NameWord::foundIn(std::u32string_view name) const
+{
+    // Every piece has a fixed length, so the first piece holds the start, the last the end,
+    // and each piece between is best taken at its leftmost place after the one before.
+    const auto size = [](const QList<Unit> &seg) { return std::size_t(seg.size()); };
+    const QList<Unit> &first = m_segments.first();
+    if (m_segments.size() == 1)
+        return name.size() == size(first) && segmentAt(first, name, 0);
+    const QList<Unit> &last = m_segments.last();
+    if (name.size() < size(first) + size(last) || !segmentAt(first, name, 0)
+        || !segmentAt(last, name, name.size() - size(last)))
+        return false;
+    std::size_t at = size(first);
+    const std::size_t end = name.size() - size(last);
+    for (qsizetype s = 1; s + 1 < m_segments.size(); ++s) {
+        const QList<Unit> &seg = m_segments[s];
+        while (at + size(seg) <= end && !segmentAt(seg, name, at))
+            ++at;
+        if (at + size(seg) > end)
+            return false;
+        at += size(seg);
     }
     return true;
 }
 
-bool markExclusions(const MatchRun &run, const IndexEntry &e, QString *error)
+namespace {
+
+// The folder's PLUs as the auto-match sees them, read once and kept in id order; the marks are
+// worked in memory and written back together at the end.
+struct FolderRow
 {
-    QSqlQuery q(run.db);
-    q.prepare(QStringLiteral("update plupicinfo set skipflag = 0"
-                             " where filenr = ? and picflag = 0 and skipflag = 1"));
-    q.addBindValue(run.folderNr);
-    if (!q.exec())
-        return fail(q, error);
-    QSqlQuery both(run.db);
-    both.prepare(QStringLiteral("update plupicinfo set skipflag = 1"
-                                " where filenr = ? and picflag = 0 and skipflag = 0")
-                 + Contains + Contains);
-    QSqlQuery follow(run.db);
-    follow.prepare(QStringLiteral("update plupicinfo set skipflag = 1"
-                                  " where filenr = ? and picflag = 0 and skipflag = 0")
-                   + Contains);
-    for (const QString &item : e.exclusions) {
-        if (item.size() > 2 && item.startsWith(u'(') && item.endsWith(u')')) {
-            both.bindValue(0, run.folderNr);
-            both.bindValue(1, e.keyword);
-            both.bindValue(2, item.mid(1, item.size() - 2));
-            if (!both.exec())
-                return fail(both, error);
-        } else {
-            follow.bindValue(0, run.folderNr);
-            follow.bindValue(1, e.keyword + item);
-            if (!follow.exec())
-                return fail(follow, error);
+    qint64 id = 0;
+    qint64 pluNr = 0;
+    std::u32string name;
+    int picFlag = 0;
+    int skipFlag = 0;
+    int readPicFlag = 0;
+    int readSkipFlag = 0;
+    bool matched = false;
+    QString class1, class2, fileName;
+};
+
+class FolderPlus
+{
+public:
+    bool read(QSqlDatabase db, qint64 folderNr, QString *error)
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("select id, plunr, name1, picflag, skipflag from plupicinfo"
+                                 " where filenr = ? order by id"));
+        q.addBindValue(folderNr);
+        if (!q.exec())
+            return fail(q, error);
+        while (q.next()) {
+            FolderRow r;
+            r.id = q.value(0).toLongLong();
+            r.pluNr = q.value(1).toLongLong();
+            r.name = codePoints(q.value(2).toString());
+            r.picFlag = r.readPicFlag = q.value(3).toInt();
+            r.skipFlag = r.readSkipFlag = q.value(4).toInt();
+            const int at = static_cast<int>(m_rows.size());
+            if (r.picFlag == 0 && r.skipFlag == 1)
+                m_skipped.push_back(at);
+            m_all.push_back(at);
+            for (std::size_t i = 0; i < r.name.size(); ++i) {
+                addGram(unigram(r.name[i]), at);
+                if (i + 1 < r.name.size())
+                    addGram(bigram(r.name[i], r.name[i + 1]), at);
+            }
+            m_rows.push_back(std::move(r));
         }
+        return true;
     }
-    return true;
+
+    FolderRow &row(int at) { return m_rows[std::size_t(at)]; }
+
+    // The open rows (PicFlag 0) whose name holds every word, in id order; with clearOnly only
+    // those with SkipFlag 0.
+    std::vector<int> open(const std::vector<const NameWord *> &words, bool clearOnly)
+    {
+        std::vector<int> *list = shortestList(words);
+        std::vector<int> out;
+        if (!list)
+            return out;
+        // A row once done is never open again: it leaves the list that finds it done.
+        std::erase_if(*list, [this](int at) { return row(at).picFlag != 0; });
+        for (const int at : *list) {
+            const FolderRow &r = row(at);
+            if (clearOnly && r.skipFlag != 0)
+                continue;
+            if (std::all_of(words.begin(), words.end(),
+                            [&r](const NameWord *w) { return w->foundIn(r.name); }))
+                out.push_back(at);
+        }
+        return out;
+    }
+
+    // The open rows excluded for an earlier entry take part again.
+    void clearSkips()
+    {
+        for (const int at : m_skipped) {
+            FolderRow &r = row(at);
+            if (r.picFlag == 0 && r.skipFlag == 1)
+                r.skipFlag = 0;
+        }
+        m_skipped.clear();
+    }
+
+    void skip(int at)
+    {
+        row(at).skipFlag = 1;
+        m_skipped.push_back(at);
+    }
+
+    // Every row whose marks, photo or classes changed, in one statement.
+    bool write(QSqlDatabase db, qint64 folderNr, QString *error) const
+    {
+        QJsonArray changed;
+        for (const FolderRow &r : m_rows) {
+            if (!r.matched && r.picFlag == r.readPicFlag && r.skipFlag == r.readSkipFlag)
+                continue;
+            QJsonObject o{ { QStringLiteral("id"), r.id },
+                           { QStringLiteral("p"), r.picFlag },
+                           { QStringLiteral("s"), r.skipFlag } };
+            if (r.matched) {
+                o.insert(QStringLiteral("f"), r.fileName);
+                o.insert(QStringLiteral("c1"), r.class1);
+                o.insert(QStringLiteral("c2"), r.class2);
+            }
+            changed.append(o);
+        }
+        if (changed.isEmpty())
+            return true;
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral(
+                "update plupicinfo as t set picflag = v.p, skipflag = v.s,"
+                " filename = coalesce(v.f, t.filename), class1 = coalesce(v.c1, t.class1),"
+                " class2 = coalesce(v.c2, t.class2)"
+                " from json_to_recordset(cast(? as json))"
+                " as v(id integer, p integer, s integer, f text, c1 text, c2 text)"
+                " where t.id = v.id and t.filenr = ?"));
+        q.addBindValue(QString::fromUtf8(QJsonDocument(changed).toJson(QJsonDocument::Compact)));
+        q.addBindValue(folderNr);
+        return q.exec() || fail(q, error);
+    }
+
+private:
+    static quint64 unigram(char32_t a) { return (quint64(0xffffffffu) << 32) | a; }
+    static quint64 bigram(char32_t a, char32_t b) { return (quint64(a) << 32) | b; }
+
+    void addGram(quint64 key, int at)
+    {
+        std::vector<int> &list = m_grams[key];
+        if (list.empty() || list.back() != at)
+            list.push_back(at);
+    }
+
+    // Every row whose name fits holds each character pair (or lone character) that the words
+    // spell out without a wildcard, so the shortest list of those holds all the candidates.
+    // No such characters: all rows. Null when a needed one occurs in no name.
+    std::vector<int> *shortestList(const std::vector<const NameWord *> &words)
+    {
+        std::vector<int> *best = &m_all;
+        bool fromGrams = false;
+        const auto consider = [&](quint64 key) {
+            const auto it = m_grams.find(key);
+            if (it == m_grams.end())
+                return false;
+            if (!fromGrams || it->second.size() < best->size()) {
+                best = &it->second;
+                fromGrams = true;
+            }
+            return true;
+        };
+        for (const NameWord *w : words)
+            for (const QList<NameWord::Unit> &seg : w->segments())
+                for (qsizetype i = 0; i < seg.size(); ++i) {
+                    if (seg[i].any)
+                        continue;
+                    const bool pairs = i + 1 < seg.size() && !seg[i + 1].any;
+                    const bool alone = (i == 0 || seg[i - 1].any) && !pairs;
+                    if (pairs && !consider(bigram(seg[i].c, seg[i + 1].c)))
+                        return nullptr;
+                    if (alone && !consider(unigram(seg[i].c)))
+                        return nullptr;
+                }
+        return best;
+    }
+
+    std::vector<FolderRow> m_rows;
+    std::vector<int> m_all;
+    std::vector<int> m_skipped; // rows that may hold SkipFlag 1 while open
+    std::unordered_map<quint64, std::vector<int>> m_grams;
+};
+
+void markHeader(FolderPlus &plus, const QString &line)
+{
+    for (const QString &word : HeaderWords(line)) {
+        const NameWord w(word);
+        for (const int at : plus.open({ &w }, false))
+            plus.row(at).picFlag = 1;
+    }
+}
+
+void markExclusions(FolderPlus &plus, const IndexEntry &e, const NameWord &keyword)
+{
+    plus.clearSkips();
+    for (const QString &item : e.exclusions) {
+        std::vector<int> rows;
+        if (item.size() > 2 && item.startsWith(u'(') && item.endsWith(u')')) {
+            const NameWord word(item.mid(1, item.size() - 2));
+            rows = plus.open({ &keyword, &word }, true);
+        } else {
+            const NameWord follow(e.keyword + item);
+            rows = plus.open({ &follow }, true);
+        }
+        for (const int at : rows)
+            plus.skip(at);
+    }
 }
 
 // The photo folder's file names by their lower-case form, read once per auto-match, so that a
@@ -260,43 +482,31 @@ FolderNames folderNames(const QString &dir)
     return names;
 }
 
-bool matchEntry(const MatchRun &run, const IndexEntry &e, const QString &picture,
-                FolderNames &names, QString *error)
+void matchEntry(const MatchRun &run, FolderPlus &plus, const IndexEntry &e, const QString &picture,
+                FolderNames &names)
 {
-    if (!e.exclusions.isEmpty() && !markExclusions(run, e, error))
-        return false;
-    QString select = QStringLiteral("select id, plunr from plupicinfo where filenr = ?"
-                                    " and picflag = 0")
-            + (e.exclusions.isEmpty() ? QString() : QStringLiteral(" and skipflag = 0")) + Contains
-            + (e.keyword2.isEmpty() ? QString() : Contains) + QStringLiteral(" order by id");
-    QSqlQuery q(run.db);
-    q.prepare(select);
-    q.addBindValue(run.folderNr);
-    q.addBindValue(e.keyword);
+    const NameWord keyword(e.keyword);
+    if (!e.exclusions.isEmpty())
+        markExclusions(plus, e, keyword);
+    const NameWord keyword2(e.keyword2);
+    std::vector<const NameWord *> words{ &keyword };
     if (!e.keyword2.isEmpty())
-        q.addBindValue(e.keyword2);
-    if (!q.exec())
-        return fail(q, error);
-    QList<std::pair<qint64, qint64>> rows;
-    while (q.next())
-        rows.append({ q.value(0).toLongLong(), q.value(1).toLongLong() });
-    if (rows.isEmpty())
-        return true;
+        words.push_back(&keyword2);
+    const std::vector<int> rows = plus.open(words, !e.exclusions.isEmpty());
+    if (rows.empty())
+        return;
     // The extension as the index writes it.
     const QString written = QString(e.picture).replace(u'\\', u'/');
     const qsizetype dot = written.lastIndexOf(u'.');
     const QString ext = dot > written.lastIndexOf(u'/') && dot >= 0 ? written.mid(dot) : QString();
-    QSqlQuery u(run.db);
-    u.prepare(QStringLiteral("update plupicinfo set picflag = 1, class1 = ?, class2 = ?,"
-                             " filename = ? where id = ?"));
-    for (const auto &[id, pluNr] : rows) {
-        const QString name = QString::number(pluNr) + ext;
-        u.bindValue(0, e.class1);
-        u.bindValue(1, e.class2);
-        u.bindValue(2, name);
-        u.bindValue(3, id);
-        if (!u.exec())
-            return fail(u, error);
+    for (const int at : rows) {
+        FolderRow &r = plus.row(at);
+        const QString name = QString::number(r.pluNr) + ext;
+        r.picFlag = 1;
+        r.matched = true;
+        r.class1 = e.class1;
+        r.class2 = e.class2;
+        r.fileName = name;
         // The same name in other letters would stand beside it as a second photo.
         const QString key = name.toLower();
         QDir dir(run.photoDir);
@@ -306,13 +516,15 @@ bool matchEntry(const MatchRun &run, const IndexEntry &e, const QString &picture
         if (CopyPicture(picture, run.photoDir + name) && !names.contains(key, name))
             names.insert(key, name);
     }
-    return true;
 }
 
 } // namespace
 
 bool AutoMatch(const MatchRun &run, const QList<QByteArray> &pieces, QString *error)
 {
+    FolderPlus plus;
+    if (!plus.read(run.db, run.folderNr, error))
+        return false;
     bool header = true;
     FolderNames names = folderNames(run.photoDir);
     for (const QByteArray &piece : pieces) {
@@ -323,20 +535,18 @@ bool AutoMatch(const MatchRun &run, const QList<QByteArray> &pieces, QString *er
             continue;
         if (header) {
             header = false;
-            if (!markHeader(run, line, error))
-                return false;
+            markHeader(plus, line);
             continue;
         }
         const IndexEntry e = ParseIndexEntry(line);
         const QString picture = LibraryFile(run.picLib, e.picture);
         if (picture.isEmpty())
             continue;
-        if (!matchEntry(run, e, picture, names, error))
-            return false;
+        matchEntry(run, plus, e, picture, names);
         if (run.lineDone)
             run.lineDone();
     }
-    return true;
+    return plus.write(run.db, run.folderNr, error);
 }
 
 } // namespace smartpics

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace smartpics {
 
@@ -49,9 +50,35 @@ QStringList HeaderWords(const QString &line);
 // library.
 QString LibraryFile(const QString &picLib, const QString &relative);
 
+// A word as the database's LIKE reads it in the pattern "%" word "%": letter case counts, "%"
+// stands for any run of characters, "_" for any one character, and "\" takes the character after
+// it as it stands (so a word ending in a lone "\" fits only names that end in the rest of the word
+// followed by "%").
+class NameWord
+{
+public:
+    explicit NameWord(const QString &word);
+    bool foundIn(const QString &name) const;
+    bool foundIn(std::u32string_view name) const;
+
+    // One pattern character: a code point, or any one character.
+    struct Unit
+    {
+        char32_t c = 0;
+        bool any = false;
+    };
+    // The pieces between the pattern's free "%" signs, in order (at least one).
+    const QList<QList<Unit>> &segments() const { return m_segments; }
+
+private:
+    QList<QList<Unit>> m_segments;
+};
+
 // The auto-match over one folder's PLUs with the pieces of the index (the first non-empty
 // line being the header). stop is asked before each piece; lineDone after each entry whose
-// picture is there. Rows are reset first. Returns false with *error on a database failure.
+// picture is there. Rows are reset first. The folder's PLUs are read once and matched in memory;
+// their marks, photo names and classes are written back in one statement when the index ends or
+// stop answers true. Returns false with *error on a database failure.
 struct MatchRun
 {
     QSqlDatabase db;

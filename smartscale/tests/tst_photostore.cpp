@@ -38,6 +38,20 @@ class tst_PhotoStore : public QObject
         }
     }
 
+    // The PLU numbers whose SkipFlag is 1, in order.
+    QStringList skippedPlus()
+    {
+        QSqlQuery q(m_db);
+        q.prepare("select plunr from plupicinfo where filenr = ? and skipflag = 1 order by plunr");
+        q.addBindValue(Folder);
+        QStringList out;
+        if (!q.exec())
+            return { q.lastError().text() };
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
     QStringList folderRows()
     {
         QSqlQuery q(m_db);
@@ -112,41 +126,67 @@ private slots:
         QTest::addColumn<int>("stopAfter"); // entries done before the stop; -1 none
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QStringList>("photos");
+        QTest::addColumn<QStringList>("skipped"); // PLUs left with SkipFlag 1
         const QString head = "no,header,here,x\n";
         QTest::newRow("exclusions")
                 << QStringList{ "applejuice drink", "dried apple rings", "red apple" }
                 << head + "1,fruit,apple,apple/juice|(dried),,a.jpg" << -1
-                << QStringList{ "1|0||", "2|0||", "3|1|3.jpg|fruit" } << QStringList{ "3.jpg" };
+                << QStringList{ "1|0||", "2|0||", "3|1|3.jpg|fruit" } << QStringList{ "3.jpg" }
+                << QStringList{ "1", "2" };
         QTest::newRow("header marks bag, film has no effect")
                 << QStringList{ "apple bag", "film apple" }
                 << ",,,/(bag)|film\n1,fruit,,apple,,a.jpg" << -1
-                << QStringList{ "1|1||", "2|1|2.jpg|fruit" } << QStringList{ "2.jpg" };
+                << QStringList{ "1|1||", "2|1|2.jpg|fruit" } << QStringList{ "2.jpg" }
+                << QStringList{};
         QTest::newRow("the earlier line wins")
                 << QStringList{ "red apple" } << head + "1,A,,apple,,a.jpg\n2,B,,red,,b.png" << -1
-                << QStringList{ "1|1|1.jpg|A" } << QStringList{ "1.jpg" };
+                << QStringList{ "1|1|1.jpg|A" } << QStringList{ "1.jpg" } << QStringList{};
         QTest::newRow("extension as written")
                 << QStringList{ "pear" } << head + "1,P,,pear,,P.PNG" << -1
-                << QStringList{ "1|1|1.PNG|P" } << QStringList{ "1.PNG" };
+                << QStringList{ "1|1|1.PNG|P" } << QStringList{ "1.PNG" } << QStringList{};
         QTest::newRow("empty keyword fits every open PLU")
                 << QStringList{ "x", "y" } << head + "1,K,,/,,b.png" << -1
-                << QStringList{ "1|1|1.png|K", "2|1|2.png|K" } << QStringList{ "1.png", "2.png" };
+                << QStringList{ "1|1|1.png|K", "2|1|2.png|K" } << QStringList{ "1.png", "2.png" }
+                << QStringList{};
         QTest::newRow("second keyword")
                 << QStringList{ "green apple", "red apple" } << head + "1,G,,apple,green,a.jpg"
-                << -1 << QStringList{ "1|1|1.jpg|G", "2|0||" } << QStringList{ "1.jpg" };
+                << -1 << QStringList{ "1|1|1.jpg|G", "2|0||" } << QStringList{ "1.jpg" }
+                << QStringList{};
         QTest::newRow("stop after the first entry")
                 << QStringList{ "apple", "pear" } << head + "1,A,,apple,,a.jpg\n2,P,,pear,,b.png"
-                << 1 << QStringList{ "1|1|1.jpg|A", "2|0||" } << QStringList{ "1.jpg" };
-        QTest::newRow("only a header line") << QStringList{ "apple" } << "1,A,,apple,,a.jpg" << -1
-                                            << QStringList{ "1|0||" } << QStringList{};
+                << 1 << QStringList{ "1|1|1.jpg|A", "2|0||" } << QStringList{ "1.jpg" }
+                << QStringList{};
+        QTest::newRow("only a header line")
+                << QStringList{ "apple" } << "1,A,,apple,,a.jpg" << -1 << QStringList{ "1|0||" }
+                << QStringList{} << QStringList{};
         QTest::newRow("paths leaving the library") << QStringList{ "apple" }
                                                    << head
                         + "1,A,,apple,,../../etc/passwd\n2,B,,apple,,/etc/passwd\n3,C,,apple,,"
                           "..\\secret.jpg" << -1 << QStringList{ "1|0||" }
-                                                   << QStringList{};
+                                                   << QStringList{} << QStringList{};
         QTest::newRow("LIKE is case-sensitive")
                 << QStringList{ "Apple" } << head + "1,A,,apple,,a.jpg" << -1
-                << QStringList{ "1|0||" } << QStringList{};
+                << QStringList{ "1|0||" } << QStringList{} << QStringList{};
+        QTest::newRow("wildcards and an escaped wildcard in keywords")
+                << QStringList{ "abc", "a_c", "ac" }
+                << head + "1,E,,a\\_c,,a.jpg\n2,W,,a_c,,b.png\n3,P,,a%c,,P.PNG" << -1
+                << QStringList{ "1|1|1.png|W", "2|1|2.jpg|E", "3|1|3.PNG|P" }
+                << QStringList{ "1.png", "2.jpg", "3.PNG" } << QStringList{};
+        QTest::newRow("a plain exclusion is part of the pattern")
+                << QStringList{ "apple and juice", "apple pie" }
+                << head + "1,F,,apple/%juice,,a.jpg" << -1 << QStringList{ "1|0||", "2|1|2.jpg|F" }
+                << QStringList{ "2.jpg" } << QStringList{ "1" };
+        QTest::newRow("an excluded PLU taken by a later line keeps its skip mark")
+                << QStringList{ "apple pie", "apple tart", "pear" }
+                << head + "1,A,,apple/ pie,,a.jpg\n2,B,,pie,,b.png\n3,C,,pear/x,,a.jpg" << -1
+                << QStringList{ "1|1|1.png|B", "2|1|2.jpg|A", "3|1|3.jpg|C" }
+                << QStringList{ "1.png", "2.jpg", "3.jpg" } << QStringList{ "1" };
+        QTest::newRow("the next line with exclusions frees the open skipped PLUs")
+                << QStringList{ "apple pie", "pear" }
+                << head + "1,A,,apple/ pie,,a.jpg\n2,P,,pear/x,,b.png" << -1
+                << QStringList{ "1|0||", "2|1|2.png|P" } << QStringList{ "2.png" } << QStringList{};
     }
+
     void autoMatch()
     {
         QFETCH(QStringList, names);
@@ -182,6 +222,90 @@ private slots:
         QTEST(photos, "photos");
         for (const QString &p : photos)
             QVERIFY(!readFile(run.photoDir + p).isEmpty());
+        QTEST(skippedPlus(), "skipped");
+    }
+
+    // The match in memory reads a word as the database's LIKE does; each case is asked of both.
+    void nameWord_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("inside") << "red apple pie"
+                                << "apple" << true;
+        QTest::newRow("letter case") << "Apple"
+                                     << "apple" << false;
+        QTest::newRow("longer than the name") << "ab"
+                                              << "abc" << false;
+        QTest::newRow("empty word, empty name") << ""
+                                                << "" << true;
+        QTest::newRow("percent spans a run") << "apple juice"
+                                             << "ap%ju" << true;
+        QTest::newRow("percent keeps the order") << "juice apple"
+                                                 << "ap%ju" << false;
+        QTest::newRow("pieces do not overlap") << "aba"
+                                               << "ab%ba" << false;
+        QTest::newRow("pieces one after the other") << "abba"
+                                                    << "ab%ba" << true;
+        QTest::newRow("underscore is one character") << "ac"
+                                                     << "a_c" << false;
+        QTest::newRow("underscore takes a Chinese character") << "苹果汁"
+                                                              << "苹_汁" << true;
+        QTest::newRow("underscore takes a character beyond 16 bits") << "a😀c"
+                                                                     << "a_c" << true;
+        QTest::newRow("escaped underscore is itself") << "abc"
+                                                      << "a\\_c" << false;
+        QTest::newRow("escaped underscore found") << "x a_c"
+                                                  << "a\\_c" << true;
+        QTest::newRow("escaped percent") << "50 off"
+                                         << "50\\%" << false;
+        QTest::newRow("escaped percent found") << "save 50% now"
+                                               << "50\\%" << true;
+        QTest::newRow("escaped backslash") << "C:\\dir"
+                                           << ":\\\\d" << true;
+        QTest::newRow("trailing backslash asks for the end") << "apple% pie"
+                                                             << "apple\\" << false;
+        QTest::newRow("trailing backslash at the end") << "an apple%"
+                                                       << "apple\\" << true;
+        QTest::newRow("repeated start") << "aaab"
+                                        << "aab" << true;
+    }
+    void nameWord()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, word);
+        QSqlQuery q(m_db);
+        q.prepare("select cast(? as text) like '%' || cast(? as text) || '%'");
+        q.addBindValue(name);
+        q.addBindValue(word);
+        QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
+        QTEST(q.value(0).toBool(), "fits");
+        QTEST(smartpics::NameWord(word).foundIn(name), "fits");
+    }
+
+    // The marks are written back at the end: a refusal there reaches the caller.
+    void autoMatchRefused()
+    {
+        addPlus(PluFile, { "apple" });
+        QCOMPARE(smartpics::ImportFolderPlus(m_db, Folder, PluFile, nullptr), 1);
+        testdb::exec(m_db,
+                     "create or replace function refuse_plu() returns trigger as $$"
+                     " begin raise exception 'refused'; end $$ language plpgsql");
+        testdb::exec(m_db,
+                     "create trigger refuse_plu before update on plupicinfo"
+                     " for each row execute function refuse_plu()");
+        QTemporaryDir root;
+        QDir(root.path()).mkpath("PicLib");
+        writeFile(root.filePath("PicLib/a.jpg"), "A");
+        smartpics::MatchRun run;
+        run.db = m_db;
+        run.folderNr = Folder;
+        run.photoDir = root.path() + '/';
+        run.picLib = root.filePath("PicLib");
+        QString error;
+        QVERIFY(!smartpics::AutoMatch(run, smartpics::IndexPieces("h\n1,A,,apple,,a.jpg"), &error));
+        QVERIFY2(error.contains("refused"), qPrintable(error));
+        QCOMPARE(folderRows(), QStringList{ "1|0||" });
     }
 };
 
