@@ -85,13 +85,18 @@ public:
             m_index.push_back(rows.column(QStringView(n)));
     }
     QVariant operator[](int i) const { return m_rows.value(m_index[std::size_t(i)]); }
+    // Takes the current row's values at once where the rows keep them side by side; a writer
+    // that reads many columns calls this after each seek. Without it every cell is asked for.
+    void startRow() const { m_row = m_rows.rowRef(); }
     int toInt(int i) const
     {
         const QVariant *v = cell(i);
         if (!v)
             return 0;
-        if (v->metaType() == QMetaType::fromType<int>())
-            return *static_cast<const int *>(v->constData());
+        // The stored type read without a call into the library: most cells are ints.
+        const QVariant::Private &d = v->data_ptr();
+        if (d.typeInterface() == QMetaType::fromType<int>().iface())
+            return *static_cast<const int *>(d.storage());
         return v->toInt();
     }
     std::u16string text(int i) const
@@ -106,6 +111,8 @@ public:
         const QVariant *v = cell(i);
         if (!v) {
             out.clear();
+        } else if (v->data_ptr().typeInterface() == QMetaType::fromType<QString>().iface()) {
+            assignTrimmed(*static_cast<const QString *>(v->data_ptr().storage()), out);
         } else if (v->metaType() == QMetaType::fromType<QString>()) {
             assignTrimmed(*static_cast<const QString *>(v->constData()), out);
         } else {
@@ -123,10 +130,15 @@ public:
     int32_t price(int i, int decimals) const
     {
         const QVariant *v = cell(i);
-        if (!v || !v->isValid() || v->isNull())
+        if (!v)
             return 0;
         std::optional<int32_t> scaled;
-        if (v->metaType() == QMetaType::fromType<double>())
+        const QVariant::Private &d = v->data_ptr();
+        if (d.typeInterface() == QMetaType::fromType<double>().iface() && !d.is_null)
+            scaled = ScaledPriceIfFits(*static_cast<const double *>(d.storage()), decimals);
+        else if (!v->isValid() || v->isNull())
+            return 0;
+        else if (v->metaType() == QMetaType::fromType<double>())
             scaled = ScaledPriceIfFits(*static_cast<const double *>(v->constData()), decimals);
         else if (v->metaType() == QMetaType::fromType<float>())
             scaled = ScaledPriceIfFits(double(*static_cast<const float *>(v->constData())),
@@ -151,6 +163,17 @@ private:
         const int column = m_index[std::size_t(i)];
         if (column < 0)
             return nullptr;
+        if (std::size_t(column) < m_row.size())
+            return &m_row[std::size_t(column)];
+        return askedCell(column);
+    }
+
+    // A cell outside the row taken by startRow(): asked of the rows.
+    Q_NEVER_INLINE const QVariant *askedCell(int column) const
+    {
+        static const QVariant none;
+        if (!m_row.empty())
+            return &none; // the row is shorter than the columns
         if (const QVariant *v = m_rows.valueRef(column))
             return v;
         m_scratch = m_rows.value(column);
@@ -186,6 +209,7 @@ private:
 
     const RowSource &m_rows;
     std::vector<int> m_index;
+    mutable std::span<const QVariant> m_row; // set by startRow(), empty otherwise
     mutable QVariant m_scratch;
     mutable QString m_refusedPrice;
 };
@@ -301,6 +325,7 @@ void walk(RowSource &rows, bool selected, const QList<int> &selection, const Wri
 // Fills p from the current row; p is reused from row to row so its texts keep their buffers.
 void pluRecord(const Columns &c, int decimals, PluDownloadRecord &p)
 {
+    c.startRow();
     int i = 0;
     p.pluNr = c.toInt(i++);
     c.text(i++, p.ean);

@@ -99,6 +99,14 @@ const QVariant *QueryModelRowSource::valueRef(int column) const
     return column < values.size() ? &values[column] : &none;
 }
 
+std::span<const QVariant> QueryModelRowSource::rowRef() const
+{
+    if (m_row < 0)
+        return {};
+    const QVariantList &values = rowValues();
+    return { values.constData(), std::size_t(values.size()) };
+}
+
 RecordRowSource::RecordRowSource(QStringList columns, QList<QVariantList> rows)
     : m_columns(std::move(columns)),
       m_rows(std::move(rows))
@@ -132,4 +140,12 @@ const QVariant *RecordRowSource::valueRef(int column) const
     if (m_row < 0 || column < 0 || column >= m_rows[m_row].size())
         return &none;
     return &m_rows[m_row][column];
+}
+
+std::span<const QVariant> RecordRowSource::rowRef() const
+{
+    if (m_row < 0)
+        return {};
+    const QVariantList &values = m_rows[m_row];
+    return { values.constData(), std::size_t(values.size()) };
 }

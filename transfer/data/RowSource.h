@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <span>
+
 class QSqlQueryModel;
 
 class RowSource
@@ -33,6 +35,11 @@ public:
         Q_UNUSED(column);
         return nullptr;
     }
+
+    // The current row's values in column order where the source keeps them side by side: valid
+    // until the next seek. Empty when it does not (read valueRef() or value() then); a column
+    // past its end has no value.
+    virtual std::span<const QVariant> rowRef() const { return {}; }
 
     QVariant value(QStringView name) const { return value(column(name)); }
 };
@@ -66,6 +73,7 @@ public:
     int column(QStringView name) const override;
     QVariant value(int column) const override;
     const QVariant *valueRef(int column) const override;
+    std::span<const QVariant> rowRef() const override;
 
 private:
     // The current row's values, taken from the model once per row at the first read.
@@ -89,6 +97,7 @@ public:
     int column(QStringView name) const override;
     QVariant value(int column) const override;
     const QVariant *valueRef(int column) const override;
+    std::span<const QVariant> rowRef() const override;
 
 private:
     QStringList m_columns;

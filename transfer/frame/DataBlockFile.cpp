@@ -23,6 +23,13 @@ DataBlockFile::~DataBlockFile()
     close();
 }
 
+static_assert(sizeof(DataBlock) == DataBlockSize, "staged blocks are written as one run");
+
+namespace {
+// 64 blocks at a time: a 100 000-record PLU file is some 800 writes, not 50 000.
+constexpr std::size_t StagedBlocks = 64;
+} // namespace
+
 bool DataBlockFile::open(const std::string &path)
 {
     close();
@@ -31,8 +38,10 @@ bool DataBlockFile::open(const std::string &path)
     m_file = std::fopen(path.c_str(), "wb");
     if (!m_file)
         return false;
-    // 64 blocks at a time: a 100 000-record PLU file is some 800 writes, not 50 000.
-    std::setvbuf(m_file, nullptr, _IOFBF, 64 * DataBlockSize);
+    // The staged run is the buffer: stdio would only copy it once more.
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
+    m_stage.resize(StagedBlocks);
+    m_staged = 0;
     return true;
 }
 
@@ -42,21 +51,51 @@ void DataBlockFile::openBuffer(std::vector<uint8_t> *buffer)
     m_failed = false;
     m_blocks = 0;
     m_buffer = buffer;
+    m_stage.resize(1);
+    m_staged = 0;
 }
 
-bool DataBlockFile::writeBlock(const DataBlock &block)
+DataBlock *DataBlockFile::stageBlock()
 {
-    if (m_file) {
-        if (std::fwrite(block.data(), 1, block.size(), m_file) != block.size())
-            m_failed = true;
-    } else if (m_buffer) {
-        m_buffer->insert(m_buffer->end(), block.begin(), block.end());
-    } else {
+    if (m_failed || !isOpen())
+        return nullptr;
+    return &m_stage[m_staged];
+}
+
+bool DataBlockFile::commitBlock()
+{
+    if (m_failed || !isOpen()) {
         m_failed = true;
+        return false;
+    }
+    if (m_buffer) {
+        const DataBlock &block = m_stage[0];
+        m_buffer->insert(m_buffer->end(), block.begin(), block.end());
+    } else if (++m_staged == m_stage.size()) {
+        drain();
     }
     if (!m_failed)
         ++m_blocks;
     return !m_failed;
+}
+
+void DataBlockFile::drain()
+{
+    if (m_file && m_staged > 0
+        && std::fwrite(m_stage.data(), sizeof(DataBlock), m_staged, m_file) != m_staged)
+        m_failed = true;
+    m_staged = 0;
+}
+
+bool DataBlockFile::writeBlock(const DataBlock &block)
+{
+    DataBlock *slot = stageBlock();
+    if (!slot) {
+        m_failed = true;
+        return false;
+    }
+    *slot = block;
+    return commitBlock();
 }
 
 bool DataBlockFile::writeRecords(uint16_t tableCode, uint16_t recordSize,
@@ -80,6 +119,8 @@ bool DataBlockFile::writeClearingBlock(uint16_t tableCode, uint16_t recordSize)
 
 bool DataBlockFile::close()
 {
+    if (m_file && !m_failed)
+        drain();
     bool ok = !m_failed;
     if (m_file) {
         if (std::fclose(m_file) != 0)
@@ -87,6 +128,7 @@ bool DataBlockFile::close()
         m_file = nullptr;
     }
     m_buffer = nullptr;
+    m_staged = 0;
     return ok;
 }
 
@@ -110,8 +152,16 @@ std::span<uint8_t> BlockPacker::nextRecord()
 {
     if (m_pending == m_perBlock)
         flush();
+    if (m_pending == 0) {
+        m_block = m_file.stageBlock();
+        if (!m_block) {
+            // Nothing can be written: the records go to a scratch block that flush() drops.
+            m_ok = false;
+            m_block = &m_scratch;
+        }
+    }
     const std::size_t off = FrameHeaderSize + std::size_t(m_pending) * m_recordSize;
-    std::span<uint8_t> slot(m_block.data() + off, m_recordSize);
+    std::span<uint8_t> slot(m_block->data() + off, m_recordSize);
     std::fill(slot.begin(), slot.end(), uint8_t(0));
     ++m_pending;
     return slot;
@@ -122,18 +172,21 @@ bool BlockPacker::flush()
     if (m_pending == 0)
         return m_ok;
     const std::size_t n = std::size_t(m_pending) * m_recordSize;
-    // Zero what an earlier, fuller block left behind the new CRC.
-    std::fill(m_block.begin() + static_cast<std::ptrdiff_t>(FrameHeaderSize + n), m_block.end(),
-              uint8_t(0));
-    FillBlockHeader(m_block, m_tableCode, m_recordSize, m_pending, m_operation);
-    SealFrame(m_block);
-    if (m_file.writeBlock(m_block)) {
-        ++m_blocks;
-        m_records += m_pending;
-    } else {
-        m_ok = false;
+    if (m_ok) {
+        // The staged block holds an earlier block's bytes behind the records: zero them.
+        std::fill(m_block->begin() + static_cast<std::ptrdiff_t>(FrameHeaderSize + n),
+                  m_block->end(), uint8_t(0));
+        FillBlockHeader(*m_block, m_tableCode, m_recordSize, m_pending, m_operation);
+        SealFrame(*m_block);
+        if (m_file.commitBlock()) {
+            ++m_blocks;
+            m_records += m_pending;
+        } else {
+            m_ok = false;
+        }
     }
     m_pending = 0;
+    m_block = nullptr;
     return m_ok;
 }
 

@@ -27,8 +27,10 @@ bool BuildDataBlock(DataBlock &block, uint16_t tableCode, uint16_t recordSize,
                     std::span<const uint8_t> records,
                     FrameOperation operation = FrameOperation::Data);
 
-// Writes blocks to a file (created or emptied) or to a memory buffer. Buffered: a whole data file
-// goes out in few system calls.
+// Writes blocks to a file (created or emptied) or to a memory buffer. Blocks bound for a file are
+// built in place in a run of staged blocks that goes out in one write when it is full, so a whole
+// data file takes few system calls and no block is copied on its way to the file. Blocks bound
+// for a buffer are appended as each is committed.
 class DataBlockFile
 {
 public:
@@ -44,6 +46,12 @@ public:
     bool isOpen() const { return m_file || m_buffer; }
 
     bool writeBlock(const DataBlock &block);
+    // The block to fill in place: the same one until commitBlock(), its bytes left from earlier
+    // blocks (the filler sets all 1300). nullptr when nothing is open or a write has failed.
+    DataBlock *stageBlock();
+    // Writes the staged block (at once to a buffer, with its run to a file). False when a write
+    // has failed.
+    bool commitBlock();
     // One block with the records (see BuildDataBlock); false when they do not fit or a write fails.
     bool writeRecords(uint16_t tableCode, uint16_t recordSize, std::span<const uint8_t> records,
                       FrameOperation operation = FrameOperation::Data);
@@ -55,15 +63,21 @@ public:
     int blocksWritten() const { return m_blocks; }
 
 private:
+    // Writes the staged run to the file.
+    void drain();
+
     std::FILE *m_file = nullptr;
     std::vector<uint8_t> *m_buffer = nullptr;
+    std::vector<DataBlock> m_stage;
+    std::size_t m_staged = 0; // complete blocks in m_stage
     bool m_failed = false;
     int m_blocks = 0;
 };
 
 // Packs fixed-size records into blocks of at most perBlock records: fill the slot that
 // nextRecord() returns (zeroed, recordSize bytes); a full block is written at once, the rest by
-// flush(). The frame of a block is built in place, so no record is copied twice.
+// flush(). The frame of a block is built in place in the file's staged block, so no record is
+// copied on its way to a file; nothing else may write to the file while records are pending.
 class BlockPacker
 {
 public:
@@ -79,7 +93,8 @@ public:
 
 private:
     DataBlockFile &m_file;
-    DataBlock m_block{};
+    DataBlock *m_block = nullptr; // the staged block while records are pending
+    DataBlock m_scratch; // where records go once nothing can be written any more
     uint16_t m_tableCode;
     uint16_t m_recordSize;
     uint16_t m_perBlock;

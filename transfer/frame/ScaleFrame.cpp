@@ -4,13 +4,17 @@
 
 #include <cassert>
 
+#if defined(__x86_64__)
+#  include <immintrin.h>
+#endif
+
 using namespace transfer;
 
 namespace {
 
 // Slicing by 16: table k gives the CRC of a byte followed by k zero bytes, so sixteen input
-// bytes take sixteen independent look-ups instead of sixteen dependent steps. Sealing the blocks
-// of a data file is its largest single cost.
+// bytes take sixteen independent look-ups instead of sixteen dependent steps. Short runs, and
+// the bytes left after folding (below), go this way.
 using CrcTables = std::array<std::array<uint16_t, 256>, 16>;
 
 constexpr CrcTables makeCrcTables()
@@ -32,14 +36,9 @@ constexpr CrcTables makeCrcTables()
 
 constexpr CrcTables crcTables = makeCrcTables();
 
-} // namespace
-
-uint16_t Crc16Xmodem(std::span<const uint8_t> bytes)
+unsigned tableCrc(unsigned crc, const uint8_t *p, std::size_t n)
 {
     const auto &t = crcTables;
-    unsigned crc = 0;
-    const uint8_t *p = bytes.data();
-    std::size_t n = bytes.size();
     for (; n >= 16; n -= 16, p += 16) {
         const unsigned hi = ((crc >> 8) ^ p[0]) & 0xFF;
         const unsigned lo = (crc ^ p[1]) & 0xFF;
@@ -49,7 +48,99 @@ uint16_t Crc16Xmodem(std::span<const uint8_t> bytes)
     }
     for (; n > 0; --n, ++p)
         crc = t[0][((crc >> 8) ^ *p) & 0xFF] ^ ((crc << 8) & 0xFFFF);
-    return static_cast<uint16_t>(crc);
+    return crc;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#  define SUITE_CRC_FOLDING 1
+
+// x^d modulo the CRC polynomial x^16 + x^12 + x^5 + 1.
+constexpr uint64_t xPowMod(unsigned d)
+{
+    uint32_t r = 1;
+    for (unsigned i = 0; i < d; ++i) {
+        r <<= 1;
+        if (r & 0x10000)
+            r ^= 0x11021;
+    }
+    return r;
+}
+
+// Carry-less multiplication folds sixteen bytes at a time: with bit i of a 128-bit lane the
+// coefficient of x^i, a lane X followed by d more bits is congruent to
+// X.high * (x^(d+64) mod P) + X.low * (x^d mod P), which fits a lane again. Four lanes run side by
+// side so that the multiplier's latency overlaps; a sealed block of a PLU file is some 975 bytes.
+#  define SUITE_CRC_TARGET __attribute__((target("pclmul,ssse3")))
+
+// Sixteen bytes as a lane: the first byte's top bit is the highest coefficient.
+SUITE_CRC_TARGET inline __m128i loadLane(const uint8_t *at)
+{
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), reverse);
+}
+
+SUITE_CRC_TARGET inline __m128i foldLane(__m128i x, __m128i k, __m128i next)
+{
+    return _mm_xor_si128(
+            _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)),
+            next);
+}
+
+SUITE_CRC_TARGET unsigned foldedCrc(const uint8_t *p, std::size_t n, std::size_t *used)
+{
+    const __m128i k512 = _mm_set_epi64x(static_cast<long long>(xPowMod(512 + 64)),
+                                        static_cast<long long>(xPowMod(512)));
+    const __m128i k128 = _mm_set_epi64x(static_cast<long long>(xPowMod(128 + 64)),
+                                        static_cast<long long>(xPowMod(128)));
+    const uint8_t *const start = p;
+    __m128i x0 = loadLane(p), x1 = loadLane(p + 16), x2 = loadLane(p + 32), x3 = loadLane(p + 48);
+    p += 64;
+    n -= 64;
+    for (; n >= 64; n -= 64, p += 64) {
+        x0 = foldLane(x0, k512, loadLane(p));
+        x1 = foldLane(x1, k512, loadLane(p + 16));
+        x2 = foldLane(x2, k512, loadLane(p + 32));
+        x3 = foldLane(x3, k512, loadLane(p + 48));
+    }
+    __m128i x = foldLane(x0, k128, x1);
+    x = foldLane(x, k128, x2);
+    x = foldLane(x, k128, x3);
+    for (; n >= 16; n -= 16, p += 16)
+        x = foldLane(x, k128, loadLane(p));
+    // The lane is congruent to the bytes so far, so its own CRC is theirs. Stored as a
+    // 128-bit number it is the bytes of the lane in reverse.
+    alignas(16) uint8_t stored[16];
+    _mm_store_si128(reinterpret_cast<__m128i *>(stored), x);
+    uint8_t lane[16];
+    for (std::size_t i = 0; i < 16; ++i)
+        lane[i] = stored[15 - i];
+    *used = static_cast<std::size_t>(p - start);
+    return tableCrc(0, lane, sizeof lane);
+}
+
+bool canFold()
+{
+    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+    return can;
+}
+#endif
+
+} // namespace
+
+uint16_t Crc16Xmodem(std::span<const uint8_t> bytes)
+{
+    unsigned crc = 0;
+    const uint8_t *p = bytes.data();
+    std::size_t n = bytes.size();
+#ifdef SUITE_CRC_FOLDING
+    if (n >= 128 && canFold()) {
+        std::size_t used = 0;
+        crc = foldedCrc(p, n, &used);
+        p += used;
+        n -= used;
+    }
+#endif
+    return static_cast<uint16_t>(tableCrc(crc, p, n));
 }
 
 uint16_t BlockCrc16(std::span<const uint8_t> bytes)

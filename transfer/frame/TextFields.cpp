@@ -3,6 +3,8 @@
 #include "core/text/Gbk.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace transfer {
 
@@ -14,6 +16,11 @@ std::u16string_view cutUtf16(std::u16string_view text, std::size_t maxUnits)
 std::size_t putUtf16Field(std::span<uint8_t> field, std::u16string_view text)
 {
     const std::u16string_view cut = cutUtf16(text, field.size() / 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        // The field's byte order is the machine's: the code units go as they are.
+        std::memcpy(field.data(), cut.data(), cut.size() * 2);
+        return cut.size();
+    }
     for (std::size_t i = 0; i < cut.size(); ++i) {
         field[2 * i] = static_cast<uint8_t>(cut[i]);
         field[2 * i + 1] = static_cast<uint8_t>(cut[i] >> 8);

@@ -22,6 +22,18 @@ QByteArray toQ(std::span<const uint8_t> s)
     return QByteArray(reinterpret_cast<const char *>(s.data()), qsizetype(s.size()));
 }
 
+// CRC-16/XMODEM one bit at a time, as the polynomial defines it.
+uint16_t crcBitByBit(std::span<const uint8_t> bytes)
+{
+    unsigned crc = 0;
+    for (const uint8_t b : bytes) {
+        crc ^= unsigned(b) << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = ((crc & 0x8000) ? ((crc << 1) ^ 0x1021) : (crc << 1)) & 0xFFFF;
+    }
+    return static_cast<uint16_t>(crc);
+}
+
 } // namespace
 
 class tst_Frame : public QObject
@@ -45,6 +57,34 @@ private slots:
         const uint16_t swapped = BlockCrc16(bytesOf(input));
         QCOMPARE(uint8_t(swapped & 0xFF), uint8_t(expected >> 8));
         QCOMPARE(uint8_t(swapped >> 8), uint8_t(expected & 0xFF));
+    }
+
+    // Long runs take other paths than short ones: every length around their steps, from any
+    // alignment, with bytes that set every bit somewhere.
+    void crcOfLongRuns_data()
+    {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("length");
+        for (const int length : { 15,  16,  17,  63,  64,  65,  127, 128, 129,  143, 144,
+                                  145, 191, 192, 193, 255, 256, 257, 975, 1283, 4096 })
+            for (const int offset : { 0, 1, 7 })
+                QTest::addRow("%d bytes from %d", length, offset) << offset << length;
+    }
+
+    void crcOfLongRuns()
+    {
+        QFETCH(int, offset);
+        QFETCH(int, length);
+        std::vector<uint8_t> bytes(std::size_t(offset + length));
+        uint32_t seed = 0x2545F491u;
+        for (uint8_t &b : bytes) {
+            seed = seed * 1664525u + 1013904223u;
+            b = static_cast<uint8_t>(seed >> 24);
+        }
+        const auto run = std::span<const uint8_t>(bytes).subspan(std::size_t(offset));
+        QCOMPARE(Crc16Xmodem(run), crcBitByBit(run));
+        std::vector<uint8_t> ones(run.size(), 0xFF);
+        QCOMPARE(Crc16Xmodem(ones), crcBitByBit(ones));
     }
 
     void pluClearingBlock()
@@ -371,6 +411,44 @@ private slots:
         QCOMPARE(QFileInfo(QString::fromStdString(path)).size(), qint64(1300));
         QVERIFY(!file.open(dir.filePath("missing/x.bin").toStdString()));
         QVERIFY(!file.writeClearingBlock(1207, 480));
+    }
+
+    // Blocks bound for a file are staged and written in runs: a file of several runs and a part
+    // run holds the same bytes, block for block, as the same blocks in a buffer.
+    void fileOfManyBlocksOnDisk()
+    {
+        const auto write = [](DataBlockFile &file) {
+            file.writeClearingBlock(1207, 480);
+            BlockPacker packer(file, 1207, 480, 2);
+            for (int i = 0; i < 301; ++i) {
+                const std::span<uint8_t> record = packer.nextRecord();
+                for (std::size_t k = 0; k < record.size(); k += 7)
+                    record[k] = static_cast<uint8_t>(i + int(k));
+            }
+            return packer.flush() && packer.blocksWritten() == 151;
+        };
+        std::vector<uint8_t> inMemory;
+        DataBlockFile buffer;
+        buffer.openBuffer(&inMemory);
+        QVERIFY(write(buffer));
+        QVERIFY(buffer.close());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("1207.bin");
+        DataBlockFile file;
+        QVERIFY(file.open(path.toStdString()));
+        QVERIFY(write(file));
+        QCOMPARE(file.blocksWritten(), 152);
+        QVERIFY(file.close());
+        QFile onDisk(path);
+        QVERIFY(onDisk.open(QIODevice::ReadOnly));
+        const QByteArray bytes = onDisk.readAll();
+        QCOMPARE(bytes.size(), qsizetype(152 * 1300));
+        QVERIFY(bytes == toQ(inMemory));
+        std::vector<ScaleFrame> frames;
+        QCOMPARE(ReadDataBlockFile(bytesOf(bytes), frames), BlockFileError::None);
+        QCOMPARE(frames.back().recordCount, uint16_t(1));
+        QCOMPARE(frames.back().record(0)[7], uint8_t(300 + 7));
     }
 };
 
