@@ -51,6 +51,7 @@ struct Figures
     double ref = 1e18;
     Cpu cpuTen{ 1e18, 1e18 }; // CPU time of this process during the ten-scale send
     Cpu simCpuTen{ 1e18, 1e18 }; // and of the simscale program
+    Cpu refCpu{ 1e18, 1e18 }; // of the raw stream, both ends
 };
 
 Cpu cpuMs()
@@ -96,7 +97,9 @@ bool measure(const QByteArray &path, const std::vector<uint8_t> &wire, Figures &
         f.ten = std::min(f.ten, double(t.nsecsElapsed()) / 1e6);
         f.cpuTen = least(f.cpuTen, cpuMs() - cpu);
         f.simCpuTen = least(f.simCpuTen, simCpuMs() - simCpu);
+        const Cpu before = cpuMs();
         f.ref = std::min(f.ref, benchnet::rawStream(wire));
+        f.refCpu = least(f.refCpu, cpuMs() - before);
     }
     return true;
 }
@@ -108,8 +111,8 @@ void print(const char *title, const Figures &f)
     std::printf("  SendDataToScale, 10 scales: %10.1f ms  (%.2fx one scale; goal <= 1.5x)\n", f.ten,
                 f.ten / f.one);
     std::printf("  raw TCP stream, same bytes: %10.1f ms  (one scale takes %.1fx the stream; "
-                "goal <= 5x)\n",
-                f.ref, f.one / f.ref);
+                "goal <= 5x); its CPU time, both ends: %.1f ms (%.0f user, %.0f system)\n",
+                f.ref, f.one / f.ref, f.refCpu.total(), f.refCpu.user, f.refCpu.system);
     std::printf("  CPU time during the 10-scale send: %.1f ms in this process (%.0f user, %.0f "
                 "system)",
                 f.cpuTen.total(), f.cpuTen.user, f.cpuTen.system);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
-#include <immintrin.h>
+#  include <immintrin.h>
 #endif
 
 namespace simscale {
@@ -26,7 +26,7 @@ constexpr uint64_t xPowMod(unsigned k)
 
 // The message's first byte is the highest power of x: 16 bytes are loaded with their order
 // reversed, so that the register holds them as one 128-bit polynomial.
-#define SIMSCALE_CLMUL __attribute__((target("pclmul,ssse3")))
+#  define SIMSCALE_CLMUL __attribute__((target("pclmul,ssse3")))
 
 SIMSCALE_CLMUL inline __m128i reversed(__m128i v)
 {
