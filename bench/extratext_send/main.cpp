@@ -7,6 +7,7 @@
 //   bench_extratext_send [texts]     (environment WINDOW: frames in flight)
 //
 // Best of five interleaved rounds each.
+#include "bench/support/RawStream.h"
 #include "core/base/ProfileIni.h"
 #include "transfer/data/DataFileWriters.h"
 #include "transfer/frame/DataBlockFile.h"
@@ -22,54 +23,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <thread>
 #include <vector>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
 double msSince(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-// One connection that carries all frames back to back, read and discarded on the other side;
-// the time until the reader has seen every byte.
-double rawStream(const std::vector<uint8_t> &bytes)
-{
-    const int ls = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(ls, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
-    ::listen(ls, 1);
-    socklen_t len = sizeof sa;
-    ::getsockname(ls, reinterpret_cast<sockaddr *>(&sa), &len);
-    QElapsedTimer t;
-    t.start();
-    std::thread reader([&] {
-        const int fd = ::accept(ls, nullptr, nullptr);
-        std::vector<char> buf(1 << 16);
-        while (::recv(fd, buf.data(), buf.size(), 0) > 0) { }
-        ::close(fd);
-    });
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    ::close(fd);
-    reader.join();
-    ::close(ls);
-    return msSince(t);
 }
 
 // The same number of bytes, 1300 at a time, through stdio with a buffer of 64 blocks.
@@ -86,19 +46,6 @@ double bufferedWrite(const std::string &path, qint64 bytes)
         std::fwrite(block.data(), 1, block.size(), f);
     std::fclose(f);
     return msSince(t);
-}
-
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
 }
 
 } // namespace
@@ -120,7 +67,7 @@ int main(int argc, char **argv)
                       QString(), QString("净含量：%1g").arg(100 + i % 400), QString(),
                       QString("[<pr>]") });
 
-    const int port = freePort();
+    const int port = benchnet::freePort();
     QProcess sim;
     sim.start(QStringLiteral(SIMSCALE_PROGRAM), { "--port", QString::number(port), "127.0.0.1" });
     bool listening = false;
@@ -186,7 +133,7 @@ int main(int argc, char **argv)
             }
         }
         const double rw = bufferedWrite(refPath, bytes);
-        const double rs = rawStream(wire);
+        const double rs = benchnet::rawStream(wire);
         refWrite = std::min(refWrite, rw);
         refStream = std::min(refStream, rs);
         refBoth = std::min(refBoth, rw + rs);

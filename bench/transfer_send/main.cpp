@@ -7,6 +7,7 @@
 //
 // Two runs: the simulated scales inside this process, then the simscale program in a process of
 // its own, so that scales and transfer layer do not share one process's threads and allocator.
+#include "bench/support/RawStream.h"
 #include "core/base/ProfileIni.h"
 #include "transfer/data/DataFileWriters.h"
 #include "transfer/frame/DataBlockFile.h"
@@ -22,51 +23,25 @@
 
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-// The reference: one connection that carries all frames back to back, read and discarded on
-// the other side. Returns the time in ms until the reader has seen every byte.
-double rawStream(const std::vector<uint8_t> &bytes)
+// Processor time in ms, in user space and in the kernel.
+struct Cpu
 {
-    const int ls = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(ls, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
-    ::listen(ls, 1);
-    socklen_t len = sizeof sa;
-    ::getsockname(ls, reinterpret_cast<sockaddr *>(&sa), &len);
-    QElapsedTimer t;
-    t.start();
-    std::thread reader([&] {
-        const int fd = ::accept(ls, nullptr, nullptr);
-        std::vector<char> buf(1 << 16);
-        while (::recv(fd, buf.data(), buf.size(), 0) > 0) { }
-        ::close(fd);
-    });
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    ::close(fd);
-    reader.join();
-    ::close(ls);
-    return double(t.nsecsElapsed()) / 1e6;
+    double user = 0;
+    double system = 0;
+    double total() const { return user + system; }
+    Cpu operator-(const Cpu &o) const { return { user - o.user, system - o.system }; }
+};
+
+Cpu least(const Cpu &a, const Cpu &b)
+{
+    return a.total() <= b.total() ? a : b;
 }
 
 struct Figures
@@ -74,34 +49,35 @@ struct Figures
     double one = 1e18;
     double ten = 1e18;
     double ref = 1e18;
-    double cpuTen = 1e18; // CPU time of this process during the ten-scale send
-    double simCpuTen = 1e18; // and of the simscale program
+    Cpu cpuTen{ 1e18, 1e18 }; // CPU time of this process during the ten-scale send
+    Cpu simCpuTen{ 1e18, 1e18 }; // and of the simscale program
+    Cpu refCpu{ 1e18, 1e18 }; // of the raw stream, both ends
 };
 
-double cpuMs()
+Cpu cpuMs()
 {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
-    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3)
-            + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+    return { double(u.ru_utime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec) / 1e3,
+             double(u.ru_stime.tv_sec) * 1e3 + double(u.ru_stime.tv_usec) / 1e3 };
 }
 
 // CPU time of the simscale program (0 when it runs inside this process).
 qint64 g_simPid = 0;
-double simCpuMs()
+Cpu simCpuMs()
 {
     if (g_simPid == 0)
-        return 0;
+        return {};
     QFile f(QString("/proc/%1/stat").arg(g_simPid));
     if (!f.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     const QByteArray stat = f.readAll();
     // Fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
     if (fields.size() < 13)
-        return 0;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1e3
-            / double(::sysconf(_SC_CLK_TCK));
+        return {};
+    const double tick = 1e3 / double(::sysconf(_SC_CLK_TCK));
+    return { double(fields[11].toLongLong()) * tick, double(fields[12].toLongLong()) * tick };
 }
 
 // Best of three interleaved rounds: one scale, ten scales, the raw stream.
@@ -114,14 +90,16 @@ bool measure(const QByteArray &path, const std::vector<uint8_t> &wire, Figures &
             return false;
         f.one = std::min(f.one, double(t.nsecsElapsed()) / 1e6);
         t.start();
-        const double cpu = cpuMs();
-        const double simCpu = simCpuMs();
+        const Cpu cpu = cpuMs();
+        const Cpu simCpu = simCpuMs();
         if (SendDataToScale("1,2,3,4,5,6,7,8,9,10", 1207, path.constData(), 1) != 0)
             return false;
         f.ten = std::min(f.ten, double(t.nsecsElapsed()) / 1e6);
-        f.cpuTen = std::min(f.cpuTen, cpuMs() - cpu);
-        f.simCpuTen = std::min(f.simCpuTen, simCpuMs() - simCpu);
-        f.ref = std::min(f.ref, rawStream(wire));
+        f.cpuTen = least(f.cpuTen, cpuMs() - cpu);
+        f.simCpuTen = least(f.simCpuTen, simCpuMs() - simCpu);
+        const Cpu before = cpuMs();
+        f.ref = std::min(f.ref, benchnet::rawStream(wire));
+        f.refCpu = least(f.refCpu, cpuMs() - before);
     }
     return true;
 }
@@ -133,11 +111,14 @@ void print(const char *title, const Figures &f)
     std::printf("  SendDataToScale, 10 scales: %10.1f ms  (%.2fx one scale; goal <= 1.5x)\n", f.ten,
                 f.ten / f.one);
     std::printf("  raw TCP stream, same bytes: %10.1f ms  (one scale takes %.1fx the stream; "
-                "goal <= 5x)\n",
-                f.ref, f.one / f.ref);
-    std::printf("  CPU time during the 10-scale send: %.1f ms in this process", f.cpuTen);
+                "goal <= 5x); its CPU time, both ends: %.1f ms (%.0f user, %.0f system)\n",
+                f.ref, f.one / f.ref, f.refCpu.total(), f.refCpu.user, f.refCpu.system);
+    std::printf("  CPU time during the 10-scale send: %.1f ms in this process (%.0f user, %.0f "
+                "system)",
+                f.cpuTen.total(), f.cpuTen.user, f.cpuTen.system);
     if (g_simPid != 0)
-        std::printf(", %.1f ms in simscale", f.simCpuTen);
+        std::printf(", %.1f ms in simscale (%.0f user, %.0f system)", f.simCpuTen.total(),
+                    f.simCpuTen.user, f.simCpuTen.system);
     std::printf("\n");
 }
 
@@ -150,20 +131,6 @@ void writeAddresses(const QString &folder, const std::vector<int> &ports)
         ini.writeInteger(QString::number(n), "Port", ports[std::size_t(n - 1)]);
     }
     ini.save();
-}
-
-// A port that is free on 127.0.0.1 now (the program binds it on every address).
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len);
-    ::close(fd);
-    return ntohs(sa.sin_port);
 }
 
 } // namespace
@@ -228,7 +195,7 @@ int main(int argc, char **argv)
     }
 
     // Scales in the simscale program.
-    const int port = freePort();
+    const int port = benchnet::freePort();
     QStringList args{ "--port", QString::number(port) };
     for (int n = 1; n <= 10; ++n)
         args << QString("127.0.0.%1").arg(n);

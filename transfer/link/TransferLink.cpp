@@ -29,6 +29,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -164,14 +165,14 @@ public:
             // Answers that came before the scale closed the connection still count.
             const Step received = receiveSome();
             while (acked < sent && answerBuffered()) {
-                ScaleFrame answer;
-                const Step s = takeAnswer(code, answer);
+                FrameView answer;
+                const Step s = takeAnswerInPlace(code, answer);
                 if (s != Step::Ok)
                     return s;
                 // The answer names the frame it acknowledges: an answer that went missing must
                 // not make the next one count for a frame the scale never took.
                 if (answer.recordCount != 1 || answer.recordSize != 4
-                    || getLe32(answer.records, 0) != uint32_t(acked - first))
+                    || getLe32(answer.records(), 0) != uint32_t(acked - first))
                     return Step::BadAnswer;
                 const FrameControlWord cw = answer.control();
                 if (cw.status == uint8_t(FrameStatus::Failure))
@@ -338,7 +339,24 @@ private:
         return takeAnswer(code, answer);
     }
 
-    // Takes the answer at the head of the buffer, which answerBuffered() found whole.
+    // Takes the answer at the head of the buffer, which answerBuffered() found whole, without
+    // copying it: the view holds until the buffer is next filled.
+    Step takeAnswerInPlace(uint16_t code, FrameView &answer)
+    {
+        const uint8_t *head = m_in.data() + m_head;
+        if (head[0] != ScaleReplyPrefix)
+            return Step::BadAnswer;
+        const auto size = frameSizeFromHeader(std::span<const uint8_t>(head + 1, 7));
+        if (!size || *size > MaxAnswerBytes)
+            return Step::BadAnswer;
+        m_head += *size + 1;
+        if (checkScaleFrame(std::span<const uint8_t>(head + 1, *size), answer, code)
+            != FrameError::None)
+            return Step::BadAnswer;
+        return Step::Ok;
+    }
+
+    // The same, copied into a frame of its own.
     Step takeAnswer(uint16_t code, ScaleFrame &answer)
     {
         const uint8_t *head = m_in.data() + m_head;
@@ -412,11 +430,14 @@ struct Target
 class EventQueue
 {
 public:
+    // Progress waits for the caller's next look (at most its wait of 20 ms): waking it for every
+    // step would cost each worker a system call and the caller a wake-up many times a second.
     void push(const TransferEvent &e)
     {
         std::lock_guard lock(m_mutex);
         m_events.push_back(e);
-        m_cv.notify_one();
+        if (e.kind != TransferEvent::Progress)
+            m_cv.notify_one();
     }
     void finishOne()
     {
@@ -705,10 +726,75 @@ std::vector<int> parseScaleList(const QByteArray &list)
 // cache without a copy), anything else is held in `owned`.
 struct SendBytes
 {
+    SendBytes() = default;
+    SendBytes(const SendBytes &) = delete;
+    SendBytes &operator=(const SendBytes &) = delete;
+    ~SendBytes()
+    {
+        if (mapped)
+            ::munmap(mapped, mappedSize);
+    }
+
+    // Maps the open file's first `size` bytes with their pages entered at once: touching the
+    // pages of a fresh mapping one fault at a time took longer than checking the bytes.
+    bool map(const QFile &f, std::size_t size)
+    {
+        void *m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, f.handle(), 0);
+        if (m == MAP_FAILED)
+            return false;
+        mapped = m;
+        mappedSize = size;
+        bytes = std::span<const uint8_t>(static_cast<const uint8_t *>(m), size);
+        return true;
+    }
+
     Bytes owned;
-    QFile mapped;
+    QFile file;
+    void *mapped = nullptr;
+    std::size_t mappedSize = 0;
     std::span<const uint8_t> bytes;
 };
+
+// ScanDataBlockFile of a large file in pieces on several threads, with the same verdict: the
+// whole file is checked before anything is sent, and its check (mostly the CRC of every block)
+// is most of the time a send to one scale takes beside the stream itself.
+BlockFileError scanInPieces(std::span<const uint8_t> bytes, std::vector<FrameView> &frames)
+{
+    constexpr std::size_t PieceBlocks = 4096; // not worth a thread below about 5 MB
+    const std::size_t blocks = bytes.size() / DataBlockSize;
+    const std::size_t pieces = std::clamp<std::size_t>(
+            blocks / PieceBlocks, 1, std::max(1U, std::thread::hardware_concurrency()));
+    if (pieces == 1 || bytes.size() % DataBlockSize != 0)
+        return ScanDataBlockFile(bytes, frames);
+    const std::size_t per = (blocks + pieces - 1) / pieces;
+    std::vector<std::vector<FrameView>> parts(pieces);
+    std::vector<BlockFileError> errors(pieces, BlockFileError::None);
+    auto scan = [&](std::size_t i) {
+        const std::size_t from = i * per;
+        const std::size_t n = std::min(per, blocks - from);
+        errors[i] =
+                ScanDataBlockFile(bytes.subspan(from * DataBlockSize, n * DataBlockSize), parts[i]);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < pieces; ++i)
+        helpers.emplace_back(scan, i);
+    scan(0);
+    for (std::thread &t : helpers)
+        t.join();
+    frames.clear();
+    for (std::size_t i = 0; i < pieces; ++i) {
+        if (errors[i] != BlockFileError::None)
+            return errors[i];
+        // Each piece's blocks agree among themselves; the pieces must agree with the first.
+        if (parts[i].empty() || parts[i].front().tableCode != parts[0].front().tableCode
+            || parts[i].front().recordSize != parts[0].front().recordSize)
+            return BlockFileError::MixedTables;
+    }
+    frames.reserve(blocks);
+    for (const auto &part : parts)
+        frames.insert(frames.end(), part.begin(), part.end());
+    return BlockFileError::None;
+}
 
 // The frames of a send, as slices of `source`.
 int prepareFrames(uint16_t code, const QString &path, int flag, const TransferSettings &s,
@@ -723,15 +809,13 @@ int prepareFrames(uint16_t code, const QString &path, int flag, const TransferSe
             return r;
         source.bytes = storage;
     } else {
-        QFile &f = source.mapped;
+        QFile &f = source.file;
         f.setFileName(path);
         if (!f.open(QIODevice::ReadOnly) || f.size() > MaxImageBytes * 4)
             return TransferFileError;
         if (f.size() == 0)
             return TransferFileError;
-        if (const uchar *m = f.map(0, f.size())) {
-            source.bytes = std::span<const uint8_t>(m, std::size_t(f.size()));
-        } else {
+        if (!source.map(f, std::size_t(f.size()))) {
             storage.resize(std::size_t(f.size()));
             if (f.read(reinterpret_cast<char *>(storage.data()), f.size()) != f.size()
                 || f.error() != QFileDevice::NoError)
@@ -771,7 +855,7 @@ int prepareFrames(uint16_t code, const QString &path, int flag, const TransferSe
 
     // A data block file goes out as it is: each block's frame without the zero padding.
     std::vector<FrameView> parsed;
-    if (ScanDataBlockFile(source.bytes, parsed) != BlockFileError::None || parsed.empty()
+    if (scanInPieces(source.bytes, parsed) != BlockFileError::None || parsed.empty()
         || parsed.front().tableCode != code)
         return TransferFileError;
     for (const FrameView &v : parsed)

@@ -1,6 +1,7 @@
 #include "transfer/sim/SimScale.h"
 
 #include "transfer/frame/ByteOrder.h"
+#include "transfer/sim/FrameCrc.h"
 
 #include <algorithm>
 #include <array>
@@ -45,33 +46,63 @@ constexpr std::array<TableRule, 20> Rules = { {
         { 1861, 84, 0, 4, true, 1, false },   { 1991, 100, 0, 60, false, 1, false },
 } };
 
-std::vector<uint8_t> reply(uint16_t code, uint8_t operation, uint8_t status,
-                           uint16_t recordSize = 0, std::span<const uint8_t> records = {})
+// Appends 0x66 and the frame of an answer to out, built in place.
+void appendReply(std::vector<uint8_t> &out, uint16_t code, uint8_t operation, uint8_t status,
+                 uint16_t recordSize = 0, std::span<const uint8_t> records = {})
 {
-    // Built in place: one allocation per answer.
     const FrameControlWord cw{ operation, FrameControlWord::SuiteType, status };
     const uint16_t count = recordSize ? uint16_t(records.size() / recordSize) : uint16_t(0);
-    std::vector<uint8_t> out(1 + records.size() + FrameOverhead);
-    out[0] = ScaleReplyPrefix;
-    const std::span<uint8_t> frame = std::span<uint8_t>(out).subspan(1);
+    const std::size_t at = out.size();
+    out.resize(at + 1 + records.size() + FrameOverhead);
+    out[at] = ScaleReplyPrefix;
+    const std::span<uint8_t> frame = std::span<uint8_t>(out).subspan(at + 1);
     frame[0] = FrameStartByte;
     transfer::putLe16(frame, 1, uint16_t(records.size() + 8));
     transfer::putLe16(frame, 3, count);
     transfer::putLe16(frame, 5, recordSize);
+    frame[7] = 0;
     transfer::putLe16(frame, 8, code);
     transfer::putLe16(frame, 10, cw.value());
+    frame[12] = frame[13] = frame[14] = 0;
     std::copy(records.begin(), records.end(), frame.begin() + FrameHeaderSize);
     SealFrame(frame);
-    return out;
 }
 
 // The acknowledgement of a frame that is no read: one 4-byte record, the frame's number on the
 // connection, so that a client with several frames in flight knows which frame it answers.
-std::vector<uint8_t> ack(uint16_t code, uint8_t operation, uint8_t status, uint32_t number)
+void appendAck(std::vector<uint8_t> &out, uint16_t code, uint8_t operation, uint8_t status,
+               uint32_t number)
 {
     uint8_t n[4];
     transfer::putLe32(n, number);
-    return reply(code, operation, status, 4, n);
+    appendReply(out, code, operation, status, 4, n);
+}
+
+// What checkScaleFrame checks, with the CRC of FrameCrc.h: the scale checks every byte it
+// takes, which made the CRC most of its work per frame.
+FrameError checkFrame(std::span<const uint8_t> bytes, FrameView &out)
+{
+    if (bytes.empty())
+        return FrameError::Truncated;
+    if (bytes[0] != FrameStartByte)
+        return FrameError::BadStartByte;
+    if (bytes.size() < FrameHeaderSize)
+        return FrameError::Truncated;
+    const uint16_t count = transfer::getLe16(bytes, 3);
+    const uint16_t size = transfer::getLe16(bytes, 5);
+    const std::size_t n = std::size_t(count) * size;
+    if (transfer::getLe16(bytes, 1) != static_cast<uint16_t>(n + 8))
+        return FrameError::BadLength;
+    if (bytes.size() < n + FrameOverhead)
+        return FrameError::Truncated;
+    if (frameCrc(bytes.subspan(1, n + 14)) != transfer::getBe16(bytes, FrameHeaderSize + n))
+        return FrameError::BadCrc;
+    out.tableCode = transfer::getLe16(bytes, 8);
+    out.controlWord = transfer::getLe16(bytes, 10);
+    out.recordCount = count;
+    out.recordSize = size;
+    out.bytes = bytes.first(n + FrameOverhead);
+    return FrameError::None;
 }
 
 bool writeAll(int fd, std::span<const uint8_t> bytes)
@@ -158,7 +189,10 @@ void SimScale::Table::put(std::span<const uint8_t> record)
             m_sorted = false;
     }
     m_order.push_back(uint32_t(m_bytes.size() / m_rule.recordSize));
-    m_bytes.insert(m_bytes.end(), record.begin(), record.end());
+    // resize and memcpy: inserting a range of bytes copied them one by one.
+    const std::size_t at = m_bytes.size();
+    m_bytes.resize(at + record.size());
+    std::memcpy(m_bytes.data() + at, record.data(), record.size());
 }
 
 void SimScale::Table::settle() const
@@ -309,6 +343,14 @@ std::string SimScale::infoText() const
 std::vector<uint8_t> SimScale::handle(std::span<const uint8_t> frame, Session &session,
                                       bool &closeAfter)
 {
+    std::vector<uint8_t> out;
+    handleInto(frame, session, closeAfter, out);
+    return out;
+}
+
+void SimScale::handleInto(std::span<const uint8_t> frame, Session &session, bool &closeAfter,
+                          std::vector<uint8_t> &out)
+{
     closeAfter = false;
     session.current = session.frames++;
     Fault fault = m_fault;
@@ -320,59 +362,64 @@ std::vector<uint8_t> SimScale::handle(std::span<const uint8_t> frame, Session &s
     }
     switch (fault) {
     case Fault::Silent:
-        return {};
+        return;
     case Fault::Drop:
         closeAfter = true;
-        return {};
+        return;
     case Fault::Garbage: {
         static const char text[] = "HELLO, THIS IS NO FRAME";
-        return std::vector<uint8_t>(text, text + sizeof text - 1);
+        out.insert(out.end(), text, text + sizeof text - 1);
+        return;
     }
     case Fault::Status1: {
         const uint16_t code = frame.size() >= 10 ? transfer::getLe16(frame, 8) : 0;
         const uint8_t op = frame.size() >= 12 ? uint8_t(frame[10] & 0x0F) : 0;
         ++m_rejected;
-        return op == uint8_t(FrameOperation::ReadRequest) ? reply(code, op, 1)
-                                                          : ack(code, op, 1, session.current);
+        if (op == uint8_t(FrameOperation::ReadRequest))
+            appendReply(out, code, op, 1);
+        else
+            appendAck(out, code, op, 1, session.current);
+        return;
     }
     default:
         break;
     }
-    std::vector<uint8_t> answer = answerFor(frame, session, closeAfter);
+    const std::size_t before = out.size();
+    answerFor(frame, session, closeAfter, out);
     if (fault == Fault::Slow)
         std::this_thread::sleep_for(std::chrono::milliseconds(m_slowMs.load()));
-    if (fault == Fault::BadCrc && answer.size() >= 3)
-        answer.back() ^= 0x5A;
-    return answer;
+    if (fault == Fault::BadCrc && out.size() >= before + 3)
+        out.back() ^= 0x5A;
 }
 
-std::vector<uint8_t> SimScale::answerFor(std::span<const uint8_t> bytes, Session &session,
-                                         bool &closeAfter)
+void SimScale::answerFor(std::span<const uint8_t> bytes, Session &session, bool &closeAfter,
+                         std::vector<uint8_t> &out)
 {
     FrameView f;
-    const FrameError err = checkScaleFrame(bytes, f);
+    const FrameError err = checkFrame(bytes, f);
     if (err != FrameError::None) {
         ++m_rejected;
         // Without a sound length the stream cannot be followed any further.
         closeAfter = err != FrameError::BadCrc;
         const uint16_t code = bytes.size() >= 10 ? transfer::getLe16(bytes, 8) : 0;
-        return ack(code, 0, 1, session.current);
+        return appendAck(out, code, 0, 1, session.current);
     }
     const FrameControlWord cw = f.control();
     auto refuse = [&] {
         ++m_rejected;
-        return ack(f.tableCode, cw.operation, 1, session.current);
+        return appendAck(out, f.tableCode, cw.operation, 1, session.current);
     };
     if (cw.typeByte != FrameControlWord::SuiteType)
         return refuse();
 
     if (f.tableCode == LabelCode) {
-        std::vector<uint8_t> a = m_labels.handle(bytes.data(), bytes.size());
+        const std::vector<uint8_t> a = m_labels.handle(bytes.data(), bytes.size());
+        out.insert(out.end(), a.begin(), a.end());
         ++m_accepted;
-        return a;
+        return;
     }
     if (f.tableCode == ImageCode)
-        return handleImage(f, session);
+        return handleImage(f, session, out);
     if (f.tableCode == InfoCode) {
         // The information query: a read request with one record of one byte.
         if (cw.operation != uint8_t(FrameOperation::ReadRequest) || cw.status != 0
@@ -380,9 +427,9 @@ std::vector<uint8_t> SimScale::answerFor(std::span<const uint8_t> bytes, Session
             return refuse();
         ++m_accepted;
         const std::string text = infoText();
-        return reply(InfoCode, cw.operation, 0, uint16_t(text.size()),
-                     std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(text.data()),
-                                              text.size()));
+        return appendReply(out, InfoCode, cw.operation, 0, uint16_t(text.size()),
+                           std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(text.data()),
+                                                    text.size()));
     }
 
     const auto rule = tableRule(f.tableCode);
@@ -393,7 +440,7 @@ std::vector<uint8_t> SimScale::answerFor(std::span<const uint8_t> bytes, Session
         if (cw.status != 0 || f.recordCount != 1 || f.recordSize != 4)
             return refuse();
         ++m_accepted;
-        return readAnswer(f.tableCode, transfer::getLe32(f.records(), 0));
+        return readAnswer(f.tableCode, transfer::getLe32(f.records(), 0), out);
     }
     if (cw.status != 0 || f.recordSize != rule->recordSize)
         return refuse();
@@ -418,21 +465,21 @@ std::vector<uint8_t> SimScale::answerFor(std::span<const uint8_t> bytes, Session
         return refuse();
     }
     ++m_accepted;
-    return ack(f.tableCode, cw.operation, 0, session.current);
+    return appendAck(out, f.tableCode, cw.operation, 0, session.current);
 }
 
-std::vector<uint8_t> SimScale::handleImage(const FrameView &f, Session &s)
+void SimScale::handleImage(const FrameView &f, Session &s, std::vector<uint8_t> &out)
 {
     const FrameControlWord cw = f.control();
     auto answer = [&](bool ok) {
         ok ? ++m_accepted : ++m_rejected;
-        return ack(f.tableCode, cw.operation, ok ? 0 : 1, s.current);
+        return appendAck(out, f.tableCode, cw.operation, ok ? 0 : 1, s.current);
     };
     if (cw.operation == uint8_t(FrameOperation::ReadRequest)) {
         if (cw.status != 0 || f.recordCount != 1 || f.recordSize != 4)
             return answer(false);
         ++m_accepted;
-        return readAnswer(ImageCode, transfer::getLe32(f.records(), 0));
+        return readAnswer(ImageCode, transfer::getLe32(f.records(), 0), out);
     }
     if (cw.operation == uint8_t(FrameOperation::Clear)) {
         s.endImage();
@@ -466,29 +513,29 @@ std::vector<uint8_t> SimScale::handleImage(const FrameView &f, Session &s)
     return answer(true);
 }
 
-std::vector<uint8_t> SimScale::readAnswer(uint16_t code, uint32_t index)
+void SimScale::readAnswer(uint16_t code, uint32_t index, std::vector<uint8_t> &out)
 {
     const uint8_t op = uint8_t(FrameOperation::ReadRequest);
     std::lock_guard lock(m_mutex);
     if (code == ImageCode) {
         if (!m_image)
-            return reply(code, op, 1);
+            return appendReply(out, code, op, 1);
         const std::size_t frames =
                 std::max<std::size_t>(1, (m_image->size() + ImageChunk - 1) / ImageChunk);
         if (index >= frames)
-            return reply(code, op, 1);
+            return appendReply(out, code, op, 1);
         const std::size_t from = std::size_t(index) * ImageChunk;
         const std::size_t n = std::min(ImageChunk, m_image->size() - from);
         const bool last = index + 1 == frames;
-        return reply(code, op, last ? 4 : 0, 1,
-                     std::span<const uint8_t>(m_image->data() + from, n));
+        return appendReply(out, code, op, last ? 4 : 0, 1,
+                           std::span<const uint8_t>(m_image->data() + from, n));
     }
     const auto rule = tableRule(code);
     const Table &t = table(*rule);
     const std::size_t frames =
             std::max<std::size_t>(1, (t.size() + rule->perFrame - 1) / rule->perFrame);
     if (index >= frames)
-        return reply(code, op, 1);
+        return appendReply(out, code, op, 1);
     std::vector<uint8_t> recs;
     for (std::size_t i = std::size_t(index) * rule->perFrame, n = 0;
          i < t.size() && n < rule->perFrame; ++i, ++n) {
@@ -496,7 +543,7 @@ std::vector<uint8_t> SimScale::readAnswer(uint16_t code, uint32_t index)
         recs.insert(recs.end(), r.begin(), r.end());
     }
     const bool last = index + 1 == frames;
-    return reply(code, op, last ? 4 : 0, rule->recordSize, recs);
+    return appendReply(out, code, op, last ? 4 : 0, rule->recordSize, recs);
 }
 
 bool SimScale::start(const std::string &address, int port)
@@ -631,10 +678,9 @@ void SimScale::serve(int fd)
         if (!need(1))
             break;
         bool closeAfter = false;
-        std::vector<uint8_t> answer;
         if (in[head] != FrameStartByte) {
             ++m_rejected;
-            answer = reply(0, 0, 1);
+            appendReply(out, 0, 0, 1);
             closeAfter = true;
         } else {
             if (!need(7))
@@ -642,17 +688,16 @@ void SimScale::serve(int fd)
             const auto size = frameSizeFromHeader(std::span<const uint8_t>(in.data() + head, 7));
             if (!size || *size > MaxFrameBytes) {
                 ++m_rejected;
-                answer = reply(0, 0, 1);
+                appendReply(out, 0, 0, 1);
                 closeAfter = true;
             } else {
                 if (!need(*size))
                     break;
-                answer = handle(std::span<const uint8_t>(in.data() + head, *size), session,
-                                closeAfter);
+                handleInto(std::span<const uint8_t>(in.data() + head, *size), session, closeAfter,
+                           out);
                 head += *size;
             }
         }
-        out.insert(out.end(), answer.begin(), answer.end());
         if ((closeAfter || m_fault != Fault::None) && !flush())
             break;
         if (closeAfter)

@@ -150,10 +150,13 @@ private:
         mutable bool m_sorted = true;
     };
 
-    std::vector<uint8_t> answerFor(std::span<const uint8_t> frame, Session &session,
-                                   bool &closeAfter);
-    std::vector<uint8_t> handleImage(const ::FrameView &f, Session &session);
-    std::vector<uint8_t> readAnswer(uint16_t code, uint32_t index);
+    // As handle(), the answer appended to out.
+    void handleInto(std::span<const uint8_t> frame, Session &session, bool &closeAfter,
+                    std::vector<uint8_t> &out);
+    void answerFor(std::span<const uint8_t> frame, Session &session, bool &closeAfter,
+                   std::vector<uint8_t> &out);
+    void handleImage(const ::FrameView &f, Session &session, std::vector<uint8_t> &out);
+    void readAnswer(uint16_t code, uint32_t index, std::vector<uint8_t> &out);
     Table &table(const TableRule &rule);
 
     void acceptLoop();

@@ -6,6 +6,7 @@
 #include "core/text/Gbk.h"
 #include "transfer/data/DataFileWriters.h"
 #include "transfer/data/RowSource.h"
+#include "transfer/frame/ByteOrder.h"
 #include "transfer/frame/DataBlockFile.h"
 #include "transfer/frame/Records.h"
 #include "transfer/link/ExchangeText.h"
@@ -699,6 +700,12 @@ private slots:
         QTest::newRow("other table in the file")
                 << QByteArray("1") << 1204 << QByteArray("plu") << 1 << 3;
         QTest::newRow("missing file") << QByteArray("1") << 1207 << QByteArray("none") << 1 << 3;
+        // A large file is checked in pieces side by side: a fault far from the start still
+        // stops the send before its first byte.
+        QTest::newRow("large file, bad CRC in the last block")
+                << QByteArray("1") << 1207 << QByteArray("late crc") << 1 << 3;
+        QTest::newRow("large file, second half of another table")
+                << QByteArray("1") << 1207 << QByteArray("late table") << 1 << 3;
         QTest::newRow("empty image") << QByteArray("1") << 1999 << QByteArray("") << 1 << 3;
         QTest::newRow("empty flag-0 text")
                 << QByteArray("1") << 1207 << QByteArray("\r\n") << 0 << 3;
@@ -730,6 +737,27 @@ private slots:
         } else if (content == "cut") {
             QByteArray b = readAll(writePluFile(2));
             b.chop(100);
+            writeFile(file, b);
+        } else if (content.startsWith("late")) {
+            // The clearing block, then one data block again and again.
+            const QByteArray small = readAll(writePluFile(2));
+            const qsizetype block = qsizetype(DataBlockSize);
+            QByteArray b = small.left(block);
+            const int blocks = 10000;
+            for (int i = 0; i < blocks; ++i)
+                b += small.mid(block, block);
+            auto at = [&](int i) {
+                return std::span<uint8_t>(reinterpret_cast<uint8_t *>(b.data()) + (i + 1) * block,
+                                          DataBlockSize);
+            };
+            if (content == "late crc") {
+                at(blocks - 1)[100] ^= 1;
+            } else {
+                for (int i = blocks / 2; i < blocks; ++i) {
+                    transfer::putLe16(at(i), 8, 1204);
+                    SealFrame(at(i));
+                }
+            }
             writeFile(file, b);
         } else if (content != "none") {
             writeFile(file, content);
