@@ -351,6 +351,24 @@ private slots:
             QCOMPARE(log.first(), logLine);
     }
 
+    // Lines from two senders in turn: each log line names the sender of its own line.
+    void senderAddressInLogLines()
+    {
+        UdpTestClient first(INADDR_LOOPBACK + 1); // 127.0.0.2
+        UdpTestClient second;
+        for (uint32_t id = 1; id <= 3; ++id) {
+            Line l;
+            l.flowId = id;
+            l.paper = 1;
+            QVERIFY(!(id == 2 ? second : first).request(m_port, l.datagram()).isEmpty());
+        }
+        const QStringList log = takeLog();
+        QCOMPARE(log.size(), 3);
+        QVERIFY2(log[0].startsWith(QStringLiteral("127.0.0.2\t")), qPrintable(log[0]));
+        QVERIFY2(log[1].startsWith(QStringLiteral("127.0.0.1\t")), qPrintable(log[1]));
+        QVERIFY2(log[2].startsWith(QStringLiteral("127.0.0.2\t")), qPrintable(log[2]));
+    }
+
     void repeatedLineStoredOnce()
     {
         UdpTestClient c;
