@@ -295,6 +295,10 @@ private slots:
         padded.name = u" 梨\0x";
         QTest::newRow("EAN and name cut at NUL") << padded.datagram() << "ean_nr||'/'||pluname"
                                                  << "123/梨";
+        Line gbkEan;
+        gbkEan.ean = QByteArray("69\xD6\xD0\xCE\xC4", 6);
+        QTest::newRow("EAN in GBK") << gbkEan.datagram() << "ean_nr"
+                                    << "69中文";
     }
     void decodedValues()
     {
