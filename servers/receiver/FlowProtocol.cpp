@@ -4,6 +4,7 @@
 #include "transfer/frame/ByteOrder.h"
 #include "transfer/frame/ScaleFrame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -49,7 +50,12 @@ FlowCheck CheckFlowDatagram(std::span<const uint8_t> d, FlowRecord &out)
         return FlowCheck::ZeroFlowId;
     out.pluNr = getLeI32(r, 4);
     const std::string_view eanBytes(reinterpret_cast<const char *>(r.data() + 8), 13);
-    out.ean = text::gbkToUtf16(trimBelow21(eanBytes));
+    const std::string_view ean = trimBelow21(eanBytes);
+    // EAN codes are digits: plain ASCII is widened as it stands, GBK only for anything else.
+    if (std::all_of(ean.begin(), ean.end(), [](char c) { return uint8_t(c) < 0x80; }))
+        out.ean.assign(ean.begin(), ean.end());
+    else
+        out.ean = text::gbkToUtf16(ean);
     std::u16string name(28, u'\0');
     for (std::size_t i = 0; i < 28; ++i)
         name[i] = static_cast<char16_t>(getLe16(r, 24 + 2 * i));

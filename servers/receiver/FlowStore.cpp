@@ -1,6 +1,7 @@
 #include "servers/receiver/FlowStore.h"
 
 #include "servers/shell/ServerDb.h"
+#include "servers/shell/ServerLog.h"
 
 #include <QSqlError>
 #include <QThread>
@@ -84,8 +85,12 @@ QDateTime DecodeTradeTime(const std::array<uint8_t, 6> &b, const QDateTime &now)
 FlowRow MakeFlowRow(const FlowRecord &r, const QDateTime &now)
 {
     FlowRow row;
-    row.FlowNr =
-            now.date().toString(QStringLiteral("yyMMdd_")) + QString::fromStdString(FlowNrBody(r));
+    const ClockText clock = FormatClockText(now);
+    const char day[7] = { clock[2], clock[3], clock[5], clock[6], clock[8], clock[9], '_' };
+    const std::string body = FlowNrBody(r);
+    row.FlowNr.reserve(qsizetype(7 + body.size()));
+    row.FlowNr += QLatin1String(day, 7);
+    row.FlowNr += QLatin1String(body.data(), qsizetype(body.size()));
     row.PluNr = r.pluNr;
     row.EAN_Nr = QString::fromStdU16String(r.ean);
     row.PluName = r.pluNr == 0 ? QStringLiteral("小计") : QString::fromStdU16String(r.name);
@@ -191,17 +196,12 @@ int PgFlowStore::saveOnLibpq(pg_conn *conn, const FlowRow &row, const QDateTime 
         }
         m_pgPrepared[slot] = true;
     }
-    const QString stamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     const QByteArray texts[] = {
-        row.FlowNr.toUtf8(),
-        row.EAN_Nr.toUtf8(),
-        row.PluName.toUtf8(),
-        row.PriceTypeDesc.toUtf8(),
-        row.TradeTypeDesc.toUtf8(),
-        row.WeightOrCountTypeDesc.toUtf8(),
-        row.TradeTime.toString(stamp).toUtf8(),
-        insertTime.toString(stamp).toUtf8(),
+        row.FlowNr.toUtf8(),        row.EAN_Nr.toUtf8(),        row.PluName.toUtf8(),
+        row.PriceTypeDesc.toUtf8(), row.TradeTypeDesc.toUtf8(), row.WeightOrCountTypeDesc.toUtf8(),
     };
+    const ClockText tradeTime = FormatClockText(row.TradeTime);
+    const ClockText inserted = FormatClockText(insertTime);
     const std::string numbers[] = {
         std::to_string(row.PluNr),      numberText(row.OldPrice),
         numberText(row.CurrentPrice),   numberText(row.Weight),
@@ -216,8 +216,8 @@ int PgFlowStore::saveOnLibpq(pg_conn *conn, const FlowRow &row, const QDateTime 
         numbers[1].c_str(),   numbers[2].c_str(),   numbers[3].c_str(),   numbers[4].c_str(),
         numbers[5].c_str(),   numbers[6].c_str(),   numbers[7].c_str(),   texts[3].constData(),
         numbers[8].c_str(),   numbers[9].c_str(),   numbers[10].c_str(),  texts[4].constData(),
-        numbers[11].c_str(),  texts[5].constData(), numbers[12].c_str(),  texts[6].constData(),
-        texts[7].constData(),
+        numbers[11].c_str(),  texts[5].constData(), numbers[12].c_str(),  tradeTime.data(),
+        inserted.data(),
     };
     PgResultHolder res{ ExecPreparedPolling(conn, name, 21, values) };
     if (PQresultStatus(res.r) == PGRES_COMMAND_OK)
@@ -302,7 +302,6 @@ int PgFlowStore::SaveFlowRecord(const FlowRow &row, const QDateTime &insertTime)
             return -9;
         }
     }
-    const QString stamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     q->bindValue(QStringLiteral(":flownr"), row.FlowNr);
     q->bindValue(QStringLiteral(":plunr"), row.PluNr);
     q->bindValue(QStringLiteral(":ean"), row.EAN_Nr);
@@ -322,8 +321,10 @@ int PgFlowStore::SaveFlowRecord(const FlowRow &row, const QDateTime &insertTime)
     q->bindValue(QStringLiteral(":wctype"), row.WeightOrCountType);
     q->bindValue(QStringLiteral(":wcdesc"), row.WeightOrCountTypeDesc);
     q->bindValue(QStringLiteral(":papertype"), row.PaperType);
-    q->bindValue(QStringLiteral(":tradetime"), row.TradeTime.toString(stamp));
-    q->bindValue(QStringLiteral(":inserttime"), insertTime.toString(stamp));
+    q->bindValue(QStringLiteral(":tradetime"),
+                 QString::fromLatin1(FormatClockText(row.TradeTime).data()));
+    q->bindValue(QStringLiteral(":inserttime"),
+                 QString::fromLatin1(FormatClockText(insertTime).data()));
     if (!q->exec()) {
         LastErrorText = q->lastError().text();
         // The statement may belong to a lost session; prepare again next time.
@@ -349,7 +350,33 @@ QString flowLine(const FlowRow &row)
             row.PriceTypeDesc.toUtf8().constData(), row.OperatorNo, row.ScaleNr, row.TradeType,
             row.TradeTypeDesc.toUtf8().constData(), row.WeightOrCountType,
             row.WeightOrCountTypeDesc.toUtf8().constData(), row.PaperType,
-            row.TradeTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData());
+            FormatClockText(row.TradeTime).data());
+}
+
+QString storedLine(const FlowRow &row, const QString &senderIp)
+{
+    const QByteArray ip = senderIp.toUtf8();
+    const ClockText clock = FormatClockText(row.TradeTime);
+    const char *tradeTime = clock.data() + 5; // MM-dd HH:mm:ss
+    const QByteArray flowNr = row.FlowNr.toUtf8();
+    if (row.TradeType == 5) {
+        return QString::asprintf("%s\t交易时间:%s, 流水号:%s, 收据小计: %0.2f\r\n", ip.constData(),
+                                 tradeTime, flowNr.constData(), row.Total);
+    }
+    if (row.Count > 0) {
+        return QString::asprintf(
+                "%s\t交易时间:%s, 流水号:%s, 品名:%s, 单价:%0.2f, 数量:%lld, 总价: "
+                "%0.2f,价格来源:%s, %s",
+                ip.constData(), tradeTime, flowNr.constData(), row.PluName.toUtf8().constData(),
+                row.CurrentPrice, static_cast<long long>(row.Count), row.Total,
+                row.PriceTypeDesc.toUtf8().constData(), row.TradeTypeDesc.toUtf8().constData());
+    }
+    return QString::asprintf("%s\t交易时间:%s, 流水号:%s, 品名:%s, 单价:%0.2f, 重量%0.3f, "
+                             "总价: %0.2f,价格来源:%s, %s",
+                             ip.constData(), tradeTime, flowNr.constData(),
+                             row.PluName.toUtf8().constData(), row.CurrentPrice, row.Weight,
+                             row.Total, row.PriceTypeDesc.toUtf8().constData(),
+                             row.TradeTypeDesc.toUtf8().constData());
 }
 
 } // namespace
@@ -394,28 +421,8 @@ bool HandleFlowDatagram(std::span<const uint8_t> datagram, const QString &sender
         return false;
     }
 
-    const QByteArray ip = senderIp.toUtf8();
-    const QByteArray tradeTime = row.TradeTime.toString(QStringLiteral("MM-dd HH:mm:ss")).toUtf8();
-    const QByteArray flowNr = row.FlowNr.toUtf8();
-    if (row.TradeType == 5) {
-        env.log(QString::asprintf("%s\t交易时间:%s, 流水号:%s, 收据小计: %0.2f\r\n", ip.constData(),
-                                  tradeTime.constData(), flowNr.constData(), row.Total));
-    } else if (row.Count > 0) {
-        env.log(QString::asprintf(
-                "%s\t交易时间:%s, 流水号:%s, 品名:%s, 单价:%0.2f, 数量:%lld, 总价: "
-                "%0.2f,价格来源:%s, %s",
-                ip.constData(), tradeTime.constData(), flowNr.constData(),
-                row.PluName.toUtf8().constData(), row.CurrentPrice,
-                static_cast<long long>(row.Count), row.Total,
-                row.PriceTypeDesc.toUtf8().constData(), row.TradeTypeDesc.toUtf8().constData()));
-    } else {
-        env.log(QString::asprintf("%s\t交易时间:%s, 流水号:%s, 品名:%s, 单价:%0.2f, 重量%0.3f, "
-                                  "总价: %0.2f,价格来源:%s, %s",
-                                  ip.constData(), tradeTime.constData(), flowNr.constData(),
-                                  row.PluName.toUtf8().constData(), row.CurrentPrice, row.Weight,
-                                  row.Total, row.PriceTypeDesc.toUtf8().constData(),
-                                  row.TradeTypeDesc.toUtf8().constData()));
-    }
+    if (env.logging)
+        env.log(storedLine(row, senderIp));
     const int err = env.send(ack);
     if (err != 0)
         env.log(QStringLiteral("Send response data Failed, Err:") + QString::number(err));

@@ -101,6 +101,8 @@ private:
 struct FlowHandlerEnv
 {
     FlowStore *store = nullptr;
+    // False while the log is switched off: the line of a stored sale is then not even made.
+    bool logging = true;
     std::function<void(const QString &)> log;
     std::function<QDateTime()> now;
     // Sends the acknowledgement; 0 or the error number.

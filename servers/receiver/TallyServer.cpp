@@ -19,14 +19,20 @@ class FlowDatagramHandler : public DatagramHandler
 {
 public:
     explicit FlowDatagramHandler(TallyServer *server)
-        : m_connName(
-                QStringLiteral("tallypost-worker-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+        : m_server(server),
+          m_connName(QStringLiteral("tallypost-worker-%1")
+                             .arg(connectionCounter.fetchAndAddRelaxed(1)))
     {
         m_store = std::make_unique<PgFlowStore>(
                 OpenServerConnection(m_connName, server->dbSettings()), server->reconnectWaitMs());
         m_env.store = m_store.get();
         m_env.log = [server](const QString &line) { server->log(line); };
         m_env.now = [server] { return server->now(); };
+        m_env.send = [this](std::span<const uint8_t> ack) {
+            const ssize_t n = ::sendto(m_fd, ack.data(), ack.size(), 0,
+                                       reinterpret_cast<const sockaddr *>(m_from), sizeof *m_from);
+            return n == static_cast<ssize_t>(ack.size()) ? 0 : (n < 0 ? errno : EMSGSIZE);
+        };
     }
     ~FlowDatagramHandler() override
     {
@@ -36,18 +42,27 @@ public:
 
     void handle(std::span<const uint8_t> datagram, const sockaddr_in &from, int fd) override
     {
-        m_env.send = [&](std::span<const uint8_t> ack) {
-            const ssize_t n = ::sendto(fd, ack.data(), ack.size(), 0,
-                                       reinterpret_cast<const sockaddr *>(&from), sizeof from);
-            return n == static_cast<ssize_t>(ack.size()) ? 0 : (n < 0 ? errno : EMSGSIZE);
-        };
-        HandleFlowDatagram(datagram, AddressText(from), m_env);
+        m_fd = fd;
+        m_from = &from;
+        m_env.logging = m_server->logEnabled();
+        // The sender's address text, made again only when another sender's line comes in.
+        if (m_senderIp.isNull() || from.sin_addr.s_addr != m_senderAddr) {
+            m_senderAddr = from.sin_addr.s_addr;
+            m_senderIp = AddressText(from);
+        }
+        HandleFlowDatagram(datagram, m_senderIp, m_env);
     }
 
 private:
+    TallyServer *m_server;
     QString m_connName;
     std::unique_ptr<PgFlowStore> m_store;
     FlowHandlerEnv m_env;
+    QString m_senderIp;
+    in_addr_t m_senderAddr = 0;
+    // The line being answered, for the send hook.
+    int m_fd = -1;
+    const sockaddr_in *m_from = nullptr;
 };
 
 } // namespace

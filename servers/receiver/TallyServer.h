@@ -36,6 +36,7 @@ public:
     quint16 boundPort() const;
 
     void setLogEnabled(bool on) { m_logEnabled = on; }
+    bool logEnabled() const { return m_logEnabled.load(std::memory_order_relaxed); }
     // The receiver's clock: the date in FlowNr, the time of receipt, InsertTime.
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
     QDateTime now() const { return m_now(); }

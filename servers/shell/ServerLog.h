@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <array>
+
 namespace servers {
 
 enum class LogStyle {
@@ -17,5 +19,11 @@ enum class LogStyle {
 inline constexpr int LogMemoLimit = 300;
 
 QString StampLogLine(LogStyle style, const QDateTime &now, const QString &text);
+
+// "yyyy-MM-dd HH:mm:ss" and a NUL, written by hand: QDateTime::toString goes through the locale
+// and the calendar on every call, which the receiver would pay for every sale line. The log
+// stamp "MM-dd HH:mm:ss" is the text from index 5.
+using ClockText = std::array<char, 20>;
+ClockText FormatClockText(const QDateTime &t);
 
 } // namespace servers

@@ -19,12 +19,13 @@
 class UdpTestClient
 {
 public:
-    UdpTestClient()
+    // localAddress (host order): another loopback address makes another sender.
+    explicit UdpTestClient(uint32_t localAddress = INADDR_LOOPBACK)
     {
         m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_addr.s_addr = htonl(localAddress);
         ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
         socklen_t len = sizeof a;
         ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);

@@ -295,6 +295,10 @@ private slots:
         padded.name = u" 梨\0x";
         QTest::newRow("EAN and name cut at NUL") << padded.datagram() << "ean_nr||'/'||pluname"
                                                  << "123/梨";
+        Line gbkEan;
+        gbkEan.ean = QByteArray("69\xD6\xD0\xCE\xC4", 6);
+        QTest::newRow("EAN in GBK") << gbkEan.datagram() << "ean_nr"
+                                    << "69中文";
     }
     void decodedValues()
     {
@@ -349,6 +353,24 @@ private slots:
         QCOMPARE(log.size(), logLine.isEmpty() ? 1 : 2); // the marker's line
         if (!logLine.isEmpty())
             QCOMPARE(log.first(), logLine);
+    }
+
+    // Lines from two senders in turn: each log line names the sender of its own line.
+    void senderAddressInLogLines()
+    {
+        UdpTestClient first(INADDR_LOOPBACK + 1); // 127.0.0.2
+        UdpTestClient second;
+        for (uint32_t id = 1; id <= 3; ++id) {
+            Line l;
+            l.flowId = id;
+            l.paper = 1;
+            QVERIFY(!(id == 2 ? second : first).request(m_port, l.datagram()).isEmpty());
+        }
+        const QStringList log = takeLog();
+        QCOMPARE(log.size(), 3);
+        QVERIFY2(log[0].startsWith(QStringLiteral("127.0.0.2\t")), qPrintable(log[0]));
+        QVERIFY2(log[1].startsWith(QStringLiteral("127.0.0.1\t")), qPrintable(log[1]));
+        QVERIFY2(log[2].startsWith(QStringLiteral("127.0.0.2\t")), qPrintable(log[2]));
     }
 
     void repeatedLineStoredOnce()
