@@ -79,7 +79,7 @@ class tst_FrmPluList : public QObject
     {
         PluDownloadRecord r;
         r.pluNr = plu;
-        r.name1 = u"秤内";
+        r.name1 = std::u16string(u"秤内");
         std::vector<uint8_t> bytes(PluDownloadRecord::Size);
         r.encode(bytes);
         m_sim.scale.putRecord(1207, bytes);

@@ -1,7 +1,6 @@
 #include "transfer/sim/SimScale.h"
 
 #include "transfer/frame/ByteOrder.h"
-#include "transfer/sim/FrameCrc.h"
 
 #include <algorithm>
 #include <array>
@@ -76,33 +75,6 @@ void appendAck(std::vector<uint8_t> &out, uint16_t code, uint8_t operation, uint
     uint8_t n[4];
     transfer::putLe32(n, number);
     appendReply(out, code, operation, status, 4, n);
-}
-
-// What checkScaleFrame checks, with the CRC of FrameCrc.h: the scale checks every byte it
-// takes, which made the CRC most of its work per frame.
-FrameError checkFrame(std::span<const uint8_t> bytes, FrameView &out)
-{
-    if (bytes.empty())
-        return FrameError::Truncated;
-    if (bytes[0] != FrameStartByte)
-        return FrameError::BadStartByte;
-    if (bytes.size() < FrameHeaderSize)
-        return FrameError::Truncated;
-    const uint16_t count = transfer::getLe16(bytes, 3);
-    const uint16_t size = transfer::getLe16(bytes, 5);
-    const std::size_t n = std::size_t(count) * size;
-    if (transfer::getLe16(bytes, 1) != static_cast<uint16_t>(n + 8))
-        return FrameError::BadLength;
-    if (bytes.size() < n + FrameOverhead)
-        return FrameError::Truncated;
-    if (frameCrc(bytes.subspan(1, n + 14)) != transfer::getBe16(bytes, FrameHeaderSize + n))
-        return FrameError::BadCrc;
-    out.tableCode = transfer::getLe16(bytes, 8);
-    out.controlWord = transfer::getLe16(bytes, 10);
-    out.recordCount = count;
-    out.recordSize = size;
-    out.bytes = bytes.first(n + FrameOverhead);
-    return FrameError::None;
 }
 
 bool writeAll(int fd, std::span<const uint8_t> bytes)
@@ -396,7 +368,7 @@ void SimScale::answerFor(std::span<const uint8_t> bytes, Session &session, bool 
                          std::vector<uint8_t> &out)
 {
     FrameView f;
-    const FrameError err = checkFrame(bytes, f);
+    const FrameError err = checkScaleFrame(bytes, f);
     if (err != FrameError::None) {
         ++m_rejected;
         // Without a sound length the stream cannot be followed any further.

@@ -4,7 +4,6 @@
 #include "transfer/frame/ByteOrder.h"
 #include "transfer/frame/ScaleFrame.h"
 #include "transfer/sim/FirmwareLoader.h"
-#include "transfer/sim/FrameCrc.h"
 #include "transfer/sim/SimScale.h"
 
 #include <QFile>
@@ -115,32 +114,6 @@ private slots:
         QCOMPARE(close, closes);
         QCOMPARE(s.framesRejected(), 1);
         QVERIFY(s.records(1215).empty());
-    }
-
-    // The scale's own CRC of the frames it checks agrees with the frame CRC for any length and
-    // alignment, across the lengths where its way of folding the bytes changes.
-    void frameCrcAgrees_data()
-    {
-        QTest::addColumn<int>("length");
-        for (int n :
-             { 0, 1, 15, 31, 32, 33, 47, 63, 64, 65, 127, 128, 129, 191, 192, 975, 1283, 4103 })
-            QTest::addRow("%d bytes", n) << n;
-    }
-    void frameCrcAgrees()
-    {
-        QFETCH(int, length);
-        Bytes bytes(std::size_t(length) + 16);
-        uint32_t x = 12345;
-        for (uint8_t &b : bytes) {
-            x = x * 1103515245u + 12345u;
-            b = uint8_t(x >> 23);
-        }
-        for (std::size_t offset : { 0U, 1U, 7U, 15U }) {
-            const std::span<const uint8_t> part(bytes.data() + offset, std::size_t(length));
-            QCOMPARE(simscale::frameCrc(part), Crc16Xmodem(part));
-        }
-        const Bytes ones(std::size_t(length), 0xFF);
-        QCOMPARE(simscale::frameCrc(ones), Crc16Xmodem(ones));
     }
 
     // Records replace each other by key, a clearing frame empties the table, a delete list
