@@ -1,21 +1,14 @@
 #include "products/ui/Unit_frmplulistinput.h"
 
-#include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlError>
 #include <QSqlQuery>
-
-namespace {
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
-}
 
 TFrmPluListInput::TFrmPluListInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
@@ -41,11 +34,6 @@ TFrmPluListInput::TFrmPluListInput(TDM &dm, QWidget *parent) : QDialog(parent), 
     connect(btnSave, &QPushButton::clicked, this, &TFrmPluListInput::btnSaveClick);
 }
 
-QString TFrmPluListInput::NewFileNr(const QDateTime &now)
-{
-    return now.toString(QStringLiteral("yyyyMMddhhmmss"));
-}
-
 void TFrmPluListInput::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -55,37 +43,18 @@ void TFrmPluListInput::showEvent(QShowEvent *event)
 void TFrmPluListInput::FormShow()
 {
     if (EditMode == 1)
-        edtNo->setText(NewFileNr(QDateTime::currentDateTime()));
+        edtNo->setText(form::newFileNr());
 }
 
 void TFrmPluListInput::btnSaveClick()
 {
-    const QString &caption = msg::Caption;
-    bool ok = false;
-    const qint64 fileNr = edtNo->text().trimmed().toLongLong(&ok);
-    if (!ok) {
-        msg::show(QStringLiteral("文件编号输入有误,请在检查后重试!"), caption, InfoBox);
+    const std::optional<form::FileRowInput> row =
+            form::checkFileRow(m_dm.conn, "plulist", edtNo, cboDataSource, EditId);
+    if (!row)
         return;
-    }
-    const int source = cboDataSource->findText(cboDataSource->currentText().trimmed(),
-                                               Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    if (source < 0) {
-        cboDataSource->setFocus();
-        msg::show(QStringLiteral("数据来源选择错误,请重新输入!"), caption, InfoBox);
-        return;
-    }
+    const auto [fileNr, source] = *row;
+
     const QString desc = edtDesc->text().trimmed().replace(u'\'', QChar(0x2019));
-
-    const std::optional<bool> taken =
-            form::otherRowHolds(m_dm.conn, "plulist", "filenr", fileNr, EditId);
-    if (!taken)
-        return;
-    if (*taken) {
-        edtNo->setFocus();
-        msg::show(QStringLiteral("文件编号已经存在,请在检查后重试!"), caption, InfoBox);
-        return;
-    }
-
     QSqlQuery q(m_dm.conn);
     if (EditMode == 1) {
         q.prepare(QStringLiteral("insert into plulist (filenr, filedesc, datasource) "
@@ -93,17 +62,11 @@ void TFrmPluListInput::btnSaveClick()
         q.addBindValue(fileNr);
         q.addBindValue(desc);
         q.addBindValue(source);
-        if (!q.exec() || !q.next()) {
-            // Two dialogs saving the same second: the unique index has the last word.
-            if (IsUniqueViolation(q.lastError())) {
-                edtNo->setFocus();
-                msg::show(QStringLiteral("文件编号已经存在,请在检查后重试!"), caption, InfoBox);
-                return;
-            }
-            return ShowDbError(q.lastError());
-        }
+        // Two dialogs saving in the same second: the unique index has the last word.
+        if (!form::execFileInsert(q, edtNo))
+            return;
         emit saved(q.value(0).toInt());
-        edtNo->setText(NewFileNr(QDateTime::currentDateTime()));
+        edtNo->setText(form::newFileNr());
         cboDataSource->setFocus();
         edtDesc->clear();
         return;

@@ -25,9 +25,6 @@ public:
     QPushButton *btnSave;
     QPushButton *btnCancel;
 
-    // The number a new data file gets: the moment as yyyymmddhhnnss.
-    static QString NewFileNr(const QDateTime &now);
-
 signals:
     void saved(int id);
 
