@@ -10,12 +10,14 @@ set(SUITE_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undef
 option(SUITE_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 option(SUITE_BENCH "Build the benchmarks in bench/" ON)
 
+option(SUITE_PCH "Precompile the Qt headers shared by most translation units" ON)
+
+# ccache only without the precompiled headers (cmake/SuitePch.cmake): it hashes the 200 MB header
+# for every file it looks up, so a miss costs about twice a plain compile and a hit saves little.
 find_program(CCACHE_PROGRAM ccache)
-if(CCACHE_PROGRAM)
-  # The precompiled headers (cmake/SuitePch.cmake) are only cached with this sloppiness: the
-  # header's macros and __TIME__ are then taken as given by the .gch file.
-  set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
-  set(CMAKE_C_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE_PROGRAM})
+if(CCACHE_PROGRAM AND NOT SUITE_PCH)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
 add_library(suite_options INTERFACE)

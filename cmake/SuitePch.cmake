@@ -7,7 +7,7 @@
 # compiling without Qt. GCC only takes a precompiled header made with the same position-independent
 # code flags, so each set is made twice: for static libraries (-fPIC) and for programs (-fPIE).
 
-option(SUITE_PCH "Precompile the Qt headers shared by most translation units" ON)
+# SUITE_PCH (on by default) is declared in SuiteOptions.cmake, beside the compiler launcher.
 
 # GCC 12 loses the system-header status of the standard library's inline code that comes from a
 # precompiled header, so its flow-based warnings fire inside std::u16string's copies (reading
