@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
@@ -212,23 +213,29 @@ private:
     // leaves the data connection not yet started and no socket to wake on, so every such file
     // waited out the whole connect limit and failed with a time-out. Driving the handle
     // ourselves and looking again after a short nap starts that connection at once; the time
-    // limits stay curl's.
+    // limits stay curl's. That state follows right after a reply, so the nap starts at 1 ms after
+    // any activity and grows while nothing moves (a slow answer costs few wake-ups).
     CURLcode run()
     {
-        static constexpr int napMs = 10;
+        static constexpr int longestNapMs = 16;
         if (curl_multi_add_handle(m_multi, m_curl) != CURLM_OK)
             return CURLE_FAILED_INIT;
         CURLcode rc = CURLE_OK;
         int running = 1;
+        int napMs = 1;
         while (running) {
             if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
                 rc = CURLE_FAILED_INIT;
                 break;
             }
-            if (running && curl_multi_poll(m_multi, nullptr, 0, napMs, nullptr) != CURLM_OK) {
+            if (!running)
+                break;
+            int ready = 0;
+            if (curl_multi_poll(m_multi, nullptr, 0, napMs, &ready) != CURLM_OK) {
                 rc = CURLE_FAILED_INIT;
                 break;
             }
+            napMs = ready > 0 ? 1 : std::min(napMs * 2, longestNapMs);
         }
         int queued = 0;
         while (CURLMsg *done = curl_multi_info_read(m_multi, &queued))
