@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
@@ -78,6 +79,11 @@ public:
         for (const QString &p : parts)
             m_base += QUrl::toPercentEncoding(p) + '/';
         m_curl = curlReady() ? curl_easy_init() : nullptr;
+        m_multi = m_curl ? curl_multi_init() : nullptr;
+        if (!m_multi && m_curl) {
+            curl_easy_cleanup(m_curl);
+            m_curl = nullptr;
+        }
         if (!m_curl)
             return;
         const QByteArray user = target.user.toUtf8();
@@ -98,8 +104,10 @@ public:
     }
     ~Session()
     {
+        if (m_multi)
+            curl_multi_cleanup(m_multi); // holds the control connection: sends QUIT
         if (m_curl)
-            curl_easy_cleanup(m_curl); // sends QUIT when still connected
+            curl_easy_cleanup(m_curl);
         if (m_postQuote)
             curl_slist_free_all(m_postQuote);
     }
@@ -187,7 +195,7 @@ private:
 
     bool perform(QString *message)
     {
-        const CURLcode rc = curl_easy_perform(m_curl);
+        const CURLcode rc = run();
         if (rc == CURLE_OK)
             return true;
         // curl's own text for the code first (a time-out reads "Timeout was reached"), then the
@@ -200,8 +208,46 @@ private:
         return false;
     }
 
+    // One transfer on the session's connection. curl_easy_perform() sleeps until a socket moves
+    // or a time limit ends; with this libcurl, a 227 reply read together with the PASV step
+    // leaves the data connection not yet started and no socket to wake on, so every such file
+    // waited out the whole connect limit and failed with a time-out. Driving the handle
+    // ourselves and looking again after a short nap starts that connection at once; the time
+    // limits stay curl's. That state follows right after a reply, so the nap starts at 1 ms after
+    // any activity and grows while nothing moves (a slow answer costs few wake-ups).
+    CURLcode run()
+    {
+        static constexpr int longestNapMs = 16;
+        if (curl_multi_add_handle(m_multi, m_curl) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        CURLcode rc = CURLE_OK;
+        int running = 1;
+        int napMs = 1;
+        while (running) {
+            if (curl_multi_perform(m_multi, &running) != CURLM_OK) {
+                rc = CURLE_FAILED_INIT;
+                break;
+            }
+            if (!running)
+                break;
+            int ready = 0;
+            if (curl_multi_poll(m_multi, nullptr, 0, napMs, &ready) != CURLM_OK) {
+                rc = CURLE_FAILED_INIT;
+                break;
+            }
+            napMs = ready > 0 ? 1 : std::min(napMs * 2, longestNapMs);
+        }
+        int queued = 0;
+        while (CURLMsg *done = curl_multi_info_read(m_multi, &queued))
+            if (done->msg == CURLMSG_DONE && done->easy_handle == m_curl && rc == CURLE_OK)
+                rc = done->data.result;
+        curl_multi_remove_handle(m_multi, m_curl);
+        return rc;
+    }
+
     const FtpTarget &m_target;
     QByteArray m_base;
+    CURLM *m_multi = nullptr; // keeps the control connection between the transfers
     CURL *m_curl = nullptr;
     curl_slist *m_postQuote = nullptr;
     char m_errorBuffer[CURL_ERROR_SIZE]{};
