@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -29,6 +30,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -722,58 +724,163 @@ std::vector<int> parseScaleList(const QByteArray &list)
     return out;
 }
 
-// The bytes a send's frames are slices of: a data file is mapped (its pages come from the page
-// cache without a copy), anything else is held in `owned`.
+// Memory for a data file's bytes, asked for in huge pages and kept from one send to the next.
+// On a virtual machine that shadows the guest's page tables the first touch of every 4 KB page
+// costs several microseconds, of a file mapping as of fresh heap memory: checking a mapped 65 MB
+// data file took longer than the stream to the scale itself, and reading it into fresh memory
+// longer still. In 2 MB pages that are already in place a send costs only the copy of the file.
+// The kept region stays as large as the largest file sent; it is lent to one send at a time (a
+// send meanwhile gets a region of its own).
+struct Region
+{
+    void *base = nullptr;
+    std::size_t length = 0;
+    uint8_t *at = nullptr; // 2 MB aligned
+    std::size_t size = 0; // usable from `at`
+};
+
+class FileRegion
+{
+public:
+    FileRegion() = default;
+    FileRegion(const FileRegion &) = delete;
+    FileRegion &operator=(const FileRegion &) = delete;
+    ~FileRegion() { release(); }
+
+    // Room for `size` bytes; nullptr when it cannot be had.
+    uint8_t *take(std::size_t size)
+    {
+        release();
+        std::unique_lock lock(s_mutex, std::try_to_lock);
+        if (lock.owns_lock() && s_kept.size >= size) {
+            m_lent = std::move(lock);
+            m_region = s_kept;
+            return m_region.at;
+        }
+        m_region = allocate(size);
+        if (!m_region.at)
+            return nullptr;
+        if (lock.owns_lock())
+            m_lent = std::move(lock); // becomes the kept region when this send is done
+        return m_region.at;
+    }
+
+private:
+    static Region allocate(std::size_t size)
+    {
+        constexpr std::size_t Huge = std::size_t(2) << 20;
+        const std::size_t usable = (size + Huge - 1) & ~(Huge - 1);
+        Region r;
+        r.length = usable + Huge;
+        r.base = ::mmap(nullptr, r.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1,
+                        0);
+        if (r.base == MAP_FAILED)
+            return Region{};
+        r.at = reinterpret_cast<uint8_t *>((reinterpret_cast<std::uintptr_t>(r.base) + Huge - 1)
+                                           & ~std::uintptr_t(Huge - 1));
+        r.size = usable;
+#ifdef MADV_HUGEPAGE
+        ::madvise(r.at, r.size,
+                  MADV_HUGEPAGE); // a hint: without it the bytes are read all the same
+#endif
+        return r;
+    }
+
+    static void unmap(Region &r)
+    {
+        if (r.base)
+            ::munmap(r.base, r.length);
+        r = Region{};
+    }
+
+    void release()
+    {
+        if (m_lent.owns_lock()) {
+            if (m_region.base != s_kept.base) {
+                unmap(s_kept);
+                s_kept = m_region;
+            }
+            m_region = Region{};
+            m_lent.unlock();
+        } else {
+            unmap(m_region);
+        }
+    }
+
+    static inline std::mutex s_mutex;
+    static inline Region s_kept;
+    Region m_region;
+    std::unique_lock<std::mutex> m_lent;
+};
+
+// The bytes a send's frames are slices of: a data file read into a FileRegion, anything else
+// held in `owned`.
 struct SendBytes
 {
-    SendBytes() = default;
-    SendBytes(const SendBytes &) = delete;
-    SendBytes &operator=(const SendBytes &) = delete;
-    ~SendBytes()
-    {
-        if (mapped)
-            ::munmap(mapped, mappedSize);
-    }
-
-    // Maps the open file's first `size` bytes with their pages entered at once: touching the
-    // pages of a fresh mapping one fault at a time took longer than checking the bytes.
-    bool map(const QFile &f, std::size_t size)
-    {
-        void *m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, f.handle(), 0);
-        if (m == MAP_FAILED)
-            return false;
-        mapped = m;
-        mappedSize = size;
-        bytes = std::span<const uint8_t>(static_cast<const uint8_t *>(m), size);
-        return true;
-    }
-
     Bytes owned;
     QFile file;
-    void *mapped = nullptr;
-    std::size_t mappedSize = 0;
+    FileRegion region;
     std::span<const uint8_t> bytes;
 };
 
+// Reads n bytes of the file from offset `from` into `to`; false on an error or a file that
+// ended before.
+bool readAt(int fd, uint8_t *to, std::size_t from, std::size_t n)
+{
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t k = ::pread(fd, to + got, n - got, off_t(from + got));
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+            return false;
+        got += std::size_t(k);
+    }
+    return true;
+}
+
+// The processors this process may run on.
+std::size_t usableCores()
+{
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::size_t(std::max(CPU_COUNT(&set), 1));
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
 // ScanDataBlockFile of a large file in pieces on several threads, with the same verdict: the
 // whole file is checked before anything is sent, and its check (mostly the CRC of every block)
-// is most of the time a send to one scale takes beside the stream itself.
-BlockFileError scanInPieces(std::span<const uint8_t> bytes, std::vector<FrameView> &frames)
+// is most of the time a send to one scale takes beside the stream itself. Each piece's bytes
+// are first brought in by fill(offset, length) on the piece's thread, so that reading the file
+// runs in parallel too; false from fill fails the scan (`readFailed`).
+BlockFileError scanInPieces(std::span<const uint8_t> bytes,
+                            const std::function<bool(std::size_t, std::size_t)> &fill,
+                            std::vector<FrameView> &frames, bool &readFailed)
 {
     constexpr std::size_t PieceBlocks = 4096; // not worth a thread below about 5 MB
+    readFailed = false;
     const std::size_t blocks = bytes.size() / DataBlockSize;
-    const std::size_t pieces = std::clamp<std::size_t>(
-            blocks / PieceBlocks, 1, std::max(1U, std::thread::hardware_concurrency()));
-    if (pieces == 1 || bytes.size() % DataBlockSize != 0)
+    const std::size_t pieces = std::clamp<std::size_t>(blocks / PieceBlocks, 1,
+                                                       std::min<std::size_t>(usableCores(), 8));
+    if (pieces == 1 || bytes.size() % DataBlockSize != 0) {
+        if (!fill(0, bytes.size())) {
+            readFailed = true;
+            return BlockFileError::None;
+        }
         return ScanDataBlockFile(bytes, frames);
+    }
     const std::size_t per = (blocks + pieces - 1) / pieces;
     std::vector<std::vector<FrameView>> parts(pieces);
     std::vector<BlockFileError> errors(pieces, BlockFileError::None);
+    std::atomic<bool> failed{ false };
     auto scan = [&](std::size_t i) {
-        const std::size_t from = i * per;
-        const std::size_t n = std::min(per, blocks - from);
-        errors[i] =
-                ScanDataBlockFile(bytes.subspan(from * DataBlockSize, n * DataBlockSize), parts[i]);
+        const std::size_t from = i * per * DataBlockSize;
+        const std::size_t n = std::min(per, blocks - i * per) * DataBlockSize;
+        if (!fill(from, n)) {
+            failed = true;
+            return;
+        }
+        errors[i] = ScanDataBlockFile(bytes.subspan(from, n), parts[i]);
     };
     std::vector<std::thread> helpers;
     for (std::size_t i = 1; i < pieces; ++i)
@@ -782,6 +889,10 @@ BlockFileError scanInPieces(std::span<const uint8_t> bytes, std::vector<FrameVie
     for (std::thread &t : helpers)
         t.join();
     frames.clear();
+    if (failed) {
+        readFailed = true;
+        return BlockFileError::None;
+    }
     for (std::size_t i = 0; i < pieces; ++i) {
         if (errors[i] != BlockFileError::None)
             return errors[i];
@@ -802,6 +913,10 @@ int prepareFrames(uint16_t code, const QString &path, int flag, const TransferSe
 {
     frames.clear();
     Bytes &storage = source.owned;
+    // Brings bytes [from, from + n) of source.bytes in; a file is read as it is checked.
+    std::function<bool(std::size_t, std::size_t)> fill = [](std::size_t, std::size_t) {
+        return true;
+    };
     if (flag == 0) {
         QString error;
         const int r = TextFileToBlocks(code, path, s.unitPriceDotNum, storage, &error);
@@ -815,18 +930,21 @@ int prepareFrames(uint16_t code, const QString &path, int flag, const TransferSe
             return TransferFileError;
         if (f.size() == 0)
             return TransferFileError;
-        if (!source.map(f, std::size_t(f.size()))) {
-            storage.resize(std::size_t(f.size()));
-            if (f.read(reinterpret_cast<char *>(storage.data()), f.size()) != f.size()
-                || f.error() != QFileDevice::NoError)
-                return TransferFileError;
-            source.bytes = storage;
+        const auto size = std::size_t(f.size());
+        uint8_t *at = source.region.take(size);
+        if (!at) {
+            storage.resize(size);
+            at = storage.data();
         }
+        source.bytes = std::span<const uint8_t>(at, size);
+        fill = [fd = f.handle(), at](std::size_t from, std::size_t n) {
+            return readAt(fd, at + from, from, n);
+        };
     }
 
     if (code == ImageCode) {
         const std::span<const uint8_t> image = source.bytes;
-        if (image.empty() || qint64(image.size()) > MaxImageBytes)
+        if (image.empty() || qint64(image.size()) > MaxImageBytes || !fill(0, image.size()))
             return TransferFileError;
         // start frame, the image in chunks, end frame: kept in one buffer, sliced below.
         Bytes wire;
@@ -855,8 +973,9 @@ int prepareFrames(uint16_t code, const QString &path, int flag, const TransferSe
 
     // A data block file goes out as it is: each block's frame without the zero padding.
     std::vector<FrameView> parsed;
-    if (scanInPieces(source.bytes, parsed) != BlockFileError::None || parsed.empty()
-        || parsed.front().tableCode != code)
+    bool readFailed = false;
+    if (scanInPieces(source.bytes, fill, parsed, readFailed) != BlockFileError::None || readFailed
+        || parsed.empty() || parsed.front().tableCode != code)
         return TransferFileError;
     for (const FrameView &v : parsed)
         frames.push_back(v.bytes);

@@ -161,10 +161,9 @@ void SimScale::Table::put(std::span<const uint8_t> record)
             m_sorted = false;
     }
     m_order.push_back(uint32_t(m_bytes.size() / m_rule.recordSize));
-    // resize and memcpy: inserting a range of bytes copied them one by one.
-    const std::size_t at = m_bytes.size();
-    m_bytes.resize(at + record.size());
-    std::memcpy(m_bytes.data() + at, record.data(), record.size());
+    // Inserted from plain pointers, so that it is one memmove; resize() would zero the bytes first
+    // and a span's iterators copied them one by one.
+    m_bytes.insert(m_bytes.end(), record.data(), record.data() + record.size());
 }
 
 void SimScale::Table::settle() const

@@ -402,6 +402,37 @@ private slots:
             QVERIFY2(back[i] == sent[i], qPrintable(QString("PLU %1").arg(sent[i].pluNr)));
     }
 
+    // A large data file is read and checked in pieces, on several threads, into memory kept
+    // from one send to the next: each send delivers its own file's records, also after a larger
+    // file, and a damaged block in any piece refuses the whole file with nothing sent.
+    void largeFilesOneAfterAnother()
+    {
+        auto write = [&](int count, const QString &tag) {
+            RecordRowSource rows(pluColumns(), {});
+            for (int i = 1; i <= count; ++i)
+                rows.append(pluRow(i, tag + QString::number(i), "1.5"));
+            const QString file = path(QString("large%1.bin").arg(count));
+            return WritePluFile(rows, {}, file, 2, 2) == 0 ? file : QString();
+        };
+        // About 12 000 and 8 500 blocks: two and more pieces of 4096 blocks.
+        for (const auto &[count, tag] :
+             { std::pair{ 24000, QString("大") }, std::pair{ 17000, QString("小") } }) {
+            const QString file = write(count, tag);
+            QVERIFY(!file.isEmpty());
+            QCOMPARE(SendDataToScale("1", 1207, QFile::encodeName(file).constData(), 1), 0);
+            const auto held = decodePlu(scale(1).records(1207));
+            const auto sent = pluOfFile(file);
+            QCOMPARE(held.size(), std::size_t(count));
+            QVERIFY(held == sent);
+        }
+        QByteArray damaged = readAll(path("large24000.bin"));
+        damaged[damaged.size() - 700] = char(damaged[damaged.size() - 700] ^ 0x20);
+        writeFile(path("damaged.bin"), damaged);
+        QCOMPARE(SendDataToScale("1", 1207, QFile::encodeName(path("damaged.bin")).constData(), 1),
+                 int(TransferFileError));
+        QCOMPARE(scale(1).records(1207).size(), std::size_t(17000));
+    }
+
     // The exchange texts have one definition: a text written by the shared line codecs, sent with
     // flag 0 and received back, comes back byte for byte.
     void exchangeTextRoundTrip()
