@@ -10,6 +10,16 @@ set(SUITE_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undef
 option(SUITE_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 option(SUITE_BENCH "Build the benchmarks in bench/" ON)
 
+# Without debug information a build from scratch takes about a fifth less time and far less disk
+# (CI builds this way; failures still name the functions).
+option(SUITE_DEBUG_INFO "Compile with debug information" ON)
+if(NOT SUITE_DEBUG_INFO)
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-g( |$)" " " CMAKE_${lang}_FLAGS_RELWITHDEBINFO
+                         "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
+endif()
+
 option(SUITE_PCH "Precompile the Qt headers shared by most translation units" ON)
 
 # ccache only without the precompiled headers (cmake/SuitePch.cmake): it hashes the 200 MB header
