@@ -4,6 +4,7 @@
 #include "core/base/ProfileIni.h"
 #include "transfer/frame/ByteOrder.h"
 #include "transfer/frame/DataBlockFile.h"
+#include "transfer/frame/HugePages.h"
 #include "transfer/link/ExchangeText.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sched.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -724,21 +724,11 @@ std::vector<int> parseScaleList(const QByteArray &list)
     return out;
 }
 
-// Memory for a data file's bytes, asked for in huge pages and kept from one send to the next.
-// On a virtual machine that shadows the guest's page tables the first touch of every 4 KB page
-// costs several microseconds, of a file mapping as of fresh heap memory: checking a mapped 65 MB
-// data file took longer than the stream to the scale itself, and reading it into fresh memory
-// longer still. In 2 MB pages that are already in place a send costs only the copy of the file.
-// The kept region stays as large as the largest file sent; it is lent to one send at a time (a
-// send meanwhile gets a region of its own).
-struct Region
-{
-    void *base = nullptr;
-    std::size_t length = 0;
-    uint8_t *at = nullptr; // 2 MB aligned
-    std::size_t size = 0; // usable from `at`
-};
-
+// Memory for a data file's bytes (see transfer/frame/HugePages.h), kept from one send to the
+// next: in pages that are already in place a send costs only the copy of the file, where
+// checking a mapped file touched 16 000 small pages of it afresh each time. The kept region stays
+// as large as the largest file sent; it is lent to one send at a time (a send meanwhile gets a
+// region of its own).
 class FileRegion
 {
 public:
@@ -757,7 +747,7 @@ public:
             m_region = s_kept;
             return m_region.at;
         }
-        m_region = allocate(size);
+        m_region = { static_cast<uint8_t *>(hugepages::allocate(size)), hugepages::rounded(size) };
         if (!m_region.at)
             return nullptr;
         if (lock.owns_lock())
@@ -766,50 +756,29 @@ public:
     }
 
 private:
-    static Region allocate(std::size_t size)
+    struct Region
     {
-        constexpr std::size_t Huge = std::size_t(2) << 20;
-        const std::size_t usable = (size + Huge - 1) & ~(Huge - 1);
-        Region r;
-        r.length = usable + Huge;
-        r.base = ::mmap(nullptr, r.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1,
-                        0);
-        if (r.base == MAP_FAILED)
-            return Region{};
-        r.at = reinterpret_cast<uint8_t *>((reinterpret_cast<std::uintptr_t>(r.base) + Huge - 1)
-                                           & ~std::uintptr_t(Huge - 1));
-        r.size = usable;
-#ifdef MADV_HUGEPAGE
-        ::madvise(r.at, r.size,
-                  MADV_HUGEPAGE); // a hint: without it the bytes are read all the same
-#endif
-        return r;
-    }
-
-    static void unmap(Region &r)
-    {
-        if (r.base)
-            ::munmap(r.base, r.length);
-        r = Region{};
-    }
+        uint8_t *at;
+        std::size_t size;
+    };
 
     void release()
     {
         if (m_lent.owns_lock()) {
-            if (m_region.base != s_kept.base) {
-                unmap(s_kept);
+            if (m_region.at != s_kept.at) {
+                hugepages::release(s_kept.at, s_kept.size);
                 s_kept = m_region;
             }
-            m_region = Region{};
             m_lent.unlock();
         } else {
-            unmap(m_region);
+            hugepages::release(m_region.at, m_region.size);
         }
+        m_region = { nullptr, 0 };
     }
 
     static inline std::mutex s_mutex;
-    static inline Region s_kept;
-    Region m_region;
+    static inline Region s_kept{ nullptr, 0 };
+    Region m_region{ nullptr, 0 };
     std::unique_lock<std::mutex> m_lent;
 };
 

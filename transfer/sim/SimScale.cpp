@@ -153,17 +153,15 @@ void SimScale::Table::put(std::span<const uint8_t> record)
     if (!m_order.empty()) {
         const int c = compare(record.data(), this->record(m_order.back()));
         if (c == 0 && m_sorted) {
-            std::copy(record.begin(), record.end(),
-                      m_bytes.begin() + std::ptrdiff_t(m_order.back()) * m_rule.recordSize);
+            std::memcpy(m_bytes.data() + std::size_t(m_order.back()) * m_rule.recordSize,
+                        record.data(), record.size());
             return;
         }
         if (c < 0)
             m_sorted = false;
     }
     m_order.push_back(uint32_t(m_bytes.size() / m_rule.recordSize));
-    // Inserted from plain pointers, so that it is one memmove; resize() would zero the bytes first
-    // and a span's iterators copied them one by one.
-    m_bytes.insert(m_bytes.end(), record.data(), record.data() + record.size());
+    m_bytes.append(record.data(), record.size());
 }
 
 void SimScale::Table::settle() const
@@ -173,14 +171,14 @@ void SimScale::Table::settle() const
     // Among records of one key the one that came last holds.
     std::stable_sort(m_order.begin(), m_order.end(),
                      [this](uint32_t x, uint32_t y) { return compare(record(x), record(y)) < 0; });
-    std::vector<uint8_t> bytes;
+    hugepages::ByteBuffer bytes;
     bytes.reserve(m_bytes.capacity());
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_order.size(); ++i) {
         if (i + 1 < m_order.size() && compare(record(m_order[i]), record(m_order[i + 1])) == 0)
             continue;
         const uint8_t *r = record(m_order[i]);
-        bytes.insert(bytes.end(), r, r + m_rule.recordSize);
+        bytes.append(r, m_rule.recordSize);
         m_order[kept] = uint32_t(kept);
         ++kept;
     }

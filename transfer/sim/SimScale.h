@@ -9,6 +9,7 @@
 // Usable in-process (handle() without a socket, or start() on 127.0.0.x with port 0 for a free
 // port) and as the program simscale.
 
+#include "transfer/frame/HugePages.h"
 #include "transfer/frame/ScaleFrame.h"
 #include "transfer/sim/labelstore/LabelStore.h"
 
@@ -145,7 +146,7 @@ private:
         void settle() const;
 
         TableRule m_rule;
-        mutable std::vector<uint8_t> m_bytes;
+        mutable hugepages::ByteBuffer m_bytes; // records back to back
         mutable std::vector<uint32_t> m_order; // places in m_bytes, in key order once settled
         mutable bool m_sorted = true;
     };
