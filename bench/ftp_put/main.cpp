@@ -2,6 +2,11 @@
 // with the curl command line in one session (one login, the connection reused), and prints both
 // times and their ratio. Best of three runs each, alternating.
 //
+// curl puts in active mode (the server connects to it for every file, one TCP connection a file
+// as in passive mode): the curl 7.88 command line in passive mode leaves the data connection
+// unstarted whenever the 227 reply comes in with the PASV step and sleeps out its one-second poll
+// (on a loaded machine nearly every file), which makes the reference a count of those sleeps.
+//
 //     build/bench/bench_ftp_put [files] [kilobytes]
 #include "transfer/ftp/SmartScaleFtp.h"
 
@@ -80,7 +85,8 @@ int main(int argc, char **argv)
     target.password = "wzplrak";
     target.remoteFolder = "ADPics";
 
-    // curl: account in a netrc file (not on the command line), every pair in one config file.
+    // curl: account in a netrc file (not on the command line), every pair in one config file,
+    // active mode on the address of the control connection.
     QFile netrc(work.filePath("netrc"));
     netrc.open(QIODevice::WriteOnly);
     netrc.write("machine " + target.host.toUtf8() + " login kvscale password wzplrak\n");
@@ -88,7 +94,7 @@ int main(int argc, char **argv)
     netrc.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile config(work.filePath("curl.cfg"));
     config.open(QIODevice::WriteOnly);
-    config.write("silent\nshow-error\ndisable-epsv\nnetrc-file = \"" + netrc.fileName().toUtf8()
+    config.write("silent\nshow-error\nftp-port = \"-\"\nnetrc-file = \"" + netrc.fileName().toUtf8()
                  + "\"\n");
     const QByteArray url =
             "ftp://" + target.host.toUtf8() + ':' + QByteArray::number(target.port) + "/ADPics/";
@@ -122,9 +128,9 @@ int main(int argc, char **argv)
     if (!ok)
         return 1;
     std::printf("ftp_put: %d files of %d KB to the loopback FTP server (best of 3)\n", count, kb);
-    std::printf("  ours (FtpPutFiles)        %6lld ms\n", static_cast<long long>(ours));
-    std::printf("  reference (curl command)  %6lld ms\n", static_cast<long long>(reference));
-    std::printf("  ratio ours/reference      %6.2f  (goal <= 0.80)\n",
+    std::printf("  ours (FtpPutFiles)                     %6lld ms\n", static_cast<long long>(ours));
+    std::printf("  reference (curl command, active mode)  %6lld ms\n", static_cast<long long>(reference));
+    std::printf("  ratio ours/reference                   %6.2f  (goal <= 0.80)\n",
                 double(ours) / double(reference));
     return 0;
 }
