@@ -97,8 +97,10 @@ int main(int argc, char **argv)
     if (!ok)
         return 1;
     std::printf("ftp_put: %d files of %d KB to the loopback FTP server (best of 3)\n", count, kb);
-    std::printf("  ours (FtpPutFiles)                     %6lld ms\n", static_cast<long long>(ours));
-    std::printf("  reference (curl command, active mode)  %6lld ms\n", static_cast<long long>(reference));
+    std::printf("  ours (FtpPutFiles)                     %6lld ms\n",
+                static_cast<long long>(ours));
+    std::printf("  reference (curl command, active mode)  %6lld ms\n",
+                static_cast<long long>(reference));
     std::printf("  ratio ours/reference                   %6.2f  (goal <= 0.80)\n",
                 double(ours) / double(reference));
     return 0;

@@ -34,10 +34,10 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 
     QTemporaryDir work;
-    QStringList scales;
+    QStringList behaviours;
     for (const QString &s : Scales)
-        scales << s + "=kvscale";
-    const benchftp::Server server(work.filePath("ftp"), scales);
+        behaviours << s + "=kvscale";
+    const benchftp::Server server(work.filePath("ftp"), behaviours);
     const int port = server.port();
     if (port == 0) {
         std::fprintf(stderr, "could not start the test FTP servers\n");

@@ -6,8 +6,7 @@
 
 namespace benchftp {
 
-Server::Server(const QString &folder, const QStringList &scales)
-    : m_folder(folder)
+Server::Server(const QString &folder, const QStringList &scales) : m_folder(folder)
 {
     QDir(m_folder).mkpath(QStringLiteral("root"));
     m_process.setStandardOutputFile(m_folder + QStringLiteral("/ftp-server.log"));
