@@ -57,7 +57,8 @@ public:
     {
         connect(&server, &Server::logLine, this, &TrayServerWindow::addLogLine,
                 Qt::DirectConnection);
-        connect(&server, &Server::listening, this, [this](quint16 port) { logListening(port); },
+        connect(
+                &server, &Server::listening, this, [this](quint16 port) { logListening(port); },
                 Qt::DirectConnection);
     }
     // Puts what waits in the feed into the memo now (the timer does so every LogBatchMs).
