@@ -130,6 +130,18 @@ void fillVendorItem(PluItem &item, uint32_t number, const QVariant &ean, const Q
     item.Name2.clear();
 }
 
+// The answer of a statement of the PLU columns (null: it failed): its first row into the item.
+int firstRowInto(QSqlQuery *q, PluItem &item, bool trimmed)
+{
+    if (!q)
+        return LookupFailed;
+    const bool found = q->next();
+    if (found)
+        fillFromRow(*q, item, trimmed);
+    q->finish();
+    return found ? LookupFound : LookupNotFound;
+}
+
 // ":k0, :k1, ..." for the item-number forms.
 QString formPlaceholders(int count)
 {
@@ -541,15 +553,7 @@ int UserPluLookup::lookupOwn(uint32_t number, uint8_t mode, PluItem &item, const
         st.bindValue(0, s.DataFileNr);
         st.bindValue(1, qint64(number));
     });
-    if (!q)
-        return LookupFailed;
-    int result = LookupNotFound;
-    if (q->next()) {
-        fillFromRow(*q, item, false);
-        result = LookupFound;
-    }
-    q->finish();
-    return result;
+    return firstRowInto(q, item, false);
 }
 
 int UserPluLookup::lookupOwnPg(PGconn *conn, int key, uint32_t number, PluItem &item,
@@ -610,15 +614,7 @@ int UserPluLookup::lookupView(uint32_t number, uint8_t mode, PluItem &item)
     const int keys[]{ key };
     QSqlQuery *q = executed(key, QStringLiteral("Get Plu failed,e="), keys,
                             [&](QSqlQuery &st) { st.bindValue(0, qint64(number)); });
-    if (!q)
-        return LookupFailed;
-    int result = LookupNotFound;
-    if (q->next()) {
-        fillFromRow(*q, item, true);
-        result = LookupFound;
-    }
-    q->finish();
-    return result;
+    return firstRowInto(q, item, true);
 }
 
 int UserPluLookup::lookupSiXun(int type, uint32_t number, PluItem &item, const LookupSettings &s)
