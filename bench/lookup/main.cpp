@@ -94,13 +94,7 @@ int main(int argc, char **argv)
                     .arg(Plus));
 
     servers::LookupServer server;
-    servers::DbSettings db;
-    db.host = pg.host();
-    db.port = pg.port();
-    db.database = pg.database();
-    db.user = pg.user();
-    db.password.clear();
-    server.setDbSettings(db);
+    server.setDbSettings(pg.connection<servers::DbSettings>());
     servers::LookupSettings s;
     s.DBType = 1; // config.ini's default: the data file compared as a number
     s.DataFileNr = QStringLiteral("1");

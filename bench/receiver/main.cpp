@@ -63,13 +63,7 @@ int main(int argc, char **argv)
     pg.applySchemas(QStringLiteral(SUITE_SOURCE_DIR), { "core", "servers" });
 
     servers::TallyServer server;
-    servers::DbSettings db;
-    db.host = pg.host();
-    db.port = pg.port();
-    db.database = pg.database();
-    db.user = pg.user();
-    db.password.clear();
-    server.setDbSettings(db);
+    server.setDbSettings(pg.connection<servers::DbSettings>());
     server.setLogEnabled(false);
     QSignalSpy listening(&server, &servers::TallyServer::listening);
     server.start(0);

@@ -64,6 +64,18 @@ public:
     QString host() const { return QStringLiteral("127.0.0.1"); }
     QString user() const { return QStringLiteral("bench"); }
     QString database() const { return QStringLiteral("bench"); }
+    // The cluster in a server's connection settings (host, port, database, user, password).
+    template <class Settings>
+    Settings connection() const
+    {
+        Settings db;
+        db.host = host();
+        db.port = port();
+        db.database = database();
+        db.user = user();
+        db.password.clear();
+        return db;
+    }
 
     void psql(const QString &db, const QString &sql)
     {
