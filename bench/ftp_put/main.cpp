@@ -5,7 +5,8 @@
 // curl puts in active mode (the server connects to it for every file, one TCP connection a file
 // as in passive mode): the curl 7.88 command line in passive mode leaves the data connection
 // unstarted whenever the 227 reply comes in with the PASV step and sleeps out its one-second poll
-// (on a loaded machine nearly every file), which makes the reference a count of those sleeps.
+// (on a loaded machine for most files of some runs), which makes the reference a count of those
+// sleeps.
 //
 //     build/bench/bench_ftp_put [files] [kilobytes]
 #include "bench/support/BenchFtp.h"
