@@ -2,7 +2,14 @@
 // with the curl command line in one session (one login, the connection reused), and prints both
 // times and their ratio. Best of three runs each, alternating.
 //
+// curl puts in active mode (the server connects to it for every file, one TCP connection a file
+// as in passive mode): the curl 7.88 command line in passive mode leaves the data connection
+// unstarted whenever the 227 reply comes in with the PASV step and sleeps out its one-second poll
+// (on a loaded machine for most files of some runs), which makes the reference a count of those
+// sleeps.
+//
 //     build/bench/bench_ftp_put [files] [kilobytes]
+#include "bench/support/BenchFtp.h"
 #include "transfer/ftp/SmartScaleFtp.h"
 
 #include <QCoreApplication>
@@ -15,36 +22,6 @@
 
 #include <cstdio>
 
-namespace {
-
-QString fixture()
-{
-    return QStringLiteral(SUITE_SOURCE_DIR "/tests/support/ftp-fixture.sh");
-}
-
-QMap<QString, QString> readEnv(const QString &path)
-{
-    QMap<QString, QString> env;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : f.readAll().split('\n'))
-            if (line.contains('='))
-                env[QString::fromUtf8(line.left(line.indexOf('=')))] =
-                        QString::fromUtf8(line.mid(line.indexOf('=') + 1)).trimmed();
-    return env;
-}
-
-int clearFolder(const QString &path)
-{
-    QDir d(path);
-    const QStringList files = d.entryList(QDir::Files);
-    for (const QString &n : files)
-        d.remove(n);
-    return int(files.size());
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -52,13 +29,12 @@ int main(int argc, char **argv)
     const int kb = argc > 2 ? atoi(argv[2]) : 50;
 
     QTemporaryDir work;
-    const QString info = work.filePath("info");
-    if (QProcess::execute(fixture(), { "start", info }) != 0) {
+    const benchftp::Server server(work.filePath("ftp"));
+    if (server.port() == 0) {
         std::fprintf(stderr, "could not start the test FTP server\n");
         return 1;
     }
-    const auto env = readEnv(info + "/ftp.env");
-    const QString remote = env.value("FTP_ROOT") + "/ADPics";
+    const QString remote = server.root() + "/ADPics";
 
     QDir(work.path()).mkdir("files");
     const QString local = work.filePath("files");
@@ -74,13 +50,14 @@ int main(int argc, char **argv)
     }
 
     transfer::FtpTarget target;
-    target.host = env.value("FTP_HOST");
-    target.port = env.value("FTP_PORT").toInt();
+    target.host = "127.0.0.1";
+    target.port = server.port();
     target.user = "kvscale";
     target.password = "wzplrak";
     target.remoteFolder = "ADPics";
 
-    // curl: account in a netrc file (not on the command line), every pair in one config file.
+    // curl: account in a netrc file (not on the command line), every pair in one config file,
+    // active mode on the address of the control connection.
     QFile netrc(work.filePath("netrc"));
     netrc.open(QIODevice::WriteOnly);
     netrc.write("machine " + target.host.toUtf8() + " login kvscale password wzplrak\n");
@@ -88,7 +65,7 @@ int main(int argc, char **argv)
     netrc.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile config(work.filePath("curl.cfg"));
     config.open(QIODevice::WriteOnly);
-    config.write("silent\nshow-error\ndisable-epsv\nnetrc-file = \"" + netrc.fileName().toUtf8()
+    config.write("silent\nshow-error\nftp-port = \"-\"\nnetrc-file = \"" + netrc.fileName().toUtf8()
                  + "\"\n");
     const QByteArray url =
             "ftp://" + target.host.toUtf8() + ':' + QByteArray::number(target.port) + "/ADPics/";
@@ -105,26 +82,27 @@ int main(int argc, char **argv)
         QString error;
         const int put = transfer::FtpPutFiles(target, names, local, {}, &error);
         const qint64 a = t.elapsed();
-        ok = put == count && clearFolder(remote) == count;
+        ok = put == count && benchftp::clearFolder(remote) == count;
         if (!ok)
             std::fprintf(stderr, "ours failed: %d %s\n", put, qPrintable(error));
 
         t.restart();
         const int rc = QProcess::execute("curl", { "-K", config.fileName() });
         const qint64 b = t.elapsed();
-        ok = ok && rc == 0 && clearFolder(remote) == count;
+        ok = ok && rc == 0 && benchftp::clearFolder(remote) == count;
         if (rc != 0)
             std::fprintf(stderr, "curl failed: %d\n", rc);
         ours = ours < 0 || a < ours ? a : ours;
         reference = reference < 0 || b < reference ? b : reference;
     }
-    QProcess::execute(fixture(), { "stop", info });
     if (!ok)
         return 1;
     std::printf("ftp_put: %d files of %d KB to the loopback FTP server (best of 3)\n", count, kb);
-    std::printf("  ours (FtpPutFiles)        %6lld ms\n", static_cast<long long>(ours));
-    std::printf("  reference (curl command)  %6lld ms\n", static_cast<long long>(reference));
-    std::printf("  ratio ours/reference      %6.2f  (goal <= 0.80)\n",
+    std::printf("  ours (FtpPutFiles)                     %6lld ms\n",
+                static_cast<long long>(ours));
+    std::printf("  reference (curl command, active mode)  %6lld ms\n",
+                static_cast<long long>(reference));
+    std::printf("  ratio ours/reference                   %6.2f  (goal <= 0.80)\n",
                 double(ours) / double(reference));
     return 0;
 }

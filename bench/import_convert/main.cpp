@@ -7,6 +7,7 @@
 // transaction; best of three interleaved runs.
 
 #include "bench/support/BenchDb.h"
+#include "core/base/PgCopy.h"
 #include "core/text/Gbk.h"
 #include "products/convert/ConvertByScheme.h"
 #include "products/data/PluTextFile.h"
@@ -86,28 +87,6 @@ QByteArray columnList()
     return s;
 }
 
-void copyField(QByteArray &out, const QString &text)
-{
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += QString(c).toUtf8();
-        }
-    }
-}
-
 // The rows the import stores from a converted PLU text, in COPY's text form (data file `fileNr`).
 QByteArray copyRowsOf(const QString &pluText, qint64 fileNr, const QDate &today)
 {
@@ -130,7 +109,7 @@ QByteArray copyRowsOf(const QString &pluText, qint64 fileNr, const QDate &today)
             else if (v.typeId() == QMetaType::Double)
                 rows += QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
             else
-                copyField(rows, v.toString());
+                pgcopy::appendText(rows, v.toString());
         }
         rows += '\n';
     }

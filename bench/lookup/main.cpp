@@ -6,7 +6,7 @@
 // server that sleeps between the hops could reach (the ceiling; goal 0.9 of it), and the
 // server's processor time per look-up is set beside pgbench's client time per transaction
 // (goal: at most twice).
-#include "bench/lookup/BenchCluster.h"
+#include "bench/support/BenchCluster.h"
 #include "servers/lookup/LookupServer.h"
 
 #include "transfer/frame/ScaleFrame.h"
@@ -29,21 +29,6 @@
 #include <vector>
 
 namespace {
-
-void applySchema(BenchCluster &pg)
-{
-    for (const char *folder : { "core", "products", "servers" }) {
-        const QString src =
-                QStringLiteral(SUITE_SOURCE_DIR "/%1/schema.sql").arg(QLatin1String(folder));
-        const QString dst = QDir::tempPath()
-                + QStringLiteral("/bench-schema-%1.sql").arg(QLatin1String(folder));
-        QFile::remove(dst);
-        QFile::copy(src, dst);
-        QFile(dst).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther);
-        pg.psqlFile(dst);
-        QFile::remove(dst);
-    }
-}
 
 std::vector<uint8_t> request(uint32_t plu)
 {
@@ -100,7 +85,7 @@ int main(int argc, char **argv)
     constexpr int Rounds = 7;
     constexpr int SliceSeconds = 2;
     BenchCluster pg;
-    applySchema(pg);
+    pg.applySchemas(QStringLiteral(SUITE_SOURCE_DIR), { "core", "products", "servers" });
     pg.psql(pg.database(),
             QStringLiteral("insert into plulist (filenr) values (1); "
                            "insert into pluinfo (filenr, plunr, ean, name1, unitprice1) "
@@ -109,13 +94,7 @@ int main(int argc, char **argv)
                     .arg(Plus));
 
     servers::LookupServer server;
-    servers::DbSettings db;
-    db.host = pg.host();
-    db.port = pg.port();
-    db.database = pg.database();
-    db.user = pg.user();
-    db.password.clear();
-    server.setDbSettings(db);
+    server.setDbSettings(pg.connection<servers::DbSettings>());
     servers::LookupSettings s;
     s.DBType = 1; // config.ini's default: the data file compared as a number
     s.DataFileNr = QStringLiteral("1");
@@ -159,11 +138,7 @@ int main(int argc, char **argv)
         ours.push_back(slice.rate);
         oursCpu.push_back(serverCpu / double(std::max<std::size_t>(slice.latencies.size(), 1)));
         latencies.insert(latencies.end(), slice.latencies.begin(), slice.latencies.end());
-        const double children0 = cpuSeconds(RUSAGE_CHILDREN);
-        const double rate = pg.pgbench(script, SliceSeconds);
-        refs.push_back(rate);
-        refsCpu.push_back((cpuSeconds(RUSAGE_CHILDREN) - children0)
-                          / std::max(rate * SliceSeconds, 1.0));
+        pgbenchSlice(pg, script, SliceSeconds, refs, refsCpu);
         echoes.push_back(askFor(fd, echoAddr, rng, Plus, 500, echoLost, 286).rate);
     }
     ::close(fd);
@@ -181,17 +156,7 @@ int main(int argc, char **argv)
             "  Fetchpost over UDP : %8.0f look-ups/s  p50 %.3f ms  p99 %.3f ms  (%d unanswered)\n",
             oursRate, p50, p99, lost);
     std::printf("  pgbench prepared   : %8.0f selects/s\n", refRate);
-    const double ceiling = sleepingCeiling(refRate, echoRate);
-    std::printf("  UDP echo alone     : %8.0f round trips/s\n", echoRate);
-    std::printf("  ceiling            : %8.0f look-ups/s (pgbench plus the hop, one after the "
-                "other)\n",
-                ceiling);
-    std::printf("  ratio to pgbench   : %8.2f\n", refRate > 0 ? oursRate / refRate : 0.0);
-    std::printf("  ratio to ceiling   : %8.2f (goal >= 0.90)\n",
-                ceiling > 0 ? oursRate / ceiling : 0.0);
-    const double cpu = median(oursCpu), refCpu = median(refsCpu);
-    std::printf("  CPU per request    : server %.1f us, pgbench client %.1f us per transaction: "
-                "%.2f (goal <= 2.00)\n",
-                cpu * 1e6, refCpu * 1e6, refCpu > 0 ? cpu / refCpu : 0.0);
+    printAgainstCeiling(oursRate, refRate, echoRate, "look-ups/s", median(oursCpu), median(refsCpu),
+                        "transaction");
     return 0;
 }

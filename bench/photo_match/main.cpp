@@ -4,14 +4,13 @@
 // the same names. Best of three alternating runs.
 // The server comes from PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts a throwaway one).
 
+#include "bench/support/BenchDb.h"
 #include "smartscale/data/PhotoStore.h"
-#include "tests/support/TestDb.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -21,16 +20,6 @@
 namespace {
 
 constexpr qint64 Folder = 1;
-
-bool run(QSqlDatabase &db, const QString &sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-        return false;
-    }
-    return true;
-}
 
 // The reference: every picture of the library copied into the folder under the PLU number it
 // belongs to (known from its name), found by walking the library's folders.
@@ -59,19 +48,10 @@ int main(int argc, char **argv)
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"));
-    db.setHostName(qEnvironmentVariable("PGHOST", QStringLiteral("127.0.0.1")));
-    db.setPort(qEnvironmentVariableIntValue("PGPORT") ? qEnvironmentVariableIntValue("PGPORT")
-                                                      : 5432);
-    db.setUserName(qEnvironmentVariable("PGUSER"));
-    db.setPassword(qEnvironmentVariable("PGPASSWORD"));
-    db.setDatabaseName(qEnvironmentVariable("PGDATABASE", QStringLiteral("bench_photo")));
-    if (!db.open()) {
-        std::fprintf(stderr, "cannot connect: %s\n", qPrintable(db.lastError().text()));
+    QSqlDatabase db = benchdb::open(QStringLiteral("bench_photo"));
+    if (!db.isOpen())
         return 1;
-    }
-    testdb::applySchema(db);
-    run(db, QStringLiteral("truncate plupicinfo"));
+    benchdb::run(db, QStringLiteral("truncate plupicinfo"));
     db.transaction();
     {
         QSqlQuery q(db);
@@ -85,7 +65,7 @@ int main(int argc, char **argv)
         }
     }
     db.commit();
-    run(db, QStringLiteral("vacuum analyze plupicinfo"));
+    benchdb::run(db, QStringLiteral("vacuum analyze plupicinfo"));
 
     QTemporaryDir dir;
     const QString lib = dir.filePath(QStringLiteral("PicLib"));

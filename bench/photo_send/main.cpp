@@ -4,6 +4,7 @@
 // one login per scale. Best of three alternating runs each.
 //
 //     build/bench/bench_photo_send [photos] [kilobytes] [rounds]
+#include "bench/support/BenchFtp.h"
 #include "layouts/data/LayoutFiles.h"
 #include "smartscale/data/PictureExchange.h"
 #include "transfer/ftp/SmartScaleFtp.h"
@@ -15,22 +16,12 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cstdio>
 
 namespace {
 
 const QStringList Scales{ "127.0.0.2", "127.0.0.3", "127.0.0.4" };
-
-int clearFolder(const QString &path)
-{
-    QDir d(path);
-    const QStringList files = d.entryList(QDir::Files);
-    for (const QString &n : files)
-        d.remove(n);
-    return int(files.size());
-}
 
 } // namespace
 
@@ -43,20 +34,11 @@ int main(int argc, char **argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
 
     QTemporaryDir work;
-    QDir(work.path()).mkpath("root");
-    QProcess server;
-    QStringList args{ QStringLiteral(SUITE_SOURCE_DIR "/tests/support/ftp-fixture.py"),
-                      work.filePath("root"), work.filePath("port"), work.filePath("journal") };
+    QStringList behaviours;
     for (const QString &s : Scales)
-        args << s + "=kvscale";
-    server.start("/usr/bin/python3", args);
-    int port = 0;
-    for (int i = 0; i < 200 && port == 0; ++i) {
-        QThread::msleep(50);
-        QFile f(work.filePath("port"));
-        if (f.open(QIODevice::ReadOnly))
-            port = f.readAll().trimmed().toInt();
-    }
+        behaviours << s + "=kvscale";
+    const benchftp::Server server(work.filePath("ftp"), behaviours);
+    const int port = server.port();
     if (port == 0) {
         std::fprintf(stderr, "could not start the test FTP servers\n");
         return 1;
@@ -131,7 +113,7 @@ int main(int argc, char **argv)
     };
     const auto clear = [&](int scales) {
         for (int s = 0; s < scales; ++s)
-            clearFolder(work.filePath("root/" + Scales[s] + "/PLUPics"));
+            benchftp::clearFolder(server.root() + "/" + Scales[s] + "/PLUPics");
     };
 
     std::printf("photo_send: %d photos of %d KB and pic.lst to loopback scales (best of %d)\n",
@@ -151,7 +133,5 @@ int main(int argc, char **argv)
                     scales, static_cast<long long>(a), static_cast<long long>(b),
                     double(a) / double(b));
     }
-    server.terminate();
-    server.waitForFinished(5000);
     return 0;
 }

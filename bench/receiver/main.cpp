@@ -4,7 +4,7 @@
 // alternating slices and their medians are compared. As for look-ups, a bare UDP echo gives the
 // ceiling of a server that sleeps between its hops (goal 0.9 of it), and the server's processor
 // time per line is set beside pgbench's client time per insert (goal: at most twice).
-#include "bench/lookup/BenchCluster.h"
+#include "bench/support/BenchCluster.h"
 #include "servers/receiver/TallyServer.h"
 
 #include "transfer/frame/ByteOrder.h"
@@ -25,21 +25,6 @@
 #include <vector>
 
 namespace {
-
-void applySchema(BenchCluster &pg)
-{
-    for (const char *folder : { "core", "servers" }) {
-        const QString src =
-                QStringLiteral(SUITE_SOURCE_DIR "/%1/schema.sql").arg(QLatin1String(folder));
-        const QString dst = QDir::tempPath()
-                + QStringLiteral("/bench-schema-%1.sql").arg(QLatin1String(folder));
-        QFile::remove(dst);
-        QFile::copy(src, dst);
-        QFile(dst).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther);
-        pg.psqlFile(dst);
-        QFile::remove(dst);
-    }
-}
 
 std::vector<uint8_t> line(uint32_t id)
 {
@@ -75,16 +60,10 @@ int main(int argc, char **argv)
     constexpr int Rounds = 7;
     constexpr int SliceSeconds = 2;
     BenchCluster pg;
-    applySchema(pg);
+    pg.applySchemas(QStringLiteral(SUITE_SOURCE_DIR), { "core", "servers" });
 
     servers::TallyServer server;
-    servers::DbSettings db;
-    db.host = pg.host();
-    db.port = pg.port();
-    db.database = pg.database();
-    db.user = pg.user();
-    db.password.clear();
-    server.setDbSettings(db);
+    server.setDbSettings(pg.connection<servers::DbSettings>());
     server.setLogEnabled(false);
     QSignalSpy listening(&server, &servers::TallyServer::listening);
     server.start(0);
@@ -135,11 +114,7 @@ int main(int argc, char **argv)
         const double serverCpu =
                 cpuSeconds(RUSAGE_SELF) - process0 - (cpuSeconds(RUSAGE_THREAD) - thread0);
         oursCpu.push_back(serverCpu / std::max(acked, 1));
-        const double children0 = cpuSeconds(RUSAGE_CHILDREN);
-        const double rate = pg.pgbench(script, SliceSeconds);
-        refs.push_back(rate);
-        refsCpu.push_back((cpuSeconds(RUSAGE_CHILDREN) - children0)
-                          / std::max(rate * SliceSeconds, 1.0));
+        pgbenchSlice(pg, script, SliceSeconds, refs, refsCpu);
         echoes.push_back(sendFor(500, echo.address()));
     }
     ::close(fd);
@@ -151,18 +126,7 @@ int main(int argc, char **argv)
                 Rounds, SliceSeconds);
     std::printf("  Tallypost over UDP : %8.0f lines/s\n", oursRate);
     std::printf("  pgbench inserts    : %8.0f rows/s\n", refRate);
-    const double echoRate = median(echoes);
-    const double ceiling = sleepingCeiling(refRate, echoRate);
-    std::printf("  UDP echo alone     : %8.0f round trips/s\n", echoRate);
-    std::printf(
-            "  ceiling            : %8.0f lines/s (pgbench plus the hop, one after the other)\n",
-            ceiling);
-    std::printf("  ratio to pgbench   : %8.2f\n", refRate > 0 ? oursRate / refRate : 0.0);
-    std::printf("  ratio to ceiling   : %8.2f (goal >= 0.90)\n",
-                ceiling > 0 ? oursRate / ceiling : 0.0);
-    const double cpu = median(oursCpu), refCpu = median(refsCpu);
-    std::printf("  CPU per request    : server %.1f us, pgbench client %.1f us per insert: "
-                "%.2f (goal <= 2.00)\n",
-                cpu * 1e6, refCpu * 1e6, refCpu > 0 ? cpu / refCpu : 0.0);
+    printAgainstCeiling(oursRate, refRate, median(echoes), "lines/s", median(oursCpu),
+                        median(refsCpu), "insert");
     return 0;
 }

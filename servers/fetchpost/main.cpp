@@ -7,11 +7,9 @@
 #include "servers/fetchpost/Unit_frmuserdb.h"
 #include "servers/lookup/LookupServer.h"
 #include "servers/shell/ServerDb.h"
-#include "servers/shell/ServerLog.h"
 #include "servers/shell/TrayServerWindow.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -61,16 +59,7 @@ int main(int argc, char **argv)
               QStringLiteral("KorvaneScaleFetchpost"), QStringLiteral("设置"), QSize(693, 417) },
             LogStyle::NewestOnTop);
     FrmMain.setPort(settings.LocalServerPort);
-    QObject::connect(&server, &LookupServer::logLine, &FrmMain, &TrayServerWindow::addLogLine,
-                     Qt::DirectConnection); // into the window's feed, any thread
-    // A user who wonders whether the scales can reach the program finds the port in its log.
-    QObject::connect(
-            &server, &LookupServer::listening, &FrmMain,
-            [&FrmMain](quint16 port) {
-                FrmMain.addLogLine(StampLogLine(LogStyle::NewestOnTop, QDateTime::currentDateTime(),
-                                                QStringLiteral("已启动，监听UDP端口%1").arg(port)));
-            },
-            Qt::DirectConnection);
+    FrmMain.followServer(server);
     FrmMain.onStart = [&] { server.start(quint16(settings.LocalServerPort)); };
     FrmMain.onStop = [&] { server.stop(); };
     FrmMain.onSettings = [&] {

@@ -109,6 +109,39 @@ void fillFromRow(const QSqlQuery &q, PluItem &item, bool trimmed)
     item.Name2 = trimmed ? trimmedText(q.value(20)) : text(q.value(20));
 }
 
+// A product of a vendor's database (SiXun, FangXiang): its number, bar code and name, and the
+// fields those databases do not hold (department, label and use-by offset 0, all three dates
+// printed, no trace, extra text, nutrition facts or second name). The caller sets the price,
+// unit, type, flags and sell-by offset.
+void fillVendorItem(PluItem &item, uint32_t number, const QVariant &ean, const QVariant &name)
+{
+    item.PluNr = static_cast<int32_t>(number);
+    item.EAN = text(ean);
+    item.DepartmentNr = 0;
+    item.Name1 = text(name);
+    item.LabelNr1 = 0;
+    item.PrintPacketDateFlag = 1;
+    item.PrintSellByDateFlag = 1;
+    item.PrintUseByDateFlag = 1;
+    item.TraceablityPrintFlag = 0;
+    item.PrintUseByDateOffset = 0;
+    item.ExtractTextNr = 0;
+    item.NFNr = 0;
+    item.Name2.clear();
+}
+
+// The answer of a statement of the PLU columns (null: it failed): its first row into the item.
+int firstRowInto(QSqlQuery *q, PluItem &item, bool trimmed)
+{
+    if (!q)
+        return LookupFailed;
+    const bool found = q->next();
+    if (found)
+        fillFromRow(*q, item, trimmed);
+    q->finish();
+    return found ? LookupFound : LookupNotFound;
+}
+
 // ":k0, :k1, ..." for the item-number forms.
 QString formPlaceholders(int count)
 {
@@ -520,15 +553,7 @@ int UserPluLookup::lookupOwn(uint32_t number, uint8_t mode, PluItem &item, const
         st.bindValue(0, s.DataFileNr);
         st.bindValue(1, qint64(number));
     });
-    if (!q)
-        return LookupFailed;
-    int result = LookupNotFound;
-    if (q->next()) {
-        fillFromRow(*q, item, false);
-        result = LookupFound;
-    }
-    q->finish();
-    return result;
+    return firstRowInto(q, item, false);
 }
 
 int UserPluLookup::lookupOwnPg(PGconn *conn, int key, uint32_t number, PluItem &item,
@@ -589,15 +614,7 @@ int UserPluLookup::lookupView(uint32_t number, uint8_t mode, PluItem &item)
     const int keys[]{ key };
     QSqlQuery *q = executed(key, QStringLiteral("Get Plu failed,e="), keys,
                             [&](QSqlQuery &st) { st.bindValue(0, qint64(number)); });
-    if (!q)
-        return LookupFailed;
-    int result = LookupNotFound;
-    if (q->next()) {
-        fillFromRow(*q, item, true);
-        result = LookupFound;
-    }
-    q->finish();
-    return result;
+    return firstRowInto(q, item, true);
 }
 
 int UserPluLookup::lookupSiXun(int type, uint32_t number, PluItem &item, const LookupSettings &s)
@@ -706,27 +723,15 @@ int UserPluLookup::lookupSiXun(int type, uint32_t number, PluItem &item, const L
     }
     q->finish();
 
-    item.PluNr = static_cast<int32_t>(number);
-    item.EAN = text(product[1]);
-    item.DepartmentNr = 0;
-    item.Name1 = text(product[2]);
+    fillVendorItem(item, number, product[1], product[2]);
     item.UnitPrice1 = priceText(best >= 0 ? special : salePrice);
     item.CountUnit = product[3].isNull() ? std::u16string(u"个") : text(product[3]);
-    item.LabelNr1 = 0;
     item.PluType = static_cast<int16_t>(wholeNumber(product[4]) - 1);
     const bool changePrice = isOne(product[7]);
     item.ChangePriceFlag =
             (s.PriceChangeFlag == 1 ? changePrice || isOne(product[6]) : changePrice) ? 1 : 0;
     item.DiscountFlag = isOne(product[8]) ? 1 : 0;
-    item.PrintPacketDateFlag = 1;
-    item.PrintSellByDateFlag = 1;
-    item.PrintUseByDateFlag = 1;
-    item.TraceablityPrintFlag = 0;
-    item.PrintUseByDateOffset = 0;
     item.PrintSellByDateOffset = static_cast<int32_t>(wholeNumber(product[5]));
-    item.ExtractTextNr = 0;
-    item.NFNr = 0;
-    item.Name2.clear();
     return LookupFound;
 }
 
@@ -773,25 +778,13 @@ int UserPluLookup::lookupFangXiang(uint32_t number, PluItem &item)
     }
     q->finish();
 
-    item.PluNr = static_cast<int32_t>(number);
-    item.EAN = text(product[1]);
-    item.DepartmentNr = 0;
-    item.Name1 = text(product[2]);
+    fillVendorItem(item, number, product[1], product[2]);
     item.UnitPrice1 = priceText(price);
     item.CountUnit.clear();
-    item.LabelNr1 = 0;
     item.PluType = 0;
     item.ChangePriceFlag = 1;
     item.DiscountFlag = 1;
-    item.PrintPacketDateFlag = 1;
-    item.PrintSellByDateFlag = 1;
-    item.PrintUseByDateFlag = 1;
-    item.TraceablityPrintFlag = 0;
-    item.PrintUseByDateOffset = 0;
     item.PrintSellByDateOffset = static_cast<int32_t>(wholeNumber(product[4]));
-    item.ExtractTextNr = 0;
-    item.NFNr = 0;
-    item.Name2.clear();
     return LookupFound;
 }
 

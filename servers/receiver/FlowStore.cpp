@@ -186,14 +186,8 @@ int PgFlowStore::saveOnLibpq(pg_conn *conn, const FlowRow &row, const QDateTime 
         PgResultHolder prep{ PQprepare(conn, name, sql.constData(), 21, nullptr) };
         // 42P05: still there from before a failed execution in the same session.
         const char *state = PQresultErrorField(prep.r, PG_DIAG_SQLSTATE);
-        if (PQresultStatus(prep.r) != PGRES_COMMAND_OK
-            && !(state && qstrcmp(state, "42P05") == 0)) {
-            LastErrorText = QString::fromUtf8(PQresultErrorMessage(prep.r)).trimmed();
-            if (LastErrorText.isEmpty())
-                LastErrorText = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-            dropStatements();
-            return -9;
-        }
+        if (PQresultStatus(prep.r) != PGRES_COMMAND_OK && !(state && qstrcmp(state, "42P05") == 0))
+            return failedOnLibpq(conn, prep.r);
         m_pgPrepared[slot] = true;
     }
     const QByteArray texts[] = {
@@ -220,12 +214,14 @@ int PgFlowStore::saveOnLibpq(pg_conn *conn, const FlowRow &row, const QDateTime 
         inserted.data(),
     };
     PgResultHolder res{ ExecPreparedPolling(conn, name, 21, values) };
-    if (PQresultStatus(res.r) == PGRES_COMMAND_OK)
-        return 0;
-    LastErrorText = QString::fromUtf8(PQresultErrorMessage(res.r)).trimmed();
+    return PQresultStatus(res.r) == PGRES_COMMAND_OK ? 0 : failedOnLibpq(conn, res.r);
+}
+
+int PgFlowStore::failedOnLibpq(pg_conn *conn, const pg_result *res)
+{
+    LastErrorText = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
     if (LastErrorText.isEmpty())
         LastErrorText = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-    // The statement may belong to a lost session; prepare again next time.
     dropStatements();
     return -9;
 }

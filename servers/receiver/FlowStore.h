@@ -15,6 +15,7 @@
 #include <span>
 
 struct pg_conn;
+struct pg_result;
 
 namespace servers {
 
@@ -86,6 +87,10 @@ public:
 private:
     void dropStatements();
     int saveOnLibpq(pg_conn *conn, const FlowRow &row, const QDateTime &insertTime);
+    // A statement that failed on libpq: the server's message (else the connection's) in
+    // LastErrorText, the prepared statements dropped (they may belong to a lost session, and
+    // are prepared again next time); -9.
+    int failedOnLibpq(pg_conn *conn, const pg_result *res);
 
     QSqlDatabase m_db;
     int m_waitMs;

@@ -3,9 +3,11 @@
 #include "core/base/ShowMsg.h"
 #include "core/ui/FormKit.h"
 #include "servers/shell/Autostart.h"
+#include "servers/shell/ServerLog.h"
 #include "servers/shell/TrayKeeper.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QThread>
@@ -19,7 +21,8 @@ TrayServerWindow::TrayServerWindow(const TrayServerTexts &texts, LogStyle logSty
       memLog(new QPlainTextEdit(this)),
       m_log(memLog, logStyle),
       m_feed(logStyle),
-      m_logTimer(new QTimer(this))
+      m_logTimer(new QTimer(this)),
+      m_style(logStyle)
 {
     setWindowTitle(texts.caption);
     resize(texts.size);
@@ -73,6 +76,12 @@ TrayServerWindow::TrayServerWindow(const TrayServerTexts &texts, LogStyle logSty
 }
 
 TrayServerWindow::~TrayServerWindow() = default;
+
+void TrayServerWindow::logListening(quint16 port)
+{
+    addLogLine(StampLogLine(m_style, QDateTime::currentDateTime(),
+                            QStringLiteral("已启动，监听UDP端口%1").arg(port)));
+}
 
 void TrayServerWindow::flushLog()
 {

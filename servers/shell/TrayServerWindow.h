@@ -49,6 +49,18 @@ public:
     void setAutoHide(bool on) { m_autoHide = on; }
     // A finished log line; any thread. The memo takes the lines in batches (LogFeed).
     void addLogLine(const QString &line) { m_feed.push(line); }
+    // Takes the server's log lines into the memo, and logs the port once the server listens (a
+    // user who wonders whether the scales can reach the program finds the port there). Server:
+    // a QObject with the signals logLine(QString) and listening(quint16), from any thread.
+    template <class Server>
+    void followServer(Server &server)
+    {
+        connect(&server, &Server::logLine, this, &TrayServerWindow::addLogLine,
+                Qt::DirectConnection);
+        connect(
+                &server, &Server::listening, this, [this](quint16 port) { logListening(port); },
+                Qt::DirectConnection);
+    }
     // Puts what waits in the feed into the memo now (the timer does so every LogBatchMs).
     void flushLog();
     static constexpr int LogBatchMs = 200;
@@ -64,6 +76,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void logListening(quint16 port);
+
     TrayServerTexts m_texts;
     QPushButton *btnStart;
     QPushButton *btnSetting = nullptr;
@@ -74,6 +88,7 @@ private:
     LogMemo m_log;
     LogFeed m_feed;
     QTimer *m_logTimer;
+    LogStyle m_style;
     QString m_programPath;
     int m_port = 0;
     bool m_shown = false;

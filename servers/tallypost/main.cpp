@@ -7,11 +7,9 @@
 #include "servers/receiver/FlowSettings.h"
 #include "servers/receiver/TallyServer.h"
 #include "servers/shell/ServerDb.h"
-#include "servers/shell/ServerLog.h"
 #include "servers/shell/TrayServerWindow.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 
 using namespace servers;
@@ -53,16 +51,7 @@ int main(int argc, char **argv)
               QStringLiteral("KorvaneScaleTallypost"), QString(), QSize(905, 538) },
             LogStyle::Appended);
     FrmMain.setPort(settings.FlowServerPort);
-    QObject::connect(&server, &TallyServer::logLine, &FrmMain, &TrayServerWindow::addLogLine,
-                     Qt::DirectConnection); // into the window's feed, any thread
-    // A user who wonders whether the scales can reach the program finds the port in its log.
-    QObject::connect(
-            &server, &TallyServer::listening, &FrmMain,
-            [&FrmMain](quint16 port) {
-                FrmMain.addLogLine(StampLogLine(LogStyle::Appended, QDateTime::currentDateTime(),
-                                                QStringLiteral("已启动，监听UDP端口%1").arg(port)));
-            },
-            Qt::DirectConnection);
+    FrmMain.followServer(server);
     FrmMain.onStart = [&] { server.start(quint16(settings.FlowServerPort)); };
     FrmMain.onStop = [&] { server.stop(); };
     FrmMain.show();

@@ -7,9 +7,9 @@
 
 #include "tests/support/TestDb.h"
 
+#include "ServerTestFixture.h"
 #include "UdpTestClient.h"
 
-#include <QMutex>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -49,16 +49,13 @@ class tst_LookupServer : public QObject
     QSqlDatabase m_db;
     std::unique_ptr<LookupServer> m_server;
     quint16 m_port = 0;
-    QMutex m_logMutex;
-    QStringList m_log;
+    CollectedLog m_log;
 
     QStringList takeLog()
     {
-        QMutexLocker lock(&m_logMutex);
         QStringList out;
-        for (const QString &l : std::as_const(m_log))
+        for (const QString &l : m_log.take())
             out << l.mid(l.indexOf(u'\t') + 1);
-        m_log.clear();
         return out;
     }
     // Lines arrive from the worker; wait until a line with this start is there.
@@ -114,27 +111,11 @@ private slots:
         for (const char *sql : rows)
             testdb::exec(m_db, QString::fromUtf8(sql));
 
-        const testdb::ServerInfo info = testdb::serverInfo();
-        DbSettings db;
-        db.host = info.host;
-        db.port = info.port;
-        db.database = QStringLiteral("tst_lookupserver");
-        db.user = info.user;
-        db.password.clear();
         m_server = std::make_unique<LookupServer>();
-        m_server->setDbSettings(db);
+        m_server->setDbSettings(TestDbSettings(QStringLiteral("tst_lookupserver")));
         setSettings(0, 4, QStringLiteral("1"));
-        connect(
-                m_server.get(), &LookupServer::logLine, this,
-                [this](const QString &l) {
-                    QMutexLocker lock(&m_logMutex);
-                    m_log << l;
-                },
-                Qt::DirectConnection);
-        QSignalSpy listening(m_server.get(), &LookupServer::listening);
-        m_server->start(0);
-        QVERIFY(listening.wait(5000));
-        m_port = m_server->boundPort();
+        m_log.follow(*m_server, this);
+        m_port = StartOnFreePort(*m_server);
         QVERIFY(m_port != 0);
     }
     void cleanupTestCase() { m_server.reset(); }
@@ -154,12 +135,12 @@ private slots:
         c.request(m_port, request(207, 2, 100, 120));
         logUntil(QStringLiteral("Found!"));
         m_server->log(QStringLiteral("x"));
-        QMutexLocker lock(&m_logMutex);
+        const QString last = m_log.last();
         QVERIFY2(
                 QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}\tx$"))
-                        .match(m_log.constLast())
+                        .match(last)
                         .hasMatch(),
-                qPrintable(m_log.constLast()));
+                qPrintable(last));
     }
 
     void classicAnswer()
@@ -452,9 +433,7 @@ private slots:
         connect(
                 &s, &LookupServer::logLine, this, [&](const QString &l) { lines << l; },
                 Qt::DirectConnection);
-        QSignalSpy listening(&s, &LookupServer::listening);
-        s.start(0);
-        QVERIFY(listening.wait(5000));
+        QVERIFY(StartOnFreePort(s) != 0);
         // Receive waits that run out on a silent network are no receive errors.
         QTest::qWait(3 * UdpServerThread::ReceiveWaitMs);
         QElapsedTimer t;

@@ -7,9 +7,9 @@
 
 #include "tests/support/TestDb.h"
 
+#include "ServerTestFixture.h"
 #include "UdpTestClient.h"
 
-#include <QMutex>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -86,16 +86,13 @@ class tst_TallyServer : public QObject
     QSqlDatabase m_db;
     std::unique_ptr<TallyServer> m_server;
     quint16 m_port = 0;
-    QMutex m_logMutex;
-    QStringList m_log;
+    CollectedLog m_log;
 
     QStringList takeLog()
     {
-        QMutexLocker lock(&m_logMutex);
         QStringList out;
-        for (const QString &l : std::as_const(m_log))
+        for (const QString &l : m_log.take())
             out << l.mid(17); // "MM-dd HH:mm:ss   "
-        m_log.clear();
         return out;
     }
     int rows(const QString &where = QStringLiteral("true"))
@@ -116,37 +113,18 @@ class tst_TallyServer : public QObject
         marker.paper = 1;
         QVERIFY(!c.request(m_port, marker.datagram()).isEmpty());
     }
-    DbSettings dbSettings() const
-    {
-        const testdb::ServerInfo info = testdb::serverInfo();
-        DbSettings db;
-        db.host = info.host;
-        db.port = info.port;
-        db.database = QStringLiteral("tst_tallyserver");
-        db.user = info.user;
-        db.password.clear();
-        return db;
-    }
 
 private slots:
     void initTestCase()
     {
         m_db = testdb::createDatabase(QStringLiteral("tst_tallyserver"));
         m_server = std::make_unique<TallyServer>();
-        m_server->setDbSettings(dbSettings());
+        m_server->setDbSettings(TestDbSettings(QStringLiteral("tst_tallyserver")));
         m_server->setReconnectWaitMs(50);
         m_server->setClock([] { return ReceivedAt; });
-        connect(
-                m_server.get(), &TallyServer::logLine, this,
-                [this](const QString &l) {
-                    QMutexLocker lock(&m_logMutex);
-                    m_log << l;
-                },
-                Qt::DirectConnection);
-        QSignalSpy listening(m_server.get(), &TallyServer::listening);
-        m_server->start(0);
-        QVERIFY(listening.wait(5000));
-        m_port = m_server->boundPort();
+        m_log.follow(*m_server, this);
+        m_port = StartOnFreePort(*m_server);
+        QVERIFY(m_port != 0);
     }
     void cleanupTestCase() { m_server.reset(); }
     void init()

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <stdexcept>
 #include <vector>
 
@@ -62,6 +64,18 @@ public:
     QString host() const { return QStringLiteral("127.0.0.1"); }
     QString user() const { return QStringLiteral("bench"); }
     QString database() const { return QStringLiteral("bench"); }
+    // The cluster in a server's connection settings (host, port, database, user, password).
+    template <class Settings>
+    Settings connection() const
+    {
+        Settings db;
+        db.host = host();
+        db.port = port();
+        db.database = database();
+        db.user = user();
+        db.password.clear();
+        return db;
+    }
 
     void psql(const QString &db, const QString &sql)
     {
@@ -78,6 +92,22 @@ public:
               QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), host(), QStringLiteral("-p"),
               QString::number(m_port), QStringLiteral("-U"), user(), QStringLiteral("-d"),
               database(), QStringLiteral("-f"), file });
+    }
+    // Applies <sourceDir>/<folder>/schema.sql of each folder, in order, from a copy in the
+    // temporary folder that the server's user can read.
+    void applySchemas(const QString &sourceDir, std::initializer_list<const char *> folders)
+    {
+        for (const char *folder : folders) {
+            const QString src =
+                    sourceDir + QStringLiteral("/%1/schema.sql").arg(QLatin1String(folder));
+            const QString dst = QDir::tempPath()
+                    + QStringLiteral("/bench-schema-%1.sql").arg(QLatin1String(folder));
+            QFile::remove(dst);
+            QFile::copy(src, dst);
+            QFile(dst).setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadOther);
+            psqlFile(dst);
+            QFile::remove(dst);
+        }
     }
 
     // Runs pgbench with one client for `seconds` on a script; returns its transactions/s.
@@ -203,4 +233,34 @@ private:
 inline double sleepingCeiling(double pgbenchRate, double echoRate)
 {
     return pgbenchRate > 0 && echoRate > 0 ? 1.0 / (1.0 / pgbenchRate + 1.0 / echoRate) : 0.0;
+}
+
+// One slice of pgbench on the script: its transactions per second into rates, its client's
+// processor seconds per transaction into cpu.
+inline void pgbenchSlice(BenchCluster &pg, const QString &script, int seconds,
+                         std::vector<double> &rates, std::vector<double> &cpu)
+{
+    const double children0 = cpuSeconds(RUSAGE_CHILDREN);
+    const double rate = pg.pgbench(script, seconds);
+    rates.push_back(rate);
+    cpu.push_back((cpuSeconds(RUSAGE_CHILDREN) - children0) / std::max(rate * seconds, 1.0));
+}
+
+// The lines a server benchmark ends with, after its own and pgbench's rate: the bare hop, the
+// ceiling (in `perSecond`), the ratios and the processor time per request beside pgbench's per
+// transaction (`transaction` names it).
+inline void printAgainstCeiling(double oursRate, double refRate, double echoRate,
+                                const char *perSecond, double cpu, double refCpu,
+                                const char *transaction)
+{
+    const double ceiling = sleepingCeiling(refRate, echoRate);
+    std::printf("  UDP echo alone     : %8.0f round trips/s\n", echoRate);
+    std::printf("  ceiling            : %8.0f %s (pgbench plus the hop, one after the other)\n",
+                ceiling, perSecond);
+    std::printf("  ratio to pgbench   : %8.2f\n", refRate > 0 ? oursRate / refRate : 0.0);
+    std::printf("  ratio to ceiling   : %8.2f (goal >= 0.90)\n",
+                ceiling > 0 ? oursRate / ceiling : 0.0);
+    std::printf("  CPU per request    : server %.1f us, pgbench client %.1f us per %s: "
+                "%.2f (goal <= 2.00)\n",
+                cpu * 1e6, refCpu * 1e6, transaction, refCpu > 0 ? cpu / refCpu : 0.0);
 }
