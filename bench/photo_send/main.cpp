@@ -98,7 +98,8 @@ int main(int argc, char **argv)
         for (int s = 0; s < scales; ++s) {
             QFile config(work.filePath(QStringLiteral("curl%1.cfg").arg(s)));
             config.open(QIODevice::WriteOnly);
-            config.write("silent\nshow-error\ndisable-epsv\nnetrc-file = \""
+            // Active mode, as in ftp_put: curl 7.88 in passive mode may sleep out a poll per file.
+            config.write("silent\nshow-error\nftp-port = \"-\"\nnetrc-file = \""
                          + netrc.fileName().toUtf8() + "\"\n");
             const QByteArray url =
                     "ftp://" + Scales[s].toUtf8() + ':' + QByteArray::number(port) + "/PLUPics/";

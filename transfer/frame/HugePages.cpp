@@ -16,8 +16,8 @@ void *allocate(std::size_t bytes)
     if (size == 0)
         return nullptr;
     // One page more than needed, then the unaligned ends given back.
-    void *m = ::mmap(nullptr, size + PageBytes, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *m = ::mmap(nullptr, size + PageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                     -1, 0);
     if (m == MAP_FAILED)
         return nullptr;
     const auto base = reinterpret_cast<std::uintptr_t>(m);
