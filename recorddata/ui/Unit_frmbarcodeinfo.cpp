@@ -62,15 +62,8 @@ TFrmBarcodeInfo::TFrmBarcodeInfo(TDM &dm, QWidget *parent) : QWidget(parent), m_
     RS = List->model();
     grid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b : { btnAppend, btnModify, btnDelete, btnTrans, btnRecv, btnPrint })
-        bar->addWidget(b);
-    bar->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid1);
-    lblCount = grid::addCountFooter(layout, this);
-    List->setCountLabel(lblCount);
+    lblCount = grid::layOutListScreen(
+            this, { btnAppend, btnModify, btnDelete, btnTrans, btnRecv, btnPrint }, List);
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmBarcodeInfo::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmBarcodeInfo::btnModifyClick);
@@ -123,20 +116,12 @@ void TFrmBarcodeInfo::seedDefaults()
         db.rollback(); // the list stays empty, as an error while opening leaves it
 }
 
-void TFrmBarcodeInfo::saved(int id, bool added)
-{
-    if (added)
-        List->reloadToLast();
-    else
-        List->reload(id);
-}
-
 void TFrmBarcodeInfo::btnAppendClick()
 {
     Input dialog(m_dm, this);
     dialog.EditMode = 1;
     dialog.EditId = 0;
-    connect(&dialog, &Input::saved, this, &TFrmBarcodeInfo::saved);
+    connect(&dialog, &Input::saved, List, &grid::ListScreen::showSaved);
     dialog.exec();
 }
 
@@ -160,7 +145,7 @@ void TFrmBarcodeInfo::btnModifyClick()
     dialog.cboNetShift->setCurrentIndex(value("netshift").toInt());
     dialog.cboPriceShift->setCurrentIndex(value("priceshift").toInt());
     dialog.edtBarcodeFmt->setPlainText(value("barcodefmt").toString());
-    connect(&dialog, &Input::saved, this, &TFrmBarcodeInfo::saved);
+    connect(&dialog, &Input::saved, List, &grid::ListScreen::showSaved);
     dialog.exec();
 }
 

@@ -135,20 +135,12 @@ void TFrmBarcodeKeywordList::showEvent(QShowEvent *event)
     List->reload();
 }
 
-void TFrmBarcodeKeywordList::saved(int id, bool added)
-{
-    if (added)
-        List->reloadToLast();
-    else
-        List->reload(id);
-}
-
 void TFrmBarcodeKeywordList::btnAppendClick()
 {
     TFrmBarcodeKeywordListInput dialog(m_dm, this);
     dialog.EditMode = 1;
     dialog.EditId = 0;
-    connect(&dialog, &TFrmBarcodeKeywordListInput::saved, this, &TFrmBarcodeKeywordList::saved);
+    connect(&dialog, &TFrmBarcodeKeywordListInput::saved, List, &grid::ListScreen::showSaved);
     dialog.exec();
 }
 
@@ -162,7 +154,7 @@ void TFrmBarcodeKeywordList::btnModifyClick()
     dialog.EditId = id.toInt();
     dialog.edtKeywordDesc->setText(List->currentValue(QStringLiteral("keyworddesc")).toString());
     dialog.edtKeyword->setPlainText(List->currentValue(QStringLiteral("keyword")).toString());
-    connect(&dialog, &TFrmBarcodeKeywordListInput::saved, this, &TFrmBarcodeKeywordList::saved);
+    connect(&dialog, &TFrmBarcodeKeywordListInput::saved, List, &grid::ListScreen::showSaved);
     dialog.exec();
 }
 
