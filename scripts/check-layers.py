@@ -32,7 +32,7 @@ core/base       -> core/text
 core/dm         -> core/base core/text transfer/ftp transfer/link transfer/net
 core/ui         -> core/base core/dm
 core/app        -> core/base core/dm core/ui layouts/ui nettools/dm nettools/ui products/ui recorddata/ui transfer/link transfer/ui smartscale/ui
-core/tests      -> tests/support import/ui products/ui
+core/tests      -> tests/support import/solution import/ui products/ui
 
 tests/support   ->
 

@@ -143,6 +143,17 @@ bool FileListFrame::deleteCurrentFile(const QString &question, const Dependents 
     return true;
 }
 
+QFrame *FileListFrame::addLargeWaitPanel()
+{
+    const form::WaitPanel wait = form::waitPanel(this, "pnlWait", "lblWait", { 420, 80 });
+    QFont big = wait.text->font();
+    big.setPointSize(16);
+    big.setBold(true);
+    wait.text->setFont(big);
+    wait.text->setAlignment(Qt::AlignCenter);
+    return wait.panel;
+}
+
 void FileListFrame::printFiles(const QString &header)
 {
     listcmd::printList(*List, header, Qt::AlignHCenter, true, this);

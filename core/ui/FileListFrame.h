@@ -32,6 +32,7 @@
 #include <vector>
 
 class QBoxLayout;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QSqlDatabase;
@@ -83,6 +84,11 @@ protected:
     // many are selected. The list is read again and stays at the row's place. False when
     // nothing was deleted (no current file, No, or a database error, which has been shown).
     bool deleteCurrentFile(const QString &question, const Dependents &dependents = {});
+
+    // The panel shown over the grid while received data is stored: pnlWait, 420 x 80, with
+    // lblWait "数据解析导入中,请稍候..." in large bold letters in its middle; hidden. Keep it in
+    // the middle with form::centreInParent from resizeEvent.
+    QFrame *addLargeWaitPanel();
 
     // The print preview of the list with the page header (centred), empty lists too.
     void printFiles(const QString &header);

@@ -177,6 +177,43 @@ bool execFileInsert(QSqlQuery &q, QLineEdit *edtNo)
     return false;
 }
 
+std::optional<int> saveFileRow(const QSqlDatabase &db, SqlName table, const FileRow &row,
+                               int editId, QLineEdit *edtNo, const QString &goneText)
+{
+    QStringList columns{ QStringLiteral("filenr"), QStringLiteral("filedesc"),
+                         QStringLiteral("datasource") };
+    QVariantList values{ row.fileNr, QString(row.desc).replace(u'\'', QChar(0x2019)),
+                         row.dataSource };
+    for (const auto &[column, value] : row.more) {
+        columns << QLatin1String(column.text);
+        values << value;
+    }
+    QSqlQuery q(db);
+    if (editId == 0) {
+        q.prepare(QStringLiteral("insert into %1 (%2) values (%3) returning id")
+                          .arg(QLatin1String(table.text), columns.join(QStringLiteral(", ")),
+                               QStringList(columns.size(), QStringLiteral("?"))
+                                       .join(QStringLiteral(", "))));
+        for (const QVariant &value : std::as_const(values))
+            q.addBindValue(value);
+        // Two dialogs saving in the same second: the unique index has the last word.
+        if (!execFileInsert(q, edtNo))
+            return std::nullopt;
+        return q.value(0).toInt();
+    }
+    // The number stays as it was: only the other columns change.
+    columns.removeFirst();
+    values.removeFirst();
+    q.prepare(QStringLiteral("update %1 set %2 = ? where id = ?")
+                      .arg(QLatin1String(table.text), columns.join(QStringLiteral(" = ?, "))));
+    for (const QVariant &value : std::as_const(values))
+        q.addBindValue(value);
+    q.addBindValue(editId);
+    if (!ExecRowUpdate(q, goneText))
+        return std::nullopt;
+    return editId;
+}
+
 WaitPanel waitPanel(QWidget *parent, const char *name, const char *textName, QSize size)
 {
     WaitPanel w{};

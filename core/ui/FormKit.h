@@ -16,7 +16,7 @@
 //
 // A data file's entry dialog (number, data source, description) starts its save with
 // form::checkFileRow(m_dm.conn, "extracttextlist", edtNo, cboDataSource, EditId) and adds
-// its row with form::execFileInsert.
+// its row with form::execFileInsert, or the whole row with form::saveFileRow.
 //
 // Widgets-only (with Qt Sql for the look-up): the tray programs use it as well.
 
@@ -27,6 +27,8 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QBoxLayout;
 class QDateTime;
@@ -134,6 +136,21 @@ std::optional<FileRowInput> checkFileRow(const QSqlDatabase &db, SqlName table, 
 // when it has one. False once said why: the unique index refusing the number (two dialogs
 // saving in the same second) as checkFileRow refuses it, any other error by ShowDbError.
 bool execFileInsert(QSqlQuery &q, QLineEdit *edtNo);
+
+// What a data file's entry dialog stores: number, data source and description (apostrophes as
+// typed; the save turns them into ’), and the further columns of its table, if any.
+struct FileRow
+{
+    qint64 fileNr;
+    int dataSource;
+    QString desc;
+    std::vector<std::pair<SqlName, QVariant>> more = {};
+};
+// The save of a data file's row once checkFileRow has passed: editId 0 inserts the row (through
+// execFileInsert), any other id updates that row (ExecRowUpdate: goneText when it was deleted
+// meanwhile). The row's id; nullopt once said why nothing was saved.
+std::optional<int> saveFileRow(const QSqlDatabase &db, SqlName table, const FileRow &row,
+                               int editId, QLineEdit *edtNo, const QString &goneText);
 
 // The panel a list shows over its grid while a long job runs: a raised frame of the given size
 // with the label textName "数据解析导入中,请稍候..." at the top of its layout (callers add their

@@ -23,27 +23,25 @@ namespace {
 constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
 constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
 
-// Disables the screen while a transfer keeps the window alive, so that none of its commands
-// starts again meanwhile.
-class ScreenHold
-{
-public:
-    ScreenHold(TDM &dm, QWidget *screen) : m_hold(dm), m_screen(screen)
-    {
-        m_wasEnabled = screen->isEnabled();
-        screen->setEnabled(false);
-    }
-    ~ScreenHold() { m_screen->setEnabled(m_wasEnabled); }
-    ScreenHold(const ScreenHold &) = delete;
-    ScreenHold &operator=(const ScreenHold &) = delete;
-
-private:
-    TDM::KeepAliveHold m_hold;
-    QWidget *m_screen;
-    bool m_wasEnabled = true;
-};
-
 } // namespace
+
+ScreenHold::ScreenHold(TDM &dm, QWidget *screen, bool *busy)
+    : m_hold(dm),
+      m_screen(screen),
+      m_busy(busy),
+      m_wasEnabled(screen->isEnabled())
+{
+    if (m_busy)
+        *m_busy = true;
+    screen->setEnabled(false);
+}
+
+ScreenHold::~ScreenHold()
+{
+    m_screen->setEnabled(m_wasEnabled);
+    if (m_busy)
+        *m_busy = false;
+}
 
 bool deleteRows(TDM &dm, grid::ListScreen &list, form::SqlName table, bool multiSelect)
 {
@@ -137,6 +135,17 @@ void sendRows(TDM &dm, QWidget *screen, bool carriesData, bool listHasRows, int 
     QFile::remove(file);
 }
 
+QString receiveToWorkFile(TDM &dm, int scaleNo, int tableCode, const QString &fileName)
+{
+    QDir().mkpath(dm.AppPath + QStringLiteral("tmp"));
+    const QString file = dm.AppPath + QStringLiteral("tmp/") + fileName;
+    QFile::remove(file);
+    if (dm.RecvFromScale(scaleNo, tableCode, 0, 0, file) == 0)
+        return file;
+    QFile::remove(file);
+    return {};
+}
+
 void receive(TDM &dm, QWidget *screen, grid::ListScreen &list, const ReceiveJob &job)
 {
     if (!list.isOpen())
@@ -158,11 +167,8 @@ void receive(TDM &dm, QWidget *screen, grid::ListScreen &list, const ReceiveJob 
                     == msg::IDYES;
 
     ScreenHold hold(dm, screen);
-    QDir().mkpath(dm.AppPath + QStringLiteral("tmp"));
-    const QString file = dm.AppPath + QStringLiteral("tmp/") + job.fileName;
-    QFile::remove(file);
-    if (dm.RecvFromScale(scaleNo, job.tableCode, 0, 0, file) != 0) {
-        QFile::remove(file);
+    const QString file = receiveToWorkFile(dm, scaleNo, job.tableCode, job.fileName);
+    if (file.isEmpty()) {
         list.reload();
         msg::show(job.failText, msg::Caption, InfoBox);
         return;

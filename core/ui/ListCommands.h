@@ -12,6 +12,7 @@
 // While a send or a receive runs, the screen is disabled (none of its commands can start
 // again while the transfer keeps the window alive) and the keep-alive is held off.
 
+#include "core/dm/Unit_dm.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridPrint.h"
 
@@ -23,12 +24,29 @@
 class QMenu;
 class QTableView;
 class QWidget;
-class TDM;
 namespace grid {
 class ListScreen;
 }
 
 namespace listcmd {
+
+// Disables the screen while a transfer or a load keeps the window alive, so that none of its
+// commands starts again meanwhile, and holds the keep-alive off. busy, when given, is true while
+// the hold lasts.
+class ScreenHold
+{
+public:
+    ScreenHold(TDM &dm, QWidget *screen, bool *busy = nullptr);
+    ~ScreenHold();
+    ScreenHold(const ScreenHold &) = delete;
+    ScreenHold &operator=(const ScreenHold &) = delete;
+
+private:
+    TDM::KeepAliveHold m_hold;
+    QWidget *m_screen;
+    bool *m_busy;
+    bool m_wasEnabled;
+};
 
 // Deletes the selected rows of the list (by their keys), or the current row when none is
 // selected (multiSelect false: always the current row), after the matching question. All go in
@@ -57,6 +75,10 @@ using WriteStep = std::function<int(const QString &file, QString *error)>;
 // work file removed in every case. No message of its own.
 void sendRows(TDM &dm, QWidget *screen, bool carriesData, bool listHasRows, int tableCode,
               const WriteStep &write);
+
+// Receives table tableCode of one scale into the work file tmp/<fileName> (any older one removed
+// first). Its path, or empty when the transfer failed (the file removed again). No message.
+QString receiveToWorkFile(TDM &dm, int scaleNo, int tableCode, const QString &fileName);
 
 // The receive of a list screen.
 struct ReceiveJob

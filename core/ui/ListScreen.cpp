@@ -591,6 +591,20 @@ QLabel *addCountFooter(QBoxLayout *layout, QWidget *parent)
     return count;
 }
 
+QLabel *layOutListScreen(QWidget *screen, std::initializer_list<QWidget *> bar, ListScreen *list)
+{
+    auto *row = new QHBoxLayout;
+    for (QWidget *w : bar)
+        row->addWidget(w);
+    row->addStretch();
+    auto *layout = new QVBoxLayout(screen);
+    layout->addLayout(row);
+    layout->addWidget(list->view());
+    QLabel *count = addCountFooter(layout, screen);
+    list->setCountLabel(count);
+    return count;
+}
+
 ListScreen::ListScreen(QTableView *view, QSqlDatabase db, QObject *parent)
     : QObject(parent),
       m_view(view),
@@ -666,6 +680,14 @@ bool ListScreen::open(const QVariant &key)
 bool ListScreen::reloadToLast()
 {
     return run(Select::Last, QVariant());
+}
+
+void ListScreen::showSaved(int id, bool added)
+{
+    if (added)
+        reloadToLast();
+    else
+        reload(id);
 }
 
 bool ListScreen::reloadToRow(int row)

@@ -30,6 +30,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -146,6 +147,12 @@ private:
 // Adds the footer "小计" with the row count label (lblCount) to layout; returns the label.
 QLabel *addCountFooter(QBoxLayout *layout, QWidget *parent);
 
+class ListScreen;
+// The layout of a list screen: a row of its buttons (and any other controls of the row) at the
+// left, the list's grid, then the footer "小计" with the count, which follows the list's reads.
+// Returns the count label.
+QLabel *layOutListScreen(QWidget *screen, std::initializer_list<QWidget *> bar, ListScreen *list);
+
 class ListScreen : public QObject
 {
     Q_OBJECT
@@ -185,6 +192,9 @@ public:
     bool reloadToLast();
     // Re-runs the query and selects this row, the last one when it is past the end.
     bool reloadToRow(int row);
+    // After an entry dialog saved a row (its key): reads the list again at the last row when the
+    // row was added, at the row itself when it was modified.
+    void showSaved(int id, bool added);
     // Empties the grid (a closed dataset).
     void close();
 

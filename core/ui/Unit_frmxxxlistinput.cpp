@@ -2,19 +2,12 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
-#include "core/ui/DbError.h"
 #include "core/ui/FileListFrame.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/ListScreen.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
-#include <QSqlQuery>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -38,27 +31,22 @@ void info(const QString &text)
 
 } // namespace
 
-TFrmXXXListInput::TFrmXXXListInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+TFrmXXXListInput::TFrmXXXListInput(TDM &dm, QWidget *parent)
+    : FileRowDialog(dm,
+                    { "FrmXXXListInput", QStringLiteral("AI商品识别数据文件"),
+                      QStringLiteral("文件编号"), false, false },
+                    parent)
 {
-    setObjectName(QStringLiteral("FrmXXXListInput"));
-    setWindowTitle(QStringLiteral("AI商品识别数据文件"));
-    auto *fields = new QFormLayout;
-    edtNo = form::edit(this, "edtNo", 0, "[0-9]*");
-    edtNo->setReadOnly(true);
-    cboDataSource = form::combo(this, "cboDataSource");
-    cboDataSource->setEditable(true);
     cboDataSource->setInsertPolicy(QComboBox::NoInsert);
-    cboDataSource->addItems(
-            { QStringLiteral("录入"), QStringLiteral("导入"), QStringLiteral("回收") });
-    edtDesc = form::edit(this, "edtDesc", 32);
-    fields->addRow(QStringLiteral("文件编号"), edtNo);
-    fields->addRow(QStringLiteral("数据来源"), cboDataSource);
-    fields->addRow(QStringLiteral("数据描述"), edtDesc);
-    const form::EntryButtons buttons = form::layOutEntryDialog(this, fields, false);
-    btnSave = buttons.save;
-    btnCancel = buttons.cancel;
-
     connect(btnSave, &QPushButton::clicked, this, &TFrmXXXListInput::btnSaveClick);
+    connect(this, &FileRowDialog::saved, this, [this](int, bool added) {
+        if (!ListData)
+            return;
+        if (added)
+            ListData->reloadToLast();
+        else
+            ListData->reload();
+    });
 }
 
 TFrmXXXListInput::~TFrmXXXListInput() = default;
@@ -71,14 +59,7 @@ QString TFrmXXXListInput::ListTableName(const QString &listTable)
 
 void TFrmXXXListInput::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    FormShow();
-}
-
-void TFrmXXXListInput::FormShow()
-{
-    if (EditMode == 1)
-        edtNo->setText(form::newFileNr());
+    FileRowDialog::showEvent(event);
     // Advertisement folders are only ever entered by hand.
     if (ListTableName(ListTable) == QLatin1String("adpiclist")) {
         while (cboDataSource->count() > 1)
@@ -95,44 +76,7 @@ void TFrmXXXListInput::btnSaveClick()
              + QStringLiteral("]不存在,请在检查后重试!"));
         return;
     }
-    const QString table = QString::fromLatin1(known->text);
-    const std::optional<form::FileRowInput> row =
-            form::checkFileRow(m_dm.conn, *known, edtNo, cboDataSource, EditId);
-    if (!row)
-        return;
-    const auto [fileNr, source] = *row;
-    const QString desc = edtDesc->text().trimmed().replace(u'\'', QChar(0x2019));
-
-    QSqlQuery q(m_dm.conn);
-    if (EditMode == 1) {
-        q.prepare(QStringLiteral("insert into %1 (FileNr, FileDesc, DataSource) "
-                                 "values (:nr, :desc, :source)")
-                          .arg(table));
-        q.bindValue(QStringLiteral(":nr"), fileNr);
-        q.bindValue(QStringLiteral(":desc"), desc);
-        q.bindValue(QStringLiteral(":source"), source);
-        if (!form::execFileInsert(q, edtNo))
-            return;
-        if (ListData)
-            ListData->reloadToLast();
-        // Ready for the next file; within the same second its number is refused as taken.
-        edtNo->setText(form::newFileNr());
-        cboDataSource->setFocus();
-        edtDesc->clear();
-        return;
-    }
-
-    q.prepare(QStringLiteral("update %1 set FileDesc = :desc, DataSource = :source "
-                             "where FileNr = :nr")
-                      .arg(table));
-    q.bindValue(QStringLiteral(":desc"), desc);
-    q.bindValue(QStringLiteral(":source"), source);
-    q.bindValue(QStringLiteral(":nr"), fileNr);
-    if (!ExecRowUpdate(q, QStringLiteral("数据文件已不存在,请在检查后重试!")))
-        return;
-    if (ListData)
-        ListData->reload();
-    accept();
+    saveFile(*known, QStringLiteral("数据文件已不存在,请在检查后重试!"));
 }
 
 void TFrmXXXListInput::AppendFile(TDM &dm, FileListFrame &list, const QString &listTable,
@@ -156,12 +100,8 @@ void TFrmXXXListInput::ModifyFile(TDM &dm, FileListFrame &list, const QString &l
     TFrmXXXListInput dialog(dm, &list);
     dialog.setWindowTitle(caption);
     dialog.ListTable = listTable;
-    dialog.EditMode = 2;
-    dialog.EditId = list.currentId().toInt();
+    dialog.modifyCurrent(*list.List);
     dialog.ListData = list.List;
-    dialog.edtNo->setText(QString::number(list.currentFileNr()));
-    dialog.edtDesc->setText(list.currentValue(QStringLiteral("filedesc")).toString());
-    dialog.cboDataSource->setCurrentIndex(list.currentValue(QStringLiteral("datasource")).toInt());
     dialog.exec();
     list.List->reloadToRow(row);
 }

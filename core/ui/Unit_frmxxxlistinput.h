@@ -4,19 +4,17 @@
 // data source and description. The caller passes the table's name and its list grid; the name
 // only selects one of the known tables and is never put into a statement as given.
 
-#include <QDialog>
+#include "core/ui/FileRowDialog.h"
+
 #include <QString>
 
-class QComboBox;
-class QLineEdit;
-class QPushButton;
 class FileListFrame;
 class TDM;
 namespace grid {
 class ListScreen;
 }
 
-class TFrmXXXListInput : public QDialog
+class TFrmXXXListInput : public FileRowDialog
 {
     Q_OBJECT
 
@@ -24,14 +22,8 @@ public:
     explicit TFrmXXXListInput(TDM &dm, QWidget *parent = nullptr);
     ~TFrmXXXListInput() override;
 
-    int EditMode = 1; // 1 add, 2 modify
-    int EditId = 0; // ID of the row being modified, 0 when adding
     QString ListTable; // "adpiclist", "plupiclist" or "AIPluList"
     grid::ListScreen *ListData = nullptr; // the caller's list, re-read after a save; not owned
-
-    QLineEdit *edtNo;
-    QComboBox *cboDataSource;
-    QLineEdit *edtDesc;
 
     // The table behind a list name (letter case ignored), empty for any other name.
     static QString ListTableName(const QString &listTable);
@@ -48,10 +40,5 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void FormShow();
     void btnSaveClick();
-
-    TDM &m_dm;
-    QPushButton *btnSave;
-    QPushButton *btnCancel;
 };

@@ -161,3 +161,32 @@ void TFrmImportMain::btnImportClick()
     }
     info(QStringLiteral("导入方案不存在，请在检查后重试！"));
 }
+
+std::optional<TFrmImportMain::SolutionImport>
+TFrmImportMain::AskSolutionImport(const QString &appPath, bool sheetLibReady, const QString &filter,
+                                  QWidget *parent)
+{
+    QString name;
+    {
+        TFrmImportMain chooser(appPath, parent);
+        chooser.SheetLibReady = sheetLibReady;
+        if (chooser.exec() == QDialog::Accepted)
+            name = chooser.SelectedSolution.trimmed();
+    }
+    if (name.isEmpty())
+        return std::nullopt;
+    SolutionImport chosen;
+    chosen.source = choose::file(parent, choose::FileRequest::open(filter));
+    if (chosen.source.isEmpty())
+        return std::nullopt;
+    constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+    if (!QFile::exists(chosen.source)) {
+        msg::show(QStringLiteral("选择的文件不存在，请重新选择！"), msg::Caption, InfoBox);
+        return std::nullopt;
+    }
+    if (!importsln::LoadImportScheme(appPath, name, chosen.solution)) {
+        msg::show(QStringLiteral("自定义导入方案加载失败！"), msg::Caption, InfoBox);
+        return std::nullopt;
+    }
+    return chosen;
+}

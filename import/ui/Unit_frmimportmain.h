@@ -3,11 +3,13 @@
 // manages the stored solutions (new, modify, delete, export, import). Only "立即导入" closes it
 // with the OK result; SelectedSolution then holds the chosen name.
 
+#include "import/solution/ImportSolutionFile.h"
 #include "import/ui/SolutionCommands.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QListWidget;
@@ -27,6 +29,19 @@ public:
     std::function<void(TFrmImportSetting &wizard)> RunWizard;
 
     void RefreshSolutionList();
+
+    // What "自定义方案导入" of a data-file list asks before its conversion: the solution in this
+    // chooser, then the file to convert (filter as the file chooser takes it), then the stored
+    // solution. Nothing when the user closed either; nothing, said why, when the file is not
+    // there ("选择的文件不存在，请重新选择！") or the solution does not load ("自定义导入方案加载失败！").
+    struct SolutionImport
+    {
+        QString source;
+        importsln::ImportSolutionFile solution;
+    };
+    static std::optional<SolutionImport> AskSolutionImport(const QString &appPath,
+                                                           bool sheetLibReady,
+                                                           const QString &filter, QWidget *parent);
 
 protected:
     void showEvent(QShowEvent *e) override;

@@ -1,4 +1,4 @@
-#include "core/tests/ScreenTestSupport.h"
+#include "core/tests/FileListTestSupport.h"
 #include "layouts/tests/LayoutTestSupport.h"
 
 #include "core/ui/Choosers.h"
@@ -70,14 +70,6 @@ void addLayout(QSqlDatabase db, qint64 fileNr)
     addKey(db, fileNr, 7, 4, 1, 1, 1003, QStringLiteral("Lemon"));
     addKey(db, fileNr, 7, 4, 144, 1, 99999999, QStringLiteral(""));
     addKey(db, fileNr, 3, 0, 24, 1, 2001, QStringLiteral("Beef\r\nsteak"));
-}
-
-QString focusName()
-{
-    const QWidget *w = QApplication::focusWidget();
-    while (w && w->objectName().isEmpty())
-        w = w->parentWidget();
-    return w ? w->objectName() : QString();
 }
 
 } // namespace
@@ -184,23 +176,10 @@ private slots:
         QFETCH(QString, focus);
         seedFiles();
         TFrmLayoutListInput dialog(*DM);
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.activateWindow();
         QCOMPARE(dialog.windowTitle(), QString("布局文件"));
         QCOMPARE(dialog.cboDataSource->currentText(), QString());
-        dialog.edtNo->setText(number);
-        dialog.cboDataSource->setCurrentText(source);
-        dialog.edtDesc->setText("d");
-        MsgRecorder msgs;
-        dialog.btnSave->click();
-        QCOMPARE(msgs.texts, QStringList({ "提示|" + message + "|64" }));
-        QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.edtNo->text(), number);
-        QCOMPARE(dialog.edtDesc->text(), QString("d"));
+        checkSaveRefused(dialog, number, source, message, focus);
         QCOMPARE(scalar(m_fx.db, "select count(*) from layoutlist").toInt(), 3);
-        if (!focus.isEmpty())
-            QTRY_COMPARE(focusName(), focus);
     }
 
     // Adding stays open with the next number from the clock: within the same second it is the
@@ -369,28 +348,7 @@ private slots:
         seedFiles();
         testdb::exec(m_fx.db, "update layoutlist set datasource = 7 where id = 3");
         TFrmLayoutList frame(*DM);
-        QVERIFY(!frame.List->isOpen());
-        frame.RefreshList();
-        QStringList titles;
-        for (int c = 0; c < frame.RS->columnCount(); ++c)
-            if (!frame.grid->isColumnHidden(c))
-                titles << frame.RS->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles, QStringList({ "文件编号", "数据来源", "数据描述" }));
-        const int source = frame.RS->columnOf("datasource");
-        QCOMPARE(frame.RS->index(0, source).data().toString(), QString("录入"));
-        QCOMPARE(frame.RS->index(1, source).data().toString(), QString("导入"));
-        QCOMPARE(frame.RS->index(2, source).data().toString(), QString("7"));
-        QCOMPARE(frame.lblCount->text(), QString("3"));
-        frame.grid->horizontalHeader()->sectionClicked(frame.RS->columnOf("filenr"));
-        QCOMPARE(frame.RS->fieldValue(0, "filenr").toLongLong(), File3);
-        frame.RefreshList();
-        QCOMPARE(frame.RS->fieldValue(0, "filenr").toLongLong(), File1);
-
-        PreviewProbe probe(frame.grid);
-        frame.btnPrint->click();
-        QVERIFY(probe.shown);
-        QVERIFY(probe.html.contains("20260101000002"));
-        QCOMPARE(frame.grid->selectionBehavior(), QAbstractItemView::SelectRows);
+        checkFileGrid(frame, { "文件编号", "数据来源", "数据描述" }, File1, File2, File3);
     }
 
     // The main window's command "智能秤布局管理" finds the frame by its class and refreshes it.
@@ -398,12 +356,8 @@ private slots:
     {
         seedFiles();
         registerLayoutScreens();
-        const screens::FrameFactory make = screens::frameFactory("TFrmLayoutList");
-        QVERIFY(make);
-        std::unique_ptr<QWidget> frame(make());
-        auto *list = qobject_cast<TFrmLayoutList *>(frame.get());
+        const auto list = registeredFileList<TFrmLayoutList>("TFrmLayoutList");
         QVERIFY(list);
-        QVERIFY(QMetaObject::invokeMethod(frame.get(), "RefreshList", Qt::DirectConnection));
         QCOMPARE(list->RS->rowCount(), 3);
     }
 

@@ -1,4 +1,4 @@
-#include "core/tests/ScreenTestSupport.h"
+#include "core/tests/FileListTestSupport.h"
 
 #include "core/ui/Choosers.h"
 #include "core/ui/FormKit.h"
@@ -61,15 +61,6 @@ void addKey(QSqlDatabase db, qint64 fileNr, int layer, int row, int col)
     for (const QVariant &v : { QVariant(fileNr), QVariant(layer), QVariant(row), QVariant(col) })
         q.addBindValue(v);
     QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
-}
-
-QString focusName()
-{
-    const QWidget *w = QApplication::focusWidget();
-    // An editable combo box gives the focus to its line edit.
-    while (w && w->objectName().isEmpty())
-        w = w->parentWidget();
-    return w ? w->objectName() : QString();
 }
 
 } // namespace
@@ -187,19 +178,9 @@ private slots:
         QFETCH(QString, focus);
         seedFiles();
         TFrmPresetkeyListInput dialog(*DM);
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.activateWindow();
-        dialog.edtNo->setText(number);
         dialog.cboKeyBoardType->setCurrentText(type);
-        dialog.cboDataSource->setCurrentText(source);
-        MsgRecorder msgs;
-        dialog.btnSave->click();
-        QCOMPARE(msgs.texts, QStringList({ "提示|" + message + "|64" }));
-        QVERIFY(dialog.isVisible());
+        checkSaveRefused(dialog, number, source, message, focus);
         QCOMPARE(scalar(m_fx.db, "select count(*) from presetkeylist").toInt(), 3);
-        if (!focus.isEmpty())
-            QTRY_COMPARE(focusName(), focus);
     }
 
     // Adding stays open with the next number from the clock: within the same second it is the
@@ -341,33 +322,10 @@ private slots:
         seedFiles();
         testdb::exec(m_fx.db, "update presetkeylist set datasource = 7 where id = 3");
         TFrmPresetkeyList frame(*DM);
-        QVERIFY(!frame.List->isOpen());
-        frame.RefreshList();
-        QStringList titles;
-        for (int c = 0; c < frame.RS->columnCount(); ++c)
-            if (!frame.grid->isColumnHidden(c))
-                titles << frame.RS->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles,
-                 QStringList({ "文件编号", "键盘类型", "预置键层数", "数据来源", "数据描述" }));
-        const int source = frame.RS->columnOf("datasource");
-        QCOMPARE(frame.RS->index(0, source).data().toString(), QString("录入"));
-        QCOMPARE(frame.RS->index(1, source).data().toString(), QString("导入"));
-        QCOMPARE(frame.RS->index(2, source).data().toString(), QString("7"));
-        QCOMPARE(frame.lblCount->text(), QString("3"));
-
-        const int type = frame.RS->columnOf("keyboardtype");
-        frame.grid->horizontalHeader()->sectionClicked(type);
+        checkFileGrid(frame, { "文件编号", "键盘类型", "预置键层数", "数据来源", "数据描述" },
+                      20260101000001LL, 20260101000002LL, 20260101000003LL);
+        frame.grid->horizontalHeader()->sectionClicked(frame.RS->columnOf("keyboardtype"));
         QCOMPARE(frame.RS->fieldValue(0, "keyboardtype").toString(), QString("56"));
-        frame.grid->horizontalHeader()->sectionClicked(frame.RS->columnOf("filenr"));
-        QCOMPARE(frame.RS->fieldValue(0, "filenr").toLongLong(), 20260101000003LL);
-        frame.RefreshList();
-        QCOMPARE(frame.RS->fieldValue(0, "filenr").toLongLong(), 20260101000001LL);
-
-        PreviewProbe probe(frame.grid);
-        frame.btnPrint->click();
-        QVERIFY(probe.shown);
-        QVERIFY(probe.html.contains("20260101000002"));
-        QCOMPARE(frame.grid->selectionBehavior(), QAbstractItemView::SelectRows);
     }
 
     // The main window's command finds the frame by its class and refreshes it by name.
@@ -375,12 +333,8 @@ private slots:
     {
         seedFiles();
         registerLayoutScreens();
-        const screens::FrameFactory make = screens::frameFactory("TFrmPresetkeyList");
-        QVERIFY(make);
-        std::unique_ptr<QWidget> frame(make());
-        auto *list = qobject_cast<TFrmPresetkeyList *>(frame.get());
+        const auto list = registeredFileList<TFrmPresetkeyList>("TFrmPresetkeyList");
         QVERIFY(list);
-        QVERIFY(QMetaObject::invokeMethod(frame.get(), "RefreshList", Qt::DirectConnection));
         QCOMPARE(list->RS->rowCount(), 3);
     }
 

@@ -4,6 +4,7 @@
 #include "core/dm/Unit_dm.h"
 #include "core/ui/Choosers.h"
 #include "core/ui/DbError.h"
+#include "core/ui/ListCommands.h"
 #include "layouts/data/LayoutFiles.h"
 #include "layouts/data/LayoutGroups.h"
 #include "layouts/ui/Unit_frmlayoutlistinput.h"
@@ -49,13 +50,7 @@ TFrmLayoutList::TFrmLayoutList(TDM &dm, QWidget *parent)
     connect(btnRecv, &QPushButton::clicked, this, &TFrmLayoutList::btnRecvClick);
     connect(btnPrint, &QPushButton::clicked, this, &TFrmLayoutList::btnPrintClick);
 
-    const form::WaitPanel wait = form::waitPanel(this, "pnlWait", "lblWait", { 420, 80 });
-    pnlWait = wait.panel;
-    QFont big = wait.text->font();
-    big.setPointSize(16);
-    big.setBold(true);
-    wait.text->setFont(big);
-    wait.text->setAlignment(Qt::AlignCenter);
+    pnlWait = addLargeWaitPanel();
 }
 
 void TFrmLayoutList::resizeEvent(QResizeEvent *event)
@@ -64,20 +59,10 @@ void TFrmLayoutList::resizeEvent(QResizeEvent *event)
     form::centreInParent(pnlWait);
 }
 
-void TFrmLayoutList::saved(int id, bool added)
-{
-    if (added)
-        List->reloadToLast();
-    else
-        List->reload(id);
-}
-
 void TFrmLayoutList::btnAppendClick()
 {
     TFrmLayoutListInput dialog(m_dm, this);
-    dialog.InputMode = 1;
-    dialog.RowID = 0;
-    connect(&dialog, &TFrmLayoutListInput::saved, this, &TFrmLayoutList::saved);
+    connect(&dialog, &TFrmLayoutListInput::saved, List, &grid::ListScreen::showSaved);
     dialog.exec();
 }
 
@@ -86,13 +71,8 @@ void TFrmLayoutList::btnModifyClick()
     if (!hasCurrentFile())
         return;
     TFrmLayoutListInput dialog(m_dm, this);
-    dialog.InputMode = 2;
-    dialog.RowID = currentId().toInt();
-    dialog.edtNo->setText(QString::number(currentFileNr()));
-    dialog.edtDesc->setText(currentValue(QStringLiteral("filedesc")).toString());
-    const int source = currentValue(QStringLiteral("datasource")).toInt();
-    dialog.cboDataSource->setCurrentIndex(source >= 0 && source <= 2 ? source : -1);
-    connect(&dialog, &TFrmLayoutListInput::saved, this, &TFrmLayoutList::saved);
+    dialog.modifyCurrent(*List);
+    connect(&dialog, &TFrmLayoutListInput::saved, List, &grid::ListScreen::showSaved);
     dialog.exec();
 }
 
@@ -129,15 +109,12 @@ void TFrmLayoutList::btnRecvClick()
         return;
 
     // The layout is replaced only once both tables are here: a failed transfer keeps it.
-    QDir().mkpath(m_dm.AppPath + QStringLiteral("tmp"));
-    const QString groupFile = m_dm.AppPath + QStringLiteral("tmp/RecvGroup.layout");
-    const QString keyFile = m_dm.AppPath + QStringLiteral("tmp/RecvSubGroupPlu.layout");
-    QFile::remove(groupFile);
-    QFile::remove(keyFile);
-    const int groupRc = m_dm.RecvFromScale(scaleNo, 1217, 0, 0, groupFile);
-    const int keyRc = m_dm.RecvFromScale(scaleNo, 1218, 0, 0, keyFile);
+    const QString groupFile =
+            listcmd::receiveToWorkFile(m_dm, scaleNo, 1217, QStringLiteral("RecvGroup.layout"));
+    const QString keyFile = listcmd::receiveToWorkFile(m_dm, scaleNo, 1218,
+                                                       QStringLiteral("RecvSubGroupPlu.layout"));
     m_dm.ProcessMessages();
-    if (groupRc != 0 || keyRc != 0) {
+    if (groupFile.isEmpty() || keyFile.isEmpty()) {
         QFile::remove(groupFile);
         QFile::remove(keyFile);
         msg::show(QStringLiteral("回收布局失败！"), msg::Caption, InfoBox);

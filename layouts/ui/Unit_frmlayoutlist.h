@@ -33,5 +33,4 @@ private:
     void btnEditLayoutClick();
     void btnRecvClick();
     void btnPrintClick();
-    void saved(int id, bool added);
 };

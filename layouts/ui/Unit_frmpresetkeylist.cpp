@@ -4,6 +4,7 @@
 #include "core/dm/Unit_dm.h"
 #include "core/ui/Choosers.h"
 #include "core/ui/DbError.h"
+#include "core/ui/ListCommands.h"
 #include "layouts/data/PresetKeyTables.h"
 #include "layouts/data/PresetKeyText.h"
 #include "layouts/ui/Unit_frmpresetkey.h"
@@ -68,13 +69,7 @@ TFrmPresetkeyList::TFrmPresetkeyList(TDM &dm, QWidget *parent)
     connect(btnImport, &QPushButton::clicked, this, &TFrmPresetkeyList::btnImportClick);
     connect(btnRecv, &QPushButton::clicked, this, &TFrmPresetkeyList::btnRecvClick);
 
-    const form::WaitPanel wait = form::waitPanel(this, "pnlWait", "lblWait", { 420, 80 });
-    pnlWait = wait.panel;
-    QFont big = wait.text->font();
-    big.setPointSize(16);
-    big.setBold(true);
-    wait.text->setFont(big);
-    wait.text->setAlignment(Qt::AlignCenter);
+    pnlWait = addLargeWaitPanel();
 }
 
 void TFrmPresetkeyList::resizeEvent(QResizeEvent *event)
@@ -154,13 +149,10 @@ void TFrmPresetkeyList::btnRecvClick()
                 != msg::IDYES)
         return;
     // The keys are replaced only once the scale's table is here: a failed transfer keeps them.
-    QDir().mkpath(m_dm.AppPath + QStringLiteral("tmp"));
-    const QString file = m_dm.AppPath + QStringLiteral("tmp/Recv.key");
-    QFile::remove(file);
-    const int rc = m_dm.RecvFromScale(scaleNo, 1216, 0, 0, file);
+    const QString file =
+            listcmd::receiveToWorkFile(m_dm, scaleNo, 1216, QStringLiteral("Recv.key"));
     m_dm.ProcessMessages();
-    if (rc != 0) {
-        QFile::remove(file);
+    if (file.isEmpty()) {
         msg::show(QStringLiteral("回收预置键失败！"), msg::Caption, InfoBox);
         return;
     }
@@ -177,20 +169,10 @@ void TFrmPresetkeyList::btnRecvClick()
               msg::Caption, InfoBox);
 }
 
-void TFrmPresetkeyList::saved(int id, bool added)
-{
-    if (added)
-        List->reloadToLast();
-    else
-        List->reload(id);
-}
-
 void TFrmPresetkeyList::btnAppendClick()
 {
     TFrmPresetkeyListInput dialog(m_dm, this);
-    dialog.InputMode = 1;
-    dialog.RowID = 0;
-    connect(&dialog, &TFrmPresetkeyListInput::saved, this, &TFrmPresetkeyList::saved);
+    connect(&dialog, &TFrmPresetkeyListInput::saved, List, &grid::ListScreen::showSaved);
     dialog.exec();
 }
 
@@ -198,20 +180,14 @@ void TFrmPresetkeyList::btnModifyClick()
 {
     if (!hasCurrentFile())
         return;
-    const qint64 fileNr = currentFileNr();
     const QString oldType = currentValue(QStringLiteral("keyboardtype")).toString();
     {
         TFrmPresetkeyListInput dialog(m_dm, this);
-        dialog.InputMode = 2;
-        dialog.RowID = currentId().toInt();
-        dialog.edtNo->setText(QString::number(fileNr));
-        dialog.edtDesc->setText(currentValue(QStringLiteral("filedesc")).toString());
+        dialog.modifyCurrent(*List);
         dialog.cboKeyBoardType->setCurrentText(oldType);
         dialog.spinPresetkeyLayerNum->setValue(
                 currentValue(QStringLiteral("presetkeylayernum")).toInt());
-        const int source = currentValue(QStringLiteral("datasource")).toInt();
-        dialog.cboDataSource->setCurrentIndex(source >= 0 && source <= 2 ? source : -1);
-        connect(&dialog, &TFrmPresetkeyListInput::saved, this, &TFrmPresetkeyList::saved);
+        connect(&dialog, &TFrmPresetkeyListInput::saved, List, &grid::ListScreen::showSaved);
         dialog.exec();
     }
     // Whatever the dialog's outcome: the file's keys are fitted to the row as it stands now.

@@ -39,5 +39,4 @@ private:
     void btnImportClick();
     void btnRecvClick();
     bool fileHasKeys(qint64 fileNr);
-    void saved(int id, bool added);
 };

@@ -2,16 +2,12 @@
 // Row dialog of one preset-key file: number (the creation time), keyboard type, layer count,
 // data source and description. Adding stays open for the next file.
 
-#include <QDialog>
+#include "core/ui/FileRowDialog.h"
 
 class QComboBox;
-class QLineEdit;
-class QPushButton;
 class QSpinBox;
 
-class TDM;
-
-class TFrmPresetkeyListInput : public QDialog
+class TFrmPresetkeyListInput : public FileRowDialog
 {
     Q_OBJECT
 
@@ -19,27 +15,10 @@ public:
     explicit TFrmPresetkeyListInput(TDM &dm, QWidget *parent = nullptr);
     ~TFrmPresetkeyListInput() override;
 
-    int InputMode = 1; // 1 add, 2 modify
-    int RowID = 0; // id of the row being modified, 0 when adding
-
-    QLineEdit *edtNo;
     QComboBox *cboKeyBoardType;
     QSpinBox *spinPresetkeyLayerNum;
-    QComboBox *cboDataSource;
-    QLineEdit *edtDesc;
-    QPushButton *btnSave;
-    QPushButton *btnCancel;
-
-signals:
-    // A row was saved: its id, and whether it was added.
-    void saved(int id, bool added);
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
-    TDM &m_dm;
     void FormCreate();
-    void FormShow();
     void btnSaveClick();
 };

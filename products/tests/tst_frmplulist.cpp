@@ -1,4 +1,4 @@
-#include "core/tests/ScreenTestSupport.h"
+#include "core/tests/ImportTestSupport.h"
 #include "transfer/tests/SimScales.h"
 
 #include "core/ui/Choosers.h"
@@ -34,40 +34,6 @@ QByteArray standardLine(int plu, const QString &name, const QString &price = "1.
     f[41] = "";
     return TDM::WideToCodePage(f.join(','), 936) + "\r\n";
 }
-
-QByteArray gbk(const QString &text)
-{
-    return TDM::WideToCodePage(text, 936);
-}
-
-// A delimited import solution: PLU number, name and unit price in the first three columns.
-importsln::ImportSolutionFile csvSolution()
-{
-    importsln::ImportSolutionFile s;
-    s.setKind(importsln::ImportSolutionFile::KindDelimited);
-    s.setFileFormat(0);
-    s.setStartRow(1);
-    s.setSeparator(",");
-    for (int f = 0; f < importsln::FieldCount; ++f)
-        s.setColumn(importsln::Field(f), -1);
-    s.setColumn(importsln::plunr, 0);
-    s.setColumn(importsln::name1, 1);
-    s.setColumn(importsln::unitprice1, 2);
-    return s;
-}
-
-// Picks the solution in the chooser and presses "立即导入", or closes the chooser when the name
-// is empty.
-void chooseSolution(const QString &name)
-{
-    onModal([name](QDialog *chooser) {
-        if (name.isEmpty())
-            return;
-        auto *box = chooser->findChild<QComboBox *>("cboImportSolution");
-        box->setCurrentIndex(box->findText(name));
-        chooser->findChild<QPushButton *>("btnImport")->click();
-    });
-}
 } // namespace
 
 class tst_FrmPluList : public QObject
@@ -91,10 +57,7 @@ private slots:
         QVERIFY(m_fx.open("tst_frmplulist"));
         QVERIFY(m_sim.start(m_fx.db));
         installScaleChooser();
-        choose::setFileHook([this](QWidget *, const choose::FileRequest &r) {
-            m_filters << r.filter;
-            return m_chosenFile;
-        });
+        answerFileChooser(&m_chosenFile, &m_filters);
     }
 
     void init()
@@ -277,7 +240,9 @@ private slots:
         QDir(m_fx.dir.filePath("tmp")).removeRecursively();
         m_chosenFile = m_fx.dir.filePath(fileName);
         writeFile(m_chosenFile, content);
-        QVERIFY(importsln::writeSolutionFile(m_fx.dir.path(), "方案一", csvSolution()));
+        QVERIFY(importsln::writeSolutionFile(
+                m_fx.dir.path(), "方案一",
+                delimitedSolution({ importsln::plunr, importsln::name1, importsln::unitprice1 })));
         QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一" }));
 
         TFrmPluList frame(*DM);
@@ -333,7 +298,9 @@ private slots:
         QCOMPARE(rec.texts, QStringList({ "提示|是否清空当前文件中所有商品信息？|36" }));
 
         // A chosen solution whose file is gone cannot be loaded.
-        QVERIFY(importsln::writeSolutionFile(m_fx.dir.path(), "方案二", csvSolution()));
+        QVERIFY(importsln::writeSolutionFile(
+                m_fx.dir.path(), "方案二",
+                delimitedSolution({ importsln::plunr, importsln::name1, importsln::unitprice1 })));
         QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案二" }));
         m_chosenFile = m_fx.dir.filePath("p.csv");
         writeFile(m_chosenFile, "7,x,1\r\n");

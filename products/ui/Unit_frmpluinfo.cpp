@@ -59,6 +59,20 @@ QString dateText(const QVariant &v)
     return v.isNull() ? QString() : v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
+// Coded values of several columns as text.
+QString dateFlag(const QVariant &v)
+{
+    return plu::dateFlagText(v.toInt());
+}
+QString dayDateType(const QVariant &v)
+{
+    return plu::dayDateTypeText(v.toInt());
+}
+QString permission(const QVariant &v)
+{
+    return plu::permissionText(v.toInt());
+}
+
 const QList<PluGridColumn> &pluGridColumns()
 {
     static const QList<PluGridColumn> columns = {
@@ -85,22 +99,17 @@ const QList<PluGridColumn> &pluGridColumns()
         { "WeightUnitFlag", "计重计价单位", false,
           [](const QVariant &v) { return plu::weightUnitText(v.toInt()); } },
         { "CountUnit", "计数商品单位", false, {} },
-        { "PrintPacketDateFlag", "包装日期|打印", false,
-          [](const QVariant &v) { return plu::dateFlagText(v.toInt()); } },
+        { "PrintPacketDateFlag", "包装日期|打印", false, dateFlag },
         { "PrintPacketDateType", "包装日期|类型", false,
           [](const QVariant &v) { return plu::packetDateTypeText(v.toInt()); } },
         { "PrintPacketDateOffset", "包装日期|天数", false, {} },
         { "PrintPacketDate", "包装日期|绝对日期", false, dateText },
-        { "PrintSellByDateFlag", "保质日期|打印", false,
-          [](const QVariant &v) { return plu::dateFlagText(v.toInt()); } },
-        { "PrintSellByDateType", "保质日期|类型", false,
-          [](const QVariant &v) { return plu::dayDateTypeText(v.toInt()); } },
+        { "PrintSellByDateFlag", "保质日期|打印", false, dateFlag },
+        { "PrintSellByDateType", "保质日期|类型", false, dayDateType },
         { "PrintSellByDateOffset", "保质日期|天数", false, {} },
         { "PrintSellByDate", "保质日期|绝对日期", false, dateText },
-        { "PrintUseByDateFlag", "推荐日期|打印", false,
-          [](const QVariant &v) { return plu::dateFlagText(v.toInt()); } },
-        { "PrintUseByDateType", "推荐日期|类型", false,
-          [](const QVariant &v) { return plu::dayDateTypeText(v.toInt()); } },
+        { "PrintUseByDateFlag", "推荐日期|打印", false, dateFlag },
+        { "PrintUseByDateType", "推荐日期|类型", false, dayDateType },
         { "PrintUseByDateOffset", "推荐日期|天数", false, {} },
         { "PrintUseByDate", "推荐日期|绝对日期", false, dateText },
         { "NFNr", "营养表编号", false, {} },
@@ -112,14 +121,10 @@ const QList<PluGridColumn> &pluGridColumns()
               return plu::changeUnitPriceTypeText(v.isNull() ? std::nullopt
                                                              : std::optional<int>(v.toInt()));
           } },
-        { "ChangePriceFlag", "允许|改价", false,
-          [](const QVariant &v) { return plu::permissionText(v.toInt()); } },
-        { "DiscountFlag", "允许|打折", false,
-          [](const QVariant &v) { return plu::permissionText(v.toInt()); } },
-        { "SpecialPriceFlag", "允许|特价", false,
-          [](const QVariant &v) { return plu::permissionText(v.toInt()); } },
-        { "TraceablityPrintFlag", "允许|打印追溯码", false,
-          [](const QVariant &v) { return plu::permissionText(v.toInt()); } },
+        { "ChangePriceFlag", "允许|改价", false, permission },
+        { "DiscountFlag", "允许|打折", false, permission },
+        { "SpecialPriceFlag", "允许|特价", false, permission },
+        { "TraceablityPrintFlag", "允许|打印追溯码", false, permission },
     };
     return columns;
 }

@@ -6,9 +6,9 @@
 #include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridPrint.h"
+#include "core/ui/ListCommands.h"
 #include "core/ui/ListScreen.h"
 #include "core/ui/SendStep.h"
-#include "import/solution/SolutionStore.h"
 #include "import/ui/Unit_frmimportmain.h"
 #include "products/convert/ConvertByScheme.h"
 #include "products/convert/ForeignFiles.h"
@@ -149,54 +149,34 @@ TFrmPluList::TFrmPluList(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     connect(btnTrans, &QPushButton::clicked, this, &TFrmPluList::btnTransClick);
     connect(ImportTxt1, &QAction::triggered, this, &TFrmPluList::ImportTxt1Click);
     connect(ExportTxt1, &QAction::triggered, this, &TFrmPluList::ExportTxt1Click);
-    // The converters' options and log, as the data module and this screen give them.
-    const auto options = [this] {
-        importsln::ConvertOptions o;
-        o.sheetReady = m_dm.SheetLibReady;
-        o.maxColumns = m_dm.MaxImportColumns;
-        return o;
+    // The foreign formats of the menu.
+    const struct
+    {
+        QAction *item;
+        Converter convert;
+        QString filter, okText, failText;
+    } foreignFormats[] = {
+        { ImportTxt2,
+          [](const QString &source, const QString &plu, const QString &,
+             const importsln::ConvertOptions &options, const importsln::LogSink &log) {
+              return products::ConvertSpct14File(source, plu, options, log);
+          },
+          QStringLiteral("14段.PLU格式|*.plu"), QStringLiteral("导入14段文本格式数据成功！"),
+          QStringLiteral("导入14段文本格式数据失败！") },
+        { N14ET1, products::ConvertTransfer14File,
+          QStringLiteral("14段文本格式(ET可选)|*.txt;*.csv"),
+          QStringLiteral("导入14段文本格式(ET可选)数据成功！"),
+          QStringLiteral("导入14段文本格式(ET可选)数据失败！") },
+        { ImportTxt3, products::ConvertTop2000File, QStringLiteral("TOP2000格式|*.SCL"),
+          QStringLiteral("导入寺岗Top2000文本格式(带ET)数据成功！"),
+          QStringLiteral("导入寺岗Top2000文本格式(带ET)数据失败！") },
+        { btnImportSpecialUserFmt1, products::ConvertDigiwinFile, QStringLiteral("鼎捷格式|*.txt"),
+          QStringLiteral("导入鼎捷文本格式(带ET)数据成功！"),
+          QStringLiteral("导入鼎捷文本格式(带ET)数据失败！") },
     };
-    const importsln::LogSink log = [this](const QString &text) { AppendImportLog(text); };
-    // A foreign-format conversion counts as done when it wrote at least one PLU line.
-    const auto converted = [](const importsln::ConvertResult &r) {
-        return r.ran && r.pluLines > 0;
-    };
-    connect(ImportTxt2, &QAction::triggered, this, [=, this] {
-        ConvertedImport(
-                [=](const QString &source, const QString &plu, const QString &) {
-                    return converted(products::ConvertSpct14File(source, plu, options(), log));
-                },
-                QStringLiteral("14段.PLU格式|*.plu"), QStringLiteral("导入14段文本格式数据成功！"),
-                QStringLiteral("导入14段文本格式数据失败！"));
-    });
-    connect(N14ET1, &QAction::triggered, this, [=, this] {
-        ConvertedImport(
-                [=](const QString &source, const QString &plu, const QString &et) {
-                    return converted(
-                            products::ConvertTransfer14File(source, plu, et, options(), log));
-                },
-                QStringLiteral("14段文本格式(ET可选)|*.txt;*.csv"),
-                QStringLiteral("导入14段文本格式(ET可选)数据成功！"),
-                QStringLiteral("导入14段文本格式(ET可选)数据失败！"));
-    });
-    connect(ImportTxt3, &QAction::triggered, this, [=, this] {
-        ConvertedImport(
-                [=](const QString &source, const QString &plu, const QString &et) {
-                    return converted(products::ConvertTop2000File(source, plu, et, options(), log));
-                },
-                QStringLiteral("TOP2000格式|*.SCL"),
-                QStringLiteral("导入寺岗Top2000文本格式(带ET)数据成功！"),
-                QStringLiteral("导入寺岗Top2000文本格式(带ET)数据失败！"));
-    });
-    connect(btnImportSpecialUserFmt1, &QAction::triggered, this, [=, this] {
-        ConvertedImport(
-                [=](const QString &source, const QString &plu, const QString &et) {
-                    return converted(products::ConvertDigiwinFile(source, plu, et, options(), log));
-                },
-                QStringLiteral("鼎捷格式|*.txt"),
-                QStringLiteral("导入鼎捷文本格式(带ET)数据成功！"),
-                QStringLiteral("导入鼎捷文本格式(带ET)数据失败！"));
-    });
+    for (const auto &f : foreignFormats)
+        connect(f.item, &QAction::triggered, this,
+                [this, f] { ConvertedImport(f.convert, f.filter, f.okText, f.failText); });
     connect(N4, &QAction::triggered, this, &TFrmPluList::N4Click);
     connect(ExportXls1, &QAction::triggered, this, &TFrmPluList::ExportXlsClick);
     connect(ExportXls2, &QAction::triggered, this, &TFrmPluList::ExportXlsClick);
@@ -234,8 +214,6 @@ void TFrmPluList::btnAppendClick()
     if (m_busy)
         return;
     TFrmPluListInput dialog(m_dm, this);
-    dialog.EditMode = 1;
-    dialog.EditId = 0;
     connect(&dialog, &TFrmPluListInput::saved, this, [this](int id) { openList(id); });
     dialog.exec();
 }
@@ -245,14 +223,8 @@ void TFrmPluList::btnModifyClick()
     const QVariant id = List->currentKey();
     if (m_busy || !List->isOpen() || !id.isValid())
         return;
-    const int row = grid->currentIndex().row();
     TFrmPluListInput dialog(m_dm, this);
-    dialog.EditMode = 2;
-    dialog.EditId = id.toInt();
-    dialog.edtNo->setText(RS->fieldValue(row, QStringLiteral("filenr")).toString());
-    dialog.edtDesc->setText(RS->fieldValue(row, QStringLiteral("filedesc")).toString());
-    const int source = RS->fieldValue(row, QStringLiteral("datasource")).toInt();
-    dialog.cboDataSource->setCurrentIndex(source >= 0 && source <= 2 ? source : -1);
+    dialog.modifyCurrent(*List);
     connect(&dialog, &TFrmPluListInput::saved, this, [this](int saved) { openList(saved); });
     dialog.exec();
 }
@@ -433,26 +405,29 @@ bool TFrmPluList::askEmptyFirst(const QString &fileNrText)
             == msg::IDYES;
 }
 
-void TFrmPluList::btnRecvClick()
+QString TFrmPluList::commandFile(const QString &noneText)
 {
     if (m_busy)
-        return;
+        return {};
     const QString fileNr = currentFileNr();
-    if (fileNr.isEmpty()) {
-        msg::show(QStringLiteral("先选择一个待存放数据的文件！"), Caption, InfoBox);
+    if (fileNr.isEmpty())
+        msg::show(noneText, Caption, InfoBox);
+    return fileNr;
+}
+
+void TFrmPluList::btnRecvClick()
+{
+    const QString fileNr = commandFile(QStringLiteral("先选择一个待存放数据的文件！"));
+    if (fileNr.isEmpty())
         return;
-    }
     const int scaleNo = choose::oneScale(this);
     if (scaleNo <= 0)
         return;
     BusyGuard busy(m_busy);
     const bool emptyFirst = askEmptyFirst(fileNr);
-
-    QDir().mkpath(m_dm.AppPath + QStringLiteral("tmp"));
-    const QString file = m_dm.AppPath + QStringLiteral("tmp/Recv.plu");
-    QFile::remove(file);
-    if (m_dm.RecvFromScale(scaleNo, 1207, 0, 0, file) != 0) {
-        QFile::remove(file);
+    const QString file =
+            listcmd::receiveToWorkFile(m_dm, scaleNo, 1207, QStringLiteral("Recv.plu"));
+    if (file.isEmpty()) {
         msg::show(QStringLiteral("回收商品数据失败！"), Caption, InfoBox);
         return;
     }
@@ -463,13 +438,9 @@ void TFrmPluList::btnRecvClick()
 
 void TFrmPluList::ImportTxt1Click()
 {
-    if (m_busy)
+    const QString fileNr = commandFile(QStringLiteral("先选择一个待存放导入数据的文件！"));
+    if (fileNr.isEmpty())
         return;
-    const QString fileNr = currentFileNr();
-    if (fileNr.isEmpty()) {
-        msg::show(QStringLiteral("先选择一个待存放导入数据的文件！"), Caption, InfoBox);
-        return;
-    }
     BusyGuard busy(m_busy);
     const bool emptyFirst = askEmptyFirst(fileNr);
     const QString path =
@@ -493,13 +464,9 @@ void TFrmPluList::ImportTxt1Click()
 void TFrmPluList::ConvertedImport(const Converter &convert, const QString &filter,
                                   const QString &okText, const QString &failText)
 {
-    if (m_busy)
+    const QString fileNr = commandFile(QStringLiteral("先选择一个待存放导入数据的文件！"));
+    if (fileNr.isEmpty())
         return;
-    const QString fileNr = currentFileNr();
-    if (fileNr.isEmpty()) {
-        msg::show(QStringLiteral("先选择一个待存放导入数据的文件！"), Caption, InfoBox);
-        return;
-    }
     BusyGuard busy(m_busy);
     const bool emptyFirst = askEmptyFirst(fileNr);
     const QString source = choose::file(this, choose::FileRequest::open(filter));
@@ -511,7 +478,11 @@ void TFrmPluList::ConvertedImport(const Converter &convert, const QString &filte
     }
     const QString pluPath = m_dm.NewWorkFile(QStringLiteral(".txt"), TDM::WorkName::ImportStamp);
     const QString etPath = pluPath.chopped(4) + QStringLiteral(".Et");
-    if (!convert(source, pluPath, etPath)) {
+    const importsln::ConvertResult converted =
+            convert(source, pluPath, etPath, convertOptions(),
+                    [this](const QString &text) { AppendImportLog(text); });
+    // A foreign-format conversion counts as done when it wrote at least one PLU line.
+    if (!converted.ran || converted.pluLines == 0) {
         msg::show(QStringLiteral("数据文件转换失败，请重新选择！"), Caption, InfoBox);
         return;
     }
@@ -519,48 +490,31 @@ void TFrmPluList::ConvertedImport(const Converter &convert, const QString &filte
     msg::show(ok ? okText : failText, Caption, InfoBox);
 }
 
-void TFrmPluList::N4Click()
+importsln::ConvertOptions TFrmPluList::convertOptions() const
 {
-    if (m_busy)
-        return;
-    const QString fileNr = currentFileNr();
-    if (fileNr.isEmpty()) {
-        msg::show(QStringLiteral("先选择一个待存放导入数据的文件！"), Caption, InfoBox);
-        return;
-    }
-    BusyGuard busy(m_busy);
-    const bool emptyFirst = askEmptyFirst(fileNr);
-    QString name;
-    {
-        TFrmImportMain chooser(m_dm.AppPath, this);
-        chooser.SheetLibReady = m_dm.SheetLibReady;
-        if (chooser.exec() == QDialog::Accepted)
-            name = chooser.SelectedSolution.trimmed();
-    }
-    if (name.isEmpty())
-        return;
-    const QString source = choose::file(this,
-                                        choose::FileRequest::open(QStringLiteral(
-                                                "所有支持的格式|*.txt;*.csv;*.xls;*.xlsx;*.plu")));
-    if (source.isEmpty())
-        return;
-    if (!QFile::exists(source)) {
-        msg::show(QStringLiteral("选择的文件不存在，请重新选择！"), Caption, InfoBox);
-        return;
-    }
-    importsln::ImportSolutionFile solution;
-    if (!importsln::LoadImportScheme(m_dm.AppPath, name, solution)) {
-        msg::show(QStringLiteral("自定义导入方案加载失败！"), Caption, InfoBox);
-        return;
-    }
-    const QString pluPath = m_dm.NewWorkFile(QStringLiteral(".txt"), TDM::WorkName::ImportStamp);
     importsln::ConvertOptions options;
     options.sheetReady = m_dm.SheetLibReady;
     options.maxColumns = m_dm.MaxImportColumns;
+    return options;
+}
+
+void TFrmPluList::N4Click()
+{
+    const QString fileNr = commandFile(QStringLiteral("先选择一个待存放导入数据的文件！"));
+    if (fileNr.isEmpty())
+        return;
+    BusyGuard busy(m_busy);
+    const bool emptyFirst = askEmptyFirst(fileNr);
+    const std::optional<TFrmImportMain::SolutionImport> chosen = TFrmImportMain::AskSolutionImport(
+            m_dm.AppPath, m_dm.SheetLibReady,
+            QStringLiteral("所有支持的格式|*.txt;*.csv;*.xls;*.xlsx;*.plu"), this);
+    if (!chosen)
+        return;
+    const QString pluPath = m_dm.NewWorkFile(QStringLiteral(".txt"), TDM::WorkName::ImportStamp);
     // Whatever a pass that took place wrote is imported, also an empty work file.
     const importsln::ConvertResult converted = products::ConvertBySchemeFile(
-            solution, source, pluPath, pluPath.chopped(4) + QStringLiteral(".Et"), options,
-            [this](const QString &text) { AppendImportLog(text); });
+            chosen->solution, chosen->source, pluPath, pluPath.chopped(4) + QStringLiteral(".Et"),
+            convertOptions(), [this](const QString &text) { AppendImportLog(text); });
     if (!converted.ran) {
         msg::show(QStringLiteral("数据文件转换失败，请重新选择！"), Caption, InfoBox);
         return;
@@ -574,13 +528,9 @@ void TFrmPluList::N4Click()
 
 void TFrmPluList::ExportTxt1Click()
 {
-    if (m_busy)
+    const QString fileNr = commandFile(QStringLiteral("先选择一个待导出数据的文件！"));
+    if (fileNr.isEmpty())
         return;
-    const QString fileNr = currentFileNr();
-    if (fileNr.isEmpty()) {
-        msg::show(QStringLiteral("先选择一个待导出数据的文件！"), Caption, InfoBox);
-        return;
-    }
     const QString path =
             choose::file(this,
                          choose::FileRequest::save(QStringLiteral("文本格式|*.txt|CSV格式|*.csv"),

@@ -3,6 +3,8 @@
 // and print data files, open their PLU records, receive a scale's PLU table into a data file,
 // and the import and export menu.
 
+#include "import/solution/ConvertSupport.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QWidget>
@@ -48,9 +50,11 @@ public:
     QDialog *importLogWindow() const { return m_importLog; }
 
     // A converter of a foreign product file into the standard PLU text (and an extra-text
-    // file): true when the command may go on to the import. Log lines go to AppendImportLog.
-    using Converter = std::function<bool(const QString &source, const QString &pluPath,
-                                         const QString &etPath)>;
+    // file), with the data module's options; log lines go to AppendImportLog.
+    using Converter = importsln::ConvertResult (*)(const QString &source, const QString &pluPath,
+                                                   const QString &etPath,
+                                                   const importsln::ConvertOptions &options,
+                                                   const importsln::LogSink &log);
 
     QPushButton *btnAppend;
     QPushButton *btnModify;
@@ -98,11 +102,15 @@ private:
     void ConvertedImport(const Converter &convert, const QString &filter, const QString &okText,
                          const QString &failText);
     void N4Click();
+    importsln::ConvertOptions convertOptions() const;
     void FrameResize();
 
     void openList(const QVariant &selectId);
     void updateFooter();
     QString currentFileNr() const;
+    // The current file's number for a command on it; empty while a receive or an import runs,
+    // or when there is none (noneText said).
+    QString commandFile(const QString &noneText);
     // Asks whether to replace the data file's records; false when it holds none.
     bool askEmptyFirst(const QString &fileNrText);
     bool runImport(const QString &path, bool emptyFirst, const QString &fileNrText);

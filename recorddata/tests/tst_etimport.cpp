@@ -3,6 +3,7 @@
 #include "core/dm/Unit_dm.h"
 #include "core/tests/DmTestSupport.h"
 #include "recorddata/data/EtTextImport.h"
+#include "recorddata/tests/EtTestSupport.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -41,25 +42,7 @@ class tst_EtImport : public QObject
     }
 
     // The file's records: number and the texts up to the last non-empty one, '|' between.
-    QString records(qint64 file = File)
-    {
-        QSqlQuery q(m_db);
-        q.prepare("select etnr, ettext1, ettext2, ettext3, ettext4, ettext5, ettext6, ettext7, "
-                  "ettext8 from extracttext where filenr = ? order by etnr, id");
-        q.addBindValue(file);
-        if (!q.exec())
-            return q.lastError().text();
-        QStringList out;
-        while (q.next()) {
-            QStringList f;
-            for (int i = 1; i <= 8; ++i)
-                f << q.value(i).toString();
-            while (!f.isEmpty() && f.last().isEmpty())
-                f.removeLast();
-            out << q.value(0).toString() + ':' + f.join('|');
-        }
-        return out.join(" / ");
-    }
+    QString records(qint64 file = File) { return etRecords(m_db, file); }
 
 private slots:
     void initTestCase()

@@ -2,6 +2,9 @@
 // simulated scales: file rows, receive, import through a stored solution, the records' entry
 // dialog with its length limit, and the send in its three modes.
 #include "RecordTestSupport.h"
+#include "recorddata/tests/EtTestSupport.h"
+
+#include "core/tests/ImportTestSupport.h"
 
 #include "core/ui/Choosers.h"
 #include "core/ui/FormKit.h"
@@ -27,38 +30,6 @@ namespace {
 constexpr qint64 File = 20240501080000;
 constexpr qint64 Second = 20240501090000;
 
-QByteArray gbk(const QString &text)
-{
-    return TDM::WideToCodePage(text, 936);
-}
-
-// A delimited solution: number in column 1, texts 1 and 2 in columns 2 and 3.
-importsln::ImportSolutionFile etSolution()
-{
-    importsln::ImportSolutionFile s;
-    s.setKind(importsln::ImportSolutionFile::KindDelimited);
-    s.setFileFormat(0);
-    s.setStartRow(1);
-    s.setSeparator(",");
-    for (int f = 0; f < importsln::FieldCount; ++f)
-        s.setColumn(importsln::Field(f), -1);
-    s.setColumn(importsln::plunr, 0);
-    s.setColumn(importsln::et1, 1);
-    s.setColumn(importsln::et2, 2);
-    return s;
-}
-
-void chooseSolution(const QString &name)
-{
-    onModal([name](QDialog *chooser) {
-        if (name.isEmpty())
-            return;
-        auto *box = chooser->findChild<QComboBox *>("cboImportSolution");
-        box->setCurrentIndex(box->findText(name));
-        chooser->findChild<QPushButton *>("btnImport")->click();
-    });
-}
-
 } // namespace
 
 class tst_FrmEtList : public QObject
@@ -70,25 +41,7 @@ class tst_FrmEtList : public QObject
     QString m_chosenFile;
     QStringList m_filters;
 
-    QString records(qint64 file = File)
-    {
-        QSqlQuery q(m_fx.db);
-        q.prepare("select etnr, ettext1, ettext2, ettext3, ettext4, ettext5, ettext6, ettext7, "
-                  "ettext8 from extracttext where filenr = ? order by etnr, id");
-        q.addBindValue(file);
-        if (!q.exec())
-            return q.lastError().text();
-        QStringList out;
-        while (q.next()) {
-            QStringList f;
-            for (int i = 1; i <= 8; ++i)
-                f << q.value(i).toString();
-            while (!f.isEmpty() && f.last().isEmpty())
-                f.removeLast();
-            out << q.value(0).toString() + ':' + f.join('|');
-        }
-        return out.join(" / ");
-    }
+    QString records(qint64 file = File) { return etRecords(m_fx.db, file); }
 
     void putScaleText(int nr, const std::array<std::u16string, 8> &segments)
     {
@@ -121,10 +74,7 @@ private slots:
         QVERIFY(m_fx.open("tst_frmetlist"));
         QVERIFY(m_sim.start(m_fx.db));
         installScaleChooser();
-        choose::setFileHook([this](QWidget *, const choose::FileRequest &r) {
-            m_filters << r.filter;
-            return m_chosenFile;
-        });
+        answerFileChooser(&m_chosenFile, &m_filters);
     }
 
     void init()
@@ -324,7 +274,9 @@ private slots:
         QDir(m_fx.dir.filePath("tmp")).removeRecursively();
         m_chosenFile = m_fx.dir.filePath("texts.csv");
         writeFile(m_chosenFile, content);
-        QVERIFY(importsln::writeSolutionFile(m_fx.dir.path(), "方案一", etSolution()));
+        QVERIFY(importsln::writeSolutionFile(
+                m_fx.dir.path(), "方案一",
+                delimitedSolution({ importsln::plunr, importsln::et1, importsln::et2 })));
         QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一" }));
         MsgRecorder rec; // Yes: the file's records are replaced
         TFrmEtList frame(*DM);
@@ -345,7 +297,9 @@ private slots:
     // Yes to the clearing and then a cancel or a refusal anywhere: the records stay.
     void importRefusalsKeepRecords()
     {
-        QVERIFY(importsln::writeSolutionFile(m_fx.dir.path(), "方案一", etSolution()));
+        QVERIFY(importsln::writeSolutionFile(
+                m_fx.dir.path(), "方案一",
+                delimitedSolution({ importsln::plunr, importsln::et1, importsln::et2 })));
         QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一", "方案二" }));
         MsgRecorder rec;
         TFrmEtList frame(*DM);
@@ -368,7 +322,8 @@ private slots:
         frame.btnImport->click();
         QCOMPARE(rec.texts.last(), QString("提示|自定义导入方案加载失败！|64"));
         // A solution with an empty separator does not convert; its log line is kept.
-        importsln::ImportSolutionFile bad = etSolution();
+        importsln::ImportSolutionFile bad =
+                delimitedSolution({ importsln::plunr, importsln::et1, importsln::et2 });
         bad.setSeparator("");
         QVERIFY(importsln::writeSolutionFile(m_fx.dir.path(), "方案一", bad));
         chooseSolution("方案一");
@@ -381,7 +336,9 @@ private slots:
     // Three good lines and one the database refuses: three committed, the failure told.
     void importWithFailingLine()
     {
-        QVERIFY(importsln::writeSolutionFile(m_fx.dir.path(), "方案一", etSolution()));
+        QVERIFY(importsln::writeSolutionFile(
+                m_fx.dir.path(), "方案一",
+                delimitedSolution({ importsln::plunr, importsln::et1, importsln::et2 })));
         QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一" }));
         m_chosenFile = m_fx.dir.filePath("texts.csv");
         writeFile(m_chosenFile, "5,a\r\n13,b\r\n6,c\r\n7,d\r\n");
@@ -416,7 +373,9 @@ private slots:
     void newUserRoundTrip()
     {
         testdb::exec(m_fx.db, "delete from extracttextlist");
-        QVERIFY(importsln::writeSolutionFile(m_fx.dir.path(), "方案一", etSolution()));
+        QVERIFY(importsln::writeSolutionFile(
+                m_fx.dir.path(), "方案一",
+                delimitedSolution({ importsln::plunr, importsln::et1, importsln::et2 })));
         QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一" }));
         m_chosenFile = m_fx.dir.filePath("walk.csv");
         writeFile(m_chosenFile, gbk("1,苹果,红富士\r\n2,梨,\r\n"));

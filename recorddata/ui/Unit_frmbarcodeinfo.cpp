@@ -5,6 +5,7 @@
 #include "core/ui/ListCommands.h"
 #include "core/ui/ListScreen.h"
 #include "recorddata/data/ReceivedText.h"
+#include "recorddata/ui/SeedRows.h"
 #include "recorddata/ui/Unit_frmbarcodeinfoinput.h"
 #include "transfer/data/DataFileWriters.h"
 
@@ -62,15 +63,8 @@ TFrmBarcodeInfo::TFrmBarcodeInfo(TDM &dm, QWidget *parent) : QWidget(parent), m_
     RS = List->model();
     grid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b : { btnAppend, btnModify, btnDelete, btnTrans, btnRecv, btnPrint })
-        bar->addWidget(b);
-    bar->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid1);
-    lblCount = grid::addCountFooter(layout, this);
-    List->setCountLabel(lblCount);
+    lblCount = grid::layOutListScreen(
+            this, { btnAppend, btnModify, btnDelete, btnTrans, btnRecv, btnPrint }, List);
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmBarcodeInfo::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmBarcodeInfo::btnModifyClick);
@@ -93,42 +87,28 @@ void TFrmBarcodeInfo::seedDefaults()
 {
     // Explicit ids, and the sequence moved past them at once so that the next row added in
     // this run does not take one of them.
-    QSqlDatabase db = m_dm.conn;
-    TDM::KeepAliveHold hold(m_dm);
-    if (!db.transaction())
-        return;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("insert into barcodeinfo (id, nr, type, barcodefmt) "
-                             "values (?, ?, ?, ?)"));
-    const struct
-    {
-        int id, nr, type;
-        const char *format;
-    } defaults[] = { { 1, 1, 1, "21AAAAABBBBBC" },
-                     { 2, 2, 1, "21PPPPPBBBBBC" },
-                     { 3, 3, 3, "21PPPPPPQQQQQBBBBBC" },
-                     { 4, 5, 6, "$D(Barcode -id 2 -Sep 1310)" } };
-    bool ok = true;
-    for (const auto &d : defaults) {
-        q.addBindValue(d.id);
-        q.addBindValue(d.nr);
-        q.addBindValue(d.type);
-        q.addBindValue(QLatin1String(d.format));
-        ok = ok && q.exec();
-    }
-    ok = ok
-            && q.exec(QStringLiteral("select setval('barcodeinfo_id_seq', "
-                                     "(select max(id) from barcodeinfo))"));
-    if (!ok || !db.commit())
-        db.rollback(); // the list stays empty, as an error while opening leaves it
-}
-
-void TFrmBarcodeInfo::saved(int id, bool added)
-{
-    if (added)
-        List->reloadToLast();
-    else
-        List->reload(id);
+    // A failure leaves the list empty, as an error while opening leaves it.
+    SeedRows(m_dm, "barcodeinfo", [](QSqlQuery &insert) {
+        insert.prepare(QStringLiteral("insert into barcodeinfo (id, nr, type, barcodefmt) "
+                                      "values (?, ?, ?, ?)"));
+        const struct
+        {
+            int id, nr, type;
+            const char *format;
+        } defaults[] = { { 1, 1, 1, "21AAAAABBBBBC" },
+                         { 2, 2, 1, "21PPPPPBBBBBC" },
+                         { 3, 3, 3, "21PPPPPPQQQQQBBBBBC" },
+                         { 4, 5, 6, "$D(Barcode -id 2 -Sep 1310)" } };
+        for (const auto &d : defaults) {
+            insert.addBindValue(d.id);
+            insert.addBindValue(d.nr);
+            insert.addBindValue(d.type);
+            insert.addBindValue(QLatin1String(d.format));
+            if (!insert.exec())
+                return false;
+        }
+        return true;
+    });
 }
 
 void TFrmBarcodeInfo::btnAppendClick()
@@ -136,7 +116,7 @@ void TFrmBarcodeInfo::btnAppendClick()
     Input dialog(m_dm, this);
     dialog.EditMode = 1;
     dialog.EditId = 0;
-    connect(&dialog, &Input::saved, this, &TFrmBarcodeInfo::saved);
+    connect(&dialog, &Input::saved, List, &grid::ListScreen::showSaved);
     dialog.exec();
 }
 
@@ -160,7 +140,7 @@ void TFrmBarcodeInfo::btnModifyClick()
     dialog.cboNetShift->setCurrentIndex(value("netshift").toInt());
     dialog.cboPriceShift->setCurrentIndex(value("priceshift").toInt());
     dialog.edtBarcodeFmt->setPlainText(value("barcodefmt").toString());
-    connect(&dialog, &Input::saved, this, &TFrmBarcodeInfo::saved);
+    connect(&dialog, &Input::saved, List, &grid::ListScreen::showSaved);
     dialog.exec();
 }
 

@@ -47,6 +47,5 @@ private:
     void btnDeleteClick();
     void btnPrintClick();
     void btnRecvClick();
-    void saved(int id, bool added);
     void seedDefaults();
 };

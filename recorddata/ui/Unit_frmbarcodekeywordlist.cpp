@@ -4,6 +4,7 @@
 #include "core/ui/FormKit.h"
 #include "core/ui/ListCommands.h"
 #include "core/ui/ListScreen.h"
+#include "recorddata/ui/SeedRows.h"
 #include "recorddata/ui/Unit_frmbarcodekeywordlistinput.h"
 
 #include <QHBoxLayout>
@@ -58,33 +59,26 @@ bool TFrmBarcodeKeywordList::RestoreDefaults(TDM &dm)
         return false;
     if (q.next())
         return true;
-    TDM::KeepAliveHold hold(dm);
-    if (!db.transaction())
-        return false;
-    bool ok = true;
-    for (const Snippet &s : Defaults) {
-        const QString desc = QString::fromUtf8(s.desc);
+    return SeedRows(dm, "barcodekeywordlist", [](QSqlQuery &insert) {
         // A default whose description is there (a user's edit of it included) stays as it is;
         // a missing one goes in under its own id when that id is free.
-        q.prepare(QStringLiteral("insert into barcodekeywordlist (id, keyword, keyworddesc) "
-                                 "select case when exists (select 1 from barcodekeywordlist "
-                                 "where id = ?) then nextval('barcodekeywordlist_id_seq') "
-                                 "else ? end, ?, ? where not exists (select 1 from "
-                                 "barcodekeywordlist where keyworddesc = ?)"));
-        q.addBindValue(s.id);
-        q.addBindValue(s.id);
-        q.addBindValue(QString::fromUtf8(s.keyword));
-        q.addBindValue(desc);
-        q.addBindValue(desc);
-        ok = ok && q.exec();
-    }
-    ok = ok
-            && q.exec(QStringLiteral("select setval('barcodekeywordlist_id_seq', "
-                                     "(select max(id) from barcodekeywordlist))"));
-    if (ok && db.commit())
+        insert.prepare(QStringLiteral("insert into barcodekeywordlist (id, keyword, keyworddesc) "
+                                      "select case when exists (select 1 from barcodekeywordlist "
+                                      "where id = ?) then nextval('barcodekeywordlist_id_seq') "
+                                      "else ? end, ?, ? where not exists (select 1 from "
+                                      "barcodekeywordlist where keyworddesc = ?)"));
+        for (const Snippet &s : Defaults) {
+            const QString desc = QString::fromUtf8(s.desc);
+            insert.addBindValue(s.id);
+            insert.addBindValue(s.id);
+            insert.addBindValue(QString::fromUtf8(s.keyword));
+            insert.addBindValue(desc);
+            insert.addBindValue(desc);
+            if (!insert.exec())
+                return false;
+        }
         return true;
-    db.rollback();
-    return false;
+    });
 }
 
 TFrmBarcodeKeywordList::TFrmBarcodeKeywordList(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
@@ -135,20 +129,12 @@ void TFrmBarcodeKeywordList::showEvent(QShowEvent *event)
     List->reload();
 }
 
-void TFrmBarcodeKeywordList::saved(int id, bool added)
-{
-    if (added)
-        List->reloadToLast();
-    else
-        List->reload(id);
-}
-
 void TFrmBarcodeKeywordList::btnAppendClick()
 {
     TFrmBarcodeKeywordListInput dialog(m_dm, this);
     dialog.EditMode = 1;
     dialog.EditId = 0;
-    connect(&dialog, &TFrmBarcodeKeywordListInput::saved, this, &TFrmBarcodeKeywordList::saved);
+    connect(&dialog, &TFrmBarcodeKeywordListInput::saved, List, &grid::ListScreen::showSaved);
     dialog.exec();
 }
 
@@ -162,7 +148,7 @@ void TFrmBarcodeKeywordList::btnModifyClick()
     dialog.EditId = id.toInt();
     dialog.edtKeywordDesc->setText(List->currentValue(QStringLiteral("keyworddesc")).toString());
     dialog.edtKeyword->setPlainText(List->currentValue(QStringLiteral("keyword")).toString());
-    connect(&dialog, &TFrmBarcodeKeywordListInput::saved, this, &TFrmBarcodeKeywordList::saved);
+    connect(&dialog, &TFrmBarcodeKeywordListInput::saved, List, &grid::ListScreen::showSaved);
     dialog.exec();
 }
 

@@ -47,5 +47,4 @@ private:
     void btnDeleteClick();
     void btnPrintClick();
     void btnSelConfirmClick();
-    void saved(int id, bool added);
 };

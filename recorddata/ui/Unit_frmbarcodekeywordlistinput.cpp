@@ -5,6 +5,7 @@
 #include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/InputChecks.h"
+#include "recorddata/ui/SeedRows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -150,27 +151,23 @@ bool TFrmBarcodeKeywordListInput::SeedSystemKeywords(TDM &dm)
         return false;
     if (q.next())
         return true;
-    TDM::KeepAliveHold hold(dm);
-    if (!db.transaction())
-        return false;
-    bool ok = q.exec(QStringLiteral("delete from barcodesyskeyword where keywordname = ''"));
-    q.prepare(QStringLiteral("insert into barcodesyskeyword (id, keywordindex, keywordname, "
-                             "keywordtype, keyworddatasource) values (?, ?, ?, ?, ?)"));
-    for (const SysKeyword &k : SysKeywords) {
-        q.addBindValue(k.index);
-        q.addBindValue(k.index);
-        q.addBindValue(QString::fromUtf8(k.name));
-        q.addBindValue(k.type);
-        q.addBindValue(QLatin1String(k.source));
-        ok = ok && q.exec();
-    }
-    ok = ok
-            && q.exec(QStringLiteral("select setval('barcodesyskeyword_id_seq', "
-                                     "(select max(id) from barcodesyskeyword))"));
-    if (ok && db.commit())
+    return SeedRows(dm, "barcodesyskeyword", [](QSqlQuery &insert) {
+        if (!insert.exec(QStringLiteral("delete from barcodesyskeyword where keywordname = ''")))
+            return false;
+        insert.prepare(QStringLiteral("insert into barcodesyskeyword (id, keywordindex, "
+                                      "keywordname, keywordtype, keyworddatasource) "
+                                      "values (?, ?, ?, ?, ?)"));
+        for (const SysKeyword &k : SysKeywords) {
+            insert.addBindValue(k.index);
+            insert.addBindValue(k.index);
+            insert.addBindValue(QString::fromUtf8(k.name));
+            insert.addBindValue(k.type);
+            insert.addBindValue(QLatin1String(k.source));
+            if (!insert.exec())
+                return false;
+        }
         return true;
-    db.rollback();
-    return false;
+    });
 }
 
 TFrmBarcodeKeywordListInput::TFrmBarcodeKeywordListInput(TDM &dm, QWidget *parent)

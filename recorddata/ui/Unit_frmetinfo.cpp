@@ -66,18 +66,12 @@ TFrmETInfo::TFrmETInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
             form::label(pnlWait, "lblWait", QStringLiteral("数据预处理中,请稍候...")));
     pnlWait->hide();
 
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b : { btnAppend, btnModify, btnDelete, btnSelColumn, btnDown, btnPrint })
-        bar->addWidget(b);
-    bar->addWidget(form::label(this, "lblHint1", QStringLiteral("点击表格标题栏，可进行排序！")));
-    bar->addWidget(
-            form::label(this, "lblHint2", QStringLiteral("点选表格，按Ctrl+F可打开查找对话框")));
-    bar->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid);
-    lblCount = grid::addCountFooter(layout, this);
-    List->setCountLabel(lblCount);
+    lblCount = grid::layOutListScreen(
+            this,
+            { btnAppend, btnModify, btnDelete, btnSelColumn, btnDown, btnPrint,
+              form::label(this, "lblHint1", QStringLiteral("点击表格标题栏，可进行排序！")),
+              form::label(this, "lblHint2", QStringLiteral("点选表格，按Ctrl+F可打开查找对话框")) },
+            List);
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmETInfo::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmETInfo::btnModifyClick);

@@ -8,7 +8,6 @@
 #include "core/ui/ListCommands.h"
 #include "core/ui/ListScreen.h"
 #include "import/solution/ConvertEt.h"
-#include "import/solution/SolutionStore.h"
 #include "import/ui/Unit_frmimportmain.h"
 #include "recorddata/data/EtTextImport.h"
 #include "recorddata/ui/Unit_frmetinfo.h"
@@ -33,32 +32,6 @@ namespace {
 constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
 constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
 using msg::Caption;
-
-// Holds the screen while a receive or an import runs: no command starts again while the
-// transfer or the load keeps the window alive, and the keep-alive waits.
-class BusyHold
-{
-public:
-    BusyHold(TDM &dm, QWidget *screen, bool &busy) : m_hold(dm), m_screen(screen), m_busy(busy)
-    {
-        m_busy = true;
-        m_wasEnabled = screen->isEnabled();
-        screen->setEnabled(false);
-    }
-    ~BusyHold()
-    {
-        m_screen->setEnabled(m_wasEnabled);
-        m_busy = false;
-    }
-    BusyHold(const BusyHold &) = delete;
-    BusyHold &operator=(const BusyHold &) = delete;
-
-private:
-    TDM::KeepAliveHold m_hold;
-    QWidget *m_screen;
-    bool &m_busy;
-    bool m_wasEnabled = true;
-};
 
 } // namespace
 
@@ -132,8 +105,6 @@ void TFrmEtList::btnAppendClick()
     if (m_busy)
         return;
     TFrmEtListInput dialog(m_dm, this);
-    dialog.EditMode = 1;
-    dialog.EditId = 0;
     connect(&dialog, &TFrmEtListInput::saved, this, [this](int, bool) { List->reloadToLast(); });
     dialog.exec();
 }
@@ -144,11 +115,7 @@ void TFrmEtList::btnModifyClick()
     if (m_busy || currentFileNrText().isEmpty() || !id.isValid())
         return;
     TFrmEtListInput dialog(m_dm, this);
-    dialog.EditMode = 2;
-    dialog.EditId = id.toInt();
-    dialog.edtNo->setText(currentFileNrText());
-    dialog.edtDesc->setText(List->currentValue(QStringLiteral("filedesc")).toString());
-    dialog.cboDataSource->setCurrentIndex(List->currentValue(QStringLiteral("datasource")).toInt());
+    dialog.modifyCurrent(*List);
     connect(&dialog, &TFrmEtListInput::saved, this,
             [this](int, bool) { List->reloadToRow(List->currentRow()); });
     dialog.exec();
@@ -232,17 +199,14 @@ void TFrmEtList::btnRecvClick()
     const int scaleNo = choose::oneScale(this);
     if (scaleNo <= 0)
         return;
-    BusyHold busy(m_dm, this, m_busy);
+    listcmd::ScreenHold busy(m_dm, this, &m_busy);
     // The records go only inside the load, once the scale's texts are in hand: a failed
     // transfer keeps them.
     const bool insertOnly = fileHasRecords(fileNr)
             && msg::show(QStringLiteral("是否清空当前文件中所有附加信息？"), Caption, QuestionBox)
                     == msg::IDYES;
-    QDir().mkpath(m_dm.AppPath + QStringLiteral("tmp"));
-    const QString file = m_dm.AppPath + QStringLiteral("tmp/Recv.Et");
-    QFile::remove(file);
-    if (m_dm.RecvFromScale(scaleNo, 1209, 0, 0, file) != 0) {
-        QFile::remove(file);
+    const QString file = listcmd::receiveToWorkFile(m_dm, scaleNo, 1209, QStringLiteral("Recv.Et"));
+    if (file.isEmpty()) {
         msg::show(QStringLiteral("回收附加信息失败！"), Caption, InfoBox);
         return;
     }
@@ -261,33 +225,16 @@ void TFrmEtList::btnImportClick()
         msg::show(QStringLiteral("先选择一个待存放导入数据的文件！"), Caption, InfoBox);
         return;
     }
-    BusyHold busy(m_dm, this, m_busy);
+    listcmd::ScreenHold busy(m_dm, this, &m_busy);
     // Asked now, done inside the load: a cancel or a failed conversion keeps the records.
     const bool insertOnly = fileHasRecords(fileNr)
             && msg::show(QStringLiteral("是否清空当前文件中所有附加文本？"), Caption, QuestionBox)
                     == msg::IDYES;
-    QString name;
-    {
-        TFrmImportMain chooser(m_dm.AppPath, this);
-        chooser.SheetLibReady = m_dm.SheetLibReady;
-        if (chooser.exec() == QDialog::Accepted)
-            name = chooser.SelectedSolution.trimmed();
-    }
-    if (name.isEmpty())
+    const std::optional<TFrmImportMain::SolutionImport> chosen = TFrmImportMain::AskSolutionImport(
+            m_dm.AppPath, m_dm.SheetLibReady,
+            QStringLiteral("所有支持的格式|*.txt;*.csv;*.xls;*.xlsx;*.et"), this);
+    if (!chosen)
         return;
-    const QString source = choose::file(this,
-                                        choose::FileRequest::open(QStringLiteral(
-                                                "所有支持的格式|*.txt;*.csv;*.xls;*.xlsx;*.et")));
-    if (source.isEmpty())
-        return;
-    if (!QFile::exists(source)) {
-        msg::show(QStringLiteral("选择的文件不存在，请重新选择！"), Caption, InfoBox);
-        return;
-    }
-    if (!importsln::LoadImportScheme(m_dm.AppPath, name, m_solution)) {
-        msg::show(QStringLiteral("自定义导入方案加载失败！"), Caption, InfoBox);
-        return;
-    }
     const QString work = m_dm.NewWorkFile(QStringLiteral(".txt"), TDM::WorkName::ImportStamp);
     const QString etPath = work.chopped(4) + QStringLiteral(".Et");
     importsln::ConvertOptions options;
@@ -296,7 +243,7 @@ void TFrmEtList::btnImportClick()
     memLog->clear();
     lblCurr->clear();
     const importsln::ConvertResult converted = importsln::ConvertEtFileBySolution(
-            m_solution, source, etPath, options,
+            chosen->solution, chosen->source, etPath, options,
             [this](const QString &text) { AppendImportLog(text); });
     if (!converted.ran) {
         msg::show(QStringLiteral("数据文件转换失败，请重新选择！"), Caption, InfoBox);

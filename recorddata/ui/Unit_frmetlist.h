@@ -4,7 +4,6 @@
 // foreign file into one through a stored import solution.
 
 #include "core/ui/FileListFrame.h"
-#include "import/solution/ImportSolutionFile.h"
 
 class QFrame;
 class QLabel;
@@ -59,7 +58,5 @@ private:
     bool fileHasRecords(const QString &fileNrText);
     bool runLoad(const QString &path, bool insertOnly, const QString &fileNrText);
 
-    // The solution of the running import, filled by LoadImportScheme for the converter.
-    importsln::ImportSolutionFile m_solution;
     bool m_busy = false;
 };

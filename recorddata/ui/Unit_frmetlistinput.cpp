@@ -1,76 +1,13 @@
 #include "recorddata/ui/Unit_frmetlistinput.h"
 
-#include "core/dm/Unit_dm.h"
-#include "core/ui/DbError.h"
-#include "core/ui/FormKit.h"
-
-#include <QComboBox>
-#include <QFormLayout>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 
-TFrmEtListInput::TFrmEtListInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+TFrmEtListInput::TFrmEtListInput(TDM &dm, QWidget *parent)
+    : FileRowDialog(
+            dm, { "FrmEtListInput", QStringLiteral("附加信息文件"), QStringLiteral("文件编号") },
+            parent)
 {
-    setObjectName(QStringLiteral("FrmEtListInput"));
-    setWindowTitle(QStringLiteral("附加信息文件"));
-    edtNo = form::named(new QLineEdit(this), "edtNo");
-    edtNo->setReadOnly(true);
-    cboDataSource =
-            form::combo(this, "cboDataSource",
-                        { QStringLiteral("录入"), QStringLiteral("导入"), QStringLiteral("回收") });
-    cboDataSource->setEditable(true);
-    edtDesc = form::edit(this, "edtDesc", 32);
-
-    auto *fields = new QFormLayout;
-    fields->addRow(QStringLiteral("文件编号"), edtNo);
-    fields->addRow(QStringLiteral("数据来源"), cboDataSource);
-    fields->addRow(QStringLiteral("数据描述"), edtDesc);
-    const form::EntryButtons buttons = form::layOutEntryDialog(this, fields);
-    btnSave = buttons.save;
-    btnCancel = buttons.cancel;
-    connect(btnSave, &QPushButton::clicked, this, &TFrmEtListInput::btnSaveClick);
-}
-
-void TFrmEtListInput::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    if (EditMode == 1)
-        edtNo->setText(form::newFileNr());
-}
-
-void TFrmEtListInput::btnSaveClick()
-{
-    const std::optional<form::FileRowInput> row =
-            form::checkFileRow(m_dm.conn, "extracttextlist", edtNo, cboDataSource, EditId);
-    if (!row)
-        return;
-    const auto [fileNr, source] = *row;
-    const QString desc = edtDesc->text().trimmed().replace(u'\'', QChar(0x2019));
-
-    QSqlQuery q(m_dm.conn);
-    if (EditMode == 1) {
-        q.prepare(QStringLiteral("insert into extracttextlist (filenr, filedesc, datasource) "
-                                 "values (?, ?, ?) returning id"));
-        q.addBindValue(fileNr);
-        q.addBindValue(desc);
-        q.addBindValue(source);
-        // Two dialogs saving in the same second: the unique index has the last word.
-        if (!form::execFileInsert(q, edtNo))
-            return;
-        emit saved(q.value(0).toInt(), true);
-        edtNo->setText(form::newFileNr());
-        cboDataSource->setFocus();
-        edtDesc->clear();
-        return;
-    }
-    q.prepare(
-            QStringLiteral("update extracttextlist set filedesc = ?, datasource = ? where id = ?"));
-    q.addBindValue(desc);
-    q.addBindValue(source);
-    q.addBindValue(EditId);
-    if (!ExecRowUpdate(q, QStringLiteral("数据文件已不存在,请在检查后重试!")))
-        return;
-    emit saved(EditId, false);
-    accept();
+    connect(btnSave, &QPushButton::clicked, this, [this] {
+        saveFile("extracttextlist", QStringLiteral("数据文件已不存在,请在检查后重试!"));
+    });
 }

@@ -48,15 +48,8 @@ TFrmOperator::TFrmOperator(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     RS = List->model();
     grid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b : { btnAppend, btnModify, btnDelete, btnPrint, btnTrans, btnRecv })
-        bar->addWidget(b);
-    bar->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid1);
-    lblCount = grid::addCountFooter(layout, this);
-    List->setCountLabel(lblCount);
+    lblCount = grid::layOutListScreen(
+            this, { btnAppend, btnModify, btnDelete, btnPrint, btnTrans, btnRecv }, List);
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmOperator::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmOperator::btnModifyClick);
@@ -68,20 +61,12 @@ TFrmOperator::TFrmOperator(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     List->reload();
 }
 
-void TFrmOperator::saved(int id, bool added)
-{
-    if (added)
-        List->reloadToLast();
-    else
-        List->reload(id);
-}
-
 void TFrmOperator::btnAppendClick()
 {
     TFrmOperatorInput dialog(m_dm, this);
     dialog.EditMode = 1;
     dialog.EditId = 0;
-    connect(&dialog, &TFrmOperatorInput::saved, this, &TFrmOperator::saved);
+    connect(&dialog, &TFrmOperatorInput::saved, List, &grid::ListScreen::showSaved);
     dialog.exec();
 }
 
@@ -104,7 +89,7 @@ void TFrmOperator::btnModifyClick()
     else
         msg::show(pinUnreadable(no), msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
     dialog.edtVendorName->setText(List->currentValue(QStringLiteral("vendorname")).toString());
-    connect(&dialog, &TFrmOperatorInput::saved, this, &TFrmOperator::saved);
+    connect(&dialog, &TFrmOperatorInput::saved, List, &grid::ListScreen::showSaved);
     dialog.exec();
 }
 

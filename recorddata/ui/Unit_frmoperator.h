@@ -40,5 +40,4 @@ private:
     void btnPrintClick();
     void btnTransClick();
     void btnRecvClick();
-    void saved(int id, bool added);
 };

@@ -38,15 +38,8 @@ TFrmShopExtInfo::TFrmShopExtInfo(TDM &dm, QWidget *parent) : QWidget(parent), m_
     grid1->horizontalHeader()->resizeSection(0, 118);
     grid1->horizontalHeader()->resizeSection(1, 506);
 
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b : { btnAppend, btnModify, btnDelete, btnTrans, btnPrint })
-        bar->addWidget(b);
-    bar->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid1);
-    lblCount = grid::addCountFooter(layout, this);
-    List->setCountLabel(lblCount);
+    lblCount = grid::layOutListScreen(this, { btnAppend, btnModify, btnDelete, btnTrans, btnPrint },
+                                      List);
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmShopExtInfo::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmShopExtInfo::btnModifyClick);

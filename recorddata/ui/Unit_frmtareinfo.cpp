@@ -34,15 +34,8 @@ TFrmTareInfo::TFrmTareInfo(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     RS = List->model();
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b : { btnAppend, btnModify, btnDelete, btnPrint, btnDown, btnRecv })
-        bar->addWidget(b);
-    bar->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid);
-    lblCount = grid::addCountFooter(layout, this);
-    List->setCountLabel(lblCount);
+    lblCount = grid::layOutListScreen(
+            this, { btnAppend, btnModify, btnDelete, btnPrint, btnDown, btnRecv }, List);
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmTareInfo::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmTareInfo::btnModifyClick);
@@ -59,20 +52,12 @@ void TFrmTareInfo::RefreshList()
     List->reload();
 }
 
-void TFrmTareInfo::saved(int id, bool added)
-{
-    if (added)
-        List->reloadToLast();
-    else
-        List->reload(id);
-}
-
 void TFrmTareInfo::btnAppendClick()
 {
     TFrmTareInfoInput dialog(m_dm, this);
     dialog.EditMode = 1;
     dialog.EditId = 0;
-    connect(&dialog, &TFrmTareInfoInput::saved, this, &TFrmTareInfo::saved);
+    connect(&dialog, &TFrmTareInfoInput::saved, List, &grid::ListScreen::showSaved);
     dialog.exec();
 }
 
@@ -86,7 +71,7 @@ void TFrmTareInfo::btnModifyClick()
     dialog.EditId = id.toInt();
     dialog.edtTareNr->setText(List->currentValue(QStringLiteral("tarenr")).toString());
     dialog.edtTareValue->setText(List->currentValue(QStringLiteral("tarevalue")).toString());
-    connect(&dialog, &TFrmTareInfoInput::saved, this, &TFrmTareInfo::saved);
+    connect(&dialog, &TFrmTareInfoInput::saved, List, &grid::ListScreen::showSaved);
     dialog.exec();
 }
 

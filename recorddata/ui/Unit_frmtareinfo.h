@@ -43,5 +43,4 @@ private:
     void btnPrintClick();
     void btnDownClick();
     void btnRecvClick();
-    void saved(int id, bool added);
 };

@@ -1,7 +1,7 @@
 // The recognition data files screen on the test database and simulated scales: the file row
 // dialog, delete, import and receive with their questions and messages, and a whole road from a
 // text through binding, shelf and send back into a second file.
-#include "core/tests/ScreenTestSupport.h"
+#include "core/tests/FileListTestSupport.h"
 #include "transfer/tests/SimScales.h"
 
 #include "core/ui/Choosers.h"
@@ -108,12 +108,8 @@ private slots:
     {
         addFiles();
         registerSmartScaleScreens();
-        const screens::FrameFactory factory = screens::frameFactory("TFrmAIPluList");
-        QVERIFY(factory);
-        std::unique_ptr<QWidget> frame(factory());
-        auto *list = qobject_cast<TFrmAIPluList *>(frame.get());
+        const auto list = registeredFileList<TFrmAIPluList>("TFrmAIPluList");
         QVERIFY(list);
-        QVERIFY(QMetaObject::invokeMethod(frame.get(), "RefreshList"));
         QCOMPARE(list->RS->totalRows(), 2);
         screens::clear();
     }

@@ -4,6 +4,7 @@
 #include "core/dm/Unit_dm.h"
 #include "core/ui/Choosers.h"
 #include "core/ui/DbError.h"
+#include "core/ui/ListCommands.h"
 #include "core/ui/Unit_frmxxxlistinput.h"
 #include "smartscale/data/RecognitionStore.h"
 #include "smartscale/ui/Unit_frmaipluinfo.h"
@@ -23,26 +24,6 @@ namespace {
 constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
 constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
 using msg::Caption;
-
-// Disables the frame while a transfer or a parse keeps the window alive, so that no command of
-// it (a second receive or import above all) starts meanwhile.
-class FrameHold
-{
-public:
-    FrameHold(TDM &dm, QWidget *frame) : m_hold(dm), m_frame(frame)
-    {
-        m_wasEnabled = frame->isEnabled();
-        frame->setEnabled(false);
-    }
-    ~FrameHold() { m_frame->setEnabled(m_wasEnabled); }
-    FrameHold(const FrameHold &) = delete;
-    FrameHold &operator=(const FrameHold &) = delete;
-
-private:
-    TDM::KeepAliveHold m_hold;
-    QWidget *m_frame;
-    bool m_wasEnabled = true;
-};
 
 } // namespace
 
@@ -193,12 +174,10 @@ void TFrmAIPluList::btnRecvClick()
     // Only asked here: the records are replaced inside the parse's transaction, once the
     // scale's records are in hand, so a failed receive keeps them.
     const bool clearFirst = askClear(fileNr);
-    FrameHold hold(m_dm, this);
-    QDir().mkpath(m_dm.AppPath + QStringLiteral("tmp"));
-    const QString file = m_dm.AppPath + QStringLiteral("tmp/Recv.plu");
-    QFile::remove(file);
-    if (m_dm.RecvFromScale(scaleNo, 1208, 0, 0, file) != 0) {
-        QFile::remove(file);
+    listcmd::ScreenHold hold(m_dm, this);
+    const QString file =
+            listcmd::receiveToWorkFile(m_dm, scaleNo, 1208, QStringLiteral("Recv.plu"));
+    if (file.isEmpty()) {
         msg::show(QStringLiteral("回收AI商品识别数据失败！"), Caption, InfoBox);
         return;
     }
@@ -216,6 +195,6 @@ void TFrmAIPluList::btnImportClick()
     if (path.isEmpty())
         return;
     const bool clearFirst = askClear(fileNr);
-    FrameHold hold(m_dm, this);
+    listcmd::ScreenHold hold(m_dm, this);
     parseAndReport(path, clearFirst, fileNr, true);
 }
