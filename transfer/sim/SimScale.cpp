@@ -28,7 +28,7 @@ constexpr std::size_t ImageChunk = 1024;
 constexpr uint32_t MaxImageBytes = 64u << 20;
 // No table frame comes near this; a header promising more is garbage.
 constexpr std::size_t MaxFrameBytes = 70000;
-constexpr std::size_t InBufferBytes = 1 << 16;
+constexpr std::size_t InBufferBytes = 1 << 18;
 
 // The tables of PROTOCOL.md: code, record size, key offset, key length, integer key, records
 // per read answer, takes delete lists.
