@@ -741,18 +741,17 @@ public:
     uint8_t *take(std::size_t size)
     {
         release();
-        std::unique_lock lock(s_mutex, std::try_to_lock);
-        if (lock.owns_lock() && s_kept.size >= size) {
-            m_lent = std::move(lock);
+        // A flag rather than a mutex: a send started from the event loop that an earlier send
+        // pumps runs on the same thread, and simply gets a region of its own.
+        m_lent = !s_lent.exchange(true, std::memory_order_acquire);
+        if (m_lent && s_kept.size >= size) {
             m_region = s_kept;
             return m_region.at;
         }
         m_region = { static_cast<uint8_t *>(hugepages::allocate(size)), hugepages::rounded(size) };
         if (!m_region.at)
-            return nullptr;
-        if (lock.owns_lock())
-            m_lent = std::move(lock); // becomes the kept region when this send is done
-        return m_region.at;
+            return nullptr; // the kept region, if lent, is given back with release()
+        return m_region.at; // if lent, becomes the kept region when this send is done
     }
 
 private:
@@ -764,22 +763,23 @@ private:
 
     void release()
     {
-        if (m_lent.owns_lock()) {
-            if (m_region.at != s_kept.at) {
+        if (m_lent) {
+            if (m_region.at && m_region.at != s_kept.at) {
                 hugepages::release(s_kept.at, s_kept.size);
                 s_kept = m_region;
             }
-            m_lent.unlock();
+            m_lent = false;
+            s_lent.store(false, std::memory_order_release);
         } else {
             hugepages::release(m_region.at, m_region.size);
         }
         m_region = { nullptr, 0 };
     }
 
-    static inline std::mutex s_mutex;
+    static inline std::atomic<bool> s_lent{ false };
     static inline Region s_kept{ nullptr, 0 };
     Region m_region{ nullptr, 0 };
-    std::unique_lock<std::mutex> m_lent;
+    bool m_lent = false;
 };
 
 // The bytes a send's frames are slices of: a data file read into a FileRegion, anything else
