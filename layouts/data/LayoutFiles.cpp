@@ -1,4 +1,5 @@
 #include "layouts/data/LayoutFiles.h"
+#include "layouts/data/BoundQuery.h"
 
 #include "core/text/Gbk.h"
 
@@ -60,17 +61,6 @@ QStringList fields(const QByteArray &line)
 QString field(const QStringList &f, int n)
 {
     return n <= f.size() ? f[n - 1] : QString();
-}
-
-QSqlError run(QSqlDatabase db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        return q.lastError();
-    return {};
 }
 
 } // namespace
@@ -175,11 +165,13 @@ bool ParseReceivedLayout(QSqlDatabase db, const QString &groupPath, const QStrin
     if (!db.transaction())
         e = db.lastError();
     if (!e.isValid())
-        e = run(db, QStringLiteral("delete from layout_group where filenr = ?"), { fileNr });
+        e = runBound(db, QStringLiteral("delete from layout_group where filenr = ?"), { fileNr });
     if (!e.isValid())
-        e = run(db, QStringLiteral("delete from layout_subgroup_plu where filenr = ?"), { fileNr });
+        e = runBound(db, QStringLiteral("delete from layout_subgroup_plu where filenr = ?"),
+                     { fileNr });
     for (int i = 1; !e.isValid() && i <= 18; ++i)
-        e = run(db,
+        e = runBound(
+                db,
                 QStringLiteral("insert into layout_group (filenr, position, groupno, groupname,"
                                " useflag) values (?, ?, ?, ?, 0)"),
                 { fileNr, i, i, QStringLiteral("未命名") });
@@ -187,16 +179,17 @@ bool ParseReceivedLayout(QSqlDatabase db, const QString &groupPath, const QStrin
         if (e.isValid())
             break;
         if (const auto g = LayoutGroupText(line))
-            e = run(db,
-                    QStringLiteral("update layout_group set groupno = ?, groupname = ?,"
-                                   " useflag = 1 where filenr = ? and position = ?"),
-                    { g->groupNo, g->name, fileNr, g->position });
+            e = runBound(db,
+                         QStringLiteral("update layout_group set groupno = ?, groupname = ?,"
+                                        " useflag = 1 where filenr = ? and position = ?"),
+                         { g->groupNo, g->name, fileNr, g->position });
     }
     for (const QByteArray &line : keyLines) {
         if (e.isValid())
             break;
         if (const auto k = LayoutKeyText(line))
-            e = run(db,
+            e = runBound(
+                    db,
                     QStringLiteral("insert into layout_subgroup_plu (filenr, position, groupno,"
                                    " subgroupno, rectype, plunr, plunameorsubgroupname)"
                                    " values (?, ?, ?, ?, ?, ?, ?)"),

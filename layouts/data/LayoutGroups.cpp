@@ -1,4 +1,5 @@
 #include "layouts/data/LayoutGroups.h"
+#include "layouts/data/BoundQuery.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,17 +10,6 @@
 namespace layouts {
 
 namespace {
-
-QSqlError run(QSqlDatabase db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        return q.lastError();
-    return {};
-}
 
 // The plain file of the folder whose name is `name` ignoring case; empty when there is none.
 QString findIgnoringCase(const QString &folder, const QString &name)
@@ -43,9 +33,11 @@ QString baseName(int groupNo)
 
 QSqlError DeleteFileLayout(QSqlDatabase db, qint64 fileNr)
 {
-    QSqlError e = run(db, QStringLiteral("delete from layout_group where filenr = ?"), { fileNr });
+    QSqlError e =
+            runBound(db, QStringLiteral("delete from layout_group where filenr = ?"), { fileNr });
     if (!e.isValid())
-        e = run(db, QStringLiteral("delete from layout_subgroup_plu where filenr = ?"), { fileNr });
+        e = runBound(db, QStringLiteral("delete from layout_subgroup_plu where filenr = ?"),
+                     { fileNr });
     return e;
 }
 
@@ -71,10 +63,11 @@ QSqlError SwapGroupPlaces(QSqlDatabase db, qint64 firstId, qint64 secondId)
 {
     if (!db.transaction())
         return db.lastError();
-    QSqlError e = run(db,
-                      QStringLiteral("update layout_group g set position = o.position"
-                                     " from layout_group o where (g.id, o.id) in ((?, ?), (?, ?))"),
-                      { firstId, secondId, secondId, firstId });
+    QSqlError e =
+            runBound(db,
+                     QStringLiteral("update layout_group g set position = o.position"
+                                    " from layout_group o where (g.id, o.id) in ((?, ?), (?, ?))"),
+                     { firstId, secondId, secondId, firstId });
     if (!e.isValid() && !db.commit())
         e = db.lastError();
     if (e.isValid())
@@ -84,16 +77,16 @@ QSqlError SwapGroupPlaces(QSqlDatabase db, qint64 firstId, qint64 secondId)
 
 QSqlError SetGroupName(QSqlDatabase db, qint64 id, const QString &name)
 {
-    return run(db, QStringLiteral("update layout_group set groupname = ? where id = ?"),
-               { name, id });
+    return runBound(db, QStringLiteral("update layout_group set groupname = ? where id = ?"),
+                    { name, id });
 }
 
 QSqlError ToggleGroupUse(QSqlDatabase db, qint64 id)
 {
-    return run(db,
-               QStringLiteral("update layout_group set useflag = case when useflag = 1 then 0"
-                              " else 1 end where id = ?"),
-               { id });
+    return runBound(db,
+                    QStringLiteral("update layout_group set useflag = case when useflag = 1 then 0"
+                                   " else 1 end where id = ?"),
+                    { id });
 }
 
 QString GroupPicture(const QString &folder, int groupNo)

@@ -1,4 +1,5 @@
 #include "layouts/data/LayoutStore.h"
+#include "layouts/data/BoundQuery.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -8,17 +9,6 @@
 namespace layouts {
 
 namespace {
-
-QSqlError run(QSqlDatabase db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        return q.lastError();
-    return {};
-}
 
 // The rows of a level, as a condition and its values.
 struct Where
@@ -69,7 +59,7 @@ QSqlError removeRows(QSqlDatabase db, const QString &where, const QVariantList &
             return error;
         removed->insert(removed->end(), rows->begin(), rows->end());
     }
-    return run(db, QStringLiteral("delete from layout_subgroup_plu where ") + where, values);
+    return runBound(db, QStringLiteral("delete from layout_subgroup_plu where ") + where, values);
 }
 
 // Runs body in one transaction: committed when it succeeds, rolled back otherwise.
@@ -113,10 +103,10 @@ QSqlError dropPushedOut(QSqlDatabase db, const Level &level, std::vector<KeyRow>
 QSqlError shift(QSqlDatabase db, const Level &level, int from, int by)
 {
     const Where w = levelRows(level);
-    return run(db,
-               QStringLiteral("update layout_subgroup_plu set position = position + ? where ")
-                       + w.sql + QStringLiteral(" and position >= ?"),
-               QVariantList{ by } + w.values + QVariantList{ from });
+    return runBound(db,
+                    QStringLiteral("update layout_subgroup_plu set position = position + ? where ")
+                            + w.sql + QStringLiteral(" and position >= ?"),
+                    QVariantList{ by } + w.values + QVariantList{ from });
 }
 
 QString cleanCaption(QString caption)
@@ -151,8 +141,9 @@ QSqlError SaveLayoutKey(QSqlDatabase db, const Level &level, int subgroupNo, con
             return error;
         // One place holds one row: the ones after the first go.
         for (size_t i = 1; i < rows->size(); ++i)
-            if ((error = run(db, QStringLiteral("delete from layout_subgroup_plu where id = ?"),
-                             { (*rows)[i].id }))
+            if ((error = runBound(db,
+                                  QStringLiteral("delete from layout_subgroup_plu where id = ?"),
+                                  { (*rows)[i].id }))
                         .isValid())
                 return error;
         if (!rows->empty()) {
@@ -161,11 +152,12 @@ QSqlError SaveLayoutKey(QSqlDatabase db, const Level &level, int subgroupNo, con
             // A subgroup key stored with number 0 has no inside: the keys of subgroup 0 are
             // the group's own product keys.
             if (old.recType == RecSubgroup && !sameSubgroup && old.subgroupNo > 0)
-                if ((error = run(db,
-                                 QStringLiteral("delete from layout_subgroup_plu where filenr = ?"
-                                                " and groupno = ? and subgroupno = ? and"
-                                                " rectype = 1"),
-                                 { level.fileNr, level.group, old.subgroupNo }))
+                if ((error = runBound(
+                             db,
+                             QStringLiteral("delete from layout_subgroup_plu where filenr = ?"
+                                            " and groupno = ? and subgroupno = ? and"
+                                            " rectype = 1"),
+                             { level.fileNr, level.group, old.subgroupNo }))
                             .isValid())
                     return error;
         }
@@ -173,16 +165,17 @@ QSqlError SaveLayoutKey(QSqlDatabase db, const Level &level, int subgroupNo, con
                                       subgroupNo,           recType,  recType == RecPlu ? value : 0,
                                       cleanCaption(caption) };
         if (rows->empty())
-            return run(db,
-                       QStringLiteral("insert into layout_subgroup_plu (filenr, position, groupno,"
-                                      " subgroupno, rectype, plunr, plunameorsubgroupname)"
-                                      " values (?, ?, ?, ?, ?, ?, ?)"),
-                       values);
-        return run(db,
-                   QStringLiteral("update layout_subgroup_plu set filenr = ?, position = ?,"
-                                  " groupno = ?, subgroupno = ?, rectype = ?, plunr = ?,"
-                                  " plunameorsubgroupname = ? where id = ?"),
-                   values + QVariantList{ rows->front().id });
+            return runBound(
+                    db,
+                    QStringLiteral("insert into layout_subgroup_plu (filenr, position, groupno,"
+                                   " subgroupno, rectype, plunr, plunameorsubgroupname)"
+                                   " values (?, ?, ?, ?, ?, ?, ?)"),
+                    values);
+        return runBound(db,
+                        QStringLiteral("update layout_subgroup_plu set filenr = ?, position = ?,"
+                                       " groupno = ?, subgroupno = ?, rectype = ?, plunr = ?,"
+                                       " plunameorsubgroupname = ? where id = ?"),
+                        values + QVariantList{ rows->front().id });
     });
 }
 
@@ -255,7 +248,7 @@ QSqlError TilePlus(QSqlDatabase db, const Level &level, const TilingPlan &plan,
     return inTransaction(db, [&]() -> QSqlError {
         QSqlError error;
         if (level.subgroup == 0)
-            error = run(
+            error = runBound(
                     db,
                     QStringLiteral("delete from layout_subgroup_plu where filenr = ? and"
                                    " groupno = ? and rectype = 1 and subgroupno > 0 and"
@@ -266,22 +259,22 @@ QSqlError TilePlus(QSqlDatabase db, const Level &level, const TilingPlan &plan,
         if (error.isValid())
             return error;
         const Where w = levelRows(level);
-        if ((error = run(db,
-                         QStringLiteral("delete from layout_subgroup_plu where ") + w.sql
-                                 + QStringLiteral(" and position between ? and ?"),
-                         w.values + QVariantList{ plan.start, plan.end }))
+        if ((error = runBound(db,
+                              QStringLiteral("delete from layout_subgroup_plu where ") + w.sql
+                                      + QStringLiteral(" and position between ? and ?"),
+                              w.values + QVariantList{ plan.start, plan.end }))
                     .isValid())
             return error;
         int position = plan.start;
         for (const PluItem &plu : plus) {
             if (position > plan.end)
                 break;
-            error = run(db,
-                        QStringLiteral("insert into layout_subgroup_plu (filenr, position,"
-                                       " groupno, subgroupno, rectype, plunr,"
-                                       " plunameorsubgroupname) values (?, ?, ?, ?, 1, ?, ?)"),
-                        { level.fileNr, position, level.group, level.subgroup, plu.pluNr,
-                          cleanCaption(plu.name) });
+            error = runBound(db,
+                             QStringLiteral("insert into layout_subgroup_plu (filenr, position,"
+                                            " groupno, subgroupno, rectype, plunr,"
+                                            " plunameorsubgroupname) values (?, ?, ?, ?, 1, ?, ?)"),
+                             { level.fileNr, position, level.group, level.subgroup, plu.pluNr,
+                               cleanCaption(plu.name) });
             if (error.isValid())
                 return error;
             ++position;
@@ -293,13 +286,13 @@ QSqlError TilePlus(QSqlDatabase db, const Level &level, const TilingPlan &plan,
 QSqlError ClearLevel(QSqlDatabase db, const Level &level)
 {
     if (level.subgroup > 0)
-        return run(db,
-                   QStringLiteral("delete from layout_subgroup_plu where filenr = ? and"
-                                  " groupno = ? and subgroupno = ? and rectype = 1"),
-                   { level.fileNr, level.group, level.subgroup });
-    return run(db,
-               QStringLiteral("delete from layout_subgroup_plu where filenr = ? and groupno = ?"),
-               { level.fileNr, level.group });
+        return runBound(db,
+                        QStringLiteral("delete from layout_subgroup_plu where filenr = ? and"
+                                       " groupno = ? and subgroupno = ? and rectype = 1"),
+                        { level.fileNr, level.group, level.subgroup });
+    return runBound(
+            db, QStringLiteral("delete from layout_subgroup_plu where filenr = ? and groupno = ?"),
+            { level.fileNr, level.group });
 }
 
 GroupBar PageGroupBar(int groupsInUse, int requestedPage)
@@ -346,10 +339,10 @@ QSqlError FillGroupPlaces(QSqlDatabase db, qint64 fileNr)
             const int no = FirstFreeGroupNo(numbers);
             numbers.insert(no);
             const QSqlError error =
-                    run(db,
-                        QStringLiteral("insert into layout_group (filenr, position, groupno,"
-                                       " groupname, useflag) values (?, ?, ?, ?, 0)"),
-                        { fileNr, place, no, QStringLiteral("未命名") });
+                    runBound(db,
+                             QStringLiteral("insert into layout_group (filenr, position, groupno,"
+                                            " groupname, useflag) values (?, ?, ?, ?, 0)"),
+                             { fileNr, place, no, QStringLiteral("未命名") });
             if (error.isValid())
                 return error;
         }

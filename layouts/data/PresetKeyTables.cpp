@@ -1,38 +1,31 @@
 #include "layouts/data/PresetKeyTables.h"
+#include "layouts/data/BoundQuery.h"
 
 #include <QSqlQuery>
 #include <QVariant>
 
 namespace presetkeys {
 
-namespace {
+using layouts::runBound;
 
-QSqlError run(QSqlDatabase db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec())
-        return q.lastError();
-    return {};
-}
+namespace {
 
 QSqlError seedKeyboardTypes(QSqlDatabase db)
 {
     if (!db.transaction())
         return db.lastError();
-    QSqlError error = run(db,
-                          QStringLiteral("insert into keyboardtypelist (id, keyboardtype, row, col,"
-                                         " keywidth, keyheight, h_gap, v_gap) values"
-                                         " (1, 56, 7, 4, 15.7, 15.7, 0.6, 0.6),"
-                                         " (2, 154, 7, 11, 15.7, 15.7, 0.6, 0.6)"),
-                          {});
+    QSqlError error =
+            runBound(db,
+                     QStringLiteral("insert into keyboardtypelist (id, keyboardtype, row, col,"
+                                    " keywidth, keyheight, h_gap, v_gap) values"
+                                    " (1, 56, 7, 4, 15.7, 15.7, 0.6, 0.6),"
+                                    " (2, 154, 7, 11, 15.7, 15.7, 0.6, 0.6)"),
+                     {});
     if (!error.isValid())
-        error = run(db,
-                    QStringLiteral("select setval('keyboardtypelist_id_seq',"
-                                   " (select max(id) from keyboardtypelist))"),
-                    {});
+        error = runBound(db,
+                         QStringLiteral("select setval('keyboardtypelist_id_seq',"
+                                        " (select max(id) from keyboardtypelist))"),
+                         {});
     if (error.isValid() || !db.commit()) {
         if (!error.isValid())
             error = db.lastError();
@@ -94,23 +87,23 @@ std::optional<KeyboardType> FindKeyboardType(QSqlDatabase db, const QString &typ
 
 QSqlError DeleteSecondLayer(QSqlDatabase db, qint64 fileNr)
 {
-    return run(db,
-               QStringLiteral("delete from presetkeyinfo where presetkeyfilenr = ? and layer = 2"),
-               { fileNr });
+    return runBound(
+            db, QStringLiteral("delete from presetkeyinfo where presetkeyfilenr = ? and layer = 2"),
+            { fileNr });
 }
 
 QSqlError DeleteKeysOutside(QSqlDatabase db, qint64 fileNr, const KeyboardType &geometry)
 {
-    return run(db,
-               QStringLiteral("delete from presetkeyinfo where presetkeyfilenr = ?"
-                              " and (row > ? or col > ?)"),
-               { fileNr, geometry.rows, geometry.cols });
+    return runBound(db,
+                    QStringLiteral("delete from presetkeyinfo where presetkeyfilenr = ?"
+                                   " and (row > ? or col > ?)"),
+                    { fileNr, geometry.rows, geometry.cols });
 }
 
 QSqlError DeleteFileKeys(QSqlDatabase db, qint64 fileNr)
 {
-    return run(db, QStringLiteral("delete from presetkeyinfo where presetkeyfilenr = ?"),
-               { fileNr });
+    return runBound(db, QStringLiteral("delete from presetkeyinfo where presetkeyfilenr = ?"),
+                    { fileNr });
 }
 
 QSqlError FitKeysToFile(QSqlDatabase db, qint64 fileNr, int layerNum, const QString &oldType,
@@ -154,22 +147,24 @@ QSqlError SaveKeyLayer(QSqlDatabase db, qint64 fileNr, const KeyLayer &in, bool 
         ids << q.value(0);
     // One place holds one row: the ones after the first go.
     for (qsizetype i = 1; !error.isValid() && i < ids.size(); ++i)
-        error = run(db, QStringLiteral("delete from presetkeyinfo where id = ?"), { ids[i] });
+        error = runBound(db, QStringLiteral("delete from presetkeyinfo where id = ?"), { ids[i] });
     const QVariantList values = { in.keyType,       clean(in.value),  clean(in.desc), in.showType,
                                   clean(in.prefix), clean(in.suffix), in.fontSize };
     if (!error.isValid() && ids.isEmpty())
-        error = run(db,
-                    QStringLiteral("insert into presetkeyinfo (keytype, keyvalue, keydesc,"
-                                   " showtype, prefixdesc, suffixdesc, fontsize, presetkeyfilenr,"
-                                   " row, col, layer) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    values + place);
+        error = runBound(
+                db,
+                QStringLiteral("insert into presetkeyinfo (keytype, keyvalue, keydesc,"
+                               " showtype, prefixdesc, suffixdesc, fontsize, presetkeyfilenr,"
+                               " row, col, layer) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                values + place);
     else if (!error.isValid())
-        error = run(db,
-                    QStringLiteral("update presetkeyinfo set keytype = ?, keyvalue = ?,"
-                                   " keydesc = ?, showtype = ?, prefixdesc = ?, suffixdesc = ?,"
-                                   " fontsize = ? where presetkeyfilenr = ? and row = ? and"
-                                   " col = ? and layer = ?"),
-                    values + place);
+        error = runBound(
+                db,
+                QStringLiteral("update presetkeyinfo set keytype = ?, keyvalue = ?,"
+                               " keydesc = ?, showtype = ?, prefixdesc = ?, suffixdesc = ?,"
+                               " fontsize = ? where presetkeyfilenr = ? and row = ? and"
+                               " col = ? and layer = ?"),
+                values + place);
     if (inTransaction)
         return error;
     if (error.isValid() || !db.commit()) {
@@ -182,10 +177,10 @@ QSqlError SaveKeyLayer(QSqlDatabase db, qint64 fileNr, const KeyLayer &in, bool 
 
 QSqlError DeleteKeyLayer(QSqlDatabase db, qint64 fileNr, int row, int col, int layer)
 {
-    return run(db,
-               QStringLiteral("delete from presetkeyinfo where presetkeyfilenr = ? and row = ?"
-                              " and col = ? and layer = ?"),
-               { fileNr, row, col, layer });
+    return runBound(db,
+                    QStringLiteral("delete from presetkeyinfo where presetkeyfilenr = ? and row = ?"
+                                   " and col = ? and layer = ?"),
+                    { fileNr, row, col, layer });
 }
 
 std::optional<std::vector<KeyLayer>> LoadKeys(QSqlDatabase db, qint64 fileNr, QSqlError *error)
@@ -272,18 +267,19 @@ QSqlError SeedFunKeys(QSqlDatabase db)
     QSqlError error;
     int id = 0;
     for (const auto &s : seeds) {
-        error = run(db,
-                    QStringLiteral("insert into funkeylist (id, keytype, keyvalue, keydesc)"
-                                   " values (?, ?, ?, ?)"),
-                    { ++id, s.type, QString::fromLatin1(s.value), QString::fromUtf16(s.desc) });
+        error = runBound(
+                db,
+                QStringLiteral("insert into funkeylist (id, keytype, keyvalue, keydesc)"
+                               " values (?, ?, ?, ?)"),
+                { ++id, s.type, QString::fromLatin1(s.value), QString::fromUtf16(s.desc) });
         if (error.isValid())
             break;
     }
     if (!error.isValid())
-        error = run(db,
-                    QStringLiteral("select setval('funkeylist_id_seq',"
-                                   " (select max(id) from funkeylist))"),
-                    {});
+        error = runBound(db,
+                         QStringLiteral("select setval('funkeylist_id_seq',"
+                                        " (select max(id) from funkeylist))"),
+                         {});
     if (error.isValid() || !db.commit()) {
         if (!error.isValid())
             error = db.lastError();

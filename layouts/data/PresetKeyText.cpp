@@ -1,4 +1,5 @@
 #include "layouts/data/PresetKeyText.h"
+#include "layouts/data/BoundQuery.h"
 
 #include "core/base/SafeSave.h"
 #include "core/base/Tokens.h"
@@ -11,6 +12,8 @@
 #include <QVariant>
 
 namespace presetkeys {
+
+using layouts::runBound;
 
 namespace {
 
@@ -39,15 +42,6 @@ QString pluName(QSqlDatabase db, const QString &value)
     if (!q.exec() || !q.next())
         return {};
     return q.value(0).toString();
-}
-
-QSqlError exec(QSqlDatabase db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    return q.exec() ? QSqlError() : q.lastError();
 }
 
 // An empty text, never NULL: the text columns hold no NULLs.
@@ -80,12 +74,12 @@ QSqlError storeKey(QSqlDatabase db, DecodeMode mode, qint64 fileNr, const KeyLin
         if (q.numRowsAffected() > 0)
             return {};
     }
-    return exec(db,
-                QStringLiteral("insert into presetkeyinfo (presetkeyfilenr, layer, row, col,"
-                               " keytype, keyvalue, keydesc, showtype, prefixdesc, suffixdesc,"
-                               " fontsize) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                { fileNr, key.layer, key.row, key.col, key.keyType, key.value, key.desc, d.showType,
-                  d.prefix, d.suffix, d.fontSize });
+    return runBound(db,
+                    QStringLiteral("insert into presetkeyinfo (presetkeyfilenr, layer, row, col,"
+                                   " keytype, keyvalue, keydesc, showtype, prefixdesc, suffixdesc,"
+                                   " fontsize) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    { fileNr, key.layer, key.row, key.col, key.keyType, key.value, key.desc,
+                      d.showType, d.prefix, d.suffix, d.fontSize });
 }
 
 } // namespace
@@ -172,8 +166,8 @@ DecodeResult DecodePresetKeyFile(QSqlDatabase db, const QString &path, DecodeMod
     }
     if (clearFirst) {
         const QSqlError error =
-                exec(db, QStringLiteral("delete from presetkeyinfo where presetkeyfilenr = ?"),
-                     { fileNr });
+                runBound(db, QStringLiteral("delete from presetkeyinfo where presetkeyfilenr = ?"),
+                         { fileNr });
         if (error.isValid()) {
             db.rollback();
             result.errors << error.text();
