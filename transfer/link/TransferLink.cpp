@@ -23,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -329,11 +330,8 @@ private:
         Step s = fill(8, deadline);
         if (s != Step::Ok)
             return s;
-        const uint8_t *head = m_in.data() + m_head;
-        if (head[0] != ScaleReplyPrefix)
-            return Step::BadAnswer;
-        const auto size = frameSizeFromHeader(std::span<const uint8_t>(head + 1, 7));
-        if (!size || *size > MaxAnswerBytes)
+        const auto size = answerSizeAtHead();
+        if (!size)
             return Step::BadAnswer;
         s = fill(*size + 1, deadline);
         if (s != Step::Ok)
@@ -345,12 +343,10 @@ private:
     // copying it: the view holds until the buffer is next filled.
     Step takeAnswerInPlace(uint16_t code, FrameView &answer)
     {
+        const auto size = answerSizeAtHead();
+        if (!size)
+            return Step::BadAnswer;
         const uint8_t *head = m_in.data() + m_head;
-        if (head[0] != ScaleReplyPrefix)
-            return Step::BadAnswer;
-        const auto size = frameSizeFromHeader(std::span<const uint8_t>(head + 1, 7));
-        if (!size || *size > MaxAnswerBytes)
-            return Step::BadAnswer;
         m_head += *size + 1;
         if (checkScaleFrame(std::span<const uint8_t>(head + 1, *size), answer, code)
             != FrameError::None)
@@ -361,12 +357,10 @@ private:
     // The same, copied into a frame of its own.
     Step takeAnswer(uint16_t code, ScaleFrame &answer)
     {
+        const auto size = answerSizeAtHead();
+        if (!size)
+            return Step::BadAnswer;
         const uint8_t *head = m_in.data() + m_head;
-        if (head[0] != ScaleReplyPrefix)
-            return Step::BadAnswer;
-        const auto size = frameSizeFromHeader(std::span<const uint8_t>(head + 1, 7));
-        if (!size || *size > MaxAnswerBytes)
-            return Step::BadAnswer;
         const std::span<const uint8_t> bytes(head, *size + 1);
         m_head += bytes.size();
         if (parseScaleReply(bytes, answer, nullptr, code) != FrameError::None)
@@ -380,10 +374,22 @@ private:
         const std::size_t have = m_tail - m_head;
         if (have < 8)
             return false;
-        const auto size =
-                frameSizeFromHeader(std::span<const uint8_t>(m_in.data() + m_head + 1, 7));
+        const auto size = answerSizeAtHead();
         // A bad header is "here" too: it fails at once.
-        return !size || *size > MaxAnswerBytes || have >= *size + 1;
+        return !size || have >= *size + 1;
+    }
+
+    // The size of the answer frame at the head of the buffer, whose first 8 bytes are there (the
+    // reply prefix not counted); none when the prefix or the length is wrong.
+    std::optional<std::size_t> answerSizeAtHead() const
+    {
+        const uint8_t *head = m_in.data() + m_head;
+        if (head[0] != ScaleReplyPrefix)
+            return std::nullopt;
+        const auto size = frameSizeFromHeader(std::span<const uint8_t>(head + 1, 7));
+        if (!size || *size > MaxAnswerBytes)
+            return std::nullopt;
+        return size;
     }
 
     // Makes at least n bytes available at m_head. Waits for the socket before reading it: the
