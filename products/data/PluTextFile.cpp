@@ -20,10 +20,14 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace plu;
@@ -137,7 +141,8 @@ QString statusText(const QString &pluNr, const QString &name1, const QString &ta
 struct Entry
 {
     int line = 0;
-    PluRecord record;
+    PluRecord record; // FileNr already the target's
+    std::string row; // the record in COPY's text form, line feed included
     bool update = false;
 };
 
@@ -234,11 +239,8 @@ private:
     {
         std::string inserts, updates;
         inserts.reserve(m_batch.size() * 400);
-        for (const Entry &e : m_batch) {
-            PluRecord r = e.record;
-            r.FileNr = m_fileNr;
-            copyRow(e.update ? updates : inserts, r);
-        }
+        for (const Entry &e : m_batch)
+            (e.update ? updates : inserts) += e.row;
         static const QByteArray columns = [] {
             QByteArray s;
             for (int c = 0; c < ColumnCount; ++c)
@@ -437,6 +439,175 @@ private:
     qsizetype m_at = 0;
     bool m_eof = false;
     QString m_error;
+};
+
+// The reading half of an import, on a thread of its own: lines are read, decoded, checked and
+// parsed (and their COPY rows made) while the calling thread stores the batches before them, so
+// the database and the parsing work side by side. The database is only ever used by the calling
+// thread. Lines come in pieces that end where the progress is due (every 50 lines), with the
+// lines that failed to parse; at most a few batches wait, so memory stays flat.
+class LineParser
+{
+public:
+    static constexpr int ProgressEvery = 50;
+    static constexpr std::size_t MaxWaiting = 80; // pieces of 50 lines: two batches ahead
+
+    struct Piece
+    {
+        int progressAt = 0; // the line before which the progress is due, or 0
+        std::vector<Entry> entries;
+        QList<PluImportFailure> failures;
+    };
+
+    LineParser(QFile &file, text::ImportCodingChoice coding, QDate today, qint64 fileNr)
+        : m_file(file),
+          m_coding(coding),
+          m_today(today),
+          m_fileNr(fileNr)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~LineParser()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+    LineParser(const LineParser &) = delete;
+    LineParser &operator=(const LineParser &) = delete;
+
+    // The next piece; false once every line has been handed out (error() tells whether the
+    // file could not be read to its end).
+    bool next(Piece &out)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_pieces.empty() || m_done; });
+        if (m_pieces.empty())
+            return false;
+        out = std::move(m_pieces.front());
+        m_pieces.pop_front();
+        if (m_pieces.size() + 1 == MaxWaiting)
+            m_changed.notify_all();
+        return true;
+    }
+
+    QString error() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+
+private:
+    void run()
+    {
+        QString error;
+        try {
+            error = parseAll();
+        } catch (const std::bad_alloc &) {
+            error = QStringLiteral("out of memory");
+        } catch (const std::exception &e) {
+            error = QString::fromLocal8Bit(e.what());
+        }
+        std::lock_guard lock(m_mutex);
+        m_error = error;
+        m_done = true;
+        m_changed.notify_all();
+    }
+
+    // False when the reader of the pieces has gone.
+    bool hand(Piece &piece)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_pieces.size() < MaxWaiting || m_stop; });
+        if (m_stop)
+            return false;
+        m_pieces.push_back(std::move(piece));
+        piece = Piece();
+        m_changed.notify_all();
+        return true;
+    }
+
+    QString parseAll()
+    {
+        LineReader reader(m_file);
+        std::string_view raw;
+        qint64 rawLength = 0;
+        int lineNo = 0;
+        Piece piece;
+        while (reader.next(raw, rawLength)) {
+            if (lineNo == 0 && m_coding.bomLength > 0 && raw.size() >= m_coding.bomLength)
+                raw.remove_prefix(m_coding.bomLength);
+            // CR LF or a line feed alone ends a line.
+            if (!raw.empty() && raw.back() == '\r')
+                raw.remove_suffix(1);
+            ++lineNo;
+            if (lineNo % ProgressEvery == 0) {
+                if (!hand(piece))
+                    return {};
+                piece.progressAt = lineNo;
+            }
+            parseLine(raw, rawLength, lineNo, piece);
+        }
+        if (!piece.entries.empty() || !piece.failures.isEmpty() || piece.progressAt)
+            hand(piece);
+        return reader.error();
+    }
+
+    void parseLine(std::string_view raw, qint64 rawLength, int lineNo, Piece &piece)
+    {
+        if (std::all_of(raw.begin(), raw.end(),
+                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == 0x1A; }))
+            return; // blank lines (and an old end-of-file mark) are no records
+        if (rawLength > MaxLineBytes) {
+            piece.failures.append(
+                    { lineNo,
+                      QString::fromLatin1(raw.substr(0, std::min<std::size_t>(raw.find(','), 20))),
+                      {},
+                      QStringLiteral("line of %1 bytes, at most %2")
+                              .arg(rawLength)
+                              .arg(MaxLineBytes) });
+            return;
+        }
+        bool valid = true;
+        const QString line = fromImportLine(raw, m_coding.coding, &valid);
+        if (!valid) {
+            const qsizetype bad = line.indexOf(QChar(0xFFFD));
+            const int field = int(QStringView(line).left(bad).count(QLatin1Char(','))) + 1;
+            piece.failures.append({ lineNo, rawPluNumber(line), rawName1(line),
+                                    QStringLiteral("field %1: bytes that are not %2 text")
+                                            .arg(field)
+                                            .arg(m_coding.coding == text::ImportCoding::Utf8
+                                                         ? QStringLiteral("UTF-8")
+                                                         : QStringLiteral("GBK")) });
+            return;
+        }
+        Entry e;
+        e.line = lineNo;
+        if (const std::optional<LineError> err = parseStandardLine(line, e.record, m_today)) {
+            piece.failures.append({ lineNo, rawPluNumber(line), rawName1(line), err->text() });
+            return;
+        }
+        e.record.FileNr = m_fileNr;
+        copyRow(e.row, e.record);
+        piece.entries.push_back(std::move(e));
+    }
+
+    QFile &m_file;
+    const text::ImportCodingChoice m_coding;
+    const QDate m_today;
+    const qint64 m_fileNr;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Piece> m_pieces;
+    bool m_done = false;
+    bool m_stop = false;
+    QString m_error;
+    std::thread m_thread; // last: started once the rest is made
 };
 
 // ---- the standard text export, straight from the server's COPY rows ----
@@ -922,67 +1093,35 @@ PluImportResult ImportStandardText(QSqlDatabase db, const QString &path, qint64 
     };
 
     const QDate today = options.today.isValid() ? options.today : QDate::currentDate();
-    LineReader reader(file);
-    std::string_view raw;
-    qint64 rawLength = 0;
-    int lineNo = 0;
+    LineParser parser(file, coding, today, fileNr);
+    LineParser::Piece piece;
     bool going = true;
-    while (going && reader.next(raw, rawLength)) {
-        if (lineNo == 0 && coding.bomLength > 0 && raw.size() >= coding.bomLength)
-            raw.remove_prefix(coding.bomLength);
-        // CR LF or a line feed alone ends a line.
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
-        ++lineNo;
-        if (lineNo % 50 == 0) {
+    while (going && parser.next(piece)) {
+        if (piece.progressAt) {
             if (options.progress)
-                options.progress(
-                        { PluImportProgress::Reading, lineNo, 0, int(result.failures.size()), {} });
+                options.progress({ PluImportProgress::Reading,
+                                   piece.progressAt,
+                                   0,
+                                   int(result.failures.size()),
+                                   {} });
             if (cancelled()) {
                 result.cancelled = true;
                 return abandon(QStringLiteral("cancelled"));
             }
         }
-        if (std::all_of(raw.begin(), raw.end(),
-                        [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == 0x1A; }))
-            continue; // blank lines (and an old end-of-file mark) are no records
-        if (rawLength > MaxLineBytes) {
-            result.failures.append(
-                    { lineNo,
-                      QString::fromLatin1(raw.substr(0, std::min<std::size_t>(raw.find(','), 20))),
-                      {},
-                      QStringLiteral("line of %1 bytes, at most %2")
-                              .arg(rawLength)
-                              .arg(MaxLineBytes) });
-            continue;
+        result.failures.append(std::move(piece.failures));
+        for (Entry &e : piece.entries) {
+            if (!storer) {
+                if (const QString why = begin(); !why.isEmpty())
+                    return abandon(why);
+            }
+            going = storer->add(std::move(e));
+            if (!going)
+                break;
         }
-        bool valid = true;
-        const QString line = fromImportLine(raw, coding.coding, &valid);
-        if (!valid) {
-            const qsizetype bad = line.indexOf(QChar(0xFFFD));
-            const int field = int(QStringView(line).left(bad).count(QLatin1Char(','))) + 1;
-            result.failures.append({ lineNo, rawPluNumber(line), rawName1(line),
-                                     QStringLiteral("field %1: bytes that are not %2 text")
-                                             .arg(field)
-                                             .arg(coding.coding == text::ImportCoding::Utf8
-                                                          ? QStringLiteral("UTF-8")
-                                                          : QStringLiteral("GBK")) });
-            continue;
-        }
-        Entry e;
-        e.line = lineNo;
-        if (const std::optional<LineError> err = parseStandardLine(line, e.record, today)) {
-            result.failures.append({ lineNo, rawPluNumber(line), rawName1(line), err->text() });
-            continue;
-        }
-        if (!storer) {
-            if (const QString why = begin(); !why.isEmpty())
-                return abandon(why);
-        }
-        going = storer->add(std::move(e));
     }
-    if (!reader.error().isEmpty())
-        return abandon(reader.error());
+    if (going && !parser.error().isEmpty())
+        return abandon(parser.error());
     if (!storer) {
         // Not one line to store: the database was not touched.
         result.status.clear();

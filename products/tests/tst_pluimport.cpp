@@ -453,6 +453,8 @@ void tst_PluImport::replaceKeepsOldRecordsOnFailure_data()
     QTest::newRow("every line fails") << 2 << false;
     QTest::newRow("cancelled") << 3 << false;
     QTest::newRow("no data lines") << 4 << false;
+    // More lines than the reading side may hold ahead of the store: it must be stopped.
+    QTest::newRow("cancelled with lines waiting") << 5 << false;
 }
 
 void tst_PluImport::replaceKeepsOldRecordsOnFailure()
@@ -464,7 +466,7 @@ void tst_PluImport::replaceKeepsOldRecordsOnFailure()
     const QList<PluRecord> old = rows(m_fileNr);
 
     QStringList lines;
-    for (int plu = 10; plu < 130; ++plu)
+    for (int plu = 10; plu < (kind == 5 ? 20010 : 130); ++plu)
         lines << (kind == 2 ? QStringLiteral("x,bad") : formatStandardLine(sample(plu)));
     QString path = kind == 1 ? m_dir.filePath("missing.plu")
             : kind == 4      ? writeLines({ "", "  " })
@@ -474,7 +476,7 @@ void tst_PluImport::replaceKeepsOldRecordsOnFailure()
     PluImportOptions options{ true,
                               [&](const PluImportProgress &) {
                                   ++calls;
-                                  cancel = kind == 3;
+                                  cancel = kind == 3 || kind == 5;
                               },
                               &cancel, Today };
     const PluImportResult res = ImportStandardText(m_db, path, m_fileNr, options);
@@ -487,7 +489,7 @@ void tst_PluImport::replaceKeepsOldRecordsOnFailure()
         QCOMPARE(rows(m_fileNr), old);
         QCOMPARE(res.stored, 0);
         QCOMPARE(res.ok, kind == 4);
-        QCOMPARE(res.cancelled, kind == 3);
+        QCOMPARE(res.cancelled, kind == 3 || kind == 5);
         QCOMPARE(res.opened, kind != 1);
         if (kind == 2)
             QCOMPARE(res.failed, 120);
