@@ -1,11 +1,18 @@
 #include "smartscale/data/RecognitionStore.h"
 
+#include "core/base/PgCopy.h"
+#include "core/base/PgHandle.h"
 #include "core/text/Gbk.h"
 
 #include <QFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <string>
 
 namespace aidata {
 
@@ -76,6 +83,39 @@ QVariantList valuesAfterPluNr(const RecognitionRecord &r)
     for (const RecognitionSlot &s : r.entries)
         v << s.priority << s.key << textParam(s.keyName) << s.frequency;
     return v;
+}
+
+// A record as a row of COPY's text form: the file number, the PLU number and the values after
+// it in column order (the same values the statements bind), line feed included.
+void appendCopyRow(std::string &out, qint64 fileNr, const RecognitionRecord &r)
+{
+    auto number = [&out](auto v) {
+        char buf[32];
+        const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+        out.append(buf, end);
+    };
+    number(fileNr);
+    out += '\t';
+    number(r.pluNr);
+    for (const QVariant &v : valuesAfterPluNr(r)) {
+        out += '\t';
+        switch (v.typeId()) {
+        case QMetaType::Int:
+            number(v.toInt());
+            break;
+        case QMetaType::Double:
+            number(v.toDouble());
+            break;
+        default:
+            pgcopy::appendText(out, v.toString());
+        }
+    }
+    out += '\n';
+}
+
+QByteArray copyColumns()
+{
+    return QStringLiteral("filenr, %1").arg(recordColumns().join(QStringLiteral(", "))).toUtf8();
 }
 
 bool blank(const QString &text)
@@ -200,18 +240,66 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
     const QString badText = utf8 ? QStringLiteral("the line is not UTF-8 text")
                                  : QStringLiteral("the line is not GBK text");
 
-    // Lines go in runs under one savepoint, a round trip a line. When a line of a run fails,
-    // the run is undone and stored again line by line, each under its own savepoint, so that
-    // only the failing line is left out.
-    constexpr qsizetype RunLines = 200;
-    for (qsizetype first = 0; first < lines.size(); first += RunLines) {
-        const qsizetype last = std::min(lines.size(), first + RunLines);
-        const QSet<int> knownBefore = known;
-        bool runOk = mark.exec(QStringLiteral("savepoint recognition_run"));
-        for (qsizetype i = first; runOk && i < last; ++i) {
-            if (lines[i].valid)
-                runOk = store(lines[i].record).isEmpty();
+    // Lines go in runs under one savepoint: the new records of a run in one COPY, the known
+    // ones in one update from a staging table. A PLU number comes at most once in a run, so
+    // the later of two lines updates what the earlier stored. When a run fails, it is undone
+    // and stored again line by line, each under its own savepoint, so that only the failing
+    // line is left out.
+    constexpr qsizetype RunLines = 2000;
+    PGconn *const pg = PgHandle(db);
+    bool stageReady = false;
+    const QByteArray columns = copyColumns();
+    // The run's records through COPY; false when the database refused them.
+    const auto storeRun = [&](qsizetype first, qsizetype last) {
+        std::string inserts, updates;
+        inserts.reserve(std::size_t(last - first) * 160);
+        for (qsizetype i = first; i < last; ++i) {
+            if (!lines[i].valid)
+                continue;
+            const RecognitionRecord &r = lines[i].record;
+            const bool exists = !options.clearFirst && known.contains(r.pluNr);
+            appendCopyRow(exists ? updates : inserts, fileNr, r);
+            known.insert(r.pluNr);
         }
+        if (!inserts.empty()
+            && !pgcopy::copyIn(pg, "copy aipluinfo (" + columns + ") from stdin", inserts.data(),
+                               inserts.size())
+                        .isEmpty())
+            return false;
+        if (updates.empty())
+            return true;
+        if (!stageReady
+            || !pgcopy::copyIn(pg, "copy recognition_stage (" + columns + ") from stdin",
+                               updates.data(), updates.size())
+                        .isEmpty())
+            return false;
+        QStringList sets;
+        for (qsizetype c = 1; c < recordColumns().size(); ++c)
+            sets << QStringLiteral("%1 = s.%1").arg(recordColumns()[c]);
+        return mark.exec(QStringLiteral("update aipluinfo a set %1 from recognition_stage s "
+                                        "where a.filenr = s.filenr and a.plunr = s.plunr")
+                                 .arg(sets.join(QStringLiteral(", "))))
+                && mark.exec(QStringLiteral("truncate recognition_stage"));
+    };
+    for (qsizetype first = 0, last = 0; first < lines.size(); first = last) {
+        QSet<int> runPlus;
+        for (last = first; last < lines.size() && last - first < RunLines; ++last) {
+            if (!lines[last].valid)
+                continue;
+            if (runPlus.contains(lines[last].record.pluNr))
+                break;
+            runPlus.insert(lines[last].record.pluNr);
+        }
+        const QSet<int> knownBefore = known;
+        bool runOk = pg != nullptr;
+        if (runOk && !stageReady && !options.clearFirst) {
+            // Dropped with the transaction; made outside the run's savepoint so that an undone
+            // run keeps it.
+            stageReady = mark.exec(QStringLiteral("create temp table recognition_stage on commit "
+                                                  "drop as select * from aipluinfo with no data"));
+        }
+        const bool marked = runOk && mark.exec(QStringLiteral("savepoint recognition_run"));
+        runOk = marked && storeRun(first, last);
         if (runOk) {
             mark.exec(QStringLiteral("release savepoint recognition_run"));
             for (qsizetype i = first; i < last; ++i) {
@@ -223,8 +311,10 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
             }
             continue;
         }
-        mark.exec(QStringLiteral("rollback to savepoint recognition_run"));
-        mark.exec(QStringLiteral("release savepoint recognition_run"));
+        if (marked) {
+            mark.exec(QStringLiteral("rollback to savepoint recognition_run"));
+            mark.exec(QStringLiteral("release savepoint recognition_run"));
+        }
         known = knownBefore;
         for (qsizetype i = first; i < last; ++i) {
             const RecognitionRecord &r = lines[i].record;

@@ -130,8 +130,8 @@ private slots:
         QCOMPARE(first.status, importedLine(2, "Pear", 2));
         // A known PLU number updates its row, a new one is inserted; the other file is untouched.
         import(line(9, "Other"), false, OtherFile);
-        QVERIFY(import(line(2, "Pear's") + line(3, "Plum")).ok);
-        QCOMPARE(rows(), QStringList({ "1:Apple", QString("2:Pear\u2019s"), "3:Plum" }));
+        QVERIFY(import(line(2, "Pear's") + line(3, "Plum\\1")).ok);
+        QCOMPARE(rows(), QStringList({ "1:Apple", QString("2:Pear\u2019s"), "3:Plum\\1" }));
         QCOMPARE(rows(OtherFile), QStringList{ "9:Other" });
     }
 
@@ -153,9 +153,16 @@ private slots:
         QCOMPARE(rows(), result);
     }
 
+    void failingLineIsUndoneAlone_data()
+    {
+        QTest::addColumn<bool>("known");
+        QTest::newRow("refused as a new record") << false;
+        QTest::newRow("refused as an update") << true;
+    }
     void failingLineIsUndoneAlone()
     {
-        import(line(1, "kept"));
+        QFETCH(bool, known);
+        import(line(1, "kept") + (known ? line(12, "old") + line(13, "old") : QString()));
         testdb::exec(m_db,
                      "create or replace function refuse_plu() returns trigger language plpgsql as "
                      "$$ begin if new.plunr = 13 then raise exception 'PLU 13 refused'; end if; "
@@ -174,7 +181,9 @@ private slots:
         QVERIFY2(progress.value(1).startsWith("13\tbad    \tAI数据导入失败！Err:"),
                  qPrintable(progress.value(1)));
         QVERIFY(progress.value(1).contains("PLU 13 refused"));
-        QCOMPARE(rows(), QStringList({ "1:kept", "12:a", "14:c" }));
+        QCOMPARE(rows(),
+                 known ? QStringList({ "1:kept", "12:a", "13:old", "14:c" })
+                       : QStringList({ "1:kept", "12:a", "14:c" }));
     }
 
     void failureInALaterRunOfLines()
