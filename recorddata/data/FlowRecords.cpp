@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <string>
+
 namespace recdata {
 
 QString flowWhere(const FlowCondition &c)
@@ -109,7 +111,10 @@ bool ExportFlowCsv(QSqlDatabase db, const FlowCondition &c, const QString &path,
     };
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select tradetime, flownr, plunr, ean_nr, pluname, oldprice, "
+    // The time as the text the file shows: exactly what is stored, without a round through
+    // the local time zone for every line.
+    q.prepare(QStringLiteral("select to_char(tradetime, 'YYYY-MM-DD HH24:MI:SS'), flownr, plunr, "
+                             "ean_nr, pluname, oldprice, "
                              "currentprice, weight, count, totalprice, totalprice2, byweight, "
                              "pricetypedesc, operatorno, scalenr, tradetype, tradetypedesc, "
                              "weightorcounttypedesc, papertype from scaleflowinfo where ")
@@ -120,10 +125,18 @@ bool ExportFlowCsv(QSqlDatabase db, const FlowCondition &c, const QString &path,
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail(file.errorString());
-    auto write = [&file](const QString &line) {
-        const std::string bytes = text::utf16ToGbk(line.toStdU16String());
-        return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size())
-                && file.flush();
+    // Lines are gathered and written a megabyte at a time; the last write and the flush are
+    // checked as well, so a full disk is never reported as an export.
+    std::string pending;
+    auto writePending = [&file, &pending] {
+        const bool ok =
+                file.write(pending.data(), qint64(pending.size())) == qint64(pending.size());
+        pending.clear();
+        return ok;
+    };
+    auto write = [&](const QString &line) {
+        pending += text::utf16ToGbk(line.toStdU16String());
+        return pending.size() < (std::size_t(1) << 20) || writePending();
     };
     if (!write(QStringLiteral("交易时间,流水号,商品编码,货号,品名,原单价,交易单价,重量,数量,"
                               "商品总价,收据总价,计价方式,单价类型,操作员号,秤号,交易类型,"
@@ -140,9 +153,9 @@ bool ExportFlowCsv(QSqlDatabase db, const FlowCondition &c, const QString &path,
         name.replace(QLatin1Char('\r'), QLatin1Char(' '))
                 .replace(QLatin1Char('\n'), QLatin1Char(' '));
         f.clear();
-        f << q.value(0).toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
-          << q.value(1).toString() << (subtotal ? QStringLiteral("-") : q.value(2).toString())
-          << q.value(3).toString() << name;
+        f << q.value(0).toString() << q.value(1).toString()
+          << (subtotal ? QStringLiteral("-") : q.value(2).toString()) << q.value(3).toString()
+          << name;
         for (int i = 5; i <= 10; ++i)
             f << plain(q.value(i));
         f << byWeightText(q.value(11).toInt(), tradeType, QString()) << q.value(12).toString()
@@ -154,6 +167,8 @@ bool ExportFlowCsv(QSqlDatabase db, const FlowCondition &c, const QString &path,
     }
     if (q.lastError().isValid())
         return fail(q.lastError().text());
+    if (!writePending() || !file.flush())
+        return fail(file.errorString());
     file.close();
     return true;
 }

@@ -260,6 +260,13 @@ private slots:
         m_chosen = m_fx.dir.filePath("no/such/folder/flow.csv");
         frame.btnExport->click();
         QCOMPARE(rec.texts, QStringList("提示|流水导出失败，请在检查后重试！|0"));
+        // A disk that is full: the writes fail, and so does the export.
+        if (QFile::exists("/dev/full")) {
+            rec.texts.clear();
+            m_chosen = "/dev/full";
+            frame.btnExport->click();
+            QCOMPARE(rec.texts, QStringList("提示|流水导出失败，请在检查后重试！|0"));
+        }
         // A cancelled dialog: nothing.
         rec.texts.clear();
         m_chosen.clear();
