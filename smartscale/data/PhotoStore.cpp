@@ -513,7 +513,7 @@ void matchEntry(const MatchRun &run, FolderPlus &plus, const IndexEntry &e, cons
         for (const QString &twin : names.values(key))
             if (twin != name && dir.remove(twin))
                 names.remove(key, twin);
-        if (CopyPicture(picture, run.photoDir + name) && !names.contains(key, name))
+        if (CopyPicture(picture, run.photoDir + name, false) && !names.contains(key, name))
             names.insert(key, name);
     }
 }
@@ -545,6 +545,12 @@ bool AutoMatch(const MatchRun &run, const QList<QByteArray> &pieces, QString *er
         matchEntry(run, plus, e, picture, names);
         if (run.lineDone)
             run.lineDone();
+    }
+    // The photos go to the disk once, before the marks that name them are stored.
+    if (!SyncFolder(run.photoDir)) {
+        if (error)
+            *error = QStringLiteral("the photos could not be written to the disk");
+        return false;
     }
     return plus.write(run.db, run.folderNr, error);
 }

@@ -6,6 +6,13 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace smartpics {
 
 QStringList ScaleAddresses(QSqlDatabase db, const QString &scaleNos)
@@ -175,7 +182,7 @@ void RemovePhotos(const QString &dir, qint64 pluNr, const QString &keep)
     }
 }
 
-bool CopyPicture(const QString &source, const QString &target)
+bool CopyPicture(const QString &source, const QString &target, bool synced)
 {
     const QFileInfo from(source);
     const QFileInfo to(target);
@@ -186,14 +193,40 @@ bool CopyPicture(const QString &source, const QString &target)
     // Copied beside the target first, so a failed copy keeps the old picture.
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
-    if (!QFile::copy(source, part))
-        return false;
+    if (synced) {
+        // QFile::copy writes the copy to the disk before it returns.
+        if (!QFile::copy(source, part))
+            return false;
+    } else {
+        std::error_code ec;
+        std::filesystem::copy_file(QFile::encodeName(source).toStdString(),
+                                   QFile::encodeName(part).toStdString(),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) {
+            QFile::remove(part);
+            return false;
+        }
+    }
     QFile::remove(target);
     if (!QFile::rename(part, target)) {
         QFile::remove(part);
         return false;
     }
     return true;
+}
+
+bool SyncFolder(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::syncfs(fd) == 0;
+    if (!ok && errno == ENOSYS) {
+        ::sync(); // a kernel without syncfs: everything, then
+        ok = true;
+    }
+    ::close(fd);
+    return ok;
 }
 
 bool SetPhoto(const QString &dir, qint64 pluNr, const QString &picFile)

@@ -56,7 +56,11 @@ int RemovePngTwins(const QString &dir, const QList<qint64> &pluNrs);
 // Deletes every n.jpg and n.png of PLU n except the file named keep (a bare name, may be empty).
 void RemovePhotos(const QString &dir, qint64 pluNr, const QString &keep = {});
 // Copies source onto target, replacing it; copying a file onto itself leaves it as it is.
-bool CopyPicture(const QString &source, const QString &target);
+// With `synced` the copy is on the disk when the call returns; a run of many copies passes false
+// and ends with SyncFolder once.
+bool CopyPicture(const QString &source, const QString &target, bool synced = true);
+// Puts what was written to the file system of dir on the disk. False when that failed.
+bool SyncFolder(const QString &dir);
 // Makes picFile the photo of PLU n in dir: the photos of the other extension go, the file is
 // copied under n with picFile's extension as written. False when the copy failed.
 bool SetPhoto(const QString &dir, qint64 pluNr, const QString &picFile);
