@@ -183,6 +183,32 @@ private slots:
         QCOMPARE(files(dir.path()), after);
     }
 
+    // A copy replaces the target, a failed one keeps it and leaves nothing beside it; the same
+    // with the copy synced at once and with the copy of a run that syncs its folder at the end.
+    void copyPicture_data()
+    {
+        QTest::addColumn<bool>("synced");
+        QTest::newRow("synced") << true;
+        QTest::newRow("synced later") << false;
+    }
+    void copyPicture()
+    {
+        QFETCH(bool, synced);
+        QTemporaryDir dir;
+        touch(dir.filePath("new.jpg"), "new");
+        touch(dir.filePath("1.jpg"), "old");
+        QVERIFY(smartpics::CopyPicture(dir.filePath("new.jpg"), dir.filePath("1.jpg"), synced));
+        QCOMPARE(content(dir.filePath("1.jpg")), QByteArray("new"));
+        QVERIFY(!smartpics::CopyPicture(dir.filePath("gone.jpg"), dir.filePath("1.jpg"), synced));
+        QCOMPARE(content(dir.filePath("1.jpg")), QByteArray("new"));
+        QVERIFY(!smartpics::CopyPicture(dir.filePath("new.jpg"), dir.filePath("no/such/1.jpg"),
+                                        synced));
+        QVERIFY(smartpics::CopyPicture(dir.filePath("1.jpg"), dir.filePath("1.jpg"), synced));
+        QCOMPARE(files(dir.path()), QStringList({ "1.jpg", "new.jpg" }));
+        QVERIFY(smartpics::SyncFolder(dir.path()));
+        QVERIFY(!smartpics::SyncFolder(dir.filePath("no such folder")));
+    }
+
     void indexPieces()
     {
         QByteArray longLine(5000, 'a');
