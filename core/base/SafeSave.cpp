@@ -30,56 +30,100 @@ bool fail(QString *error, const QString &text)
 bool replaceFile(const QString &path, QByteArrayView bytes, QString *error,
                  std::optional<QFileDevice::Permissions> newPerms)
 {
-    const QByteArray target = QFile::encodeName(path);
-    struct stat old
-    {
-    };
-    const bool existed = ::stat(target.constData(), &old) == 0;
+    FileWriter out(path, newPerms);
+    if (!out.open(error))
+        return false;
+    out.write(bytes);
+    return out.commit(error);
+}
 
-    // A name of our own beside the target, so the rename stays on one filesystem.
-    QByteArray temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = target + ".tmp" + QByteArray::number(::getpid()) + '_' + QByteArray::number(attempt);
-        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return fail(error, reason(QStringLiteral("cannot create a file beside"), path, errno));
+FileWriter::FileWriter(const QString &path, std::optional<QFileDevice::Permissions> newPerms)
+    : m_path(path),
+      m_newPerms(newPerms),
+      m_target(QFile::encodeName(path))
+{
+}
+
+FileWriter::~FileWriter()
+{
+    discard();
+}
+
+void FileWriter::discard()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlink(m_temp.constData());
     }
-    if (fd < 0)
-        return fail(error, reason(QStringLiteral("cannot create a file beside"), path, EEXIST));
+}
 
-    int err = 0;
+bool FileWriter::open(QString *error)
+{
+    discard();
+    m_err = 0;
+    // A name of our own beside the target, so the rename stays on one filesystem.
+    for (int attempt = 0; m_fd < 0 && attempt < 100; ++attempt) {
+        m_temp = m_target + ".tmp" + QByteArray::number(::getpid()) + '_'
+                + QByteArray::number(attempt);
+        m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd < 0 && errno != EEXIST)
+            return fail(error,
+                        reason(QStringLiteral("cannot create a file beside"), m_path, errno));
+    }
+    if (m_fd < 0)
+        return fail(error, reason(QStringLiteral("cannot create a file beside"), m_path, EEXIST));
+    return true;
+}
+
+bool FileWriter::write(QByteArrayView bytes)
+{
+    if (m_fd < 0 && m_err == 0)
+        m_err = EBADF;
     const char *p = bytes.data();
     qsizetype left = bytes.size();
-    while (left > 0 && err == 0) {
-        const ssize_t n = ::write(fd, p, std::size_t(left));
+    while (left > 0 && m_err == 0) {
+        const ssize_t n = ::write(m_fd, p, std::size_t(left));
         if (n < 0) {
             if (errno != EINTR)
-                err = errno;
+                m_err = errno;
         } else if (n == 0) {
-            err = ENOSPC;
+            m_err = ENOSPC;
         } else {
             p += n;
             left -= n;
         }
     }
-    if (err == 0 && existed && ::fchmod(fd, old.st_mode & 07777) != 0)
+    return m_err == 0;
+}
+
+bool FileWriter::commit(QString *error)
+{
+    if (m_fd < 0)
+        return fail(error, reason(QStringLiteral("cannot save"), m_path, m_err ? m_err : EBADF));
+    struct stat old
+    {
+    };
+    const bool existed = ::stat(m_target.constData(), &old) == 0;
+    int err = m_err;
+    if (err == 0 && existed && ::fchmod(m_fd, old.st_mode & 07777) != 0)
         err = errno;
-    if (err == 0 && ::fsync(fd) != 0)
+    if (err == 0 && ::fsync(m_fd) != 0)
         err = errno;
-    if (::close(fd) != 0 && err == 0)
+    if (::close(m_fd) != 0 && err == 0)
         err = errno;
-    if (err == 0 && !existed && newPerms
-        && !QFile::setPermissions(QFile::decodeName(temp), *newPerms))
+    m_fd = -1;
+    if (err == 0 && !existed && m_newPerms
+        && !QFile::setPermissions(QFile::decodeName(m_temp), *m_newPerms))
         err = EPERM;
-    if (err == 0 && ::rename(temp.constData(), target.constData()) != 0)
+    if (err == 0 && ::rename(m_temp.constData(), m_target.constData()) != 0)
         err = errno;
     if (err != 0) {
-        ::unlink(temp.constData());
-        return fail(error, reason(QStringLiteral("cannot save"), path, err));
+        ::unlink(m_temp.constData());
+        return fail(error, reason(QStringLiteral("cannot save"), m_path, err));
     }
     // The rename itself reaches the disk with the folder.
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);

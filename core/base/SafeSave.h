@@ -18,4 +18,34 @@ namespace safesave {
 bool replaceFile(const QString &path, QByteArrayView bytes, QString *error = nullptr,
                  std::optional<QFileDevice::Permissions> newPerms = std::nullopt);
 
+// The same for a file written in pieces (a large export): each piece goes to the temporary file
+// as it comes, commit() syncs it and renames it over `path`. Until the commit the old file is
+// untouched; an object dropped without one removes its temporary file.
+class FileWriter
+{
+public:
+    explicit FileWriter(const QString &path,
+                        std::optional<QFileDevice::Permissions> newPerms = std::nullopt);
+    ~FileWriter();
+    FileWriter(const FileWriter &) = delete;
+    FileWriter &operator=(const FileWriter &) = delete;
+
+    // Creates the temporary file; false (and *error) when it cannot be made.
+    bool open(QString *error = nullptr);
+    // Appends bytes; false once a write has failed (commit then reports why).
+    bool write(QByteArrayView bytes);
+    // Puts the file in place; false (and *error) when anything on the way failed.
+    bool commit(QString *error = nullptr);
+
+private:
+    void discard();
+
+    QString m_path;
+    std::optional<QFileDevice::Permissions> m_newPerms;
+    QByteArray m_target;
+    QByteArray m_temp;
+    int m_fd = -1;
+    int m_err = 0;
+};
+
 } // namespace safesave

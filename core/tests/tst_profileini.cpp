@@ -1,4 +1,5 @@
 #include "core/base/ProfileIni.h"
+#include "core/base/SafeSave.h"
 #include "core/text/Gbk.h"
 #include "tests/support/SmallDisk.h"
 
@@ -173,6 +174,45 @@ private slots:
         QCOMPARE(readRaw(path), before);
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
                  QStringList({ "config.ini", "filler" })); // no temporary file left behind
+    }
+
+    // A file written in pieces (a large export): it replaces the old file only when committed;
+    // a writer dropped halfway, or a disk that fills up halfway, leaves the old file and no
+    // temporary file.
+    void fileWrittenInPieces()
+    {
+        testdisk::SmallDisk disk;
+        QVERIFY2(disk.mounted(), qPrintable(disk.error()));
+        const QString path = disk.filePath("export.plu");
+        writeRaw(path, "old");
+        const QByteArray piece(40 * 1024, 'x');
+        {
+            safesave::FileWriter out(path);
+            QVERIFY(out.open());
+            QVERIFY(out.write(piece));
+        }
+        QCOMPARE(readRaw(path), QByteArray("old"));
+        {
+            safesave::FileWriter out(path);
+            QVERIFY(out.open());
+            QVERIFY(out.write(piece) && out.write("end"));
+            QVERIFY(out.commit());
+        }
+        QCOMPARE(readRaw(path), piece + "end");
+        {
+            safesave::FileWriter out(path);
+            QVERIFY(out.open());
+            bool written = true;
+            for (int i = 0; i < 10 && written; ++i) // 400 KB on a disk of 256 KB
+                written = out.write(piece);
+            QVERIFY(!written);
+            QString error;
+            QVERIFY(!out.commit(&error));
+            QVERIFY2(error.contains("No space"), qPrintable(error));
+        }
+        QCOMPARE(readRaw(path), piece + "end");
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
+                 QStringList({ "export.plu" }));
     }
 
 private:

@@ -978,6 +978,11 @@ bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QSt
         return fail(QStringLiteral("no PostgreSQL connection"));
     // The rows come as COPY text and are written without a record in between: on files of a
     // million lines the per-value work of a query result costs several times the server's.
+    // The file is written as the rows come, into a file beside it that replaces it at the end,
+    // so memory stays the same at any size and a failed export leaves the old file.
+    safesave::FileWriter out(path);
+    if (QString e; !out.open(&e))
+        return fail(e);
     const char *dateStyle = PQparameterStatus(pg, "DateStyle");
     const bool isoDates = dateStyle && std::string_view(dateStyle).starts_with("ISO");
     PGresult *res = PQexec(pg, exportCopySql(fileNr, isoDates).c_str());
@@ -989,7 +994,7 @@ bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QSt
         return fail(e.isEmpty() ? QStringLiteral("COPY refused") : e);
     }
     PQclear(res);
-    QByteArray file;
+    QByteArray piece;
     std::string run; // lines in UTF-8, converted to GBK 1 MB at a time
     std::string scratch;
     DateTexts dates;
@@ -1002,8 +1007,10 @@ bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QSt
             rowsOk = false;
         PQfreemem(row);
         if (run.size() >= (1u << 20)) {
-            gbk.append(file, run);
+            gbk.append(piece, run);
             run.clear();
+            out.write(piece);
+            piece.clear();
         }
     }
     QString copyError;
@@ -1018,9 +1025,10 @@ bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QSt
         return fail(copyError);
     if (!rowsOk)
         return fail(QStringLiteral("unexpected row from the server"));
-    gbk.append(file, run);
+    gbk.append(piece, run);
+    out.write(piece);
     QString saveError;
-    if (!safesave::replaceFile(path, file, &saveError))
+    if (!out.commit(&saveError))
         return fail(saveError);
     return true;
 }
