@@ -249,6 +249,14 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
     PGconn *const pg = PgHandle(db);
     bool stageReady = false;
     const QByteArray columns = copyColumns();
+    const QString updateFromStage = [] {
+        QStringList sets;
+        for (qsizetype c = 1; c < recordColumns().size(); ++c)
+            sets << QStringLiteral("%1 = s.%1").arg(recordColumns()[c]);
+        return QStringLiteral("update aipluinfo a set %1 from recognition_stage s "
+                              "where a.filenr = s.filenr and a.plunr = s.plunr")
+                .arg(sets.join(QStringLiteral(", ")));
+    }();
     // The run's records through COPY; false when the database refused them.
     const auto storeRun = [&](qsizetype first, qsizetype last) {
         std::string inserts, updates;
@@ -273,12 +281,7 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
                                updates.data(), updates.size())
                         .isEmpty())
             return false;
-        QStringList sets;
-        for (qsizetype c = 1; c < recordColumns().size(); ++c)
-            sets << QStringLiteral("%1 = s.%1").arg(recordColumns()[c]);
-        return mark.exec(QStringLiteral("update aipluinfo a set %1 from recognition_stage s "
-                                        "where a.filenr = s.filenr and a.plunr = s.plunr")
-                                 .arg(sets.join(QStringLiteral(", "))))
+        return mark.exec(updateFromStage)
                 && mark.exec(QStringLiteral("truncate recognition_stage"));
     };
     for (qsizetype first = 0, last = 0; first < lines.size(); first = last) {
