@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <cmath>
+
 using namespace labelmodel;
 using namespace labelui;
 
@@ -34,6 +36,8 @@ struct PanelFixture : TfrxDesignerState
     TKorvaneLabelPage *page = nullptr;
     TLineHeights heights{};
     int modifications = 0;
+    // The designer's measuring unit (0 millimetres .. 4 characters).
+    int unit = 0;
     TFrmSelObjAttrib panel;
 
     PanelFixture()
@@ -41,9 +45,9 @@ struct PanelFixture : TfrxDesignerState
           panel(
                   *this,
                   [this](int code, int value, const QString &text, double number) {
-                      ApplyPanelEdit(*this, heights, 0, code, value, text, number);
+                      ApplyPanelEdit(*this, heights, unit, code, value, text, number);
                   },
-                  [] { return 0; })
+                  [this] { return unit; })
     {
         page = doc.NewLabel();
         SetCurrentPage(page);
@@ -164,7 +168,8 @@ private slots:
     void angleListShowsTheTurnOnTheLabel();
     void textSizeSetsTheLineBox();
     void angleSwapsTheBoxOnce();
-    void positionTypedInMillimetres();
+    void positionInTheUnit_data();
+    void positionInTheUnit();
     void badPositionOnLeaving();
     void severalBarcodesTakeOneNumber();
     void dottedEllipseBecomesSolid();
@@ -260,26 +265,68 @@ void tst_LabelPanel::angleSwapsTheBoxOnce()
     QCOMPARE(f.control<QLineEdit>("edtH")->text(), "20.0");
 }
 
-void tst_LabelPanel::positionTypedInMillimetres()
+void tst_LabelPanel::positionInTheUnit_data()
 {
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QStringList>("shown"); // X, Y, width, height, line gap
+    QTest::addColumn<double>("across"); // pixels per unit for X and width
+    QTest::addColumn<double>("down"); // for Y, height and line gap
+    // A multi-line text at 48, 34 pixels, 96 x 68 pixels, line gap 34 pixels.
+    QTest::newRow("millimetres") << 0 << QStringList{ "12.7", "9.0", "25.4", "18.0", "9.0" } << kMm
+                                 << kMm;
+    QTest::newRow("centimetres") << 1 << QStringList{ "1.3", "0.9", "2.5", "1.8", "0.9" }
+                                 << 96 / 2.54 << 96 / 2.54;
+    QTest::newRow("inches") << 2 << QStringList{ "0.5", "0.4", "1.0", "0.7", "0.4" } << 96.0
+                            << 96.0;
+    QTest::newRow("pixels") << 3 << QStringList{ "48.0", "34.0", "96.0", "68.0", "34.0" } << 1.0
+                            << 1.0;
+    // A character cell is 9.6 wide and 17 high.
+    QTest::newRow("characters") << 4 << QStringList{ "5.0", "2.0", "10.0", "4.0", "2.0" } << 9.6
+                                << 17.0;
+}
+
+// The position row and the line gap show the element in the designer's unit, and a number typed
+// there is taken in that unit.
+void tst_LabelPanel::positionInTheUnit()
+{
+    QFETCH(int, unit);
+    QFETCH(QStringList, shown);
+    QFETCH(double, across);
+    QFETCH(double, down);
     PanelFixture f;
-    auto *t = f.text(80, 20, 0, false);
+    f.unit = unit;
+    auto *t = f.text(96, 68, 0, false);
+    t->SetLeft(48);
+    t->SetTop(34);
+    t->ScaleLineGap = 34;
     f.select({ t });
+    QStringList fields;
+    for (const char *name : { "edtX", "edtY", "edtW", "edtH", "edtLineGap" })
+        fields << f.control<QLineEdit>(name)->text();
+    QCOMPARE(fields, shown);
+
     f.panel.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f.panel));
     auto *x = f.control<QLineEdit>("edtX");
-    QCOMPARE(x->text(), "0.0");
     x->setFocus();
     x->selectAll();
     QTest::keyClicks(x, "1a2.5");
     QCOMPARE(x->text(), "12.5"); // the letter is dropped, the refills left the field alone
-    QCOMPARE(t->Left(), 12.5 * kMm);
+    QVERIFY(std::fabs(t->Left() - 12.5 * across) < 1e-9);
     QCOMPARE(f.modifications, 4); // one step per key that changed the number
     // Leaving the field applies it once more and shows the stored position.
     x->clearFocus();
     QCOMPARE(f.modifications, 5);
-    QCOMPARE(t->Left(), 12.5 * kMm);
+    QVERIFY(std::fabs(t->Left() - 12.5 * across) < 1e-9);
     QCOMPARE(x->text(), "12.5");
+    // Down the label, the unit's vertical step.
+    auto *y = f.control<QLineEdit>("edtY");
+    y->setFocus();
+    y->selectAll();
+    QTest::keyClicks(y, "3");
+    y->clearFocus();
+    QVERIFY2(std::fabs(t->Top() - 3 * down) < 1e-9, qPrintable(QString::number(t->Top())));
+    QCOMPARE(y->text(), "3.0");
 }
 
 void tst_LabelPanel::badPositionOnLeaving()
