@@ -501,18 +501,28 @@ void TKorvaneMemoView::SetScaleFontNarrowFlag(bool v)
     ApplyFontChange();
 }
 
+bool TKorvaneMemoView::WidthFree() const
+{
+    return !(DesignMode && ScaleLimitOneLine && !ResizeUnlocked && m_rotation != 0
+             && m_rotation != 180);
+}
+
+bool TKorvaneMemoView::HeightFree() const
+{
+    return !(DesignMode && ScaleLimitOneLine && !ResizeUnlocked && m_rotation != 90
+             && m_rotation != 270);
+}
+
 void TKorvaneMemoView::SetWidth(double v)
 {
-    if (DesignMode && ScaleLimitOneLine && !ResizeUnlocked && m_rotation != 0 && m_rotation != 180)
-        return;
-    m_width = v;
+    if (WidthFree())
+        m_width = v;
 }
 
 void TKorvaneMemoView::SetHeight(double v)
 {
-    if (DesignMode && ScaleLimitOneLine && !ResizeUnlocked && m_rotation != 90 && m_rotation != 270)
-        return;
-    m_height = v;
+    if (HeightFree())
+        m_height = v;
 }
 
 void TKorvaneMemoView::properties(Props &p)

@@ -257,6 +257,10 @@ public:
 
     void SetWidth(double v) override;
     void SetHeight(double v) override;
+    // False while the one-line lock holds that extent: a one-line text in the designer keeps the
+    // dimension across its line (the height at 0 and 180 degrees, the width at 90 and 270).
+    bool WidthFree() const;
+    bool HeightFree() const;
     // Outside the designer, an AutoWidth text first takes the width of its widest line.
     void Draw(QPainter &c, double sx, double sy, double ox, double oy) override;
     void properties(Props &p) override;

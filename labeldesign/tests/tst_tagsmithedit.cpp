@@ -636,9 +636,14 @@ void tst_TagsmithEdit::arrowKeys_data()
     QTest::newRow("locked: alt leaves it")
             << int(Qt::Key_Right) << int(Qt::AltModifier) << int(rfDontMove) << "String1"
             << QRectF(40, 40, 20, 10);
-    QTest::newRow("locked: shift leaves it")
+    // rfDontSize alone never holds a text (a one-line text carries it from the palette); a
+    // text locked in place keeps its size too.
+    QTest::newRow("rfDontSize: shift still grows a text")
             << int(Qt::Key_Down) << int(Qt::ShiftModifier) << int(rfDontSize) << "String1"
-            << QRectF(40, 40, 20, 10);
+            << QRectF(40, 40, 20, 11);
+    QTest::newRow("locked: shift leaves it")
+            << int(Qt::Key_Down) << int(Qt::ShiftModifier) << int(rfDontSize | rfDontMove)
+            << "String1" << QRectF(40, 40, 20, 10);
 }
 
 void tst_TagsmithEdit::arrowKeys()

@@ -89,6 +89,12 @@ private slots:
     void paletteFilter();
     void paletteDrop_data();
     void paletteDrop();
+    void oneLineTextSizes_data();
+    void oneLineTextSizes();
+    void dragScrollsTheView_data();
+    void dragScrollsTheView();
+    void pastedElementsFollowTheMouse_data();
+    void pastedElementsFollowTheMouse();
 };
 
 void tst_TagsmithPlace::insertOnSurface_data()
@@ -692,6 +698,223 @@ void tst_TagsmithPlace::paletteDrop()
     }
     QVERIFY(saveLabelText(w.DesignedLabel)
                     .contains("<" + obj->className().toLatin1() + " Name=\"" + name.toLatin1()));
+}
+
+void tst_TagsmithPlace::oneLineTextSizes_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("rotated"); // turned to 90 degrees first
+    QTest::addColumn<QSizeF>("growth"); // of width and height
+    // Zoom 1 without snapping: a drag of 20 units, three Shift+arrow presses.
+    QTest::newRow("right handle") << "handle 5" << false << QSizeF(20, 0);
+    QTest::newRow("bottom-right handle: the line keeps its height")
+            << "handle 2" << false << QSizeF(20, 0);
+    QTest::newRow("bottom handle: nothing") << "handle 8" << false << QSizeF(0, 0);
+    QTest::newRow("turned: bottom handle") << "handle 8" << true << QSizeF(0, 20);
+    QTest::newRow("turned: right handle: nothing") << "handle 5" << true << QSizeF(0, 0);
+    QTest::newRow("Shift+Right") << "Shift+Right" << false << QSizeF(3, 0);
+    QTest::newRow("Shift+Down: nothing") << "Shift+Down" << false << QSizeF(0, 0);
+    QTest::newRow("multi-scale with a shape") << "multi-scale" << false << QSizeF(20, 0);
+    QTest::newRow("locked: nothing") << "locked handle 5" << false << QSizeF(0, 0);
+}
+
+// A one-line text dropped from the palette (it carries rfDontSize) takes new sizes from the
+// surface along its line; the extent across the line stays, and a locked one keeps its size.
+void tst_TagsmithPlace::oneLineTextSizes()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, rotated);
+    QFETCH(QSizeF, growth);
+    TagsmithEditor e;
+    QVERIFY(e.start());
+    e.show();
+    TFrmMain &w = e.w();
+    TfrxDesignerWorkspace *s = e.surface();
+    w.SetScale(1);
+    w.SetGridAlign(false);
+    auto *palette = w.findChild<QTreeWidget *>("tvTypeList");
+    palette->setCurrentItem(palette->topLevelItem(5));
+    s->DropAt(palette, QPointF(100, 40));
+    auto *text = dynamic_cast<TKorvaneMemoView *>(w.CurrentPage()->Objects().back());
+    QVERIFY(text);
+    QVERIFY(text->ScaleLimitOneLine);
+    QVERIFY(text->Restrictions & rfDontSize);
+    if (rotated) {
+        e.button("btnRotation")->click();
+        QCOMPARE(text->Rotation(), 90);
+    }
+    if (how.startsWith("locked")) {
+        e.button("btnLock")->click();
+        QVERIFY(text->Restrictions & rfDontMove);
+    }
+    const QRectF before = boxOf(text);
+    const int undoSteps = w.UndoBuffer().UndoSnapshotCount();
+    auto drag = [&](QPointF from) {
+        moveTo(s, px(s, from));
+        QTest::mousePress(s, Qt::LeftButton, {}, px(s, from));
+        moveTo(s, px(s, from + QPointF(20, 20)), Qt::LeftButton);
+        QTest::mouseRelease(s, Qt::LeftButton, {}, px(s, from + QPointF(20, 20)));
+    };
+    if (how.endsWith("handle 5")) {
+        drag(QPointF(before.right(), before.center().y()));
+    } else if (how == "handle 2") {
+        drag(before.bottomRight());
+    } else if (how == "handle 8") {
+        moveTo(s, px(s, QPointF(before.center().x(), before.bottom())));
+        QCOMPARE(s->CurrentHandle(), 8);
+        drag(QPointF(before.center().x(), before.bottom()));
+    } else if (how == "multi-scale") {
+        // A shape whose right edge lies left of the text's: the text's handle scales both by
+        // the bounds' factors.
+        auto *shape = e.add<TKorvaneShapeView>("Shape1", before.left(), before.top(), 10, 10);
+        w.ReloadObjects();
+        w.Selection = { shape, text };
+        moveTo(s, px(s, before.bottomRight()));
+        QCOMPARE(s->CurrentGesture(), TfrxDesignerWorkspace::gsMultiScale);
+        drag(before.bottomRight());
+        const double factor = (before.width() + 20) / before.width();
+        QVERIFY2(std::fabs(shape->Width() - 10 * factor) < 1e-6, qPrintable(show(boxOf(shape))));
+    } else {
+        // Only the presses: the window's release would nudge the text half a unit.
+        const Qt::Key key = how.endsWith("Right") ? Qt::Key_Right : Qt::Key_Down;
+        for (int i = 0; i < 3; ++i)
+            QTest::keyPress(s, key, Qt::ShiftModifier);
+    }
+    const QRectF after = boxOf(text);
+    QVERIFY2(std::fabs(after.width() - before.width() - growth.width()) < 1e-6,
+             qPrintable(show(after)));
+    QVERIFY2(std::fabs(after.height() - before.height() - growth.height()) < 1e-6,
+             qPrintable(show(after)));
+    // The sides away from the handle stay where they were; the change is one undo step.
+    QCOMPARE(after.topLeft(), before.topLeft());
+    if (!growth.isNull() && !how.startsWith("Shift"))
+        QCOMPARE(w.UndoBuffer().UndoSnapshotCount(), undoSteps + 1);
+    // The new width reaches the file.
+    if (growth.width() != 0)
+        QVERIFY(saveLabelText(w.DesignedLabel)
+                        .contains(" Width=\"" + QByteArray::number(after.width(), 'g', 12)));
+}
+
+void tst_TagsmithPlace::dragScrollsTheView_data()
+{
+    QTest::addColumn<bool>("onElement"); // else a rubber band from an empty spot
+    QTest::newRow("moving an element") << true;
+    QTest::newRow("rubber band") << false;
+}
+
+// Dragging past the visible part of the scroll box scrolls it just as far as the pointer needs;
+// without a button the view stays.
+void tst_TagsmithPlace::dragScrollsTheView()
+{
+    QFETCH(bool, onElement);
+    TagsmithEditor e;
+    QVERIFY(e.start());
+    e.show();
+    TFrmMain &w = e.w();
+    TfrxDesignerWorkspace *s = e.surface();
+    auto *shape = e.add<TKorvaneShapeView>("Shape1", 10, 10, 20, 10);
+    w.ReloadObjects();
+    w.SetScale(10);
+    w.SetGridAlign(false);
+    auto *box = w.findChild<QScrollArea *>("ScrollBox");
+    QScrollBar *hbar = box->horizontalScrollBar();
+    QScrollBar *vbar = box->verticalScrollBar();
+    QVERIFY(hbar->maximum() > 300 && vbar->maximum() > 300);
+    hbar->setValue(0);
+    vbar->setValue(0);
+    const QWidget *viewport = box->viewport();
+    // A point 60 pixels beyond the viewport's bottom-right corner, in surface pixels (the
+    // property panel a selection shows narrows the viewport).
+    auto beyondCorner = [&] {
+        return s->mapFrom(box->widget(), QPoint(viewport->width(), viewport->height()))
+                + QPoint(60, 60);
+    };
+    moveTo(s, beyondCorner());
+    QCOMPARE(hbar->value(), 0);
+    QCOMPARE(vbar->value(), 0);
+
+    const QPoint from = onElement ? px(s, QPointF(15, 15)) : px(s, QPointF(20, 5));
+    QTest::mousePress(s, Qt::LeftButton, {}, from);
+    const QPoint beyond = beyondCorner();
+    moveTo(s, beyond, Qt::LeftButton);
+    // The pointer's place in the content is in view again, at the viewport's edge.
+    QCOMPARE(hbar->value(), 60);
+    QCOMPARE(vbar->value(), 60);
+    const QPoint inView = s->mapTo(viewport, beyond);
+    QVERIFY(viewport->rect().contains(inView - QPoint(1, 1)));
+    QTest::mouseRelease(s, Qt::LeftButton, {}, beyond);
+    if (onElement) {
+        QVERIFY(shape->Left() > 10);
+        QVERIFY(shape->Top() > 10);
+    } else {
+        QCOMPARE(w.Selection, std::vector<TfrxComponent *>{ shape });
+    }
+}
+
+void tst_TagsmithPlace::pastedElementsFollowTheMouse_data()
+{
+    QTest::addColumn<bool>("snap"); // grid 10
+    QTest::addColumn<QPointF>("pointer"); // document units
+    QTest::addColumn<QPointF>("first"); // where the first pasted element goes
+    QTest::newRow("without the grid") << false << QPointF(57, 43) << QPointF(57, 43);
+    QTest::newRow("whole grid steps") << true << QPointF(57, 43) << QPointF(50, 40);
+}
+
+// Pasted elements follow the mouse (top-left of the group at the pointer) until a press
+// places them; afterwards the mouse moves nothing, and the press selects nothing else.
+void tst_TagsmithPlace::pastedElementsFollowTheMouse()
+{
+    QFETCH(bool, snap);
+    QFETCH(QPointF, pointer);
+    QFETCH(QPointF, first);
+    TagsmithEditor e;
+    QVERIFY(e.start());
+    e.show();
+    TFrmMain &w = e.w();
+    TfrxDesignerWorkspace *s = e.surface();
+    w.SetScale(2);
+    w.SetGridAlign(snap);
+    s->GridX = s->GridY = 10;
+    auto *a = e.add<TKorvaneShapeView>("Shape1", 30, 20, 20, 10);
+    auto *b = e.add<TKorvaneShapeView>("Shape2", 60, 40, 10, 10);
+    w.ReloadObjects();
+    w.Selection = { a, b };
+    w.UpdateControls();
+    e.button("btnCopy")->click();
+    e.button("btnPaste")->click();
+    QCOMPARE(w.CurrentPage()->Objects().size(), size_t(4));
+    TfrxComponent *pa = w.CurrentPage()->Objects()[2];
+    TfrxComponent *pb = w.CurrentPage()->Objects()[3];
+    QCOMPARE(w.Selection, (std::vector<TfrxComponent *>{ pa, pb }));
+    QVERIFY(s->Following());
+    QCOMPARE(boxOf(pa), QRectF(0, 0, 20, 10));
+    moveTo(s, px(s, pointer));
+    QCOMPARE(boxOf(pa), QRectF(first, QSizeF(20, 10)));
+    QCOMPARE(boxOf(pb), QRectF(first + QPointF(30, 20), QSizeF(10, 10)));
+    moveTo(s, px(s, pointer + QPointF(20, 20)));
+    QCOMPARE(boxOf(pa).topLeft(), first + QPointF(20, 20));
+    const int undoSteps = w.UndoBuffer().UndoSnapshotCount();
+    // The press places them, over the original elements too.
+    QTest::mousePress(s, Qt::LeftButton, {}, px(s, QPointF(35, 25)));
+    QTest::mouseRelease(s, Qt::LeftButton, {}, px(s, QPointF(35, 25)));
+    QVERIFY(!s->Following());
+    QCOMPARE(w.Selection, (std::vector<TfrxComponent *>{ pa, pb }));
+    QCOMPARE(boxOf(pa).topLeft(), first + QPointF(20, 20));
+    QCOMPARE(boxOf(a), QRectF(30, 20, 20, 10));
+    QCOMPARE(w.UndoBuffer().UndoSnapshotCount(), undoSteps + 1);
+    moveTo(s, px(s, QPointF(150, 100)));
+    QCOMPARE(boxOf(pa).topLeft(), first + QPointF(20, 20));
+
+    // Esc (through the select tool) places them where they are.
+    e.button("btnPaste")->click();
+    QVERIFY(s->Following());
+    TfrxComponent *pc = w.CurrentPage()->Objects()[4];
+    moveTo(s, px(s, QPointF(100, 60)));
+    QKeyEvent esc(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&w, &esc);
+    QVERIFY(!s->Following());
+    moveTo(s, px(s, QPointF(150, 100)));
+    QCOMPARE(boxOf(pc).topLeft(), QPointF(100, 60));
 }
 
 QTEST_MAIN(tst_TagsmithPlace)

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -150,6 +151,9 @@ void TfrxDesignerWorkspace::SetGridVisible(bool visible)
 void TfrxDesignerWorkspace::LockUpdates()
 {
     m_locked = true;
+    // The label is about to be replaced: what followed the pointer stays, unreported.
+    m_following = false;
+    m_changed = false;
     BeginInsertion(QString(), 0, 0, 0);
     m_gesture = gsNone;
     m_buttonDown = false;
@@ -165,6 +169,8 @@ void TfrxDesignerWorkspace::RefreshView()
 void TfrxDesignerWorkspace::BeginInsertion(const QString &className, double defaultWidth,
                                            double defaultHeight, int flags)
 {
+    if (m_following)
+        placeFollowing();
     m_insert.ClassName = className;
     m_insert.Left = m_insert.Top = 0;
     m_insert.DefaultWidth = defaultWidth;
@@ -411,6 +417,24 @@ bool isLine(const TfrxComponent *obj)
 {
     return dynamic_cast<const TKorvaneLineView *>(obj) != nullptr;
 }
+// The extents a handle, the multi-scale or Shift+arrow may change. A text element is not held
+// by rfDontSize (a one-line text carries it from the palette): it keeps the extent of its one
+// line, and its whole size while it is locked in place. Any other element keeps its size under
+// rfDontSize.
+struct Sizable
+{
+    bool width, height;
+};
+Sizable sizable(const TfrxComponent *obj)
+{
+    if (const auto *text = dynamic_cast<const TKorvaneMemoView *>(obj)) {
+        if (obj->Restrictions & rfDontMove)
+            return { false, false };
+        return { text->WidthFree(), text->HeightFree() };
+    }
+    const bool free = !(obj->Restrictions & rfDontSize);
+    return { free, free };
+}
 } // namespace
 
 DocBox TfrxDesignerWorkspace::boxOf(const TfrxComponent *obj) const
@@ -475,10 +499,62 @@ void TfrxDesignerWorkspace::reportPosition()
     emit positionChanged(l, t, r - l, b - t);
 }
 
+void TfrxDesignerWorkspace::BeginFollow()
+{
+    const auto selected = m_state.SelectedElements();
+    if (m_locked || selected.empty())
+        return;
+    double l = 1e300, t = 1e300;
+    for (const TfrxComponent *obj : selected) {
+        const DocBox box = boxOf(obj).normalized();
+        l = std::min(l, box.left);
+        t = std::min(t, box.top);
+    }
+    m_following = true;
+    m_changed = false;
+    m_gesture = gsMove;
+    m_handle = hNone;
+    m_lastX = l;
+    m_lastY = t;
+}
+
+void TfrxDesignerWorkspace::placeFollowing()
+{
+    m_following = false;
+    m_gesture = gsNone;
+    for (TfrxComponent *obj : m_state.SelectedElements())
+        obj->SetBounds(round8(obj->Left()), round8(obj->Top()), round8(obj->Width()),
+                       round8(obj->Height()));
+    update();
+    if (m_changed) {
+        m_changed = false;
+        emit modified();
+    }
+    reportPosition();
+}
+
+void TfrxDesignerWorkspace::keepInView(const QPointF &at)
+{
+    QScrollArea *box = nullptr;
+    for (QWidget *w = parentWidget(); w && !box; w = w->parentWidget())
+        box = qobject_cast<QScrollArea *>(w);
+    if (!box || !box->widget() || !box->widget()->isAncestorOf(this))
+        return;
+    // The pointer in the scroll box's content: the surface lies there at the sheet's origin
+    // plus the page's margins at the zoom.
+    const QPoint inContent = mapTo(box->widget(), at.toPoint());
+    box->ensureVisible(inContent.x(), inContent.y(), 0, 0);
+}
+
 void TfrxDesignerWorkspace::mousePressEvent(QMouseEvent *event)
 {
     if (m_locked || !m_state.CurrentPage())
         return;
+    if (m_following) {
+        // Pasted elements that followed the pointer are placed by any press.
+        placeFollowing();
+        return;
+    }
     if (event->button() == Qt::RightButton) {
         m_gesture = m_insert.armed() ? m_gesture : gsNone;
         m_buttonDown = false;
@@ -587,7 +663,14 @@ void TfrxDesignerWorkspace::resizeSelection(double dx, double dy)
     if (selected.size() != 1)
         return;
     TfrxComponent *obj = selected.front();
-    if (obj->Restrictions & rfDontSize)
+    // An extent the element keeps does not take the pointer's delta, so the handle's side of
+    // the box stays where it is.
+    const Sizable free = sizable(obj);
+    if (!free.width)
+        dx = 0;
+    if (!free.height)
+        dy = 0;
+    if (!free.width && !free.height)
         return;
     DocBox box{ obj->Left(), obj->Top(), obj->Width(), obj->Height() };
     applyHandle(m_handle, dx, dy, box);
@@ -613,7 +696,8 @@ bool TfrxDesignerWorkspace::scaleSelection(double dx, double dy)
     const double sx = m_scaleFrom.width == 0 ? 1 : m_scaleNow.width / m_scaleFrom.width;
     const double sy = m_scaleFrom.height == 0 ? 1 : m_scaleNow.height / m_scaleFrom.height;
     for (const auto &[obj, from] : m_scaleBoxes) {
-        if (obj->Restrictions & (rfDontSize | rfDontMove))
+        const Sizable free = sizable(obj);
+        if ((obj->Restrictions & rfDontMove) || (!free.width && !free.height))
             continue;
         const DocBox now = boxOf(obj);
         const double l = (from.left - m_scaleFrom.left) * sx + m_scaleFrom.left;
@@ -643,6 +727,21 @@ void TfrxDesignerWorkspace::mouseMoveEvent(QMouseEvent *event)
     auto snapped = [&](double dx, double dy) {
         return snapDelta(dx, dy, GridX, GridY, GridAlign, alt);
     };
+    if (m_following) {
+        // The pasted selection's top-left follows the pointer by whole grid steps.
+        const SnappedDelta d = snapped(x - m_lastX, y - m_lastY);
+        if (d.move) {
+            moveSelection(d.dx, d.dy);
+            m_changed = true;
+            m_lastX += d.dx;
+            m_lastY += d.dy;
+            update();
+            reportPosition();
+        }
+        return;
+    }
+    if (down)
+        keepInView(event->position());
     if (m_insert.armed()) {
         if (!down) {
             // The outline (or the line's start cross) follows the pointer by whole steps.
@@ -1095,7 +1194,8 @@ void TfrxDesignerWorkspace::keyPressEvent(QKeyEvent *event)
             }
     } else if (mods & Qt::ShiftModifier) {
         for (TfrxComponent *obj : selected) {
-            if (obj->Restrictions & rfDontSize)
+            const Sizable free = sizable(obj);
+            if (!free.width && !free.height)
                 continue;
             const double w = obj->Width() + dx * fx;
             const double h = obj->Height() + dy * fy;

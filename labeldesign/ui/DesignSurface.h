@@ -149,6 +149,11 @@ public:
     // Completes the selection with the other members of its groups, reports it and repaints.
     void SelectionChanged();
 
+    // The selection (just pasted) follows the pointer by whole grid steps, its top-left at the
+    // pointer, until a press places it; Esc, a right press or locking place it where it is.
+    void BeginFollow();
+    bool Following() const { return m_following; }
+
     // Arms the placing of a new element (empty class: ends it); a line draws from a cross.
     void BeginInsertion(const QString &className, double defaultWidth, double defaultHeight,
                         int flags);
@@ -220,6 +225,11 @@ private:
     bool scaleSelection(double dx, double dy);
     void reportPosition();
     void panBy(const QPointF &at);
+    // While a button is down: scrolls the scroll box around the surface just as far as needed
+    // to keep the pointer in view.
+    void keepInView(const QPointF &at);
+    // Ends the following of BeginFollow: the selection stays where it is.
+    void placeFollowing();
     // The selected object whose bottom-right handle scales them all (null: fewer than two).
     labelmodel::TfrxComponent *scaleObject() const;
     // The outline of an armed insertion in screen pixels.
@@ -239,6 +249,7 @@ private:
     int m_handle = 0;
     bool m_buttonDown = false;
     bool m_changed = false;
+    bool m_following = false;
     double m_lastX = 0, m_lastY = 0;
     QPointF m_bandStart, m_bandEnd; // screen pixels
     TInsertion m_insert;

@@ -710,6 +710,9 @@ void TFrmMain::btnPasteClick()
     if (!error.isEmpty())
         msg::show(error, msg::Caption, msg::MB_OK | msg::MB_ICONERROR);
     SetModified(true);
+    // The pasted elements come at the top-left of the page; they follow the mouse until a
+    // press places them.
+    m_workspace->BeginFollow();
 }
 
 void TFrmMain::btnDelClick()
