@@ -227,13 +227,26 @@ void tst_TagsmithLink::downloadAndRetrieve()
     QVERIFY(rec.texts.isEmpty());
 
     // Retrieval into the second group: two new nodes, the message, files that open and
-    // reconvert to the packets the scale holds.
+    // reconvert to the packets the scale holds. The open label stays on the surface, while
+    // the dialog (titled for what it does) is open and afterwards.
+    emit e.tree()->itemDoubleClicked(e.group("组")->child(0), 0);
+    const QString openCaption = e.window->windowTitle();
+    QVERIFY(openCaption.endsWith(" - a.Label"));
     e.select(e.group("回收"));
-    onModal([](QDialog *d) {
+    QString title;
+    bool shownMeanwhile = false;
+    onModal([&](QDialog *d) {
+        title = d->windowTitle();
+        shownMeanwhile =
+                e.window->Workspace()->sheet()->isVisible() && e.window->Workspace()->isVisible();
         d->findChild<QComboBox *>("cboScaleList")->setCurrentText("127.0.0.42");
         d->findChild<QPushButton *>("btnFrmRetrieve")->click();
     });
     e.click("btnRetrieve");
+    QCOMPARE(title, QString("回收"));
+    QVERIFY(shownMeanwhile);
+    QVERIFY(e.window->Workspace()->sheet()->isVisible());
+    QCOMPARE(e.window->windowTitle(), openCaption);
     QCOMPARE(rec.texts, QStringList{ "提示|标签回收成功，共[2]张标签！|64" });
     QTreeWidgetItem *group = e.group("回收");
     QCOMPARE(group->childCount(), 2);

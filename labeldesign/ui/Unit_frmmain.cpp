@@ -1442,9 +1442,8 @@ void TFrmMain::btnTransmitClick()
 
 void TFrmMain::btnRetrieveClick()
 {
-    if (!CloseCurrentLabel())
-        return;
-    ResetLabelIcons();
+    // The retrieval only adds new, time-stamped files to a group: the open label stays on the
+    // surface as it is, changed or not, while the dialog is open and afterwards.
     QTreeWidgetItem *group = selectedGroupNode();
     if (!group) {
         msg::show(QStringLiteral("请先选择一个标签组用于存放回收到的标签！"), msg::Caption,

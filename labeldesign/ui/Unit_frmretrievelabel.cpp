@@ -19,7 +19,7 @@ TFrmRetrieveLabel::TFrmRetrieveLabel(labelmodel::TDM &dm, QWidget *parent)
       m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmRetrieveLabel"));
-    setWindowTitle(QStringLiteral("下发"));
+    setWindowTitle(QStringLiteral("回收"));
     auto *label = new QLabel(QStringLiteral("可选秤列表"), this);
     label->setObjectName(QStringLiteral("Label2"));
     cboScaleList = new QComboBox(this);
