@@ -80,6 +80,12 @@ private slots:
     void newGroupSaveAndReopen();
     void askSave_data();
     void askSave();
+    void labelKeptWhenNotSaved_data();
+    void labelKeptWhenNotSaved();
+    void modifiedLabelAttributes_data();
+    void modifiedLabelAttributes();
+    void attributeTyping_data();
+    void attributeTyping();
     void badFiles();
     void popupItems_data();
     void popupItems();
@@ -235,6 +241,216 @@ void tst_Tagsmith::askSave()
     QVERIFY(e.window->DesignerClosed);
 }
 
+void tst_Tagsmith::labelKeptWhenNotSaved_data()
+{
+    QTest::addColumn<bool>("closeWindow"); // else 打开 (Ctrl+O) another label
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("badWrite"); // else an untitled label with no group chosen
+    QTest::addColumn<QString>("message"); // after the question; empty: none
+    QTest::newRow("close, 是 without a group")
+            << true << int(msg::IDYES) << false << "提示|请先选择标签组！|64";
+    QTest::newRow("close, 是 with a failed write") << true << int(msg::IDYES) << true << "*";
+    QTest::newRow("打开, 取消") << false << int(msg::IDCANCEL) << true << "";
+    QTest::newRow("打开, 是 with a failed write") << false << int(msg::IDYES) << true << "*";
+    QTest::newRow("打开, 是 without a group")
+            << false << int(msg::IDYES) << false << "提示|请先选择标签组！|64";
+}
+
+// "是" to the save question when the save does not happen, or "取消", keeps the changed label
+// open in the window; nothing else is loaded and the window stays.
+void tst_Tagsmith::labelKeptWhenNotSaved()
+{
+    QFETCH(bool, closeWindow);
+    QFETCH(int, answer);
+    QFETCH(bool, badWrite);
+    QFETCH(QString, message);
+    Editor e;
+    QVERIFY(e.start(gbk("组\r\n\tother\r\n")));
+    LabelMsgRecorder rec;
+    e.show(true);
+    TKorvaneLabel other;
+    other.NewLabel()->LabelNo = 42;
+    QVERIFY(putFile(e.lib("组/other.Label"), saveLabelText(other)));
+    QString expectedName = "Untitled.Label";
+    if (badWrite) {
+        // The label's file lies below a plain file: it cannot be written.
+        QVERIFY(putFile(e.dir.filePath("plain"), "x"));
+        e.label.LabelFileName = e.dir.filePath("plain/a.Label");
+        e.window->UpdateCaption();
+        expectedName = "a.Label";
+    }
+    e.tree()->clearSelection();
+    e.tree()->setCurrentItem(nullptr);
+    auto *text = e.add<TKorvaneMemoView>("String1", 10, 10, 40, 10);
+    e.window->ReloadObjects();
+    e.window->SetModified(true);
+
+    rec.answer = answer;
+    const choose::FileHook old = choose::setFileHook(
+            [&](QWidget *, const choose::FileRequest &) { return e.lib("组/other.Label"); });
+    if (closeWindow) {
+        QVERIFY(!e.window->close());
+        QVERIFY(!e.window->DesignerClosed);
+        QVERIFY(e.window->isVisible());
+    } else {
+        e.action("OpenCmd")->trigger();
+    }
+    choose::setFileHook(old);
+    QCOMPARE(rec.texts.value(0), "Confirm|保存修改到文件" + expectedName + "?|35");
+    if (message.isEmpty())
+        QCOMPARE(rec.texts.size(), 1);
+    else if (message == "*")
+        QCOMPARE(rec.texts.size(), 2); // the write's own failure
+    else
+        QCOMPARE(rec.texts.mid(1), QStringList{ message });
+    QVERIFY(e.window->Modified());
+    QCOMPARE(e.window->CurrentPage()->LabelNo, 1);
+    QCOMPARE(e.window->CurrentPage()->Objects().size(), size_t(1));
+    QCOMPARE(e.window->CurrentPage()->Objects().front(), static_cast<TfrxComponent *>(text));
+    QVERIFY(e.window->Workspace()->sheet()->isVisible());
+    QCOMPARE(e.caption(), captionOf(expectedName));
+    // 否 then closes without a save.
+    rec.answer = msg::IDNO;
+    QVERIFY(e.window->close());
+}
+
+void tst_Tagsmith::modifiedLabelAttributes_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QByteArray>("written"); // in the file after 是 on closing
+    QTest::newRow("number") << "spinLableNo" << 5 << QByteArray(" LabelNo=\"5\"");
+    QTest::newRow("width") << "spinWidth" << 40 << QByteArray(" PaperWidth=\"40\"");
+    QTest::newRow("height") << "spinHeight" << 60 << QByteArray(" PaperHeight=\"60\"");
+    QTest::newRow("direction") << "cboDirection" << 1 << QByteArray(" LabelDirection=\"1\"");
+    QTest::newRow("unchanged") << "" << 0 << QByteArray();
+}
+
+// 修改标签 (here by a double click on the empty page) with a new number, size or direction is a
+// change of the label: closing asks, and 是 writes the new values to its file.
+void tst_Tagsmith::modifiedLabelAttributes()
+{
+    QFETCH(QString, field);
+    QFETCH(int, value);
+    QFETCH(QByteArray, written);
+    Editor e;
+    QVERIFY(e.start(gbk("组\r\n")));
+    LabelMsgRecorder rec;
+    e.show(true);
+    e.select(e.node("组"));
+    onModal([](QDialog *d) { typeAndOk(d, "a"); });
+    e.click("btnSave");
+    QVERIFY(!e.window->Modified());
+    const QByteArray before = fileBytes(e.lib("组/a.Label"));
+    bool seen = false;
+    onModal(
+            [&](QDialog *d) {
+                if (auto *spin = d->findChild<QSpinBox *>(field))
+                    spin->setValue(value);
+                else if (auto *combo = d->findChild<QComboBox *>(field))
+                    combo->setCurrentIndex(value);
+                d->findChild<QPushButton *>("btnOk")->click();
+            },
+            &seen);
+    QTest::mouseDClick(e.surface(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(seen);
+    QCOMPARE(e.window->Modified(), !written.isEmpty());
+    QVERIFY(rec.texts.isEmpty());
+    rec.answer = msg::IDYES;
+    QVERIFY(e.window->close());
+    if (written.isEmpty()) {
+        QVERIFY(rec.texts.isEmpty());
+        QCOMPARE(fileBytes(e.lib("组/a.Label")), before);
+    } else {
+        QCOMPARE(rec.texts, QStringList{ "Confirm|保存修改到文件a.Label?|35" });
+        QVERIFY(fileBytes(e.lib("组/a.Label")).contains(written));
+    }
+}
+
+void tst_Tagsmith::attributeTyping_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // while typing
+    QTest::addColumn<int>("value"); // after leaving the field
+    QTest::newRow("width 70 -> 56") << "spinWidth"
+                                    << "70"
+                                    << "70" << 56;
+    QTest::newRow("width 7 -> 30") << "spinWidth"
+                                   << "7"
+                                   << "7" << 30;
+    QTest::newRow("width 45") << "spinWidth"
+                              << "45"
+                              << "45" << 45;
+    QTest::newRow("height 10 -> 25") << "spinHeight"
+                                     << "10"
+                                     << "10" << 25;
+    QTest::newRow("height 1300 -> 1200") << "spinHeight"
+                                         << "1300"
+                                         << "1300" << 1200;
+    QTest::newRow("number 200 -> 128") << "spinLableNo"
+                                       << "200"
+                                       << "200" << 128;
+    QTest::newRow("number 0 -> 1") << "spinLableNo"
+                                   << "0"
+                                   << "0" << 1;
+    QTest::newRow("number -5 -> 1") << "spinLableNo"
+                                    << "-5"
+                                    << "-5" << 1;
+    QTest::newRow("letters are dropped") << "spinLableNo"
+                                         << "1a2"
+                                         << "12" << 12;
+    QTest::newRow("no whole number -> the minimum") << "spinHeight"
+                                                    << "4.5"
+                                                    << "4.5" << 25;
+    QTest::newRow("empty number -> 1") << "spinLableNo"
+                                       << ""
+                                       << "" << 1;
+}
+
+// The attribute dialog's number fields take what is typed and pull it into their range when
+// the field is left; OK stores the pulled value.
+void tst_Tagsmith::attributeTyping()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, value);
+    Editor e;
+    QVERIFY(e.start());
+    e.show(false);
+    QString whileTyping;
+    int left = -1;
+    bool seen = false;
+    onModal(
+            [&](QDialog *d) {
+                d->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(d));
+                auto *spin = d->findChild<QSpinBox *>(field);
+                auto *edit = spin->findChild<QLineEdit *>();
+                spin->setFocus();
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                QTest::keyClicks(edit, typed);
+                whileTyping = edit->text();
+                d->findChild<QComboBox *>("cboDirection")->setFocus();
+                left = spin->value();
+                QCOMPARE(edit->text(), QString::number(value));
+                d->findChild<QPushButton *>("btnOk")->click();
+            },
+            &seen);
+    e.click("btnNewLabel");
+    QVERIFY(seen);
+    QCOMPARE(whileTyping, shown);
+    QCOMPARE(left, value);
+    TKorvaneLabelPage *page = e.window->CurrentPage();
+    QVERIFY(page);
+    const int stored = field == "spinWidth" ? page->PaperWidth()
+            : field == "spinHeight"         ? page->PaperHeight()
+                                            : page->LabelNo;
+    QCOMPARE(stored, value);
+}
+
 void tst_Tagsmith::badFiles()
 {
     Editor e;
@@ -332,6 +548,23 @@ void tst_Tagsmith::importAndExport()
                            "提示|标签导出完成！|48" }));
     QCOMPARE(fileBytes(outside.filePath("a.Label")), labelText);
     QCOMPARE(fileBytes(outside.filePath("b.Label")), labelText + "\r\n");
+    // Copies that fail: each one says so, and the export does not claim to be complete.
+    rec.texts.clear();
+    QVERIFY(QFile::remove(outside.filePath("a.Label")));
+    QVERIFY(QDir().mkpath(outside.filePath("a.Label"))); // a folder where a's copy goes
+    QVERIFY(QFile::remove(e.lib("组/b.Label")));
+    e.click("btnExport");
+    QCOMPARE(rec.texts.size(), 3);
+    QCOMPARE(rec.texts.at(0), "提示|是否确认导出标签到【" + outside.path() + "】中？|36");
+    QVERIFY2(rec.texts.at(1).startsWith("提示|标签【a】导出失败，请在检查后重试！\r\n"),
+             qPrintable(rec.texts.at(1)));
+    QVERIFY2(rec.texts.at(2).startsWith("提示|标签【b】导出失败，请在检查后重试！\r\n"),
+             qPrintable(rec.texts.at(2)));
+    QVERIFY(rec.texts.at(2).endsWith("|48"));
+    QVERIFY(QFileInfo(outside.filePath("a.Label")).isDir());
+    QCOMPARE(fileBytes(outside.filePath("b.Label")), labelText + "\r\n");
+    QVERIFY(QDir(outside.filePath("a.Label")).removeRecursively());
+    QVERIFY(putFile(e.lib("组/b.Label"), labelText + "\r\n"));
     rec.texts.clear();
     chosen = outside.filePath("missing");
     e.click("btnExport");

@@ -11,13 +11,42 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <algorithm>
+
 namespace labelui {
 
 namespace {
 
+// A whole-number field that lets any number be typed: "+", "-", digits and the decimal point
+// pass while typing, so 70 can be typed where 56 is the largest value. Leaving the field pulls a
+// value outside the range into it; a text that is not a whole number counts as the minimum.
+class TNumberSpin : public QSpinBox
+{
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString &input, int &) const override
+    {
+        for (const QChar c : input)
+            if (!c.isDigit() && c != u'+' && c != u'-' && c != u'.')
+                return QValidator::Invalid;
+        bool ok = false;
+        const int value = input.toInt(&ok);
+        return ok && value >= minimum() && value <= maximum() ? QValidator::Acceptable
+                                                              : QValidator::Intermediate;
+    }
+    void fixup(QString &input) const override
+    {
+        bool ok = false;
+        const int value = input.toInt(&ok);
+        input = QString::number(ok ? std::clamp(value, minimum(), maximum()) : minimum());
+    }
+};
+
 QSpinBox *spin(QWidget *parent, const char *name, int min, int max)
 {
-    auto *s = new QSpinBox(parent);
+    auto *s = new TNumberSpin(parent);
     s->setObjectName(QLatin1String(name));
     s->setRange(min, max);
     // A value typed outside the range is pulled into it when the field is left.

@@ -434,8 +434,15 @@ void TFrmMain::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
-        if (answer == msg::IDYES)
+        if (answer == msg::IDYES) {
             SaveLabel(false);
+            // A save that did not happen (no group chosen, the name dialog cancelled, a failed
+            // write) keeps the window and the label open, as closing the label does.
+            if (Modified()) {
+                event->ignore();
+                return;
+            }
+        }
     }
     DesignerClosed = true;
     event->accept();
@@ -915,6 +922,9 @@ void TFrmMain::menuModifyLabelClick()
     dialog.DialogMode = TFrmLabelAttribute::ModifyLabel;
     if (dialog.exec() != QDialog::Accepted)
         return;
+    const bool changed = page->LabelNo != m_dm.LabelNo || page->LabelDesc != m_dm.LabelDesc
+            || page->LabelDirection != m_dm.LabelDirection || page->PaperWidth() != m_dm.PaperWidth
+            || page->PaperHeight() != m_dm.PaperHeight;
     page->LabelNo = m_dm.LabelNo;
     page->LabelDesc = m_dm.LabelDesc;
     page->LabelDirection = m_dm.LabelDirection;
@@ -922,6 +932,10 @@ void TFrmMain::menuModifyLabelClick()
     page->SetPaperHeight(m_dm.PaperHeight);
     ReloadPages(0);
     UpdateCaption();
+    // New attributes are a change of the label like any other: closing asks, saving writes
+    // them, and the file agrees with what a send of the open label gives the scale.
+    if (changed)
+        SetModified(true);
 }
 
 void TFrmMain::LoadLabel(const QString &fileName)
@@ -940,8 +954,16 @@ void TFrmMain::LoadLabel(const QString &fileName)
         }
         askedForName = true;
     }
-    if (Modified() && AskSave() == msg::IDYES)
-        SaveLabel(false);
+    if (Modified()) {
+        // Cancel, or a save that did not happen, keeps the open label as it is.
+        const int answer = AskSave();
+        if (answer == msg::IDYES)
+            SaveLabel(false);
+        if (answer == msg::IDCANCEL || (answer == msg::IDYES && Modified())) {
+            DesignedLabel.engineOptions.SilentMode = silent;
+            return;
+        }
+    }
     LockDesigner();
     DesignedLabel.LoadErrors.clear();
     try {
@@ -1359,14 +1381,23 @@ void TFrmMain::menuExportClick()
     else
         for (int i = 0; i < node->childCount(); ++i)
             labels << node->child(i);
+    bool allCopied = true;
     for (QTreeWidgetItem *label : labels) {
         QFile source(labelPathOf(label));
-        if (source.open(QIODevice::ReadOnly))
-            safesave::replaceFile(folder + QLatin1Char('/') + label->text(0)
-                                          + QStringLiteral(".Label"),
-                                  source.readAll());
+        QString error;
+        if (!source.open(QIODevice::ReadOnly))
+            error = source.errorString();
+        else if (safesave::replaceFile(folder + QLatin1Char('/') + label->text(0)
+                                               + QStringLiteral(".Label"),
+                                       source.readAll(), &error))
+            continue;
+        allCopied = false;
+        msg::show(QStringLiteral("标签【") + label->text(0)
+                          + QStringLiteral("】导出失败，请在检查后重试！\r\n") + error,
+                  msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
     }
-    msg::show(QStringLiteral("标签导出完成！"), msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+    if (allCopied)
+        msg::show(QStringLiteral("标签导出完成！"), msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
 }
 
 void TFrmMain::btnImportClick()
