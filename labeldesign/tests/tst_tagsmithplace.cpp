@@ -915,6 +915,18 @@ void tst_TagsmithPlace::pastedElementsFollowTheMouse()
     QVERIFY(!s->Following());
     moveTo(s, px(s, QPointF(150, 100)));
     QCOMPARE(boxOf(pc).topLeft(), QPointF(100, 60));
+
+    // Pasted elements deleted before they were placed: nothing follows the mouse any more.
+    e.button("btnPaste")->click();
+    QVERIFY(s->Following());
+    e.button("btnDel")->click();
+    QCOMPARE(w.CurrentPage()->Objects().size(), size_t(6));
+    const int steps = w.UndoBuffer().UndoSnapshotCount();
+    moveTo(s, px(s, QPointF(120, 80)));
+    QVERIFY(!s->Following());
+    QTest::mousePress(s, Qt::LeftButton, {}, px(s, QPointF(120, 80)));
+    QTest::mouseRelease(s, Qt::LeftButton, {}, px(s, QPointF(120, 80)));
+    QCOMPARE(w.UndoBuffer().UndoSnapshotCount(), steps);
 }
 
 QTEST_MAIN(tst_TagsmithPlace)

@@ -151,7 +151,8 @@ void tst_TagsmithRoad::madeByHandSavedSentAndBack()
     button("btnUndo")->click();
     line = w.CurrentPage()->Objects()[3];
     QCOMPARE(line->Left(), lineLeft);
-    // Copy the rectangle with Ctrl+C, paste it with Ctrl+V and drag the copy into place.
+    // Copy the rectangle with Ctrl+C, paste it with Ctrl+V; the copy follows the mouse (with
+    // Alt by the exact delta) and a click places it.
     box = w.CurrentPage()->Objects()[4];
     click(box->Left() + 5, box->Top() + 5);
     QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier);
@@ -159,7 +160,10 @@ void tst_TagsmithRoad::madeByHandSavedSentAndBack()
     TfrxComponent *copy = w.CurrentPage()->Objects().back();
     QCOMPARE(copy->Name(), QString("Shape2"));
     QCOMPARE(QPointF(copy->Left(), copy->Top()), QPointF(0, 0));
-    drag(5, 5, 165, 85);
+    QVERIFY(s->Following());
+    moveTo(s, px(160, 80), Qt::NoButton, Qt::AltModifier);
+    QTest::mouseClick(s, Qt::LeftButton, Qt::AltModifier, px(160, 80));
+    QVERIFY(!s->Following());
     QCOMPARE(QPointF(copy->Left(), copy->Top()), QPointF(160, 80));
 
     // Saved into the group through the name dialog.

@@ -727,6 +727,12 @@ void TfrxDesignerWorkspace::mouseMoveEvent(QMouseEvent *event)
     auto snapped = [&](double dx, double dy) {
         return snapDelta(dx, dy, GridX, GridY, GridAlign, alt);
     };
+    if (m_following && m_state.SelectedElements().empty()) {
+        // The pasted elements went (deleted or cut) before they were placed.
+        m_following = false;
+        m_changed = false;
+        m_gesture = gsNone;
+    }
     if (m_following) {
         // The pasted selection's top-left follows the pointer by whole grid steps.
         const SnappedDelta d = snapped(x - m_lastX, y - m_lastY);
