@@ -68,6 +68,8 @@ private slots:
     void firmwareModeFrame();
     void firmwareBlocks_data();
     void firmwareBlocks();
+    void firmwareBlockReads_data();
+    void firmwareBlockReads();
     void firmwareAcks_data();
     void firmwareAcks();
 };
@@ -386,6 +388,42 @@ void tst_RemoteCodec::firmwareBlocks()
         return;
     QCOMPARE(int(b[0] | b[1] << 8), block);
     QVERIFY(std::equal(b.begin() + 2, b.end(), file.begin() + block * 1024));
+}
+
+// Blocks read from a file whose size was taken when the upload began: a read error, or fewer
+// bytes than the file held there, is no block.
+void tst_RemoteCodec::firmwareBlockReads_data()
+{
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("fileNow"); // bytes the file holds when the block is read
+    QTest::addColumn<bool>("readError");
+    QTest::addColumn<int>("length"); // -1: no block
+    QTest::newRow("whole") << 1 << 1500 << false << 478;
+    QTest::newRow("past the end") << 2 << 1500 << false << 0;
+    QTest::newRow("grown meanwhile") << 1 << 4000 << false << 478;
+    QTest::newRow("shrunk into the block") << 1 << 1200 << false << -1;
+    QTest::newRow("shrunk to a block boundary") << 1 << 1024 << false << -1;
+    QTest::newRow("read error") << 0 << 1500 << true << -1;
+}
+
+void tst_RemoteCodec::firmwareBlockReads()
+{
+    QFETCH(int, block);
+    QFETCH(int, fileNow);
+    QFETCH(bool, readError);
+    QFETCH(int, length);
+    std::vector<std::uint8_t> disk(static_cast<std::size_t>(fileNow), 0x5A);
+    const firmware::ReadAt read = [&](std::uint64_t offset, std::span<std::uint8_t> into) {
+        if (readError)
+            return std::int64_t(-1);
+        const std::size_t n = offset >= disk.size()
+                ? 0
+                : std::min<std::size_t>(into.size(), disk.size() - std::size_t(offset));
+        std::copy_n(disk.begin() + std::ptrdiff_t(offset), n, into.begin());
+        return std::int64_t(n);
+    };
+    const auto b = firmware::FirmwareBlock(std::uint32_t(block), 1500, read);
+    QCOMPARE(b ? int(b->size()) : -1, length);
 }
 
 void tst_RemoteCodec::firmwareAcks_data()
