@@ -64,6 +64,7 @@ private slots:
     void previewLabel();
     void previewRefusals_data();
     void previewRefusals();
+    void previewEndWithoutData();
     void previewBufferBound();
     void firmwareModeFrame();
     void firmwareBlocks_data();
@@ -303,9 +304,6 @@ void tst_RemoteCodec::previewRefusals_data()
     QTest::newRow("101 length past the datagram")
             << QByteArray("02 0b 00 00 00 00 00 00 65 00 00 00 00 00 00 aa 55")
             << int(preview::Outcome::Dropped);
-    QTest::newRow("104 without its three bytes")
-            << QByteArray("02 08 00 00 00 00 00 00 68 00 00 00 00 00 00")
-            << int(preview::Outcome::Dropped);
     QTest::newRow("longer than 1600 bytes")
             << QByteArray("02 08 00 00 00 00 00 00 6e 00 00 00 00 00 00") + QByteArray(3200, '0')
             << int(preview::Outcome::Dropped);
@@ -329,6 +327,26 @@ void tst_RemoteCodec::previewRefusals()
     QCOMPARE(int(a.Handle(f, out)), outcome);
     QVERIFY(out.empty());
     QCOMPARE(a.Filled(), std::size_t(0));
+}
+
+// An end frame without its direction, paper and width bytes is answered like any end (the
+// scale waits for it) but gives no image; the next image starts empty.
+void tst_RemoteCodec::previewEndWithoutData()
+{
+    preview::PreviewAssembler a;
+    std::vector<std::uint8_t> out;
+    a.Handle(preview::CommandFrame(112, {}), out);
+    a.Handle(preview::CommandFrame(101, std::vector<std::uint8_t>(112, 0xFF)), out);
+    QCOMPARE(a.Filled(), std::size_t(112));
+    QCOMPARE(a.Handle(preview::CommandFrame(104, {}), out), preview::Outcome::Answered);
+    QCOMPARE(out.size(), std::size_t(18)); // the 101 set the reply record size back to 0
+    QCOMPARE(out[0], std::uint8_t(0x66));
+    QCOMPARE(out[9], std::uint8_t(104));
+    QCOMPARE(a.Filled(), std::size_t(0));
+    QVERIFY(a.Finished().raster.empty());
+    a.Handle(preview::CommandFrame(110, {}), out);
+    QCOMPARE(a.Handle(preview::CommandFrame(104, {}), out), preview::Outcome::Answered);
+    QCOMPARE(out.size(), std::size_t(19));
 }
 
 void tst_RemoteCodec::previewBufferBound()
