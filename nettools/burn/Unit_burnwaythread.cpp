@@ -12,16 +12,38 @@
 
 TBurnwayThread::TBurnwayThread(const QString &fileName, bool wifiMode, const QString &targetIp,
                                int row, std::shared_ptr<const std::atomic<bool>> stop,
-                               const burnway::Timing &timing, QObject *parent)
+                               const burnway::Timing &timing, burnway::FileOpener open,
+                               QObject *parent)
     : QThread(parent),
       m_fileName(fileName),
       m_wifiMode(wifiMode),
       m_targetIp(targetIp),
       m_row(row),
       m_stop(std::move(stop)),
-      m_timing(timing)
+      m_timing(timing),
+      m_open(std::move(open))
 {
 }
+
+namespace burnway {
+
+FirmwareFile OpenFirmwareFile(const QString &path)
+{
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        return {};
+    FirmwareFile f;
+    f.ok = true;
+    f.size = static_cast<std::uint64_t>(std::max<qint64>(file->size(), 0));
+    f.read = [file](std::uint64_t offset, std::span<std::uint8_t> into) -> std::int64_t {
+        if (!file->seek(qint64(offset)))
+            return -1;
+        return file->read(reinterpret_cast<char *>(into.data()), qint64(into.size()));
+    };
+    return f;
+}
+
+} // namespace burnway
 
 bool TBurnwayThread::pause(int ms) const
 {
@@ -60,7 +82,7 @@ void TBurnwayThread::run()
 
 TBurnwayThread::Outcome TBurnwayThread::upload()
 {
-    if (stopped() || !QFile::exists(m_fileName))
+    if (stopped())
         return Outcome::Ended;
     const QByteArray ip = m_targetIp.toLatin1();
     TMyUdpSocket udp;
@@ -70,45 +92,36 @@ TBurnwayThread::Outcome TBurnwayThread::upload()
         return Outcome::Ended;
     emit ShowRowProgress(m_row, 0, burnway::Preparing);
 
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0) {
-        emit FinishRow(m_row, 0, burnway::Preparing);
-        return Outcome::Finished;
-    }
-    const auto size = static_cast<std::uint64_t>(file.size());
-    // Block numbers are 16 bits: a larger file would wrap round onto its own start.
-    if (!firmware::FileFits(size)) {
+    // A file that cannot be read, is empty or is past what 16-bit block numbers carry is never
+    // reported as sent.
+    const burnway::FirmwareFile file = m_open(m_fileName);
+    if (!file.ok || !firmware::FileFits(file.size)) {
         emit FinishRow(m_row, 0, burnway::Failed);
         return Outcome::Finished;
     }
 
-    std::array<std::uint8_t, 2 + firmware::kBlockSize> block{};
     std::array<std::uint8_t, firmware::kAckMaxSize> reply{};
     std::uint32_t n = 0;
     int shown = -1;
     for (;;) {
         if (stopped())
             return Outcome::Ended;
-        const std::uint64_t offset = std::uint64_t(n) * firmware::kBlockSize;
-        if (offset >= size)
-            break;
-        if (!file.seek(qint64(offset))) {
+        // The end is the size the file had when the upload began; a read error or a file that
+        // shrank since fails the row.
+        const auto block = firmware::FirmwareBlock(n, file.size, file.read);
+        if (!block) {
             emit FinishRow(m_row, 0, burnway::Failed);
             return Outcome::Finished;
         }
-        const qint64 got =
-                file.read(reinterpret_cast<char *>(block.data() + 2), qint64(firmware::kBlockSize));
-        if (got <= 0)
+        if (block->empty())
             break;
-        block[0] = static_cast<std::uint8_t>(n & 0xFF);
-        block[1] = static_cast<std::uint8_t>((n >> 8) & 0xFF);
-        const int progress = firmware::Progress(n, size);
+        const int progress = firmware::Progress(n, file.size);
 
         std::optional<std::uint32_t> next;
         for (int t = 0; t < m_timing.tries && !next; ++t) {
             if (stopped())
                 return Outcome::Ended;
-            const int r = udp.SendAndReceive(block.data(), int(2 + got), reply.data(),
+            const int r = udp.SendAndReceive(block->data(), int(block->size()), reply.data(),
                                              int(reply.size()), std::uint32_t(m_timing.tryMs));
             if (r > 0)
                 next = firmware::NextBlock(std::span(reply.data(), std::size_t(r)), n);

@@ -4,12 +4,14 @@
 // sent until acknowledged (five tries). Progress and status texts go to the window by queued
 // signal; the window's stop flag is shared, read before every block and try.
 
+#include "nettools/remote/FirmwareBlocks.h"
 #include "nettools/smart/SmartScripts.h"
 
 #include <QString>
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace burnway {
@@ -36,6 +38,18 @@ struct Timing
     int tryMs = 2000;
 };
 
+// The firmware file of one upload: its size when opened and a reader of its bytes, which keeps
+// the file open while a copy of it lives. ok false when the file cannot be opened.
+struct FirmwareFile
+{
+    bool ok = false;
+    std::uint64_t size = 0;
+    firmware::ReadAt read;
+};
+using FileOpener = std::function<FirmwareFile(const QString &path)>;
+// The file on disk.
+FirmwareFile OpenFirmwareFile(const QString &path);
+
 } // namespace burnway
 
 class TBurnwayThread : public QThread
@@ -45,7 +59,7 @@ class TBurnwayThread : public QThread
 public:
     TBurnwayThread(const QString &fileName, bool wifiMode, const QString &targetIp, int row,
                    std::shared_ptr<const std::atomic<bool>> stop, const burnway::Timing &timing,
-                   QObject *parent = nullptr);
+                   burnway::FileOpener open = burnway::OpenFirmwareFile, QObject *parent = nullptr);
 
 signals:
     void ShowRowProgress(int row, int progress, const QString &text);
@@ -69,4 +83,5 @@ private:
     int m_row;
     std::shared_ptr<const std::atomic<bool>> m_stop;
     burnway::Timing m_timing;
+    burnway::FileOpener m_open;
 };

@@ -23,7 +23,8 @@ TPingScaleThread::TPingScaleThread(const TDM &dm, const QString &scaleIp, int sc
     : QThread(parent),
       m_dm(dm),
       m_scaleIp(scaleIp),
-      m_scaleNo(scaleNo)
+      m_scaleNo(scaleNo),
+      m_arpLook([&dm](const QString &address, char *out) { return dm.GetMacByArp(address, out); })
 {
 }
 
@@ -36,7 +37,7 @@ void TPingScaleThread::run()
     emit ReportStatus(m_scaleNo, pingcheck::Online);
     char mac[18] = {};
     // A first echo may not have filled the ARP entry yet: one more look.
-    const bool found = m_dm.GetMacByArp(m_scaleIp, mac) || m_dm.GetMacByArp(m_scaleIp, mac);
+    const bool found = m_arpLook(m_scaleIp, mac) || m_arpLook(m_scaleIp, mac);
     emit ReportStatus(m_scaleNo,
                       pingcheck::OnlineStatus(found ? QString::fromLatin1(mac, 17) : QString()));
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QThread>
 
+#include <functional>
+
 class TDM;
 
 namespace pingcheck {
@@ -25,6 +27,12 @@ class TPingScaleThread : public QThread
 public:
     TPingScaleThread(const TDM &dm, const QString &scaleIp, int scaleNo, QObject *parent = nullptr);
 
+    // One look into the ARP table: the 17-character MAC of the address into out, false when
+    // the table holds none. The data module's look unless replaced (before start), so that
+    // tests can let the table change between the two looks.
+    using ArpLook = std::function<bool(const QString &address, char *out)>;
+    void SetArpLook(ArpLook look) { m_arpLook = std::move(look); }
+
 signals:
     void ReportStatus(int scaleNo, const QString &text);
 
@@ -35,4 +43,5 @@ private:
     const TDM &m_dm;
     QString m_scaleIp;
     int m_scaleNo;
+    ArpLook m_arpLook;
 };

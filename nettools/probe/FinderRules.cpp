@@ -35,6 +35,46 @@ QString ParseScanAddress(const QString &text, QString *prefix)
     return QStringLiteral("%1.%2.%3.%4").arg(n[0]).arg(n[1]).arg(n[2]).arg(n[3]);
 }
 
+QStringList UsualScaleNetworks()
+{
+    return { QStringLiteral("192.168.0."), QStringLiteral("192.168.1."),
+             QStringLiteral("192.168.2."), QStringLiteral("172.30.0."),
+             QStringLiteral("172.30.1."),  QStringLiteral("172.30.2."),
+             QStringLiteral("172.30.3."),  QStringLiteral("10.10.10.") };
+}
+
+QStringList ScanChoices(const QStringList &localAddresses, const QStringList &registered)
+{
+    QStringList out;
+    std::set<QString> networks;
+    auto offer = [&](const QString &text) {
+        QString prefix;
+        const QString address = ParseScanAddress(text.trimmed(), &prefix);
+        if (!address.isEmpty() && networks.insert(prefix).second)
+            out << address;
+    };
+    for (const QString &a : localAddresses)
+        offer(a);
+    for (const QString &a : registered)
+        offer(a);
+    for (const QString &net : UsualScaleNetworks())
+        offer(net + u'1');
+    return out;
+}
+
+QStringList RegisteredAddresses(const QSqlDatabase &db)
+{
+    QStringList out;
+    if (!db.isValid() || !db.isOpen())
+        return out;
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("select ScaleIP from ScaleInfo order by ScaleNo")))
+        return out;
+    while (q.next())
+        out << q.value(0).toString().trimmed();
+    return out;
+}
+
 int ScaleTypeToModelNo(const QString &typeText)
 {
     const QString t = typeText.trimmed().toUpper();

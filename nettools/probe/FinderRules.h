@@ -15,6 +15,19 @@ namespace finder {
 // Returns "a.b.c.d" and sets prefix to "a.b.c"; an empty text (and prefix) otherwise.
 QString ParseScanAddress(const QString &text, QString *prefix);
 
+// The usual networks of the scales as they leave the factory and as shops set them up (the
+// firmware window offers the same prefixes).
+QStringList UsualScaleNetworks();
+
+// The addresses the scan box offers: this computer's own first, then one address of each
+// network where registered scales are, then the usual scale networks as their ".1"; one entry
+// per /24, in that order. Entries that are no scan address are left out.
+QStringList ScanChoices(const QStringList &localAddresses, const QStringList &registered);
+
+// The addresses of the scale registry (ScaleInfo) in scale number order; empty when the table
+// cannot be read.
+QStringList RegisteredAddresses(const QSqlDatabase &db);
+
 // Scale type text (trimmed, upper-cased here) to ScaleTypeNo of ScaleInfo.
 int ScaleTypeToModelNo(const QString &typeText);
 

@@ -50,16 +50,17 @@ std::optional<std::string> ScaleInfoReplyText(std::span<const std::uint8_t> rece
 {
     if (received.size() < 15 || received[0] != ScaleReplyPrefix || received[1] != FrameStartByte)
         return std::nullopt;
-    const unsigned length = transfer::getLe16(received, 2);
-    const unsigned count = transfer::getLe16(received, 4);
-    const unsigned size = transfer::getLe16(received, 6);
-    // The scale's own check: the length field holds the low 16 bits of count * size + 8.
-    if (((count * size + 8) & 0xFFFF) != length)
+    const std::uint64_t length = transfer::getLe16(received, 2);
+    const std::uint64_t count = transfer::getLe16(received, 4);
+    const std::uint64_t size = transfer::getLe16(received, 6);
+    // Whole numbers, no 16-bit wrap-around: count 1 and size 65535 is 65543, never 7.
+    if (count * size + 8 != length)
         return std::nullopt;
     constexpr std::size_t textStart = 16;
     if (received.size() <= textStart)
         return std::string();
-    const std::size_t take = std::min<std::size_t>(size, received.size() - textStart);
+    const std::size_t take =
+            std::min<std::size_t>(static_cast<std::size_t>(size), received.size() - textStart);
     return std::string(reinterpret_cast<const char *>(received.data() + textStart), take);
 }
 

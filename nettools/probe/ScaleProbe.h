@@ -47,7 +47,8 @@ constexpr std::size_t kScaleInfoQuerySize = 18;
 std::array<std::uint8_t, kScaleInfoQuerySize> ScaleInfoQuery();
 
 // The information text of an answer, as its raw (GBK) bytes; nullopt when the answer fails the
-// checks: at least 15 bytes, 0x66, 0x02, count * size + 8 equal to the length field. The text
+// checks: at least 15 bytes, 0x66, 0x02, count * size + 8 equal to the length field (computed
+// without wrapping round at 16 bits). The text
 // is record-size bytes from offset 16, cut at the bytes received.
 std::optional<std::string> ScaleInfoReplyText(std::span<const std::uint8_t> received);
 

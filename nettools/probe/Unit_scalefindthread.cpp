@@ -25,7 +25,8 @@ TScaleFindThread::~TScaleFindThread()
 
 TProbeScan::TProbeScan(QObject *parent)
     : QObject(parent),
-      m_stop(std::make_shared<std::atomic<bool>>(false))
+      m_stop(std::make_shared<std::atomic<bool>>(false)),
+      m_noMore(std::make_shared<std::atomic<bool>>(false))
 {
     qRegisterMetaType<probe::ProbeResult>();
 }
@@ -42,6 +43,7 @@ int TProbeScan::ThreadCount() const
 
 void TProbeScan::stopWorkers()
 {
+    m_noMore->store(true);
     m_stop->store(true);
     m_workers.clear(); // joins each
     for (CrewMember &c : m_crew)
@@ -65,8 +67,12 @@ void TProbeScan::Start(const QString &prefix, int first, int last)
 {
     if (m_scanning)
         Stop();
-    // Workers of an earlier scan keep their own flag; the new scan gets a fresh one.
+    // Probes of an earlier scan still running report to no scan: they give up at their next
+    // step. The new scan gets fresh flags.
+    m_noMore->store(true);
+    m_stop->store(true);
     m_stop = std::make_shared<std::atomic<bool>>(false);
+    m_noMore = std::make_shared<std::atomic<bool>>(false);
     if (last < first)
         std::swap(first, last);
     m_prefix = prefix;
@@ -87,8 +93,9 @@ void TProbeScan::Start(const QString &prefix, int first, int last)
 
 void TProbeScan::Stop()
 {
+    // Only no new probe starts: the running ones finish and report as usual.
     m_stopRequested = true;
-    m_stop->store(true);
+    m_noMore->store(true);
     // The crew's scan ends here; the paced scan ends at its next step.
     if (m_scanning && m_timing.startGapMs <= 0)
         endScan(true);
@@ -109,6 +116,7 @@ void TProbeScan::startCrew()
     job->count = m_last - m_first + 1;
     job->generation = m_generation;
     job->stop = m_stop;
+    job->noMore = m_noMore;
     const int size = std::min(job->count, probe::kMaxRunningProbes);
     for (int i = 0; i < size; ++i) {
         auto done = std::make_shared<std::atomic<bool>>(false);
@@ -131,7 +139,7 @@ bool TProbeScan::claim(CrewJob &job, QString *address)
         // Taking the address and noting its start under one lock keeps the starts in address
         // order, as the log and the progress show them.
         std::lock_guard<std::mutex> lock(m_inboxLock);
-        if (job.stop->load() || job.next >= job.count)
+        if (job.noMore->load() || job.stop->load() || job.next >= job.count)
             return false;
         const int n = job.next++;
         *address = job.prefix + u'.' + QString::number(job.first + n);

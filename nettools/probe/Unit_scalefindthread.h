@@ -4,7 +4,8 @@
 //
 // Reports travel as queued calls to TProbeScan on the GUI thread, so a report never reaches
 // an object that is gone, and a worker never waits for the GUI thread. TProbeScan owns its
-// workers: destroying it stops them and waits for them (each gives up at its next connect).
+// workers: destroying it stops them and waits for them (each gives up at its next connect);
+// stopping a scan only starts no further probe, and those running finish and report.
 //
 // Without a pause between starts, a scan runs a fixed crew of at most kMaxRunningProbes plain
 // threads that take the addresses in turn, one probe each at a time: starting a thread per
@@ -61,7 +62,7 @@ public:
     // Probes prefix + "." + n for n from first to last (swapped when last < first). A scan
     // still under way is stopped first.
     void Start(const QString &prefix, int first, int last);
-    // No further probe starts; the running ones end at their next step.
+    // No further probe starts; the running ones finish and report as usual.
     void Stop();
 
     bool Scanning() const { return m_scanning; }
@@ -94,7 +95,8 @@ private:
         int first = 0;
         int count = 0;
         int generation = 0;
-        std::shared_ptr<std::atomic<bool>> stop;
+        std::shared_ptr<std::atomic<bool>> stop; // the probes give up
+        std::shared_ptr<std::atomic<bool>> noMore; // no further address is taken
         int next = 0;
     };
 
@@ -120,7 +122,8 @@ private:
     bool m_scanning = false;
     bool m_stopRequested = false;
     bool m_stepPending = false;
-    std::shared_ptr<std::atomic<bool>> m_stop;
+    std::shared_ptr<std::atomic<bool>> m_stop; // the running probes give up (destruction)
+    std::shared_ptr<std::atomic<bool>> m_noMore; // no further probe starts (stop)
 
     // The crew: its threads (each with its done flag, so finished ones are joined without
     // waiting) and its inbox. The crew of a scan shares that scan's next-address counter.

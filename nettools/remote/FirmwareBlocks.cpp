@@ -20,16 +20,31 @@ bool FileFits(std::uint64_t size)
     return size > 0 && size <= std::uint64_t(kMaxBlocks) * kBlockSize;
 }
 
-std::vector<std::uint8_t> FirmwareBlock(std::uint32_t n, std::span<const std::uint8_t> file)
+std::optional<std::vector<std::uint8_t>> FirmwareBlock(std::uint32_t n, std::uint64_t size,
+                                                       const ReadAt &read)
 {
     const std::uint64_t offset = std::uint64_t(n) * kBlockSize;
-    if (n >= kMaxBlocks || offset >= file.size())
-        return {};
-    const std::size_t count = std::min<std::size_t>(kBlockSize, file.size() - offset);
+    if (n >= kMaxBlocks || offset >= size)
+        return std::vector<std::uint8_t>();
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size - offset));
     std::vector<std::uint8_t> block(2 + count);
     transfer::putLe16(block.data(), static_cast<std::uint16_t>(n));
-    std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), count, block.begin() + 2);
+    const std::int64_t got = read(offset, std::span<std::uint8_t>(block.data() + 2, count));
+    if (got < 0 || std::uint64_t(got) != count)
+        return std::nullopt;
     return block;
+}
+
+std::vector<std::uint8_t> FirmwareBlock(std::uint32_t n, std::span<const std::uint8_t> file)
+{
+    const ReadAt fromMemory = [file](std::uint64_t offset, std::span<std::uint8_t> into) {
+        const std::size_t count = offset >= file.size()
+                ? 0
+                : std::min<std::size_t>(into.size(), file.size() - offset);
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), count, into.begin());
+        return static_cast<std::int64_t>(count);
+    };
+    return FirmwareBlock(n, file.size(), fromMemory).value_or(std::vector<std::uint8_t>());
 }
 
 std::optional<std::uint32_t> NextBlock(std::span<const std::uint8_t> ack, std::uint32_t n)

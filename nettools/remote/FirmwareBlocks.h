@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -26,8 +27,17 @@ std::array<std::uint8_t, 21> FirmwareModeFrame();
 // A file the blocks can carry: not empty and at most kMaxBlocks blocks.
 bool FileFits(std::uint64_t size);
 
-// Block n: its number (u16 LE) and the file bytes from n * 1024, the last one short, never
-// padded; empty when n lies at or past the end of the file.
+// Reads the file bytes from offset into `into`: the count read (fewer only where the file
+// ends), or a negative count for a read error.
+using ReadAt = std::function<std::int64_t(std::uint64_t offset, std::span<std::uint8_t> into)>;
+
+// Block n of a file that held `size` bytes when its upload began: its number (u16 LE) and the
+// file bytes from n * 1024, the last one short, never padded; empty when n lies at or past that
+// end. nullopt when the read fails or brings fewer bytes than the file held: a file that shrank
+// meanwhile is not sent as if it were whole.
+std::optional<std::vector<std::uint8_t>> FirmwareBlock(std::uint32_t n, std::uint64_t size,
+                                                       const ReadAt &read);
+// The same over a file in memory.
 std::vector<std::uint8_t> FirmwareBlock(std::uint32_t n, std::span<const std::uint8_t> file);
 
 // The block to send after an acknowledgement of block n: 06 alone gives n + 1; 06 and a u16 LE

@@ -87,8 +87,13 @@ Outcome PreviewAssembler::Handle(std::span<const std::uint8_t> d, std::vector<st
         m_filled = 0;
         return Outcome::Started;
     case kEnd: {
-        if (d.size() < FrameOverhead + 3)
-            return Outcome::Dropped;
+        if (d.size() < FrameOverhead + 3) {
+            // An end without its direction, paper and width: the scale still waits for its
+            // answer, but there is nothing to draw; the image is given up.
+            m_filled = 0;
+            reply = ReplyFrame(header, std::vector<std::uint8_t>(m_replyMode, 0));
+            return Outcome::Answered;
+        }
         m_finished.raster.assign(m_buffer.begin(), m_buffer.begin() + static_cast<long>(m_filled));
         m_finished.direction = d[15];
         m_finished.paperKind = d[16];

@@ -22,7 +22,7 @@ enum class Outcome {
     Started, // 102: a fresh image, no reply
     Data, // 101: raster appended, replied
     Finished, // 104: the image is in Finished(), replied
-    Answered, // 110 or 112, replied
+    Answered, // 110 or 112, or a 104 without its three bytes (image given up): replied
 };
 
 struct Image

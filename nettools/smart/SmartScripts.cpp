@@ -1,11 +1,16 @@
 #include "nettools/smart/SmartScripts.h"
 
-#include "core/text/Gbk.h"
-
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamWriter>
+
+#include <cerrno>
+#include <cstring>
+
+#include <iconv.h>
+#include <langinfo.h>
 
 namespace smart {
 
@@ -274,6 +279,56 @@ QStringList FtpScript(const QString &client, const QString &ip)
              QStringLiteral("rm -rf \"$1\"") };
 }
 
+QByteArray LocaleBytes(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const char *codeset = ::nl_langinfo(CODESET);
+    // The C locale's "ANSI_X3.4-1968" has no Chinese at all: such a terminal is best served
+    // with UTF-8.
+    if (!codeset || !*codeset || std::strcmp(codeset, "UTF-8") == 0
+        || std::strcmp(codeset, "ANSI_X3.4-1968") == 0)
+        return utf8;
+    iconv_t cd = ::iconv_open(codeset, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return utf8;
+    QByteArray out;
+    QByteArray in = utf8;
+    char *inPtr = in.data();
+    std::size_t inLeft = std::size_t(in.size());
+    char buffer[1024];
+    while (inLeft > 0) {
+        char *outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t rc = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, qsizetype(sizeof buffer - outLeft));
+        if (rc == std::size_t(-1) && errno != E2BIG) {
+            // A character the locale's encoding lacks, or a cut one: '?' and on past it.
+            out.append('?');
+            do {
+                ++inPtr;
+                --inLeft;
+            } while (inLeft > 0 && (static_cast<unsigned char>(*inPtr) & 0xC0) == 0x80);
+        }
+    }
+    ::iconv_close(cd);
+    return out;
+}
+
+QString TerminalProgram()
+{
+    for (const char *name : { "x-terminal-emulator", "xterm" }) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!path.isEmpty())
+            return path;
+    }
+    return {};
+}
+
+QString FtpClientProgram()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("filezilla"));
+}
+
 bool WriteScript(const QString &path, const QStringList &lines)
 {
     QFile f(path);
@@ -281,12 +336,8 @@ bool WriteScript(const QString &path, const QStringList &lines)
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate, owner) || !f.setPermissions(owner))
         return false;
-    std::string bytes;
-    for (const QString &line : lines)
-        bytes += text::utf16ToGbk(line.toStdU16String()) + '\n';
-    return f.write(bytes.data(), static_cast<qint64>(bytes.size()))
-            == static_cast<qint64>(bytes.size())
-            && f.flush();
+    const QByteArray bytes = LocaleBytes(lines.join(u'\n') + u'\n');
+    return f.write(bytes) == bytes.size() && f.flush();
 }
 
 } // namespace smart

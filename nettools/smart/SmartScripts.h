@@ -65,8 +65,23 @@ QByteArray FtpSiteXml(const QString &ip, const QString &user, const QString &pas
 // removes the folder.
 QStringList FtpScript(const QString &client, const QString &ip);
 
-// Writes the lines (GBK, LF line ends) to path, executable and readable by the owner only,
-// replacing an old file. False when the file cannot be created or written.
+// Writes the lines (LF line ends) to path, executable and readable by the owner only,
+// replacing an old file. False when the file cannot be created or written. The scripts are
+// read by the user's shell and shown in the user's terminal: they are in the encoding of the
+// user's locale, as are the file names in them.
 bool WriteScript(const QString &path, const QStringList &lines);
+
+// text in the encoding of the user's locale (LC_CTYPE); UTF-8 where the locale names none
+// (the C locale) or one the system cannot convert to. Characters it lacks become '?'.
+QByteArray LocaleBytes(const QString &text);
+
+// The outside programs the commands start, found where their packages put them (the PATH):
+// the terminal the scripts run in (x-terminal-emulator, else xterm) and the FTP client
+// (filezilla). Empty when not installed.
+QString TerminalProgram();
+QString FtpClientProgram();
+// The Debian packages that bring them (scripts/deps.sh installs both).
+inline const QString TerminalPackage = QStringLiteral("xterm");
+inline const QString FtpClientPackage = QStringLiteral("filezilla");
 
 } // namespace smart

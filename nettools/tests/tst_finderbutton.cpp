@@ -1,7 +1,9 @@
-// The scale registry screen's finder button opens the finder modally in its registry mode;
-// what the finder added is in the registry's list and in ScaleAddress.ini once it closes,
-// and the finder is gone.
+// The scale registry screen's finder button opens the finder modally in its registry mode,
+// with the shop's smart-scale FTP account; what the finder added is in the registry's list and
+// in ScaleAddress.ini once it closes, and the finder is gone.
 
+#include "core/base/ProfileIni.h"
+#include "core/base/SecretStore.h"
 #include "core/ui/ListScreen.h"
 #include "core/ui/ScreenRegistry.h"
 #include "nettools/dm/Unit_dm_searchscale.h"
@@ -28,6 +30,13 @@ void tst_FinderButton::opensTheFinderOnTheRegistry()
 {
     TDM_SearchScale searchScale(m_folder.dir.path());
     DM_SearchScale = &searchScale;
+    {
+        // The account the FTP operations use, as the settings keep it.
+        ProfileIni ini(m_folder.path("config.ini"));
+        ini.writeString("SmartScaleFtp", "User", "shopftp");
+        ini.writeString("SmartScaleFtp", "Password", SecretStore::protect("s3cret="));
+        QVERIFY(ini.save());
+    }
     registerNettoolsScreens();
     addScale(1, "10.0.0.1", 1);
     TFrmIpAddress frame(*DM);
@@ -41,6 +50,8 @@ void tst_FinderButton::opensTheFinderOnTheRegistry()
         QVERIFY(finder->btnAddList->isVisible());
         QVERIFY(finder->btnSelAll->isVisible());
         QCOMPARE(finder->windowTitle(), QString("Korvane在线秤扫描、控制及升级..."));
+        QCOMPARE(searchScale.FtpUser, QString("shopftp"));
+        QCOMPARE(searchScale.FtpPassword, QString("s3cret="));
         // What "加入秤列表" would store.
         addScale(7, "10.0.0.7", 2);
         finder->reject();

@@ -18,6 +18,8 @@ private slots:
     void init();
     void scanAddress_data();
     void scanAddress();
+    void scanChoices_data();
+    void scanChoices();
     void modelMap_data();
     void modelMap();
     void popup_data();
@@ -90,6 +92,37 @@ void tst_FinderRules::scanAddress()
     QString got = "left over";
     QCOMPARE(ParseScanAddress(text, &got), address);
     QCOMPARE(got, prefix);
+}
+
+void tst_FinderRules::scanChoices_data()
+{
+    QTest::addColumn<QStringList>("local");
+    QTest::addColumn<QStringList>("registered");
+    QTest::addColumn<QStringList>("first"); // the head of the offer
+    QTest::addColumn<int>("count");
+    const QStringList usual = { "192.168.0.1", "192.168.1.1", "192.168.2.1", "172.30.0.1",
+                                "172.30.1.1",  "172.30.2.1",  "172.30.3.1",  "10.10.10.1" };
+    QTest::newRow("nothing of our own") << QStringList() << QStringList() << usual << 8;
+    QTest::newRow("own address first, its network once")
+            << QStringList{ "192.168.1.23" } << QStringList()
+            << QStringList{ "192.168.1.23", "192.168.0.1", "192.168.2.1" } << 8;
+    QTest::newRow("registry's networks next")
+            << QStringList{ "10.0.2.15" } << QStringList{ "172.16.5.20", "172.16.5.21", "10.0.2.9" }
+            << QStringList{ "10.0.2.15", "172.16.5.20", "192.168.0.1" } << 10;
+    QTest::newRow("bad texts left out")
+            << QStringList{ " 192.168.7.5 ", "fe80::1" } << QStringList{ "", "1.2.3.255" }
+            << QStringList{ "192.168.7.5", "192.168.0.1" } << 9;
+}
+
+void tst_FinderRules::scanChoices()
+{
+    QFETCH(QStringList, local);
+    QFETCH(QStringList, registered);
+    QFETCH(QStringList, first);
+    QFETCH(int, count);
+    const QStringList got = ScanChoices(local, registered);
+    QCOMPARE(got.mid(0, first.size()), first);
+    QCOMPARE(got.size(), count);
 }
 
 void tst_FinderRules::modelMap_data()

@@ -1,11 +1,14 @@
-// The firmware update window against simulated loaders on loopback addresses: the list from a
-// prefix and a range, the kept inputs, whole files through loaders that refuse, move back or
-// stay silent, stopping, and closing while workers run.
+// The firmware update window against simulated loaders on loopback addresses: the rows as the
+// user sees them, the list from a prefix and a range, the kept inputs in a shared config.ini,
+// whole files through loaders that refuse, move back or stay silent, files that cannot be read
+// or shrink, stopping, and closing while workers run.
 
+#include "core/base/ProfileIni.h"
 #include "core/base/ShowMsg.h"
 #include "nettools/burn/Unit_burnwaythread.h"
 #include "nettools/dm/Unit_dm_searchscale.h"
 #include "nettools/ui/Unit_frmburnway.h"
+#include "nettools/ui/Unit_frmnetscout.h"
 #include "transfer/sim/FirmwareLoader.h"
 
 #include <QCheckBox>
@@ -13,10 +16,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
-#include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -170,6 +174,98 @@ private slots:
         QCOMPARE(burnway::NormalizeIPv4(text), expected);
     }
 
+    // The rows are made when the window is first shown, and show, from Burnway as from the
+    // finder's 更新固件.
+    void rowsVisible_data()
+    {
+        QTest::addColumn<bool>("fromFinder");
+        QTest::newRow("window") << false;
+        QTest::newRow("finder") << true;
+    }
+
+    void rowsVisible()
+    {
+        QFETCH(bool, fromFinder);
+        std::unique_ptr<TFrmNetscout> finder;
+        std::unique_ptr<TFrmBurnway> own;
+        TFrmBurnway *w = nullptr;
+        if (fromFinder) {
+            finder = std::make_unique<TFrmNetscout>(*m_dm);
+            finder->show();
+            finder->SelectedIP = QStringLiteral("127.0.0.9");
+            auto *n1 = finder->findChild<QAction *>(QStringLiteral("N1"));
+            QVERIFY(n1);
+            n1->trigger();
+            w = finder->FrmBurnway;
+            QVERIFY(w);
+        } else {
+            own = window();
+            own->show();
+            w = own.get();
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(w->RowsBuilt);
+        for (int i = 1; i <= TFrmBurnway::kRows; ++i) {
+            for (const char *prefix : { "chkSel", "lblIP", "pbIP", "lblStatus" }) {
+                QWidget *c = row<QWidget>(*w, prefix, i);
+                QVERIFY2(c && c->isVisible(), prefix);
+            }
+        }
+        if (fromFinder) {
+            QCOMPARE(row<QLabel>(*w, "lblIP", 1)->text(), QStringLiteral("-"));
+            QCOMPARE(w->cboIp->currentText(), QStringLiteral("127.0.0."));
+            w->btnMakeList->click();
+            QCOMPARE(row<QLabel>(*w, "lblIP", 1)->text(), QStringLiteral("127.0.0.9"));
+            QVERIFY(row<QLabel>(*w, "lblIP", 1)->isVisible());
+            w->close();
+        }
+    }
+
+    // config.ini is every program's: opening and closing the window changes section ui only.
+    void keepsConfigBytes()
+    {
+        const QByteArray before = QByteArray("; shop settings\r\n"
+                                             "[DB]\r\n"
+                                             "Server=127.0.0.1\r\n"
+                                             "Password=enc1:q83vEjRWeJq7zN7vEjRWeA==\r\n"
+                                             "\r\n"
+                                             "[Paths]\r\n"
+                                             "Labels=C:\\Korvane\\Labels\\\r\n"
+                                             "Shop=")
+                + QByteArray::fromHex("c9cfbaa3d6d0c9bd") // GBK 上海中山
+                + QByteArray("\r\n"
+                             "zeta=1\r\n"
+                             "alpha=2\r\n"
+                             "\r\n");
+        const QByteArray uiOld = "[ui]\r\nip_st=192.168.5.\r\nip_a=10\r\nip_b=12\r\n\r\n";
+        const QByteArray after = "[Other]\r\nKey=a,b;c \"q\"\r\n";
+        const QString path = m_dir.filePath(QStringLiteral("config.ini"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(before + uiOld + after);
+        }
+        {
+            auto w = window();
+            w->show();
+            QCOMPARE(w->cboIp->currentText(), QStringLiteral("192.168.5."));
+            QCOMPARE(w->spinIpA->value(), 10);
+            w->spinIpB->setValue(20);
+            w->edtFileName->setText(QStringLiteral("/srv/固件/a.dat"));
+            w->close();
+        }
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray now = f.readAll();
+        QVERIFY2(now.startsWith(before), now.constData());
+        QVERIFY2(now.endsWith(after), now.constData());
+        const QByteArray ui = now.mid(before.size(), now.size() - before.size() - after.size());
+        QVERIFY2(ui.startsWith("[ui]\r\nip_st=192.168.5.\r\nip_a=10\r\nip_b=20\r\n"),
+                 ui.constData());
+        QVERIFY(ui.contains("FileName=/srv/" + QByteArray::fromHex("b9ccbcfe") + "/a.dat\r\n"));
+        QVERIFY(ui.contains("WiFiMode=0\r\n"));
+    }
+
     void makeList_data()
     {
         QTest::addColumn<QString>("prefix");
@@ -234,9 +330,12 @@ private slots:
             w->chkWifiMode->setChecked(true);
             QTest::keyClick(w.get(), Qt::Key_Escape); // every way of closing keeps them
         }
-        QSettings ini(m_dir.filePath(QStringLiteral("config.ini")), QSettings::IniFormat);
-        QCOMPARE(ini.value(QStringLiteral("ui/ip_st")).toString(), QStringLiteral("10.10.10."));
-        QCOMPARE(ini.value(QStringLiteral("ui/FileName")).toString(), QStringLiteral("/tmp/a.dat"));
+        const ProfileIni ini(m_dir.filePath(QStringLiteral("config.ini")));
+        QCOMPARE(ini.readString("ui", "ip_st", {}), QStringLiteral("10.10.10."));
+        QCOMPARE(ini.readString("ui", "FileName", {}), QStringLiteral("/tmp/a.dat"));
+        QCOMPARE(ini.readInteger("ui", "ip_a", 0), 7);
+        QCOMPARE(ini.readInteger("ui", "ip_b", 0), 9);
+        QVERIFY(ini.readBool("ui", "WiFiMode", false));
         auto w = window();
         w->TargetAddress = QStringLiteral("192.168.002.030");
         w->show();
@@ -253,6 +352,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("missing") << qint64(-1)
                                  << "提示！|当前选择的秤内程序文件不存在，请重新选择！";
+        QTest::newRow("empty") << qint64(0) << "提示！|当前选择的秤内程序文件为空，请重新选择！";
         QTest::newRow("past 65536 blocks")
                 << qint64(65536) * 1024 + 1 << "提示！|秤内程序文件超过64MB，无法更新！";
     }
@@ -313,6 +413,64 @@ private slots:
         QCOMPARE(w->RunningWorkers(), 0);
     }
 
+    // A file that cannot be read to its end, or that shrinks while it is sent, fails its row:
+    // only a file sent to the end it had is a success.
+    void unreadableFile_data()
+    {
+        QTest::addColumn<int>("failAt"); // offset from which reads fail; -1: the open fails
+        QTest::newRow("read error mid-file") << 5 * 1024;
+        QTest::newRow("read error at the last block") << 63 * 1024;
+        QTest::newRow("cannot be opened") << -1;
+    }
+
+    void unreadableFile()
+    {
+        QFETCH(int, failAt);
+        Loaders loaders;
+        QVERIFY(loaders.start(60, { LoaderFault::None, LoaderFault::None }));
+        auto w = window();
+        w->Timing.udpPort = loaders.port;
+        w->OpenFile = [failAt](const QString &path) {
+            burnway::FirmwareFile f = burnway::OpenFirmwareFile(path);
+            if (failAt < 0)
+                return burnway::FirmwareFile();
+            auto inner = f.read;
+            f.read = [inner, failAt](std::uint64_t offset, std::span<std::uint8_t> into) {
+                return offset >= std::uint64_t(failAt) ? std::int64_t(-1) : inner(offset, into);
+            };
+            return f;
+        };
+        w->show();
+        startRun(*w, 60, 2, writeFirmware(randomBytes(64 * 1024)));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(*w), 20000);
+        for (int i = 1; i <= 2; ++i) {
+            QCOMPARE(row<QLabel>(*w, "lblStatus", i)->text(), burnway::Failed);
+            QCOMPARE(row<QProgressBar>(*w, "pbIP", i)->value(), 0);
+            const std::size_t got = loaders.all[std::size_t(i - 1)]->received().size();
+            QCOMPARE(got, failAt < 0 ? std::size_t(0) : std::size_t(failAt));
+        }
+    }
+
+    void shrinkingFile()
+    {
+        Loaders loaders;
+        QVERIFY(loaders.start(70, { LoaderFault::None }));
+        auto w = window();
+        w->Timing.udpPort = loaders.port;
+        const QString path = writeFirmware(randomBytes(48 * 1024 * 1024));
+        w->show();
+        startRun(*w, 70, 1, path);
+        QTRY_VERIFY_WITH_TIMEOUT(row<QLabel>(*w, "lblStatus", 1)->text() == burnway::Updating,
+                                 10000);
+        // Cut to a whole number of blocks: the read past the new end finds nothing at all, as
+        // if the file ended there.
+        QVERIFY(QFile::resize(path, 24 * 1024 * 1024));
+        QTRY_VERIFY_WITH_TIMEOUT(idle(*w), 30000);
+        QCOMPARE(row<QLabel>(*w, "lblStatus", 1)->text(), burnway::Failed);
+        QCOMPARE(row<QProgressBar>(*w, "pbIP", 1)->value(), 0);
+        QVERIFY(loaders.all[0]->received().size() < 48u * 1024 * 1024);
+    }
+
     // A stop ends every row before its next block or try: none reports success.
     void stopEndsEveryRow()
     {
@@ -338,7 +496,9 @@ private slots:
         }
     }
 
-    // Closing mid-run stops and joins the workers; the window can go at once.
+    // Closing mid-run does not wait for the workers: they run to their end behind the closed
+    // window, which shows their rows when opened again. Destroying the window mid-run stops
+    // them without waiting; each deletes itself when it has ended.
     void closeWhileRunning()
     {
         QVector<LoaderFault> faults(8, LoaderFault::None);
@@ -349,16 +509,35 @@ private slots:
         w->Timing.udpPort = loaders.port;
         w->Timing.tryMs = 2000;
         w->show();
-        startRun(*w, 130, 8, writeFirmware(randomBytes(48 * 1024 * 1024)));
+        const QByteArray file = randomBytes(2 * 1024 * 1024);
+        startRun(*w, 130, 8, writeFirmware(file));
         QTRY_VERIFY_WITH_TIMEOUT(row<QLabel>(*w, "lblStatus", 1)->text() == burnway::Updating,
                                  10000);
+        QElapsedTimer t;
+        t.start();
         QVERIFY(w->close());
-        QCOMPARE(w->RunningWorkers(), 0);
+        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(!w->isVisible());
+        QVERIFY(w->RunningWorkers() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(row<QLabel>(*w, "lblStatus", 1)->text(), burnway::Succeeded,
+                                  20000);
+        QCOMPARE(loaders.all[0]->received().size(), std::size_t(file.size()));
+        w->show();
+        QVERIFY(!idle(*w)); // the silent scale's row still runs
+        QVector<QPointer<TBurnwayThread>> workers;
+        for (TBurnwayThread *worker : w->Workers())
+            workers << worker;
+        QVERIFY(w->RunningWorkers() > 0);
+        t.restart();
         w.reset();
-        QTest::qWait(50); // queued reports of the ended workers find no window
+        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(workers.begin(), workers.end(),
+                                             [](const auto &p) { return p.isNull(); }),
+                                 5000);
     }
 
-    // WiFi mode waits before the first block; a close during that wait does not wait it out.
+    // WiFi mode waits before the first block; a window that goes during that wait does not
+    // wait it out, and the worker ends without sending.
     void closeDuringWifiWait()
     {
         Loaders loaders;
@@ -371,11 +550,14 @@ private slots:
         startRun(*w, 150, 1, writeFirmware(randomBytes(4096)));
         QTest::qWait(300);
         QCOMPARE(loaders.all[0]->datagrams(), 0);
+        QPointer<TBurnwayThread> worker = w->Workers().value(0);
+        QVERIFY(worker);
         QElapsedTimer t;
         t.start();
-        QVERIFY(w->close());
-        QVERIFY(t.elapsed() < 2000);
-        QCOMPARE(w->RunningWorkers(), 0);
+        w.reset();
+        QVERIFY(t.elapsed() < 500);
+        QTRY_VERIFY_WITH_TIMEOUT(worker.isNull(), 2000);
+        QCOMPARE(loaders.all[0]->datagrams(), 0);
     }
 };
 

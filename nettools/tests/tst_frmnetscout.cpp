@@ -1,6 +1,7 @@
 // The finder window over simulated scales on a loopback /24: a scan fills one row per scale
 // with the right cells, stop ends it, a bad address is refused, ticked rows go into the
-// registry, and a window closed while its probes run goes quietly.
+// registry, a stopped scan still lists what its running probes find, and a window closed while
+// its probes run goes quietly.
 
 #include "SimNet.h"
 #include "core/base/ShowMsg.h"
@@ -53,7 +54,9 @@ private slots:
     void badAddressStartsNothing_data();
     void badAddressStartsNothing();
     void stopAndCloseDuringScan();
+    void scanAddressBox();
     void firmwareWindowOnce();
+    void remoteWindowOnceAndCloseGuard_data();
     void remoteWindowOnceAndCloseGuard();
 
 private:
@@ -183,16 +186,29 @@ void tst_FrmNetscout::badAddressStartsNothing()
 
 void tst_FrmNetscout::stopAndCloseDuringScan()
 {
-    // Nothing answers at the documentation prefix: every probe would wait out its limits.
+    // Service ports that hold each connect for its whole limit, and a smart scale among them
+    // whose probe is still waiting on its service port when the scan stops.
+    const QString prefix = simnet::testPrefix();
+    simnet::StalledPorts stalled;
+    for (int n = 1; n <= 40; ++n)
+        QVERIFY(stalled.add(prefix + '.' + QString::number(n), probe::kScalePort));
+    simnet::Scales scales;
+    QVERIFY(scales.add(prefix + ".3", 5555));
     auto w = std::make_unique<TFrmNetscout>(m_dm);
     w->show();
-    w->cboIPAddress->setEditText("192.0.2.1");
+    w->Scan().SetTiming(quick());
+    w->cboIPAddress->setEditText(prefix + ".1");
+    w->ipSt->setValue(1);
+    w->ipTo->setValue(40);
     w->btnSearchIP->click();
-    QTRY_VERIFY(w->Scan().RunningProbes() >= 5);
+    QTRY_COMPARE(w->Scan().RunningProbes(), probe::kMaxRunningProbes);
+    QCOMPARE(w->FoundCount, 0);
     w->btnStop->click();
     QTRY_VERIFY_WITH_TIMEOUT(w->memLog->toPlainText().endsWith("人为终止搜索！"), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(w->Scan().RunningProbes(), 0, 3000);
-    QCOMPARE(w->FoundCount, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(w->Scan().RunningProbes(), 0, 5000);
+    QCOMPARE(w->FoundCount, 1);
+    QCOMPARE(rowCells(w->grid, 1).mid(1, 4), QStringList({ "", "5210PRO", "", prefix + ".3" }));
+    QCOMPARE(w->memLog->toPlainText().count("开始搜索:"), probe::kMaxRunningProbes);
 
     // Closed and freed during a scan: the probes stop and no report reaches the freed window.
     w->btnSearchIP->click();
@@ -200,6 +216,26 @@ void tst_FrmNetscout::stopAndCloseDuringScan()
     w->close();
     w.reset();
     QTest::qWait(100);
+}
+
+// The scan box shows a whole address, and offers this computer's networks first, then the
+// registry's and the usual scale networks.
+void tst_FrmNetscout::scanAddressBox()
+{
+    TFrmNetscout w(m_dm);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.cboIPAddress->setEditText(QStringLiteral("192.168.100.254"));
+    auto *edit = w.cboIPAddress->lineEdit();
+    QVERIFY(edit->width()
+            > edit->fontMetrics().horizontalAdvance(QStringLiteral("192.168.100.254")));
+    QStringList items;
+    for (int i = 0; i < w.cboIPAddress->count(); ++i)
+        items << w.cboIPAddress->itemText(i);
+    QCOMPARE(items.mid(0, w.LocalAddresses.size()), w.LocalAddresses);
+    QVERIFY(items.contains(QStringLiteral("192.168.1.1"))
+            || std::any_of(w.LocalAddresses.begin(), w.LocalAddresses.end(),
+                           [](const QString &a) { return a.startsWith("192.168.1."); }));
 }
 
 // "更新固件" opens the firmware window for the selected scale; while it shows, a second request
@@ -228,11 +264,24 @@ void tst_FrmNetscout::firmwareWindowOnce()
 }
 
 // "远程控制" opens the remote-control window with the selected address; while it or the firmware
-// window shows, a second request only says so and the finder refuses to close.
+// window shows, a second request only says so and the finder refuses to close (in the main
+// program's words or Netscout's).
+void tst_FrmNetscout::remoteWindowOnceAndCloseGuard_data()
+{
+    QTest::addColumn<bool>("mainProgram");
+    QTest::addColumn<QString>("firmwareRefusal");
+    QTest::newRow("Netscout") << false << "提示|退出前请先退出固件更新界面！";
+    QTest::newRow("main program") << true << "提示|退出前请先退出程序更新界面！";
+}
+
 void tst_FrmNetscout::remoteWindowOnceAndCloseGuard()
 {
+    QFETCH(bool, mainProgram);
+    QFETCH(QString, firmwareRefusal);
     m_messages.clear();
     TFrmNetscout w(m_dm);
+    if (mainProgram)
+        w.SetRegistry(QSqlDatabase(), [] {});
     w.show();
     w.SelectedIP = QStringLiteral("192.168.3.46");
     auto *n = w.findChild<QAction *>(QStringLiteral("n"));
@@ -249,8 +298,7 @@ void tst_FrmNetscout::remoteWindowOnceAndCloseGuard()
     w.close();
     QVERIFY(w.isVisible());
     QCOMPARE(m_messages,
-             (QStringList{ QStringLiteral("提示|退出前请先退出远程控制界面！"),
-                           QStringLiteral("提示|退出前请先退出程序更新界面！") }));
+             (QStringList{ QStringLiteral("提示|退出前请先退出远程控制界面！"), firmwareRefusal }));
     m_messages.clear();
     w.FrmFarpanel->close();
     w.FrmBurnway->close();

@@ -1,11 +1,14 @@
 // The print-image viewer over loopback UDP: a label of ten 1400-byte frames drawn dot for dot
 // with its frame, the byte-exact replies, frames refused for their sender, CRC or size, and
-// receipts stacking until the pause or the double click starts them again.
+// receipts stacking until the pause or the double click starts them again; an end frame
+// without its bytes answered without drawing; a flood from another address bounded in memory
+// and in log lines while the window keeps answering.
 
 #include "nettools/dm/Unit_dm_searchscale.h"
 #include "nettools/remote/PreviewFrames.h"
 #include "nettools/ui/Unit_frmprintpreview.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkDatagram>
@@ -15,6 +18,12 @@
 #include <QTest>
 #include <QUdpSocket>
 
+#include <atomic>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +50,15 @@ QImage reference(const std::vector<std::uint8_t> &raster, int rows)
     return img;
 }
 
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
 } // namespace
 
 class tst_FrmPrintPreview : public QObject
@@ -52,6 +70,8 @@ private slots:
     void labelOverUdp();
     void refusedFrames_data();
     void refusedFrames();
+    void endWithoutData();
+    void foreignFlood();
     void receiptsStack();
 
 private:
@@ -148,6 +168,74 @@ void tst_FrmPrintPreview::refusedFrames()
     QTRY_VERIFY(m_w->memLog->toPlainText().section('\n', 0, 0).endsWith(log));
     QVERIFY(!s.waitForReadyRead(200));
     // The receiver goes on.
+    QCOMPARE(exchange(m_scale, preview::CommandFrame(110, {})).size(), 19);
+}
+
+void tst_FrmPrintPreview::endWithoutData()
+{
+    const QImage before = m_w->Picture();
+    const QString width = m_w->lblWidth->text();
+    QVERIFY(exchange(m_scale, preview::CommandFrame(102, {}), 200).isEmpty());
+    QCOMPARE(exchange(m_scale, preview::CommandFrame(101, std::vector<std::uint8_t>(560, 0xFF)))
+                     .size(),
+             18);
+    const QByteArray r = exchange(m_scale, preview::CommandFrame(104, {}));
+    QCOMPARE(r.size(), 18);
+    QCOMPARE(r.at(0), char(0x66));
+    QCOMPARE(r.at(9), char(104));
+    QTest::qWait(100);
+    QCOMPARE(m_w->lblWidth->text(), width);
+    QCOMPARE(m_w->Picture(), before);
+}
+
+void tst_FrmPrintPreview::foreignFlood()
+{
+    // Ten seconds of datagrams as fast as one thread sends them, from an address that is not
+    // the scale's.
+    const quint16 port = quint16(m_dm->PreviewPort);
+    std::atomic<bool> stop{ false };
+    std::atomic<qint64> sent{ 0 };
+    std::thread flood([&] {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(0x7F000002);
+        ::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const auto frame = preview::CommandFrame(110, {});
+        while (!stop.load()) {
+            if (::sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr *>(&to),
+                         sizeof to)
+                > 0)
+                ++sent;
+        }
+        ::close(fd);
+    });
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    qint64 worstGap = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer tick;
+    tick.start();
+    while (clock.elapsed() < 10000) {
+        QTest::qWait(50);
+        worstGap = std::max(worstGap, tick.restart());
+        peak = std::max(peak, residentBytes());
+    }
+    stop = true;
+    flood.join();
+    qInfo("flood: %lld datagrams, resident %lld -> %lld kB, longest pause %lld ms", sent.load(),
+          before / 1024, peak / 1024, worstGap);
+    QVERIFY(sent.load() > 1000);
+    QVERIFY2(peak - before < 64 * 1024 * 1024, qPrintable(QString::number(peak - before)));
+    QVERIFY2(worstGap < 1500, qPrintable(QString::number(worstGap)));
+    QTRY_VERIFY(m_w->memLog->toPlainText().contains("Frame from 127.0.0.2, skip!"));
+    QVERIFY(m_w->memLog->document()->blockCount() <= 301);
+    // The scale is still answered.
     QCOMPARE(exchange(m_scale, preview::CommandFrame(110, {})).size(), 19);
 }
 

@@ -19,6 +19,8 @@ private slots:
     void statusText();
     void reports_data();
     void reports();
+    void secondArpLook_data();
+    void secondArpLook();
     void realEcho();
 };
 
@@ -88,6 +90,63 @@ void tst_PingScaleThread::reports()
         got << args.at(1).toString();
     }
     QCOMPARE(got, reports);
+}
+
+// The ARP entry may appear only after the first look: the second look finds it. The table
+// changes between the looks (the data module reads a first and then a second file).
+void tst_PingScaleThread::secondArpLook_data()
+{
+    QTest::addColumn<QByteArray>("firstTable");
+    QTest::addColumn<QByteArray>("secondTable");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("looks");
+    const QByteArray title =
+            "IP address       HW type     Flags       HW address            Mask     Device\n";
+    const QByteArray incomplete =
+            "10.0.0.1         0x1         0x0         00:00:00:00:00:00     *        eth0\n";
+    const QByteArray complete =
+            "10.0.0.1         0x1         0x2         ca:8e:bf:12:34:56     *        eth0\n";
+    const QByteArray other =
+            "10.0.0.1         0x1         0x2         00:1a:2b:3c:4d:5e     *        eth0\n";
+    QTest::newRow("filled after the first look")
+            << title + incomplete << title + complete << "在线,TK00系列,Mac:CA-8E-BF-12-34-56" << 2;
+    QTest::newRow("absent, then there")
+            << title << title + complete << "在线,TK00系列,Mac:CA-8E-BF-12-34-56" << 2;
+    QTest::newRow("found at once: no second look")
+            << title + other << title + complete << "在线,型号未知,Mac:00-1A-2B-3C-4D-5E" << 1;
+    QTest::newRow("never filled") << title + incomplete << title << "在线,Mac读取失败！" << 2;
+}
+
+void tst_PingScaleThread::secondArpLook()
+{
+    QFETCH(QByteArray, firstTable);
+    QFETCH(QByteArray, secondTable);
+    QFETCH(QString, status);
+    QFETCH(int, looks);
+    QTemporaryDir dir;
+    const QStringList tables = { dir.filePath("arp1"), dir.filePath("arp2") };
+    for (int i = 0; i < 2; ++i) {
+        QFile f(tables[i]);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(i == 0 ? firstTable : secondTable);
+    }
+    TDM dm(dir.path());
+    if (!dm.InitIcmp())
+        QSKIP("this process may not send ICMP echoes");
+    TDM::SetPinger([](const QString &) { return 0; });
+    TPingScaleThread t(dm, "10.0.0.1", 3);
+    int calls = 0;
+    t.SetArpLook([&](const QString &address, char *out) {
+        dm.SetArpTablePath(tables[std::min(calls++, 1)]);
+        return dm.GetMacByArp(address, out);
+    });
+    QSignalSpy spy(&t, &TPingScaleThread::ReportStatus);
+    t.start();
+    QVERIFY(t.wait(5000));
+    TDM::SetPinger({});
+    QCOMPARE(spy.size(), 2);
+    QCOMPARE(spy.at(1).at(1).toString(), status);
+    QCOMPARE(calls, looks);
 }
 
 void tst_PingScaleThread::realEcho()

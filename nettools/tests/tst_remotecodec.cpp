@@ -64,10 +64,13 @@ private slots:
     void previewLabel();
     void previewRefusals_data();
     void previewRefusals();
+    void previewEndWithoutData();
     void previewBufferBound();
     void firmwareModeFrame();
     void firmwareBlocks_data();
     void firmwareBlocks();
+    void firmwareBlockReads_data();
+    void firmwareBlockReads();
     void firmwareAcks_data();
     void firmwareAcks();
 };
@@ -301,9 +304,6 @@ void tst_RemoteCodec::previewRefusals_data()
     QTest::newRow("101 length past the datagram")
             << QByteArray("02 0b 00 00 00 00 00 00 65 00 00 00 00 00 00 aa 55")
             << int(preview::Outcome::Dropped);
-    QTest::newRow("104 without its three bytes")
-            << QByteArray("02 08 00 00 00 00 00 00 68 00 00 00 00 00 00")
-            << int(preview::Outcome::Dropped);
     QTest::newRow("longer than 1600 bytes")
             << QByteArray("02 08 00 00 00 00 00 00 6e 00 00 00 00 00 00") + QByteArray(3200, '0')
             << int(preview::Outcome::Dropped);
@@ -327,6 +327,26 @@ void tst_RemoteCodec::previewRefusals()
     QCOMPARE(int(a.Handle(f, out)), outcome);
     QVERIFY(out.empty());
     QCOMPARE(a.Filled(), std::size_t(0));
+}
+
+// An end frame without its direction, paper and width bytes is answered like any end (the
+// scale waits for it) but gives no image; the next image starts empty.
+void tst_RemoteCodec::previewEndWithoutData()
+{
+    preview::PreviewAssembler a;
+    std::vector<std::uint8_t> out;
+    a.Handle(preview::CommandFrame(112, {}), out);
+    a.Handle(preview::CommandFrame(101, std::vector<std::uint8_t>(112, 0xFF)), out);
+    QCOMPARE(a.Filled(), std::size_t(112));
+    QCOMPARE(a.Handle(preview::CommandFrame(104, {}), out), preview::Outcome::Answered);
+    QCOMPARE(out.size(), std::size_t(18)); // the 101 set the reply record size back to 0
+    QCOMPARE(out[0], std::uint8_t(0x66));
+    QCOMPARE(out[9], std::uint8_t(104));
+    QCOMPARE(a.Filled(), std::size_t(0));
+    QVERIFY(a.Finished().raster.empty());
+    a.Handle(preview::CommandFrame(110, {}), out);
+    QCOMPARE(a.Handle(preview::CommandFrame(104, {}), out), preview::Outcome::Answered);
+    QCOMPARE(out.size(), std::size_t(19));
 }
 
 void tst_RemoteCodec::previewBufferBound()
@@ -386,6 +406,42 @@ void tst_RemoteCodec::firmwareBlocks()
         return;
     QCOMPARE(int(b[0] | b[1] << 8), block);
     QVERIFY(std::equal(b.begin() + 2, b.end(), file.begin() + block * 1024));
+}
+
+// Blocks read from a file whose size was taken when the upload began: a read error, or fewer
+// bytes than the file held there, is no block.
+void tst_RemoteCodec::firmwareBlockReads_data()
+{
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("fileNow"); // bytes the file holds when the block is read
+    QTest::addColumn<bool>("readError");
+    QTest::addColumn<int>("length"); // -1: no block
+    QTest::newRow("whole") << 1 << 1500 << false << 478;
+    QTest::newRow("past the end") << 2 << 1500 << false << 0;
+    QTest::newRow("grown meanwhile") << 1 << 4000 << false << 478;
+    QTest::newRow("shrunk into the block") << 1 << 1200 << false << -1;
+    QTest::newRow("shrunk to a block boundary") << 1 << 1024 << false << -1;
+    QTest::newRow("read error") << 0 << 1500 << true << -1;
+}
+
+void tst_RemoteCodec::firmwareBlockReads()
+{
+    QFETCH(int, block);
+    QFETCH(int, fileNow);
+    QFETCH(bool, readError);
+    QFETCH(int, length);
+    std::vector<std::uint8_t> disk(static_cast<std::size_t>(fileNow), 0x5A);
+    const firmware::ReadAt read = [&](std::uint64_t offset, std::span<std::uint8_t> into) {
+        if (readError)
+            return std::int64_t(-1);
+        const std::size_t n = offset >= disk.size()
+                ? 0
+                : std::min<std::size_t>(into.size(), disk.size() - std::size_t(offset));
+        std::copy_n(disk.begin() + std::ptrdiff_t(offset), n, into.begin());
+        return std::int64_t(n);
+    };
+    const auto b = firmware::FirmwareBlock(std::uint32_t(block), 1500, read);
+    QCOMPARE(b ? int(b->size()) : -1, length);
 }
 
 void tst_RemoteCodec::firmwareAcks_data()

@@ -97,6 +97,10 @@ void tst_ScaleProbe::replyChecks_data()
             << QByteArray();
     QTest::newRow("length field off by one")
             << answer(unsigned(t.size()) + 9, 1, unsigned(t.size()), t) << false << QByteArray();
+    // 1 × 65535 + 8 is 65543, whose low 16 bits are 7: no match without wrapping round.
+    QTest::newRow("length field of the wrapped sum")
+            << answer(7, 1, 65535, t) << false << QByteArray();
+    QTest::newRow("count × size past 16 bits") << answer(8, 256, 256, t) << false << QByteArray();
     QTest::newRow("record size past the data: cut")
             << answer(100 + 8, 1, 100, t) << true << QByteArray::fromStdString(t);
     QTest::newRow("two records count")
@@ -278,27 +282,46 @@ void tst_ScaleProbe::scanKeepsTheWorkerLimit()
 
 void tst_ScaleProbe::stopAndDestroyDuringScan()
 {
-    // Nothing answers at the documentation prefix: each probe would wait its full limits.
+    // Service ports that hold every connect for its whole limit: each probe takes the three
+    // service waits (600 ms here) before it tries the smart scale's port. One smart scale
+    // among them.
+    const QString prefix = simnet::testPrefix();
+    simnet::StalledPorts stalled;
+    for (int n = 1; n <= 30; ++n)
+        QVERIFY(stalled.add(prefix + '.' + QString::number(n), kScalePort));
+    simnet::Scales scales;
+    QVERIFY(scales.add(prefix + ".5", 5555));
+
     auto scan = std::make_unique<TProbeScan>();
+    scan->SetTiming(quick());
     QSignalSpy ended(scan.get(), &TProbeScan::scanEnded);
     QSignalSpy started(scan.get(), &TProbeScan::probeStarted);
-    scan->Start("192.0.2", 1, 254);
-    QTRY_VERIFY(started.size() >= 5);
+    QSignalSpy reported(scan.get(), &TProbeScan::probeReported);
+    scan->Start(prefix, 1, 30);
+    QTRY_COMPARE(started.size(), kMaxRunningProbes);
+    QVERIFY(reported.isEmpty());
     scan->Stop();
     QVERIFY(ended.wait(5000));
     QCOMPARE(ended.at(0).at(0).toBool(), true);
-    QVERIFY(started.size() < 254);
-    // Every worker ends at its next step once stopped: well before its 3 s of limits.
+    // No further probe starts; the running ones finish and report, the smart scale too.
+    QTRY_COMPARE_WITH_TIMEOUT(reported.size(), kMaxRunningProbes, 5000);
+    QCOMPARE(started.size(), kMaxRunningProbes);
+    QCOMPARE(scan->RunningProbes(), 0);
+    QMap<QString, int> states;
+    for (const auto &args : reported) {
+        const auto r = args.at(0).value<ProbeResult>();
+        states[r.address] = r.state;
+    }
+    QCOMPARE(states.size(), kMaxRunningProbes);
+    QCOMPARE(states.value(prefix + ".5"), int(ProbeSmart));
+    QCOMPARE(states.value(prefix + ".6"), int(ProbeNothing));
+
+    // A second scan, destroyed while its probes run: the destructor stops them at their next
+    // step and waits for them, and no report arrives afterwards.
+    scan->Start(prefix, 1, 30);
+    QTRY_VERIFY(scan->ThreadCount() >= 5);
     QElapsedTimer clock;
     clock.start();
-    QTRY_COMPARE_WITH_TIMEOUT(scan->RunningProbes(), 0, 3000);
-    QVERIFY(clock.elapsed() < 1500);
-
-    // A second scan, destroyed while its probes run: the destructor waits for them, and no
-    // report arrives afterwards.
-    scan->Start("192.0.2", 1, 254);
-    QTRY_VERIFY(scan->ThreadCount() >= 5);
-    clock.restart();
     scan.reset();
     QVERIFY(clock.elapsed() < 1500);
     QTest::qWait(50);

@@ -1,11 +1,12 @@
 // The smart-scale maintenance commands of the finder window: each writes its script, equal to
 // its golden text for a fixed clock and address, and starts it; typed addresses and chosen
 // paths never reach the shell unquoted; a script that cannot be written gives the command's
-// message and starts nothing.
+// message and starts nothing. The scripts are in the user's locale, run by sh against a
+// stand-in debug bridge; the terminal and the FTP client are found on the PATH, or the user is
+// told which is missing.
 
 #include "core/base/SecretStore.h"
 #include "core/base/ShowMsg.h"
-#include "core/text/Gbk.h"
 #include "core/ui/Choosers.h"
 #include "nettools/dm/Unit_dm_searchscale.h"
 #include "nettools/smart/SmartScripts.h"
@@ -27,7 +28,17 @@ QString readScript(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("<missing>");
     const QByteArray b = f.readAll();
-    return QString::fromStdU16String(text::gbkToUtf16(b.toStdString()));
+    // The test runs in a UTF-8 locale or the C locale, whose scripts are UTF-8 too.
+    return QString::fromUtf8(b);
+}
+
+void writeStub(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(text);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 const QString kHead = "#!/bin/sh\ncd \"$(dirname \"$0\")\"\n./adb_kv disconnect 10.1.2.3\n"
@@ -57,25 +68,37 @@ private slots:
     void quoting_data();
     void quoting();
     void ftpAccountOfNetscout();
+    void runsUnderChineseFolders();
+    void missingPrograms();
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_bin; // a stand-in FTP client on the PATH
+    QByteArray m_path;
     std::unique_ptr<TDM_SearchScale> m_dm;
     QStringList m_started;
     QStringList m_args;
     bool m_launchWorks = true;
     QStringList m_messages;
     std::unique_ptr<TFrmNetscout> window(bool mainProgram);
+    void fakeLauncher()
+    {
+        TFrmNetscout::SetLauncher([this](const QString &script, const QStringList &args,
+                                         bool hidden) {
+            m_started << QDir(m_dir.path()).relativeFilePath(script) + (hidden ? " hidden" : "");
+            m_args << args;
+            return m_launchWorks;
+        });
+    }
 };
 
 void tst_SmartScripts::initTestCase()
 {
     m_dm = std::make_unique<TDM_SearchScale>(m_dir.path());
-    TFrmNetscout::SetLauncher([this](const QString &script, const QStringList &args, bool hidden) {
-        m_started << QDir(m_dir.path()).relativeFilePath(script) + (hidden ? " hidden" : "");
-        m_args << args;
-        return m_launchWorks;
-    });
+    writeStub(m_bin.filePath("filezilla"), "#!/bin/sh\nexit 0\n");
+    m_path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_path);
+    fakeLauncher();
     TFrmNetscout::SetClock([] { return QDateTime(QDate(2026, 5, 7), QTime(14, 5, 9, 123)); });
     msg::setSink([this](const QString &text, const QString &caption, int) {
         m_messages << caption + '|' + text;
@@ -85,6 +108,7 @@ void tst_SmartScripts::initTestCase()
 
 void tst_SmartScripts::cleanupTestCase()
 {
+    qputenv("PATH", m_path);
     TFrmNetscout::SetLauncher({});
     TFrmNetscout::SetClock({});
     TFrmNetscout::SetFolderChooser({});
@@ -261,8 +285,10 @@ void tst_SmartScripts::ftpScriptIsPrivateAndHidden()
     // account's password.
     QCOMPARE(readScript(path),
              "#!/bin/sh\ncd \"$(dirname \"$0\")\"\n[ -d \"$1\" ] || exit 1\n"
-             "HOME=\"$1\" XDG_CONFIG_HOME=\"$1\" 'filezilla' --site='0/10.1.2.3'\n"
-             "rm -rf \"$1\"\n");
+             "HOME=\"$1\" XDG_CONFIG_HOME=\"$1\" '"
+                     + m_bin.filePath("filezilla")
+                     + "' --site='0/10.1.2.3'\n"
+                       "rm -rf \"$1\"\n");
     QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther),
              QFile::Permissions());
     QCOMPARE(m_started, QStringList("FtpClient/ftptokvscale.sh hidden"));
@@ -324,13 +350,24 @@ void tst_SmartScripts::ftpAccountRemovedWhenNothingStarts()
     const auto before = QDir(QDir::tempPath()).entryList({ "ftptokvscale.*" }, QDir::Dirs);
     auto w = window(true);
 
-    // The script's folder is missing: the message, no folder left behind.
+    // The script's folder is made when missing.
     QVERIFY(QDir(m_dir.filePath("FtpClient")).removeRecursively());
+    w->RunSmartCommand("btnFtp");
+    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(m_started, QStringList("FtpClient/ftptokvscale.sh hidden"));
+    QVERIFY(QDir(m_args.first()).removeRecursively());
+    m_started.clear();
+    m_args.clear();
+
+    // It cannot be made: the message, no folder left behind.
+    QVERIFY(QDir(m_dir.filePath("FtpClient")).removeRecursively());
+    writeStub(m_dir.filePath("FtpClient"), "not a folder");
     w->RunSmartCommand("btnFtp");
     QCOMPARE(m_messages, QStringList("提示！|系统文件生成失败，无法连接！"));
     QVERIFY(m_started.isEmpty());
 
     // The script is written but does not start.
+    QVERIFY(QFile::remove(m_dir.filePath("FtpClient")));
     QVERIFY(QDir().mkpath(m_dir.filePath("FtpClient")));
     m_launchWorks = false;
     w->RunSmartCommand("btnFtp");
@@ -416,6 +453,75 @@ void tst_SmartScripts::ftpAccountOfNetscout()
     dm.LoadFtpSettings(m_dir.filePath("Netscout.ini"));
     QCOMPARE(dm.FtpUser, "shop");
     QCOMPARE(dm.FtpPassword, "p w");
+}
+
+// A package and a folder under Chinese names, as in a Chinese desktop's ~/下载: the script,
+// run by sh, hands the debug bridge the very paths and prints readable text.
+void tst_SmartScripts::runsUnderChineseFolders()
+{
+    const QString seen = m_dir.filePath("kv_adb/seen.txt");
+    writeStub(m_dir.filePath("kv_adb/adb_kv"),
+              "#!/bin/sh\n"
+              "printf '[%s]' \"$@\" >> seen.txt; echo >> seen.txt\n"
+              "if [ \"$3\" = push ]; then\n"
+              "  if [ -f \"$4\" ]; then echo found >> seen.txt; fi\n"
+              "  if [ -d \"$4\" ]; then ls \"$4\" >> seen.txt; fi\n"
+              "fi\n");
+    const QString downloads = m_dir.filePath("下载");
+    QVERIFY(QDir().mkpath(downloads + "/商品图标"));
+    const QString apk = downloads + "/秤程序 v2.apk";
+    writeStub(apk, "apk");
+    writeStub(downloads + "/商品图标/苹果.png", "png");
+    choose::setFileHook([&](QWidget *, const choose::FileRequest &) { return apk; });
+    TFrmNetscout::SetFolderChooser(
+            [&](QWidget *, const QString &) { return downloads + "/商品图标"; });
+    auto w = window(true);
+    w->RunSmartCommand("btnUpdateApp");
+    w->RunSmartCommand("btnDownPluPic");
+    choose::setFileHook({});
+    TFrmNetscout::SetFolderChooser({});
+
+    auto run = [](const QString &script) {
+        QProcess sh;
+        sh.setStandardInputFile(QProcess::nullDevice());
+        sh.start("sh", { script });
+        sh.waitForFinished(10000);
+        return sh.readAllStandardOutput();
+    };
+    const QByteArray installOut = run(m_dir.filePath("kv_adb/install_apk_3.sh"));
+    QVERIFY2(installOut.contains(smart::LocaleBytes("APP安装包开始上传...")),
+             installOut.constData());
+    QVERIFY(installOut.contains(smart::LocaleBytes("完成！！！")));
+    const QByteArray pushOut = run(m_dir.filePath("kv_adb/download_data3.sh"));
+    QVERIFY2(pushOut.contains(smart::LocaleBytes("开始下发商品图标...")), pushOut.constData());
+    QFile f(seen);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray args = f.readAll();
+    QVERIFY2(args.contains("[-s][10.1.2.3][push][" + QFile::encodeName(apk)
+                           + "][/sdcard/Download/temp.apk]\nfound\n"),
+             args.constData());
+    QVERIFY2(args.contains(QFile::encodeName("苹果.png") + '\n'), args.constData());
+}
+
+// Without the terminal or the FTP client the user is told which package is missing, and
+// nothing is written or started.
+void tst_SmartScripts::missingPrograms()
+{
+    QTemporaryDir empty;
+    qputenv("PATH", QFile::encodeName(empty.path()));
+    auto w = window(true);
+    w->RunSmartCommand("btnFtp");
+    QVERIFY(!QFile::exists(m_dir.filePath("FtpClient/ftptokvscale.sh")));
+    TFrmNetscout::SetLauncher({});
+    w->RunSmartCommand("btnReboot");
+    qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_path);
+    fakeLauncher();
+    QCOMPARE(m_messages,
+             QStringList({ "提示！|未找到FTP客户端程序（filezilla），无法执行！\n"
+                           "请先安装软件包 filezilla（scripts/deps.sh）。",
+                           "提示！|未找到终端程序（x-terminal-emulator 或 xterm），无法执行！\n"
+                           "请先安装软件包 xterm（scripts/deps.sh）。" }));
+    QVERIFY(m_started.isEmpty());
 }
 
 QTEST_MAIN(tst_SmartScripts)

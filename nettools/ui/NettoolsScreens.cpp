@@ -1,5 +1,7 @@
 #include "nettools/ui/NettoolsScreens.h"
 
+#include "core/base/ProfileIni.h"
+#include "core/dm/DmSettings.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/ScreenRegistry.h"
 #include "nettools/dm/Unit_dm_searchscale.h"
@@ -17,6 +19,13 @@ void registerNettoolsScreens()
                             [](QWidget *parent, const QVariantHash &, const QString &caption) {
                                 if (!DM_SearchScale || !DM)
                                     return;
+                                // The shop's smart-scale FTP account, the one the FTP
+                                // operations log in with, for the finder's FTP command.
+                                const SmartScaleFtpSection ftp = SmartScaleFtpSection::read(
+                                        ProfileIni(DM->AppPath + QStringLiteral("config.ini")),
+                                        SmartScaleFtpSection());
+                                DM_SearchScale->FtpUser = ftp.user;
+                                DM_SearchScale->FtpPassword = ftp.password;
                                 TFrmNetscout finder(*DM_SearchScale, parent);
                                 QPointer<QWidget> owner(parent);
                                 finder.SetRegistry(DM->conn, [owner] {

@@ -1,5 +1,6 @@
 #include "nettools/ui/Unit_frmburnway.h"
 
+#include "core/base/ProfileIni.h"
 #include "core/base/ShowMsg.h"
 #include "core/ui/Choosers.h"
 #include "core/ui/FormKit.h"
@@ -8,13 +9,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSettings>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -24,6 +25,8 @@ const QString kBadAddress = QStringLiteral("当前秤地址有误，请重新输
 const QString kTooMany = QStringLiteral("列表最多支持64台秤的地址信息！");
 const QString kNoFile = QStringLiteral("当前选择的秤内程序文件不存在，请重新选择！");
 const QString kTooLarge = QStringLiteral("秤内程序文件超过64MB，无法更新！");
+const QString kEmptyFile = QStringLiteral("当前选择的秤内程序文件为空，请重新选择！");
+const QString kUi = QStringLiteral("ui");
 
 QSpinBox *octetSpin(QWidget *parent, const char *name)
 {
@@ -111,8 +114,20 @@ TFrmBurnway::TFrmBurnway(TDM_SearchScale &dm, QWidget *parent)
 
 TFrmBurnway::~TFrmBurnway()
 {
-    stopAndJoin();
-    qDeleteAll(m_workers);
+    // Workers still running end at their next block or try; nobody waits for them here. Their
+    // reports to this window are dropped with it, and each deletes itself when it ends.
+    m_stop->store(true);
+    for (TBurnwayThread *t : std::as_const(m_workers)) {
+        if (t->isFinished()) {
+            delete t;
+        } else {
+            disconnect(t, nullptr, this, nullptr);
+            connect(t, &QThread::finished, t, &QObject::deleteLater);
+            // It may have ended between the two checks: finished was then already sent.
+            if (t->isFinished())
+                t->deleteLater();
+        }
+    }
 }
 
 QString TFrmBurnway::configPath() const
@@ -153,20 +168,23 @@ void TFrmBurnway::buildRows()
         auto *status =
                 form::named(new QLabel(QStringLiteral("-"), box), QStringLiteral("lblStatus") + n);
         status->setGeometry(390, y + 2, 150, 18);
+        // Made after the window was shown: children made then stay hidden until shown.
+        for (QWidget *w : std::initializer_list<QWidget *>{ sel, ip, gauge, status })
+            w->show();
     }
     RowsBuilt = true;
 }
 
 void TFrmBurnway::showEvent(QShowEvent *event)
 {
-    QSettings ini(configPath(), QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("ui"));
-    cboIp->setEditText(ini.value(QStringLiteral("ip_st"), QStringLiteral("192.168.1.")).toString());
-    spinIpA->setValue(ini.value(QStringLiteral("ip_a"), 183).toInt());
-    spinIpB->setValue(ini.value(QStringLiteral("ip_b"), 183).toInt());
-    edtFileName->setText(ini.value(QStringLiteral("FileName")).toString());
-    chkWifiMode->setChecked(ini.value(QStringLiteral("WiFiMode"), false).toBool());
-    ini.endGroup();
+    // config.ini is shared by every program: read and written through the profile code, which
+    // leaves every other line of it as it was.
+    const ProfileIni ini(configPath());
+    cboIp->setEditText(ini.readString(kUi, QStringLiteral("ip_st"), QStringLiteral("192.168.1.")));
+    spinIpA->setValue(ini.readInteger(kUi, QStringLiteral("ip_a"), 183));
+    spinIpB->setValue(ini.readInteger(kUi, QStringLiteral("ip_b"), 183));
+    edtFileName->setText(ini.readString(kUi, QStringLiteral("FileName"), QString()));
+    chkWifiMode->setChecked(ini.readBool(kUi, QStringLiteral("WiFiMode"), false));
 
     const QString target = burnway::NormalizeIPv4(TargetAddress);
     if (!target.isEmpty()) {
@@ -188,25 +206,23 @@ void TFrmBurnway::done(int result)
 
 void TFrmBurnway::FormClose()
 {
-    // Workers write into this window's rows: they end before the window can go.
-    stopAndJoin();
-    QSettings ini(configPath(), QSettings::IniFormat);
-    ini.beginGroup(QStringLiteral("ui"));
-    ini.setValue(QStringLiteral("ip_st"), cboIp->currentText().trimmed());
-    ini.setValue(QStringLiteral("ip_a"), spinIpA->value());
-    ini.setValue(QStringLiteral("ip_b"), spinIpB->value());
-    ini.setValue(QStringLiteral("FileName"), edtFileName->text().trimmed());
-    ini.setValue(QStringLiteral("WiFiMode"), chkWifiMode->isChecked());
-    ini.endGroup();
+    // The workers go on while the window is closed; they end by themselves or when it goes.
+    ProfileIni ini(configPath());
+    ini.writeString(kUi, QStringLiteral("ip_st"), cboIp->currentText().trimmed());
+    ini.writeInteger(kUi, QStringLiteral("ip_a"), spinIpA->value());
+    ini.writeInteger(kUi, QStringLiteral("ip_b"), spinIpB->value());
+    ini.writeString(kUi, QStringLiteral("FileName"), edtFileName->text().trimmed());
+    ini.writeBool(kUi, QStringLiteral("WiFiMode"), chkWifiMode->isChecked());
+    if (ini.isModified() && !ini.save())
+        qWarning().noquote() << "config.ini:" << ini.errorString();
 }
 
-void TFrmBurnway::stopAndJoin()
+void TFrmBurnway::dropWorkers()
 {
-    if (m_workers.isEmpty())
-        return;
-    m_stop->store(true);
-    for (TBurnwayThread *t : m_workers)
+    for (TBurnwayThread *t : std::as_const(m_workers))
         t->wait();
+    qDeleteAll(m_workers);
+    m_workers.clear();
 }
 
 void TFrmBurnway::btnSelFileClick()
@@ -271,6 +287,11 @@ void TFrmBurnway::btnUpdateClick()
         edtFileName->setFocus();
         return;
     }
+    if (QFileInfo(path).size() == 0) {
+        msg::show(kEmptyFile, QStringLiteral("提示！"), msg::MB_OK | msg::MB_ICONINFORMATION);
+        edtFileName->setFocus();
+        return;
+    }
     // Block numbers are 16 bits: a larger file cannot be sent whole.
     if (!firmware::FileFits(std::uint64_t(QFileInfo(path).size()))) {
         msg::show(kTooLarge, QStringLiteral("提示！"), msg::MB_OK | msg::MB_ICONINFORMATION);
@@ -278,9 +299,7 @@ void TFrmBurnway::btnUpdateClick()
         return;
     }
     // Earlier workers have all ended (the window was idle): their objects go now.
-    stopAndJoin();
-    qDeleteAll(m_workers);
-    m_workers.clear();
+    dropWorkers();
     // A fresh flag: a worker of an earlier run can never see this run's state.
     m_stop = std::make_shared<std::atomic<bool>>(false);
 
@@ -295,7 +314,8 @@ void TFrmBurnway::btnUpdateClick()
         if (address.isEmpty())
             continue;
         RowDone[std::size_t(i - 1)] = false;
-        auto *t = new TBurnwayThread(path, chkWifiMode->isChecked(), address, i, m_stop, Timing);
+        auto *t = new TBurnwayThread(path, chkWifiMode->isChecked(), address, i, m_stop, Timing,
+                                     OpenFile);
         connect(t, &TBurnwayThread::ShowRowProgress, this, &TFrmBurnway::ShowRowProgress,
                 Qt::QueuedConnection);
         connect(t, &TBurnwayThread::FinishRow, this, &TFrmBurnway::FinishRow, Qt::QueuedConnection);

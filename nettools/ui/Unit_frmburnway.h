@@ -1,7 +1,8 @@
 #pragma once
 // TFrmBurnway, the firmware update window: up to 64 scales from an address prefix and a range of
 // last numbers, one worker per ticked row, each row with its gauge and status text. The last
-// inputs are kept in section "ui" of config.ini beside the program.
+// inputs are kept in section "ui" of config.ini beside the program. Closing the window during a
+// run hides it while the workers go on to their end; destroying it stops them without waiting.
 
 #include "nettools/burn/Unit_burnwaythread.h"
 
@@ -37,6 +38,8 @@ public:
     bool RowsBuilt = false;
     std::array<bool, kRows> RowDone{};
     burnway::Timing Timing;
+    // How the workers open the firmware file (tests put a failing disk in its place).
+    burnway::FileOpener OpenFile = burnway::OpenFirmwareFile;
 
     QLineEdit *edtFileName;
     QPushButton *btnSelFile;
@@ -54,6 +57,8 @@ public:
     bool StopUpload() const { return m_stop->load(); }
     // Workers not yet ended.
     int RunningWorkers() const;
+    // The workers of the last run (they outlive the window when it goes during a run).
+    const QVector<TBurnwayThread *> &Workers() const { return m_workers; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -69,8 +74,8 @@ private:
     void buildRows();
     void FormClose();
     void setInputsEnabled(bool on);
-    // Stops the workers and waits for their end.
-    void stopAndJoin();
+    // Deletes the workers of an ended run.
+    void dropWorkers();
     void ShowRowProgress(int row, int progress, const QString &text);
     void FinishRow(int row, int progress, const QString &text);
     void RowEnded(int row);

@@ -36,16 +36,33 @@ constexpr int kResultRows = 64;
 constexpr int kDetailColumn = 8;
 const QString kCaption = QStringLiteral("Korvane在线秤扫描、控制及升级...");
 const QString kFailCaption = QStringLiteral("提示！");
-// The FTP client of the smart scales and its folder under the program folder.
+// The folder of the FTP client's script under the program folder (the client itself is where
+// its package puts it).
 const QString kFtpClientFolder = QStringLiteral("FtpClient/");
-const QString kFtpClient = QStringLiteral("filezilla");
+
+void missingProgram(const QString &what, const QString &package)
+{
+    msg::show(QStringLiteral("未找到%1，无法执行！\n请先安装软件包 %2（scripts/deps.sh）。")
+                      .arg(what, package),
+              kFailCaption, msg::MB_OK | msg::MB_ICONINFORMATION);
+}
 
 bool startScript(const QString &script, const QStringList &args, bool hidden)
 {
     if (hidden)
         return QProcess::startDetached(QStringLiteral("/bin/sh"), QStringList{ script } + args);
-    return QProcess::startDetached(QStringLiteral("x-terminal-emulator"),
-                                   QStringList{ QStringLiteral("-e"), script } + args);
+    // The user reads the progress in a terminal window: without one, say which is missing.
+    const QString terminal = smart::TerminalProgram();
+    if (terminal.isEmpty()) {
+        missingProgram(QStringLiteral("终端程序（x-terminal-emulator 或 xterm）"),
+                       smart::TerminalPackage);
+        return false;
+    }
+    if (QProcess::startDetached(terminal, QStringList{ QStringLiteral("-e"), script } + args))
+        return true;
+    msg::show(QStringLiteral("无法启动终端程序 %1！").arg(terminal), kFailCaption,
+              msg::MB_OK | msg::MB_ICONINFORMATION);
+    return false;
 }
 
 TFrmNetscout::Launcher &launcher()
@@ -99,6 +116,9 @@ TFrmNetscout::TFrmNetscout(TDM_SearchScale &dm, QWidget *parent)
 
     cboIPAddress = form::combo(this, "cboIPAddress");
     cboIPAddress->setEditable(true);
+    // Room for the longest address and the drop-down button.
+    cboIPAddress->setMinimumWidth(
+            cboIPAddress->fontMetrics().horizontalAdvance(QStringLiteral("888.888.888.888")) + 48);
     Label2 = form::label(this, "Label2", QStringLiteral("末段搜索范围"));
     ipSt = form::named(new QSpinBox(this), "ipSt");
     ipTo = form::named(new QSpinBox(this), "ipTo");
@@ -192,9 +212,7 @@ TFrmNetscout::TFrmNetscout(TDM_SearchScale &dm, QWidget *parent)
     });
 
     ListLocalAddresses();
-    cboIPAddress->addItems(LocalAddresses);
-    if (!LocalAddresses.isEmpty())
-        cboIPAddress->setCurrentIndex(0);
+    FillScanChoices({});
     ResetGrid();
 }
 
@@ -208,6 +226,20 @@ void TFrmNetscout::SetRegistry(QSqlDatabase db, std::function<void()> reopen)
     for (QPushButton *b : { btnSel, btnSelAll, btnSelNone, btnAddList })
         b->setVisible(true);
     BuildSmartMenu(true);
+    FillScanChoices(finder::RegisteredAddresses(m_registry));
+}
+
+void TFrmNetscout::FillScanChoices(const QStringList &registered)
+{
+    // This computer's own networks first; then where the shop's scales are and the networks
+    // scales usually sit on, which a computer on another network would otherwise have to type.
+    const QString typed = cboIPAddress->currentText();
+    cboIPAddress->clear();
+    cboIPAddress->addItems(finder::ScanChoices(LocalAddresses, registered));
+    if (cboIPAddress->count() > 0)
+        cboIPAddress->setCurrentIndex(0);
+    if (!typed.isEmpty() && cboIPAddress->findText(typed) < 0)
+        cboIPAddress->setEditText(typed);
 }
 
 void TFrmNetscout::showEvent(QShowEvent *event)
@@ -371,8 +403,9 @@ void TFrmNetscout::done(int result)
         refuse = true;
     }
     if (FrmBurnway && FrmBurnway->isVisible()) {
-        msg::show(QStringLiteral("退出前请先退出程序更新界面！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(m_mainProgram ? QStringLiteral("退出前请先退出程序更新界面！")
+                                : QStringLiteral("退出前请先退出固件更新界面！"),
+                  msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
         refuse = true;
     }
     if (!refuse)
@@ -601,6 +634,13 @@ void TFrmNetscout::RunSmartCommand(const QString &item)
 
     if (item == QLatin1String("btnFtp")) {
         const QString failure = QStringLiteral("系统文件生成失败，无法连接！");
+        const QString client = smart::FtpClientProgram();
+        if (client.isEmpty()) {
+            missingProgram(QStringLiteral("FTP客户端程序（filezilla）"), smart::FtpClientPackage);
+            return;
+        }
+        // The script's own folder is made when missing; one that cannot be is the failure.
+        QDir().mkpath(m_dm.AppPath + kFtpClientFolder);
         // The account goes to the client through a private folder that the script removes;
         // it is removed here when the script never starts.
         const QString site = smart::WriteFtpSite(ip, m_dm.FtpUser, m_dm.FtpPassword, m_dm.AppPath);
@@ -609,7 +649,7 @@ void TFrmNetscout::RunSmartCommand(const QString &item)
             return;
         }
         if (!WriteAndStart(m_dm.AppPath + kFtpClientFolder + QStringLiteral("ftptokvscale.sh"),
-                           smart::FtpScript(kFtpClient, ip), true, failure, { site }))
+                           smart::FtpScript(client, ip), true, failure, { site }))
             QDir(site).removeRecursively();
     } else if (item == QLatin1String("btnShowSysInfo")) {
         adbScript(QStringLiteral("download_scaleinfo"), smart::SysInfoLines(ip),

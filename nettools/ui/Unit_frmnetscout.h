@@ -111,6 +111,8 @@ private:
     void gridDblClick();
     void ResetGrid();
     void ListLocalAddresses();
+    // The scan box's list: LocalAddresses, the registry's networks and the usual ones.
+    void FillScanChoices(const QStringList &registered);
     void ReportProbeResult(const probe::ProbeResult &result);
     void PaintChecks();
     void AddLog(const QString &line);

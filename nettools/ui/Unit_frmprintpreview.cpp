@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QVBoxLayout>
 
@@ -25,6 +26,12 @@ constexpr int kWidth = 448;
 constexpr int kHeight = 4000;
 constexpr qint64 kReceiptPauseMs = 30000;
 constexpr int kLogLines = 300;
+constexpr int kLogTickMs = 100;
+
+QString repeatText(qint64 repeats)
+{
+    return QStringLiteral("… %1 more").arg(repeats);
+}
 
 qint64 steadyMs()
 {
@@ -91,6 +98,11 @@ TFrmPrintPreview::TFrmPrintPreview(TDM_SearchScale &dm, QWidget *parent)
     layout->addWidget(ScrollBox1, 1);
     layout->addWidget(memLog);
     resize(kWidth + 60, 640);
+
+    m_logTimer = new QTimer(this);
+    m_logTimer->setInterval(kLogTickMs);
+    connect(m_logTimer, &QTimer::timeout, this, &TFrmPrintPreview::TakeLog);
+    m_logTimer->start();
 
     connect(btnStart, &QPushButton::clicked, this, &TFrmPrintPreview::btnStartClick);
     connect(btnStop, &QPushButton::clicked, this, &TFrmPrintPreview::btnStopClick);
@@ -170,12 +182,41 @@ void TFrmPrintPreview::Log(const QString &line)
 
 void TFrmPrintPreview::PostLog(const QString &line)
 {
-    QMetaObject::invokeMethod(
-            this, [this, line] { Log(line); }, Qt::QueuedConnection);
+    std::lock_guard<std::mutex> lock(m_pending.lock);
+    if (m_pending.hasLast && line == m_pending.last) {
+        ++m_pending.repeats;
+        return;
+    }
+    if (m_pending.repeats > 0) {
+        m_pending.lines.push_back(repeatText(m_pending.repeats));
+        m_pending.repeats = 0;
+    }
+    m_pending.lines.push_back(line);
+    m_pending.last = line;
+    m_pending.hasLast = true;
+    while (m_pending.lines.size() > std::size_t(kLogLines))
+        m_pending.lines.pop_front();
+}
+
+void TFrmPrintPreview::TakeLog()
+{
+    std::deque<QString> lines;
+    {
+        std::lock_guard<std::mutex> lock(m_pending.lock);
+        lines.swap(m_pending.lines);
+        if (m_pending.repeats > 0) {
+            // The run goes on: later repeats are counted again from 0.
+            lines.push_back(repeatText(m_pending.repeats));
+            m_pending.repeats = 0;
+        }
+    }
+    for (const QString &line : lines)
+        Log(line);
 }
 
 void TFrmPrintPreview::ReceiverEnded()
 {
+    TakeLog();
     lblPaper->setText(QStringLiteral("-"));
     lblDir->setText(QStringLiteral("-"));
     lblWidth->setText(QStringLiteral("-"));

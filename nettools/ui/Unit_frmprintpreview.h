@@ -10,7 +10,9 @@
 #include <QImage>
 
 #include <atomic>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 class QLabel;
@@ -64,7 +66,10 @@ private:
     void btnStopClick();
     void ReceiverLoop(quint16 port, QString remoteIp);
     void Log(const QString &line);
+    // A line from the receiver thread: it waits (see m_pending) until the window's log timer
+    // takes it.
     void PostLog(const QString &line);
+    void TakeLog();
     void ReceiverEnded();
 
     TDM_SearchScale &m_dm;
@@ -72,4 +77,18 @@ private:
     qint64 m_lastDraw = 0;
     std::atomic<bool> m_stopReceiver{ false };
     std::thread m_receiver;
+
+    // The receiver's log lines on their way to the memo. A flood of datagrams from elsewhere
+    // must cost neither memory nor one window event each: a line that repeats the one before
+    // is only counted, at most a memo's worth of lines wait, and the window takes them in one
+    // batch per tick of its log timer.
+    struct PendingLog
+    {
+        std::mutex lock;
+        std::deque<QString> lines;
+        QString last;
+        bool hasLast = false;
+        qint64 repeats = 0;
+    } m_pending;
+    QTimer *m_logTimer;
 };

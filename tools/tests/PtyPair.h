@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -65,6 +66,27 @@ public:
             m_sent = true;
         });
     }
+    // Writes chunk over and over, as fast as the line takes it, until stop is set (a device
+    // streaming without pause). Returns at once; the stream runs on the writer thread.
+    void stream(QByteArray chunk, const std::atomic<bool> &stop, std::atomic<qint64> &written)
+    {
+        if (m_writer.joinable())
+            m_writer.join();
+        m_sent = false;
+        m_writer = std::thread([this, fd = m_master, chunk, &stop, &written] {
+            while (!stop.load()) {
+                pollfd p{ fd, POLLOUT, 0 };
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                const ssize_t n = ::write(fd, chunk.constData(), std::size_t(chunk.size()));
+                if (n < 0)
+                    break;
+                written += n;
+            }
+            m_sent = true;
+        });
+    }
+
     // Whether the last send has written everything (the caller keeps its event loop running
     // meanwhile, e.g. in QTRY_VERIFY).
     bool sent() const { return m_sent; }

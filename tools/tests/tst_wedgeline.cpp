@@ -1,6 +1,6 @@
 // Wedgeline's window with a recording key sink: texts cut from a pseudo-terminal line and
-// typed or dropped, the warnings of a missing device or display, the autostart entry and the
-// device setting.
+// typed or dropped, an endless stream bounded in memory and said once, the warnings of a missing
+// device or display, the autostart entry and the device setting.
 #include "core/base/ShowMsg.h"
 #include "servers/shell/Autostart.h"
 #include "tools/tests/PtyPair.h"
@@ -9,13 +9,37 @@
 #include "tools/wedgeline/WedgeSettings.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using Pieces = std::vector<PtyPair::Piece>;
 Q_DECLARE_METATYPE(Pieces)
+
+namespace {
+
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+// Counts key presses and keeps nothing: a long stream must not grow the test's own memory.
+class CountingKeySink : public wedge::KeySink
+{
+public:
+    qint64 presses = 0;
+    bool capsLockOn() override { return false; }
+    void keyEvent(std::uint8_t, bool down) override { presses += down ? 1 : 0; }
+};
+
+} // namespace
 
 class tst_Wedgeline : public QObject
 {
@@ -93,6 +117,48 @@ private slots:
             got << args.at(0).toByteArray();
         QCOMPARE(got, texts);
         QCOMPARE(sink.typed, keys);
+    }
+
+    // A device that streams without pause, faster than anything can be typed: what waits stays
+    // bounded, the excess is dropped and said once, texts go on being typed and the window
+    // answers.
+    void endlessStream()
+    {
+        PtyPair pty;
+        QVERIFY(pty.isValid());
+        CountingKeySink sink;
+        TFrmMain form(pty.slaveName(), &sink);
+        QVERIFY(m_messages.isEmpty());
+        form.TimerTimer();
+        QSignalSpy typed(&form, &TFrmMain::textTyped);
+        const qint64 before = residentBytes();
+        std::atomic<bool> stop{ false };
+        std::atomic<qint64> written{ 0 };
+        pty.stream(QByteArray(4096, 'A'), stop, written);
+        qint64 peak = before;
+        qint64 worstGap = 0;
+        QElapsedTimer clock;
+        clock.start();
+        QElapsedTimer tick;
+        tick.start();
+        while (clock.elapsed() < 8000) {
+            QTest::qWait(50);
+            worstGap = std::max(worstGap, tick.restart());
+            peak = std::max(peak, residentBytes());
+        }
+        stop = true;
+        QTRY_VERIFY(pty.sent());
+        qInfo("stream: %lld bytes written, %lld texts typed, resident %lld -> %lld kB, longest "
+              "pause %lld ms",
+              written.load(), qint64(typed.size()), before / 1024, peak / 1024, worstGap);
+        QVERIFY(written.load() > 1024 * 1024);
+        QVERIFY2(peak - before < 64 * 1024 * 1024, qPrintable(QString::number(peak - before)));
+        QVERIFY2(worstGap < 1500, qPrintable(QString::number(worstGap)));
+        QVERIFY(typed.size() > 10);
+        QCOMPARE(typed.last().at(0).toByteArray(), QByteArray(256, 'A'));
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("lblStatus"))->text(),
+                 QStringLiteral("秤发送数据过快，来不及键入的数据已丢弃！"));
+        QVERIFY(m_messages.isEmpty()); // no box for it
     }
 
     void missingDevice()

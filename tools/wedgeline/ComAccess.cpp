@@ -7,6 +7,8 @@ ComAccess::ComAccess(QObject *parent) : QObject(parent)
     m_silence.setSingleShot(true);
     m_silence.setTimerType(Qt::PreciseTimer);
     m_silence.setInterval(SilenceMs);
+    // The port stops taking bytes from the device when this much waits.
+    m_port.setReadBufferSize(MaxWaiting);
     connect(&m_port, &QSerialPort::readyRead, this, &ComAccess::readAvailable);
     connect(&m_silence, &QTimer::timeout, this, &ComAccess::endText);
 }
@@ -21,6 +23,7 @@ bool ComAccess::OpenPort(const QString &name, qint32 baud, QSerialPort::Parity p
 {
     ClosePort();
     m_error.clear();
+    m_dropped = 0;
     m_port.setPortName(name);
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_error = m_port.errorString();
@@ -55,6 +58,17 @@ void ComAccess::readAvailable()
 {
     if (!m_reading || !m_port.isOpen())
         return;
+    // The queue is full: the device sends faster than its texts can be typed. What waits can
+    // never be typed in time; it goes, so that what comes next is typed while it is fresh.
+    if (m_port.bytesAvailable() >= MaxWaiting) {
+        // readAll, not skip: reading past what waits restarts the port's intake, which stopped
+        // when its queue was full.
+        const qint64 waiting = m_port.readAll().size();
+        const bool first = m_dropped == 0;
+        m_dropped += waiting;
+        if (first)
+            emit inputDropped();
+    }
     while (m_text.size() < TextSize) {
         const QByteArray chunk = m_port.read(TextSize - m_text.size());
         if (chunk.isEmpty())

@@ -3,6 +3,10 @@
 // line break (bytes of the same read after it belong to it), after 20 ms of silence following
 // its last byte, or, at 256 bytes without a line break, 20 ms after the byte that filled it;
 // bytes beyond the 256th start the next text.
+//
+// At most MaxWaiting bytes wait to be cut: a device that sends faster than texts can be typed
+// (a USB serial line streaming without pause) would otherwise fill memory. What waits when that
+// bound is reached is dropped and counted; inputDropped says so the first time.
 
 #include <QByteArray>
 #include <QObject>
@@ -15,6 +19,8 @@ class ComAccess : public QObject
 public:
     static constexpr qsizetype TextSize = 256;
     static constexpr int SilenceMs = 20;
+    // The reader's queue, as large as the driver's input queue of the original port.
+    static constexpr qint64 MaxWaiting = 8192;
 
     explicit ComAccess(QObject *parent = nullptr);
     ~ComAccess() override;
@@ -29,10 +35,14 @@ public:
     bool opened() const { return m_port.isOpen(); }
     // Why the last OpenPort failed.
     const QString &errorString() const { return m_error; }
+    // Bytes dropped because more waited than the reader's queue holds.
+    qint64 dropped() const { return m_dropped; }
 
 signals:
     // One text as it came, at most TextSize bytes.
     void textRead(const QByteArray &text);
+    // The first drop since the port was opened.
+    void inputDropped();
 
 private:
     void readAvailable();
@@ -43,4 +53,5 @@ private:
     QByteArray m_text;
     QString m_error;
     bool m_reading = false;
+    qint64 m_dropped = 0;
 };

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -65,6 +66,14 @@ TFrmMain::TFrmMain(const QString &serialPort, wedge::KeySink *keys, QWidget *par
             });
     connect(Timer, &QTimer::timeout, this, &TFrmMain::TimerTimer);
     connect(m_com, &ComAccess::textRead, this, &TFrmMain::SerialText);
+    connect(m_com, &ComAccess::inputDropped, this, [this] {
+        // Said once: the window and the tray tell it, the log keeps it.
+        const QString text = QStringLiteral("秤发送数据过快，来不及键入的数据已丢弃！");
+        lblStatus->setText(text);
+        qWarning().noquote() << m_serialPort << ": more input than can be typed, dropped";
+        if (TrayIcon->isVisible())
+            TrayIcon->showMessage(windowTitle(), text, QSystemTrayIcon::Warning);
+    });
 
     {
         const QSignalBlocker block(chkAutoStart);
