@@ -30,8 +30,8 @@ namespace {
 // The pieces generated texts are made of: separators of the text format, the start of an escape,
 // an apostrophe, Chinese, spaces inside. (A text holding an escape itself, "[<br>]", comes back
 // as what it stands for: the format has no escape for its escapes.)
-const QStringList Pieces{ "a", "Z9", "苹果", ",", "'", "[<", "[", "x y", "\r\n", "中,文",
-                          "0", "-", "Ω" };
+const QStringList Pieces{ "a",   "Z9",   "苹果",  ",", "'", "[<", "[",
+                          "x y", "\r\n", "中,文", "0", "-", "Ω" };
 
 QString randomText(QRandomGenerator &random, int maxUnits)
 {
@@ -60,10 +60,10 @@ std::vector<ScaleFrame> framesOf(const std::vector<Record> &records)
         const std::size_t n = std::min<std::size_t>(Record::PerBlock, records.size() - at);
         std::vector<uint8_t> bytes(n * Record::Size);
         for (std::size_t i = 0; i < n; ++i)
-            records[at + i].encode(std::span<uint8_t>(bytes).subspan(i * Record::Size,
-                                                                      Record::Size));
-        frames.push_back(ScaleFrame::make(Record::Code, FrameControlWord::Data, Record::Size,
-                                          bytes));
+            records[at + i].encode(
+                    std::span<uint8_t>(bytes).subspan(i * Record::Size, Record::Size));
+        frames.push_back(
+                ScaleFrame::make(Record::Code, FrameControlWord::Data, Record::Size, bytes));
     }
     return frames;
 }
@@ -218,8 +218,14 @@ private slots:
         QFETCH(int, seed);
         std::vector<TareRecord> records;
         if (seed == 0) {
-            records = { { 1, 0 }, { 2, 1 }, { 3, -1 }, { 4, 123 }, { 99, 99999 },
-                        { 0, INT_MAX }, { INT_MAX, INT_MIN }, { INT_MIN, 10 } };
+            records = { { 1, 0 },
+                        { 2, 1 },
+                        { 3, -1 },
+                        { 4, 123 },
+                        { 99, 99999 },
+                        { 0, INT_MAX },
+                        { INT_MAX, INT_MIN },
+                        { INT_MIN, 10 } };
         } else {
             QRandomGenerator random{ quint32(seed) };
             for (int i = 0; i < 99; ++i)
