@@ -342,6 +342,10 @@ private slots:
                                             << "12"
                                             << "3456"
                                             << "12345";
+        QTest::newRow("spin beyond Max") << 1 << "Min=0,Max=65536" << 70000 << ""
+                                         << "70000"
+                                         << "1"
+                                         << "70000";
         QTest::newRow("negative 6 characters") << 1 << "Min=-99999,Max=9" << -99999 << ""
                                                << "-99999"
                                                << "9"

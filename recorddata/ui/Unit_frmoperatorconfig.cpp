@@ -115,7 +115,8 @@ private:
 
 // A spin editor that lets any whole number be typed (at most five characters); the bounds are
 // applied when it is left, so 70000 becomes the upper bound rather than being refused key by key.
-// The five characters limit typing only: a stored 123456 is shown and read as it is.
+// The five characters limit typing only: a stored 123456 is shown and read as it is. So is a
+// stored value outside the bounds, until the editor is left.
 class ConfigSpin : public QSpinBox
 {
 public:
@@ -126,6 +127,16 @@ public:
         setLineEdit(edit);
     }
     QLineEdit *edit() const { return lineEdit(); }
+    int low() const { return m_low; }
+    int high() const { return m_high; }
+    // The bounds of the setting and the stored value, shown as it is.
+    void showStored(int low, int high, int value)
+    {
+        m_low = low;
+        m_high = high;
+        setRange(std::min(low, value), std::max(high, value));
+        setValue(value);
+    }
 
 protected:
     QValidator::State validate(QString &text, int &) const override
@@ -136,9 +147,12 @@ protected:
             return QValidator::Invalid;
         bool ok = false;
         const int v = t.toInt(&ok);
-        return ok && v >= minimum() && v <= maximum() ? QValidator::Acceptable
-                                                      : QValidator::Intermediate;
+        return ok && v >= m_low && v <= m_high ? QValidator::Acceptable : QValidator::Intermediate;
     }
+
+private:
+    int m_low = INT_MIN;
+    int m_high = INT_MAX;
 };
 
 // The value of a spin editor's text clamped into its bounds; nothing when it is no number.
@@ -148,7 +162,7 @@ std::optional<int> spinValue(const ConfigSpin *spin)
     const int v = spin->edit()->text().trimmed().toInt(&ok);
     if (!ok)
         return std::nullopt;
-    return std::max(spin->minimum(), std::min(v, spin->maximum()));
+    return std::max(spin->low(), std::min(v, spin->high()));
 }
 
 // The position of a combo's text among its entries, -1 when it is none of them.
@@ -296,9 +310,8 @@ void TFrmOperatorConfig::BuildConfigRow(int itemNo, int subItemNo, const QString
         auto *spin = new ConfigSpin(RowBox);
         spin->setObjectName(rowName("edt", itemNo, subItemNo));
         // A missing bound leaves that side open.
-        spin->setRange(boundOr(ParseRangeValue(range, QStringLiteral("Min")), INT_MIN),
-                       boundOr(ParseRangeValue(range, QStringLiteral("Max")), INT_MAX));
-        spin->setValue(value1);
+        spin->showStored(boundOr(ParseRangeValue(range, QStringLiteral("Min")), INT_MIN),
+                         boundOr(ParseRangeValue(range, QStringLiteral("Max")), INT_MAX), value1);
         place(spin, ConfigInt);
         break;
     }
@@ -435,7 +448,11 @@ bool TFrmOperatorConfig::ReadRowValue(int itemNo, int subItemNo, int kind)
         auto *spin = dynamic_cast<ConfigSpin *>(editor);
         if (!spin)
             return false;
-        ItemValue1 = spinValue(spin).value_or(spin->value());
+        // The number shown; a stored value outside the bounds stays as it is until the editor
+        // is left (the leaving check clamps it).
+        bool ok = false;
+        const int shown = spin->edit()->text().trimmed().toInt(&ok);
+        ItemValue1 = ok ? std::clamp(shown, spin->minimum(), spin->maximum()) : spin->value();
         return true;
     }
     case ConfigChoice:
