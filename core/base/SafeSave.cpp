@@ -67,12 +67,16 @@ bool FileWriter::open(QString *error)
         m_temp = m_target + ".tmp" + QByteArray::number(::getpid()) + '_'
                 + QByteArray::number(attempt);
         m_fd = ::open(m_temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (m_fd < 0 && errno != EEXIST)
+        if (m_fd < 0 && errno != EEXIST) {
+            m_err = errno;
             return fail(error,
-                        reason(QStringLiteral("cannot create a file beside"), m_path, errno));
+                        reason(QStringLiteral("cannot create a file beside"), m_path, m_err));
+        }
     }
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        m_err = EEXIST;
         return fail(error, reason(QStringLiteral("cannot create a file beside"), m_path, EEXIST));
+    }
     return true;
 }
 
@@ -99,8 +103,11 @@ bool FileWriter::write(QByteArrayView bytes)
 
 bool FileWriter::commit(QString *error)
 {
-    if (m_fd < 0)
-        return fail(error, reason(QStringLiteral("cannot save"), m_path, m_err ? m_err : EBADF));
+    if (m_fd < 0) {
+        if (m_err == 0)
+            m_err = EBADF;
+        return fail(error, reason(QStringLiteral("cannot save"), m_path, m_err));
+    }
     struct stat old
     {
     };
@@ -119,6 +126,7 @@ bool FileWriter::commit(QString *error)
     if (err == 0 && ::rename(m_temp.constData(), m_target.constData()) != 0)
         err = errno;
     if (err != 0) {
+        m_err = err;
         ::unlink(m_temp.constData());
         return fail(error, reason(QStringLiteral("cannot save"), m_path, err));
     }

@@ -36,6 +36,8 @@ public:
     bool write(QByteArrayView bytes);
     // Puts the file in place; false (and *error) when anything on the way failed.
     bool commit(QString *error = nullptr);
+    // The errno of the first failure (0: none), for a caller that words its own message.
+    int errorNumber() const { return m_err; }
 
 private:
     void discard();

@@ -3,6 +3,7 @@
 
 #include "core/text/Gbk.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -58,9 +59,27 @@ QStringList fields(const QByteArray &line)
     return text.split(u',');
 }
 
+// Field n of a line; a field that is missing counts as empty (never a null text).
 QString field(const QStringList &f, int n)
 {
-    return n <= f.size() ? f[n - 1] : QString();
+    return n <= f.size() && !f[n - 1].isNull() ? f[n - 1] : QStringLiteral("");
+}
+
+// The widths of the caption columns (layout_group.groupname, layout_subgroup_plu's caption).
+constexpr qsizetype GroupCaptionColumn = 16;
+constexpr qsizetype KeyCaptionColumn = 28;
+
+// A caption cut to its column at a whole character, as a send cuts a text to its field: never
+// half a surrogate pair.
+QString fitted(QString text, qsizetype width)
+{
+    if (text.size() <= width)
+        return text;
+    qsizetype n = width;
+    if (text[n - 1].isHighSurrogate())
+        --n;
+    text.truncate(n);
+    return text;
 }
 
 } // namespace
@@ -127,7 +146,8 @@ std::optional<ReceivedGroup> LayoutGroupText(const QByteArray &line)
     if (line.size() <= 4)
         return std::nullopt;
     const QStringList f = fields(line);
-    ReceivedGroup g{ number(field(f, 1)), number(field(f, 2)), caption(field(f, 3)) };
+    ReceivedGroup g{ number(field(f, 1)), number(field(f, 2)),
+                     fitted(caption(field(f, 3)), GroupCaptionColumn) };
     if (g.position < 1)
         return std::nullopt;
     return g;
@@ -144,13 +164,15 @@ std::optional<ReceivedKey> LayoutKeyText(const QByteArray &line)
     k.position = number(field(f, 4));
     k.recType = number(field(f, 5)) == 2 ? 2 : 1;
     k.pluNr = number(field(f, 6));
-    k.name = caption(field(f, 7));
+    k.name = fitted(caption(field(f, 7)), KeyCaptionColumn);
     return k;
 }
 
 bool ParseReceivedLayout(QSqlDatabase db, const QString &groupPath, const QString &keyPath,
-                         qint64 fileNr, QSqlError *error)
+                         qint64 fileNr, QSqlError *error, int *failedLines)
 {
+    if (failedLines)
+        *failedLines = 0;
     QFile groupFile(groupPath);
     QFile keyFile(keyPath);
     if (!groupFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
@@ -162,6 +184,28 @@ bool ParseReceivedLayout(QSqlDatabase db, const QString &groupPath, const QStrin
     const QList<QByteArray> keyLines = ReceivedLines(keyFile.readAll());
 
     QSqlError e;
+    // One line's statement under its own savepoint: a line the database refuses is left out
+    // alone (and named in the log); the rest of the layout is stored.
+    const auto storeLine = [&db, &e, failedLines](const char *what, int n, const QString &sql,
+                                                  const QVariantList &values) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("savepoint layout_line"))) {
+            e = q.lastError();
+            return;
+        }
+        const QSqlError lineError = runBound(db, sql, values);
+        if (!lineError.isValid()) {
+            if (!q.exec(QStringLiteral("release savepoint layout_line")))
+                e = q.lastError();
+            return;
+        }
+        qWarning().noquote() << "received layout:" << what << "line" << n
+                             << "not stored:" << lineError.text();
+        if (failedLines)
+            ++*failedLines;
+        if (!q.exec(QStringLiteral("rollback to savepoint layout_line")))
+            e = q.lastError();
+    };
     if (!db.transaction())
         e = db.lastError();
     if (!e.isValid())
@@ -175,31 +219,28 @@ bool ParseReceivedLayout(QSqlDatabase db, const QString &groupPath, const QStrin
                 QStringLiteral("insert into layout_group (filenr, position, groupno, groupname,"
                                " useflag) values (?, ?, ?, ?, 0)"),
                 { fileNr, i, i, QStringLiteral("未命名") });
-    for (const QByteArray &line : groupLines) {
-        if (e.isValid())
-            break;
-        if (const auto g = LayoutGroupText(line))
-            e = runBound(db,
-                         QStringLiteral("update layout_group set groupno = ?, groupname = ?,"
-                                        " useflag = 1 where filenr = ? and position = ?"),
-                         { g->groupNo, g->name, fileNr, g->position });
+    for (qsizetype n = 0; n < groupLines.size() && !e.isValid(); ++n) {
+        if (const auto g = LayoutGroupText(groupLines[n]))
+            storeLine("group", int(n + 1),
+                      QStringLiteral("update layout_group set groupno = ?, groupname = ?,"
+                                     " useflag = 1 where filenr = ? and position = ?"),
+                      { g->groupNo, g->name, fileNr, g->position });
     }
-    for (const QByteArray &line : keyLines) {
-        if (e.isValid())
-            break;
-        if (const auto k = LayoutKeyText(line))
-            e = runBound(
-                    db,
-                    QStringLiteral("insert into layout_subgroup_plu (filenr, position, groupno,"
-                                   " subgroupno, rectype, plunr, plunameorsubgroupname)"
-                                   " values (?, ?, ?, ?, ?, ?, ?)"),
-                    { fileNr, k->position, k->groupNo, k->subgroupNo, k->recType, k->pluNr,
-                      k->name });
+    for (qsizetype n = 0; n < keyLines.size() && !e.isValid(); ++n) {
+        if (const auto k = LayoutKeyText(keyLines[n]))
+            storeLine("key", int(n + 1),
+                      QStringLiteral("insert into layout_subgroup_plu (filenr, position, groupno,"
+                                     " subgroupno, rectype, plunr, plunameorsubgroupname)"
+                                     " values (?, ?, ?, ?, ?, ?, ?)"),
+                      { fileNr, k->position, k->groupNo, k->subgroupNo, k->recType, k->pluNr,
+                        k->name });
     }
     if (!e.isValid() && !db.commit())
         e = db.lastError();
     if (e.isValid()) {
         db.rollback();
+        if (failedLines)
+            *failedLines = 0;
         if (error)
             *error = e;
         return false;

@@ -39,6 +39,8 @@ struct ReceivedKey
     QString name;
 };
 
+// A field that is missing counts as empty (an empty caption, a number 0); a caption longer than
+// its column is cut to it at a whole character.
 // A group line with its line end; nullopt when the line is skipped (too short, place below 1).
 std::optional<ReceivedGroup> LayoutGroupText(const QByteArray &line);
 // A key line with its line end; nullopt when the line is too short.
@@ -51,9 +53,11 @@ QList<QByteArray> ReceivedLines(const QByteArray &text);
 // Replaces the groups and keys of a file with the two received texts: 18 places, the ones the
 // group text names in use with its numbers and captions, then the keys as they come. Both
 // files are read before anything is deleted, and the whole replacement is one transaction, so
-// a missing file or a failed statement keeps the old layout. False with *error (invalid when a
-// file is missing) on failure.
+// a missing file keeps the old layout. A line whose statement the database refuses is left out
+// alone (under its own savepoint, named in the log) and counted in *failedLines; the other lines
+// are stored. False with *error (invalid when a file is missing) when the replacement itself
+// fails: then the old layout stays.
 bool ParseReceivedLayout(QSqlDatabase db, const QString &groupPath, const QString &keyPath,
-                         qint64 fileNr, QSqlError *error);
+                         qint64 fileNr, QSqlError *error, int *failedLines = nullptr);
 
 } // namespace layouts

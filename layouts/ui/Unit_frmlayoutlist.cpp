@@ -127,15 +127,19 @@ void TFrmLayoutList::btnRecvClick()
     m_dm.ProcessMessages();
     QSqlError error;
     bool parsed = false;
+    int failedLines = 0;
     {
         TDM::KeepAliveHold hold(m_dm);
-        parsed = layouts::ParseReceivedLayout(m_dm.conn, groupFile, keyFile, fileNr, &error);
+        parsed = layouts::ParseReceivedLayout(m_dm.conn, groupFile, keyFile, fileNr, &error,
+                                              &failedLines);
     }
     pnlWait->hide();
     m_dm.ProcessMessages();
     if (!parsed && error.isValid())
         return ShowDbError(error);
-    msg::show(parsed ? QStringLiteral("回收布局成功！") : QStringLiteral("回收布局数据解码失败！"),
+    // Lines left out leave the rest of the layout stored, but the receive is no success.
+    msg::show(parsed && failedLines == 0 ? QStringLiteral("回收布局成功！")
+                                         : QStringLiteral("回收布局数据解码失败！"),
               msg::Caption, InfoBox);
 }
 

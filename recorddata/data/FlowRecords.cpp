@@ -1,12 +1,16 @@
 #include "recorddata/data/FlowRecords.h"
 
+#include "core/base/SafeSave.h"
 #include "core/text/Gbk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace recdata {
@@ -102,6 +106,48 @@ QString byWeightText(int byWeight, int tradeType, const QString &other)
     return other;
 }
 
+namespace {
+
+// What went wrong with the export file, for the user.
+QString exportFailure(const QString &path, int err)
+{
+    QString why;
+    switch (err) {
+    case ENOSPC:
+        why = QStringLiteral("磁盘空间不足");
+        break;
+    case EDQUOT:
+        why = QStringLiteral("超出磁盘配额");
+        break;
+    case EFBIG:
+        why = QStringLiteral("文件超出允许的大小");
+        break;
+    case EACCES:
+    case EPERM:
+        why = QStringLiteral("没有写入权限");
+        break;
+    case EROFS:
+        why = QStringLiteral("磁盘为只读");
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        why = QStringLiteral("文件夹不存在");
+        break;
+    case EIO:
+        why = QStringLiteral("磁盘读写出错");
+        break;
+    default:
+        why = QStringLiteral("系统错误 %1（%2）")
+                      .arg(err)
+                      .arg(QString::fromLocal8Bit(std::strerror(err)));
+        break;
+    }
+    return QStringLiteral("文件 %1 未能写入：%2。原有文件保持不变。")
+            .arg(QDir::toNativeSeparators(path), why);
+}
+
+} // namespace
+
 bool ExportFlowCsv(QSqlDatabase db, const FlowCondition &c, const QString &path, QString *error)
 {
     auto fail = [error](const QString &e) {
@@ -121,16 +167,16 @@ bool ExportFlowCsv(QSqlDatabase db, const FlowCondition &c, const QString &path,
               + flowWhere(c) + QStringLiteral(" order by ") + flowOrder());
     bindAll(q, flowValues(c));
     if (!q.exec())
-        return fail(q.lastError().text());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(file.errorString());
-    // Lines are gathered and written a megabyte at a time; the last write and the flush are
-    // checked as well, so a full disk is never reported as an export.
+        return fail(QStringLiteral("读取流水数据失败：") + q.lastError().text());
+    // Written beside the file and put in its place only when whole: a full disk or any other
+    // failure leaves an existing file as it was.
+    safesave::FileWriter file(path);
+    if (!file.open())
+        return fail(exportFailure(path, file.errorNumber()));
+    // Lines are gathered and written a megabyte at a time.
     std::string pending;
     auto writePending = [&file, &pending] {
-        const bool ok =
-                file.write(pending.data(), qint64(pending.size())) == qint64(pending.size());
+        const bool ok = file.write(QByteArrayView(pending.data(), qsizetype(pending.size())));
         pending.clear();
         return ok;
     };
@@ -141,7 +187,7 @@ bool ExportFlowCsv(QSqlDatabase db, const FlowCondition &c, const QString &path,
     if (!write(QStringLiteral("交易时间,流水号,商品编码,货号,品名,原单价,交易单价,重量,数量,"
                               "商品总价,收据总价,计价方式,单价类型,操作员号,秤号,交易类型,"
                               "计量方法,纸张类型\r\n")))
-        return fail(file.errorString());
+        return fail(exportFailure(path, file.errorNumber()));
     QStringList f;
     while (q.next()) {
         const int tradeType = q.value(15).toInt();
@@ -163,13 +209,12 @@ bool ExportFlowCsv(QSqlDatabase db, const FlowCondition &c, const QString &path,
           << q.value(17).toString()
           << (q.value(18).toInt() != 0 ? QStringLiteral("标签") : QStringLiteral("收据"));
         if (!write(f.join(QLatin1Char(',')) + QStringLiteral("\r\n")))
-            return fail(file.errorString());
+            return fail(exportFailure(path, file.errorNumber()));
     }
     if (q.lastError().isValid())
-        return fail(q.lastError().text());
-    if (!writePending() || !file.flush())
-        return fail(file.errorString());
-    file.close();
+        return fail(QStringLiteral("读取流水数据失败：") + q.lastError().text());
+    if (!writePending() || !file.commit())
+        return fail(exportFailure(path, file.errorNumber()));
     return true;
 }
 

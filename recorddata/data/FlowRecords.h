@@ -52,7 +52,9 @@ bool markFlowDeleted(QSqlDatabase db, int id, QString *error = nullptr);
 QString byWeightText(int byWeight, int tradeType, const QString &other);
 
 // Writes the lines of a condition, in the viewer's order, to path in GBK: the header line, then
-// one line of 18 fields each, CR LF. False when the file cannot be created or written.
+// one line of 18 fields each, CR LF. The file is written beside path and replaces it only when
+// whole. False, with *error saying in Chinese what failed, when the lines cannot be read or the
+// file cannot be written; an existing file then stays as it was.
 bool ExportFlowCsv(QSqlDatabase db, const FlowCondition &c, const QString &path,
                    QString *error = nullptr);
 

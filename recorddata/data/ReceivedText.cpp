@@ -103,7 +103,14 @@ int roundedUp(const QString &field)
     return int(up);
 }
 
-// The value of one field, or an invalid value when it cannot be stored.
+// A text never goes to a statement as NULL: a field that is empty or missing is an empty text.
+QString textOf(QString text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+// The value of one field, or an invalid value when it cannot be stored. Field n is the n-th
+// comma-separated piece, empty when the line has fewer (a last field left empty included).
 QVariant fieldValue(const QString &line, int n, FieldKind kind, QString *error)
 {
     const QString field = GetCommaToken(line, n);
@@ -113,11 +120,11 @@ QVariant fieldValue(const QString &line, int n, FieldKind kind, QString *error)
     case FieldKind::RoundedUp:
         return roundedUp(field);
     case FieldKind::Text:
-        return plu::unescapeField(field, true);
+        return textOf(plu::unescapeField(field, true));
     case FieldKind::Pin: {
         const QString pin = plu::unescapeField(field, false);
         if (pin.isEmpty())
-            return pin;
+            return textOf(pin);
         const QString sealed = SecretStore::protect(pin);
         if (sealed.isEmpty()) {
             *error = QStringLiteral("the PIN could not be protected");

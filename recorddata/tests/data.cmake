@@ -12,3 +12,7 @@ suite_add_test(tst_receivedcorpus SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_received
 # Extra-text exchange texts loaded into a file's records.
 suite_add_test(tst_etimport SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_etimport.cpp
   LIBS recorddata_data core_dm core_base DB)
+# Every record a receiving screen can get back: the transfer layer's text read by the screen's
+# parser into equal rows.
+suite_add_test(tst_receivedroundtrip SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_receivedroundtrip.cpp
+  LIBS recorddata_data transfer_link transfer_frame core_dm core_base DB)

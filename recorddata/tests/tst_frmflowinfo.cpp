@@ -5,9 +5,12 @@
 #include "core/ui/Choosers.h"
 #include "recorddata/ui/Unit_frmflowinfo.h"
 #include "recorddata/ui/Unit_frmflowinfosearch.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -255,23 +258,48 @@ private slots:
                 QCOMPARE(line.count(','), 17);
         }
 
-        // A path that cannot be created: the failure box, nothing else.
+        // A path that cannot be created: the failure box with the reason, nothing else.
         rec.texts.clear();
         m_chosen = m_fx.dir.filePath("no/such/folder/flow.csv");
         frame.btnExport->click();
-        QCOMPARE(rec.texts, QStringList("提示|流水导出失败，请在检查后重试！|0"));
-        // A disk that is full: the writes fail, and so does the export.
-        if (QFile::exists("/dev/full")) {
-            rec.texts.clear();
-            m_chosen = "/dev/full";
-            frame.btnExport->click();
-            QCOMPARE(rec.texts, QStringList("提示|流水导出失败，请在检查后重试！|0"));
-        }
+        QCOMPARE(rec.texts,
+                 QStringList("提示|流水导出失败，请在检查后重试！\n文件 " + m_chosen
+                             + " 未能写入：文件夹不存在。原有文件保持不变。|0"));
         // A cancelled dialog: nothing.
         rec.texts.clear();
         m_chosen.clear();
         frame.btnExport->click();
         QVERIFY(rec.texts.isEmpty());
+    }
+
+    // A full disk: the export fails with its reason in Chinese, the file that was there stays
+    // whole, and nothing is left beside it.
+    void exportOnFullDisk()
+    {
+        testdisk::SmallDisk disk(64);
+        QVERIFY2(disk.mounted(), qPrintable(disk.error()));
+        const QString target = disk.filePath("flow.csv");
+        const QByteArray old(20000, 'o');
+        writeFile(target, old);
+        QVERIFY(disk.fill());
+        MsgRecorder rec;
+        TFrmFlowInfo frame(*DM);
+        search();
+        frame.btnSearch->click();
+        m_chosen = target;
+        frame.btnExport->click();
+        QCOMPARE(rec.texts,
+                 QStringList("提示|流水导出失败，请在检查后重试！\n文件 " + target
+                             + " 未能写入：磁盘空间不足。原有文件保持不变。|0"));
+        QCOMPARE(readFile(target), old);
+        QCOMPARE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files),
+                 QStringList({ "filler", "flow.csv" }));
+        // With room again the same export replaces the file.
+        QVERIFY(QFile::remove(disk.filePath("filler")));
+        rec.texts.clear();
+        frame.btnExport->click();
+        QCOMPARE(rec.texts, QStringList("提示|流水导出成功！|0"));
+        QVERIFY(readFile(target).startsWith(TDM::WideToCodePage("交易时间,", 936)));
     }
 
     void printEmptyToo()

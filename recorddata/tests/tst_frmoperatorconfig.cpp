@@ -160,7 +160,9 @@ private slots:
         QCOMPARE(edit->property("Tag").toInt(), 4);
         QVERIFY(edit->isEnabled());
         QCOMPARE(edit->text(), QString("own"));
-        QCOMPARE(edit->maxLength(), 4);
+        edit->setFocus();
+        QTest::keyClicks(edit, "xyz");
+        QCOMPARE(edit->text(), QString("ownx")); // MaxLen=4 holds for typing
         combo->setCurrentIndex(1);
         QVERIFY(!edit->isEnabled());
         combo->setEditText("none of them");
@@ -318,6 +320,166 @@ private slots:
         broken.N1->trigger();
         QVERIFY(stored(m_fx.db, 800, 3).startsWith("0|0.000|enc1:"));
         QVERIFY(stored(m_fx.db, 800, 3) != "0|0.000|enc1:AAAA");
+    }
+
+    // A stored value at or beyond a typing limit is shown, saved and sent as stored: opening
+    // the editor and saving or sending without touching anything changes no row and no byte.
+    // The limit holds for what is typed: a value cannot grow beyond it, only shrink.
+    void storedValuesWhole_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<int>("value1");
+        QTest::addColumn<QString>("value3"); // a kind-6 PIN is stored protected
+        QTest::addColumn<QString>("sent"); // the value of its parameter record
+        QTest::addColumn<QString>("typed"); // keys typed at the end of the shown value
+        QTest::addColumn<QString>("afterTyping");
+        QTest::newRow("6-digit spin") << 1 << "Min=0,Max=999999" << 123456 << ""
+                                      << "123456"
+                                      << "7"
+                                      << "123456";
+        QTest::newRow("spin typed up to 5") << 1 << "Min=0,Max=999999" << 12 << ""
+                                            << "12"
+                                            << "3456"
+                                            << "12345";
+        QTest::newRow("spin beyond Max") << 1 << "Min=0,Max=65536" << 70000 << ""
+                                         << "70000"
+                                         << "1"
+                                         << "70000";
+        QTest::newRow("negative 6 characters") << 1 << "Min=-99999,Max=9" << -99999 << ""
+                                               << "-99999"
+                                               << "9"
+                                               << "-99999";
+        QTest::newRow("text beyond MaxLen") << 3 << "MaxLen=15" << 0 << "192.168.100.200:80"
+                                            << "192.168.100.200:80"
+                                            << "1"
+                                            << "192.168.100.200:80";
+        QTest::newRow("a character at the cut") << 3 << "MaxLen=3" << 0 << "ab\U0001F600"
+                                                << "ab\U0001F600"
+                                                << "c"
+                                                << "ab\U0001F600";
+        QTest::newRow("text typed up to MaxLen") << 3 << "MaxLen=5" << 0 << "ab"
+                                                 << "ab"
+                                                 << "cdefg"
+                                                 << "abcde";
+        QTest::newRow("choice-or-text beyond MaxLen")
+                << 4 << "0=自定义,1=元,MaxLen=4" << 0 << "中文中文中"
+                << ""
+                << "x"
+                << "中文中文中";
+        QTest::newRow("PIN beyond MaxLen") << 6 << "MaxLen=6" << 0 << "12345678"
+                                           << ""
+                                           << "9"
+                                           << "12345678";
+    }
+    void storedValuesWhole()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, range);
+        QFETCH(int, value1);
+        QFETCH(QString, value3);
+        QFETCH(QString, sent);
+        QFETCH(QString, typed);
+        QFETCH(QString, afterTyping);
+        QSqlError error;
+        QVERIFY(recdata::CheckConfigCatalogue(m_fx.db, &error));
+        const QString stored3 = kind == 6 ? recdata::ProtectConfigPin(value3) : value3;
+        QSqlQuery ins(m_fx.db);
+        ins.prepare("insert into configitemlist (itemno, subitemno, subitemname, scaleitemname, "
+                    "itemvaluetype, itemvalue1, itemvalue3, itemvaluerange) "
+                    "values (290, 0, 'x', 'Test.Value', ?, ?, ?, ?)");
+        ins.addBindValue(kind);
+        ins.addBindValue(value1);
+        ins.addBindValue(stored3);
+        ins.addBindValue(range);
+        QVERIFY2(ins.exec(), qPrintable(ins.lastError().text()));
+        const QString before = tableDump(m_fx.db);
+
+        MsgRecorder rec;
+        TFrmOperatorConfig &d = open(290, 290);
+        QWidget *w = row<QWidget>("edt29000");
+        QVERIFY(w);
+        QLineEdit *edit = qobject_cast<QLineEdit *>(w) ? qobject_cast<QLineEdit *>(w)
+                                                       : w->findChild<QLineEdit *>();
+        QCOMPARE(edit->text(), value3.isEmpty() ? QString::number(value1) : value3);
+        d.N1->trigger();
+        d.chkSelAll->click();
+        d.N2->trigger();
+        QCOMPARE(tableDump(m_fx.db), before);
+        answerChooser({ 1 });
+        d.btnTrans->click();
+        QCOMPARE(rec.texts,
+                 QStringList({ "提示|数据保存成功！|64", "提示|数据保存成功！|64",
+                               "提示|数据下发成功！|64" }));
+        const auto records = m_sim.scale.records(1991);
+        QCOMPARE(records.size(), std::size_t(1));
+        const ParameterRecord p = *ParameterRecord::decode(records.front());
+        QCOMPARE(QString::fromStdU16String(p.key), QString("Test.Value"));
+        QCOMPARE(QString::fromStdU16String(p.value), sent);
+
+        w->setFocus();
+        edit->end(false);
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), afterTyping);
+        // Shortening always works, even beyond the limit.
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(),
+                 afterTyping.left(afterTyping.size()
+                                  - (afterTyping.back().isLowSurrogate() ? 2 : 1)));
+    }
+
+    // Every range of the default catalogue opened and saved whole without a touch: no row
+    // changes (protected PINs keep their stored form).
+    void untouchedSaveChangesNothing()
+    {
+        QSqlError error;
+        QVERIFY(recdata::CheckConfigCatalogue(m_fx.db, &error));
+        testdb::exec(m_fx.db, // MaxTicketNr, Max=999999
+                     "update configitemlist set itemvalue1 = 123456 "
+                     "where itemno = 701 and subitemno = 0");
+        MsgRecorder rec;
+        {
+            TFrmOperatorConfig &pins = open(800, 899);
+            row<QLineEdit>("edt80001")->setText("4321");
+            pins.N1->trigger();
+        }
+        const QString before = tableDump(m_fx.db);
+        QVERIFY(before.contains("701/0=123456|"));
+        for (const auto &[low, high] :
+             { std::pair{ 200, 299 }, std::pair{ 400, 401 }, std::pair{ 402, 499 },
+               std::pair{ 600, 699 }, std::pair{ 700, 799 }, std::pair{ 800, 899 },
+               std::pair{ 900, 999 } }) {
+            TFrmOperatorConfig &d = open(low, high);
+            d.N1->trigger();
+            QCOMPARE(tableDump(m_fx.db), before);
+        }
+        QCOMPARE(rec.texts.count("提示|数据保存成功！|64"), 8);
+    }
+
+    // A save that fails on a later row keeps the earlier rows as they were and says so.
+    void saveIsOneTransaction()
+    {
+        QSqlError error;
+        QVERIFY(recdata::CheckConfigCatalogue(m_fx.db, &error));
+        testdb::exec(m_fx.db,
+                     "alter table configitemlist add constraint refuse_4242 "
+                     "check (itemvalue1 <> 4242)");
+        const QString before = tableDump(m_fx.db);
+        MsgRecorder rec;
+        TFrmOperatorConfig &d = open(200, 299);
+        row<QComboBox>("cbo20100")->setCurrentIndex(1); // the first row
+        row<QSpinBox>("edt20304")->setValue(4242); // a later row, refused
+        d.N1->trigger();
+        testdb::exec(m_fx.db, "alter table configitemlist drop constraint refuse_4242");
+        QCOMPARE(rec.texts, QStringList{ "提示|数据保存失败！|64" });
+        QCOMPARE(tableDump(m_fx.db), before);
+        // The connection is usable afterwards: the next save goes through.
+        rec.texts.clear();
+        row<QSpinBox>("edt20304")->setValue(4243);
+        d.N1->trigger();
+        QCOMPARE(rec.texts, QStringList{ "提示|数据保存成功！|64" });
+        QCOMPARE(stored(m_fx.db, 203, 4), QString("4243|0.000|"));
+        QCOMPARE(stored(m_fx.db, 201, 0).left(2), QString("1|"));
     }
 
     // "全选" ticks every row; unticking one clears "全选" and leaves the others.

@@ -183,9 +183,9 @@ void TFrmFlowInfo::btnPrintClick()
     listcmd::printList(*List, QStringLiteral("交易流水信息"), Qt::AlignLeft, true, this);
 }
 
-bool TFrmFlowInfo::ExportFlowCsv(const QString &path)
+bool TFrmFlowInfo::ExportFlowCsv(const QString &path, QString *error)
 {
-    return recdata::ExportFlowCsv(m_dm.conn, m_condition, path);
+    return recdata::ExportFlowCsv(m_dm.conn, m_condition, path, error);
 }
 
 void TFrmFlowInfo::btnExportClick()
@@ -202,9 +202,10 @@ void TFrmFlowInfo::btnExportClick()
     pnlWait->show();
     pnlWait->raise();
     m_dm.ProcessMessages();
-    const bool ok = ExportFlowCsv(path);
+    QString error;
+    const bool ok = ExportFlowCsv(path, &error);
     pnlWait->hide();
     msg::show(ok ? QStringLiteral("流水导出成功！")
-                 : QStringLiteral("流水导出失败，请在检查后重试！"),
+                 : QStringLiteral("流水导出失败，请在检查后重试！") + u'\n' + error,
               msg::Caption, msg::MB_OK);
 }

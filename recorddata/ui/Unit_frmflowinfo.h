@@ -26,7 +26,7 @@ public:
     explicit TFrmFlowInfo(TDM &dm, QWidget *parent = nullptr);
 
     // Writes the lines of the last search to path; false when the file cannot be created.
-    bool ExportFlowCsv(const QString &path);
+    bool ExportFlowCsv(const QString &path, QString *error = nullptr);
     // The footer: count and sums of the last search.
     const recdata::FlowTotals &Totals() const { return m_totals; }
 

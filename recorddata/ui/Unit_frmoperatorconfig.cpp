@@ -1,5 +1,6 @@
 #include "recorddata/ui/Unit_frmoperatorconfig.h"
 
+#include "core/base/SecretStore.h"
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/Choosers.h"
@@ -11,13 +12,18 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDebug>
 #include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -44,13 +50,93 @@ QString rowName(const char *prefix, int itemNo, int subItemNo)
     return QLatin1String(prefix) + QString::number(itemNo * 100 + subItemNo);
 }
 
+// A line edit whose length limit holds for typing only. What the program puts in (a stored
+// value longer than the limit) is shown, read and saved whole; typing, pasting and dropping may
+// shorten it or keep its length but never take it beyond the limit. A limit of 0 or less: none.
+class TypedLimitEdit : public QLineEdit
+{
+public:
+    explicit TypedLimitEdit(QWidget *parent) : QLineEdit(parent) { }
+    void setTypingLimit(int limit) { m_limit = limit; }
+    int typingLimit() const { return m_limit; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QString in = event->matches(QKeySequence::Paste)
+                ? QGuiApplication::clipboard()->text()
+                : insertedText(event->text());
+        if (!fits(in)) {
+            event->accept(); // refused, as a full edit refuses a key
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+    void inputMethodEvent(QInputMethodEvent *event) override
+    {
+        if (!fits(event->commitString())) {
+            QInputMethodEvent none; // the composition ends without its text
+            QLineEdit::inputMethodEvent(&none);
+            return;
+        }
+        QLineEdit::inputMethodEvent(event);
+    }
+    void dropEvent(QDropEvent *event) override
+    {
+        if (event->mimeData() && !fits(event->mimeData()->text())) {
+            event->ignore();
+            return;
+        }
+        QLineEdit::dropEvent(event);
+    }
+
+private:
+    // The text a key would insert: nothing for control keys (backspace, return, shortcuts).
+    static QString insertedText(const QString &keyText)
+    {
+        if (keyText.isEmpty())
+            return {};
+        const QChar c = keyText.front();
+        return c.isPrint() || c.isHighSurrogate() || c.category() == QChar::Other_Format
+                        || c.category() == QChar::Other_PrivateUse
+                ? keyText
+                : QString();
+    }
+    bool fits(const QString &in) const
+    {
+        if (m_limit <= 0 || in.isEmpty())
+            return true;
+        const qsizetype length = text().size() - selectedText().size() + in.size();
+        return length <= m_limit || length <= text().size();
+    }
+
+    int m_limit = 0;
+};
+
 // A spin editor that lets any whole number be typed (at most five characters); the bounds are
 // applied when it is left, so 70000 becomes the upper bound rather than being refused key by key.
+// The five characters limit typing only: a stored 123456 is shown and read as it is. So is a
+// stored value outside the bounds, until the editor is left.
 class ConfigSpin : public QSpinBox
 {
 public:
-    explicit ConfigSpin(QWidget *parent) : QSpinBox(parent) { lineEdit()->setMaxLength(5); }
+    explicit ConfigSpin(QWidget *parent) : QSpinBox(parent)
+    {
+        auto *edit = new TypedLimitEdit(this);
+        edit->setTypingLimit(5);
+        setLineEdit(edit);
+    }
     QLineEdit *edit() const { return lineEdit(); }
+    int low() const { return m_low; }
+    int high() const { return m_high; }
+    // The bounds of the setting and the stored value, shown as it is.
+    void showStored(int low, int high, int value)
+    {
+        m_low = low;
+        m_high = high;
+        setRange(std::min(low, value), std::max(high, value));
+        setValue(value);
+    }
 
 protected:
     QValidator::State validate(QString &text, int &) const override
@@ -61,9 +147,12 @@ protected:
             return QValidator::Invalid;
         bool ok = false;
         const int v = t.toInt(&ok);
-        return ok && v >= minimum() && v <= maximum() ? QValidator::Acceptable
-                                                      : QValidator::Intermediate;
+        return ok && v >= m_low && v <= m_high ? QValidator::Acceptable : QValidator::Intermediate;
     }
+
+private:
+    int m_low = INT_MIN;
+    int m_high = INT_MAX;
 };
 
 // The value of a spin editor's text clamped into its bounds; nothing when it is no number.
@@ -73,7 +162,7 @@ std::optional<int> spinValue(const ConfigSpin *spin)
     const int v = spin->edit()->text().trimmed().toInt(&ok);
     if (!ok)
         return std::nullopt;
-    return std::max(spin->minimum(), std::min(v, spin->maximum()));
+    return std::max(spin->low(), std::min(v, spin->high()));
 }
 
 // The position of a combo's text among its entries, -1 when it is none of them.
@@ -193,10 +282,11 @@ void TFrmOperatorConfig::BuildConfigRow(int itemNo, int subItemNo, const QString
             inner->installEventFilter(this);
         m_cursor += RowStep;
     };
-    const auto lengthLimit = [&range](QLineEdit *edit) {
+    // MaxLen limits what is typed; a stored text is shown, sent and saved as stored.
+    const auto lengthLimit = [&range](TypedLimitEdit *edit) {
         const int maxLen = ParseRangeValue(range, QStringLiteral("MaxLen"));
         if (maxLen > 0)
-            edit->setMaxLength(maxLen);
+            edit->setTypingLimit(maxLen);
     };
     const auto choices = [&](int tag) {
         auto *combo = new QComboBox(RowBox);
@@ -209,7 +299,7 @@ void TFrmOperatorConfig::BuildConfigRow(int itemNo, int subItemNo, const QString
         return combo;
     };
     const auto edit = [&](int tag) {
-        auto *e = new QLineEdit(RowBox);
+        auto *e = new TypedLimitEdit(RowBox);
         e->setObjectName(rowName("edt", itemNo, subItemNo));
         place(e, tag);
         return e;
@@ -220,9 +310,8 @@ void TFrmOperatorConfig::BuildConfigRow(int itemNo, int subItemNo, const QString
         auto *spin = new ConfigSpin(RowBox);
         spin->setObjectName(rowName("edt", itemNo, subItemNo));
         // A missing bound leaves that side open.
-        spin->setRange(boundOr(ParseRangeValue(range, QStringLiteral("Min")), INT_MIN),
-                       boundOr(ParseRangeValue(range, QStringLiteral("Max")), INT_MAX));
-        spin->setValue(value1);
+        spin->showStored(boundOr(ParseRangeValue(range, QStringLiteral("Min")), INT_MIN),
+                         boundOr(ParseRangeValue(range, QStringLiteral("Max")), INT_MAX), value1);
         place(spin, ConfigInt);
         break;
     }
@@ -230,14 +319,14 @@ void TFrmOperatorConfig::BuildConfigRow(int itemNo, int subItemNo, const QString
         choices(ConfigChoice);
         break;
     case ConfigText: {
-        QLineEdit *e = edit(ConfigText);
+        TypedLimitEdit *e = edit(ConfigText);
         lengthLimit(e);
         e->setText(value3);
         break;
     }
     case ConfigChoiceOrText: {
         QComboBox *combo = choices(ConfigChoiceOrText);
-        QLineEdit *e = edit(ConfigChoiceOrText);
+        TypedLimitEdit *e = edit(ConfigChoiceOrText);
         lengthLimit(e);
         const bool own = value1 <= 0;
         e->setText(own ? value3 : QString());
@@ -258,7 +347,7 @@ void TFrmOperatorConfig::BuildConfigRow(int itemNo, int subItemNo, const QString
         break;
     }
     case ConfigPin: {
-        QLineEdit *e = edit(ConfigText);
+        TypedLimitEdit *e = edit(ConfigText);
         e->setEchoMode(QLineEdit::Password);
         lengthLimit(e);
         bool ok = true;
@@ -359,7 +448,11 @@ bool TFrmOperatorConfig::ReadRowValue(int itemNo, int subItemNo, int kind)
         auto *spin = dynamic_cast<ConfigSpin *>(editor);
         if (!spin)
             return false;
-        ItemValue1 = spinValue(spin).value_or(spin->value());
+        // The number shown; a stored value outside the bounds stays as it is until the editor
+        // is left (the leaving check clamps it).
+        bool ok = false;
+        const int shown = spin->edit()->text().trimmed().toInt(&ok);
+        ItemValue1 = ok ? std::clamp(shown, spin->minimum(), spin->maximum()) : spin->value();
         return true;
     }
     case ConfigChoice:
@@ -398,15 +491,38 @@ bool TFrmOperatorConfig::ReadRowValue(int itemNo, int subItemNo, int kind)
 
 bool TFrmOperatorConfig::SaveConfigItems(int low, int high, bool onlyChecked)
 {
-    QSqlQuery rows(m_dm.conn);
-    rows.prepare(QStringLiteral("select itemno, subitemno, itemvaluetype from configitemlist "
+    // One transaction: a save that fails part-way leaves every row as it was.
+    if (!m_dm.conn.transaction()) {
+        qWarning().noquote() << "configitemlist:" << m_dm.conn.lastError().text();
+        return false;
+    }
+    bool ok = false;
+    {
+        QSqlQuery rows(m_dm.conn);
+        QSqlQuery update(m_dm.conn);
+        ok = saveRows(rows, update, low, high, onlyChecked);
+    }
+    if (ok && m_dm.conn.commit())
+        return true;
+    if (ok)
+        qWarning().noquote() << "configitemlist:" << m_dm.conn.lastError().text();
+    m_dm.conn.rollback();
+    return false;
+}
+
+bool TFrmOperatorConfig::saveRows(QSqlQuery &rows, QSqlQuery &update, int low, int high,
+                                  bool onlyChecked)
+{
+    rows.prepare(QStringLiteral("select itemno, subitemno, itemvaluetype, itemvalue3 "
+                                "from configitemlist "
                                 "where itemno between ? and ? and itemvaluetype > 0 "
                                 "order by itemno, subitemno"));
     rows.addBindValue(low);
     rows.addBindValue(high);
-    if (!rows.exec())
+    if (!rows.exec()) {
+        qWarning().noquote() << "configitemlist:" << rows.lastError().text();
         return false;
-    QSqlQuery update(m_dm.conn);
+    }
     update.prepare(QStringLiteral("update configitemlist set itemvalue1 = ?, itemvalue2 = ?, "
                                   "itemvalue3 = ? where itemno = ? and subitemno = ?"));
     while (rows.next()) {
@@ -422,9 +538,16 @@ bool TFrmOperatorConfig::SaveConfigItems(int low, int high, bool onlyChecked)
         QString text = ItemValue3.isNull() ? QStringLiteral("") : ItemValue3; // never NULL
         text.replace(u'\'', QChar(0x2019));
         if (kind == ConfigPin && !text.isEmpty()) {
-            text = ProtectConfigPin(text);
-            if (text.isEmpty())
-                return false; // never stored in clear
+            const QString storedPin = rows.value(3).toString();
+            bool readable = false;
+            if (RevealConfigPin(storedPin, &readable) == text && readable
+                && SecretStore::isProtected(storedPin)) {
+                text = storedPin; // the same PIN keeps its stored form
+            } else {
+                text = ProtectConfigPin(text);
+                if (text.isEmpty())
+                    return false; // never stored in clear
+            }
         }
         update.addBindValue(ItemValue1);
         update.addBindValue(ItemValue2);

@@ -17,6 +17,7 @@ class QCheckBox;
 class QMenu;
 class QPushButton;
 class QScrollArea;
+class QSqlQuery;
 
 class TDM;
 
@@ -54,7 +55,8 @@ public:
     bool IsRowChecked(int itemNo, int subItemNo) const;
     // Reads the row's control(s) into the working values; false when the editor is missing.
     bool ReadRowValue(int itemNo, int subItemNo, int kind);
-    // Writes the value columns of the range's rows (only the ticked ones when onlyChecked).
+    // Writes the value columns of the range's rows (only the ticked ones when onlyChecked) in
+    // one transaction: false, and no row changed, when any row cannot be read or written.
     bool SaveConfigItems(int low, int high, bool onlyChecked);
     void N1Click(int tag);
     void btnTransClick();
@@ -72,6 +74,7 @@ private:
 
     void BuildConfigRow(int itemNo, int subItemNo, const QString &subItemName, int kind, int value1,
                         double value2, const QString &value3, const QString &range);
+    bool saveRows(QSqlQuery &rows, QSqlQuery &update, int low, int high, bool onlyChecked);
     void chkSelAllClick(bool checked);
     void refuse(QWidget *control, const QString &text);
     bool isRowChecked(int itemNo, int subItemNo) const override;
