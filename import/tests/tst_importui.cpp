@@ -1,10 +1,12 @@
 #include "core/base/ShowMsg.h"
 #include "core/text/Gbk.h"
 #include "core/ui/Choosers.h"
+#include "import/solution/ConvertEt.h"
 #include "import/solution/SolutionStore.h"
 #include "import/ui/Unit_frmimportmain.h"
 #include "import/ui/Unit_frmimportsavesolution.h"
 #include "import/ui/Unit_frmimportsetting.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -423,6 +425,38 @@ private slots:
         click(&c, "btnImport");
         QCOMPARE(c.result(), int(QDialog::Accepted));
         QCOMPARE(c.SelectedSolution, QString("hidden"));
+    }
+
+    // An export over an older file on a full disk: the old file stays whole and the failure is
+    // said; with room the new one replaces it.
+    void exportKeepsOldFile()
+    {
+        testdisk::SmallDisk disk(64);
+        QVERIFY2(disk.mounted(), qPrintable(disk.error()));
+        QDir(m_app).mkpath("Import");
+        ImportSolutionFile s;
+        s.setStartRow(3);
+        QVERIFY(writeSolutionFile(m_app, "A", s));
+        writeFile(m_app + "ImportSolution.lst", "A\r\n");
+        const QString target = disk.filePath("A.KSLN");
+        writeFile(target, "old export");
+        QVERIFY(disk.fill());
+        TFrmImportMain c(m_app);
+        c.show();
+        child<QComboBox>(&c, "cboImportSolution")->setEditText("A");
+        Recorder rec;
+        FileAnswer answer;
+        answer.path = target;
+        click(&c, "btnExportSln");
+        QCOMPARE(readFile(target), QByteArray("old export"));
+        QCOMPARE(rec.texts, QStringList{ QString::fromUtf8("方案导出失败，请在检查后重试！") });
+        QCOMPARE(QDir(disk.filePath(".")).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{ "A.KSLN", "filler" }));
+
+        QVERIFY(QFile::remove(disk.filePath("filler")));
+        click(&c, "btnExportSln");
+        QCOMPARE(readFile(target), record(s));
+        QCOMPARE(rec.texts.last(), QString::fromUtf8("当前选择的方案导出成功！"));
     }
 
     // "新增方案" hands the names to the wizard and shows a newly saved one afterwards.
