@@ -235,6 +235,94 @@ private slots:
         QCOMPARE(readFile(m_app + "Import/fixed.dat"), record(e));
     }
 
+    // One example in GBK, UTF-8 and UTF-8 with a byte-order mark: the wizard shows the same
+    // text, measures a fixed-width row in GBK bytes, finds the same columns and writes the same
+    // solution; the file then converts to the same extra texts in each coding.
+    void wizardCodings_data()
+    {
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<QString>("coding");
+        for (bool fixed : { true, false })
+            for (const char *coding : { "GBK", "UTF-8", "UTF-8 with BOM" })
+                QTest::addRow("%s %s", fixed ? "fixed" : "delimited", coding) << fixed << coding;
+    }
+    void wizardCodings()
+    {
+        QFETCH(bool, fixed);
+        QFETCH(QString, coding);
+        // Fixed width: 24 bytes a line in GBK (27 and 25 in UTF-8).
+        const QString text = fixed
+                ? QString::fromUtf8("005苹果汁    red        \r\n"
+                                    "006梨        abc        \r\n")
+                : QString::fromUtf8("编号;名称;颜色\r\n5;苹果汁;red\r\n6;梨;abc\r\n");
+        const auto encoded = [&](const QString &c) {
+            const QByteArray utf8 = text.toUtf8();
+            return c == "GBK"      ? gbk(utf8.constData())
+                    : c == "UTF-8" ? utf8
+                                   : QByteArray("\xEF\xBB\xBF") + utf8;
+        };
+        // Builds the solution from one example file; the solution file's bytes.
+        const auto build = [&](const QString &example, const QString &name, QByteArray &built) {
+            FileAnswer answer;
+            answer.path = example;
+            TFrmImportSetting w(m_app);
+            w.AskSolutionName = [name](QWidget *, QString &n) {
+                n = name;
+                return true;
+            };
+            w.show();
+            click(&w, "btnNext");
+            click(&w, "btnSelFile");
+            if (fixed) {
+                QCOMPARE(child<QSpinBox>(&w, "spinRowLength")->value(), 24);
+                child<QRadioButton>(&w, "rbFmt02")->setChecked(true);
+                click(&w, "btnNext");
+                child<QSpinBox>(&w, "spin_plunr1")->setValue(1);
+                child<QSpinBox>(&w, "spin_plunr2")->setValue(4);
+                child<QSpinBox>(&w, "spin_et11")->setValue(4);
+                child<QSpinBox>(&w, "spin_et12")->setValue(14);
+                child<QSpinBox>(&w, "spin_et21")->setValue(14);
+                child<QSpinBox>(&w, "spin_et22")->setValue(25);
+                QCOMPARE(child<QLineEdit>(&w, "edt_et1")->text(), QString::fromUtf8("苹果汁"));
+            } else {
+                child<QLineEdit>(&w, "edtOtherSeparator")->setText(";");
+                child<QSpinBox>(&w, "spinStartRow")->setValue(2);
+                click(&w, "btnNext");
+                auto *plu = child<QComboBox>(&w, "cboData_plunr");
+                QCOMPARE(plu->count(), 3);
+                QCOMPARE(plu->itemText(1), QString::fromUtf8("02:苹果汁"));
+                plu->setCurrentIndex(0);
+                child<QComboBox>(&w, "cboData_et1")->setCurrentIndex(1);
+                child<QComboBox>(&w, "cboData_et2")->setCurrentIndex(2);
+            }
+            QCOMPARE(child<QPlainTextEdit>(&w, "memTxt")->toPlainText(),
+                     QString(text).replace("\r\n", "\n").chopped(1));
+            click(&w, "btnNext");
+            built = readFile(m_app + "Import/" + name + ".dat");
+        };
+        const QString reference = m_dir->filePath("gbk.txt");
+        writeFile(reference, encoded("GBK"));
+        const QString example = m_dir->filePath("example.txt");
+        writeFile(example, encoded(coding));
+        QByteArray expected, got;
+        build(reference, "ref", expected);
+        build(example, "sln", got);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(expected.size(), 4564);
+        QCOMPARE(got, expected);
+
+        // The solution converts the example as it converts its GBK twin.
+        ImportSolutionFile solution;
+        QVERIFY(LoadImportScheme(m_app, "sln", solution));
+        const QString out = m_dir->filePath("out.Et"), refOut = m_dir->filePath("ref.Et");
+        const ConvertResult r = ConvertEtFileBySolution(solution, example, out, {}, {});
+        QCOMPARE(r.etLines, 2);
+        QCOMPARE(ConvertEtFileBySolution(solution, reference, refOut, {}, {}).etLines, 2);
+        QCOMPARE(readFile(out), readFile(refOut));
+        QVERIFY(readFile(out).startsWith(gbk(fixed ? "005,苹果汁[<pr>]red" : "5,苹果汁[<pr>]red")));
+    }
+
     // Spreadsheet: the example rows shown, the columns of the start row, the golden file.
     void wizardSheetGolden()
     {
