@@ -39,7 +39,7 @@ tests/support   ->
 transfer/frame  -> core/text
 transfer/data   -> transfer/frame
 transfer/net    ->
-transfer/ftp    -> core/base
+transfer/ftp    -> core/base core/text
 transfer/link   -> core/base core/exchange core/text transfer/data transfer/frame
 transfer/sim    -> transfer/frame
 transfer/ui     -> core/base core/dm core/ui transfer/data transfer/link
