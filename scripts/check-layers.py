@@ -39,7 +39,7 @@ tests/support   ->
 transfer/frame  -> core/text
 transfer/data   -> transfer/frame
 transfer/net    ->
-transfer/ftp    -> core/base
+transfer/ftp    -> core/base core/text
 transfer/link   -> core/base core/exchange core/text transfer/data transfer/frame
 transfer/sim    -> transfer/frame
 transfer/ui     -> core/base core/dm core/ui transfer/data transfer/link
@@ -73,7 +73,7 @@ import/solution -> core/base core/exchange core/text transfer/frame
 import/ui       -> core/base core/text core/ui import/solution
 import/tests    ->
 
-autodownload/run -> core/base core/exchange core/text import/solution products/convert servers/shell transfer/ftp transfer/link
+autodownload/run -> core/base core/exchange core/text import/solution products/convert servers/shell transfer/frame transfer/ftp transfer/link
 autodownload/ui -> autodownload/run core/base core/ui import/solution import/ui servers/shell transfer/ftp transfer/link
 autodownload/pushrun -> autodownload/run autodownload/ui core/base core/ui servers/shell transfer/link transfer/ui
 autodownload/tests -> core/tests transfer/frame transfer/sim

@@ -227,6 +227,7 @@ void PushrunRun::SendFilesToScales(const QString &pluPath, const QString &etPath
             m_log(QStringLiteral("商品数据下发成功！"));
         } else {
             m_log(QStringLiteral("商品数据下发失败【Err:%1】！").arg(code));
+            logDataFileError(code);
             LogScaleResults();
         }
     }
@@ -238,9 +239,18 @@ void PushrunRun::SendFilesToScales(const QString &pluPath, const QString &etPath
             m_log(QStringLiteral("附加信息下发成功！"));
         } else {
             m_log(QStringLiteral("附加信息下发失败【Err:%1】！").arg(code));
+            logDataFileError(code);
             LogScaleResults();
         }
     }
+}
+
+void PushrunRun::logDataFileError(int code)
+{
+    // The text's line that the transfer layer refused, with its number and fault.
+    const QString why = transfer::lastDataFileError();
+    if (code == transfer::TransferFileError && !why.isEmpty())
+        m_log(QStringLiteral("数据文件无法下发：") + why);
 }
 
 QString PushrunRun::ResetScaleResults()

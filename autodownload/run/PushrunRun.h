@@ -52,6 +52,7 @@ private:
     bool fetchSource();
     bool convertCommonFormat(const QString &output, const QString &etPath);
     int sendToScale(const QString &list, int table, const QString &path);
+    void logDataFileError(int code);
 
     QString m_appPath;
     const PushrunSettings &m_settings;

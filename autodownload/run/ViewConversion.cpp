@@ -3,6 +3,8 @@
 #include "core/exchange/PluText.h"
 #include "core/text/Gbk.h"
 #include "servers/shell/ServerDb.h"
+#include "transfer/frame/ScaleValues.h"
+#include "transfer/link/TransferLink.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -148,6 +150,21 @@ QString dateText(const QDateTime &d)
     return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+// A price the scale's record cannot hold with the configured decimals (the send would refuse
+// the whole file for it); empty when all three fit.
+QString priceFault(const PluRecord &r, int dotNum)
+{
+    const std::pair<const char *, double> prices[3] = { { "UnitPrice1", r.UnitPrice1 },
+                                                        { "UnitPrice2", r.UnitPrice2 },
+                                                        { "SpecialPrice", r.SpecialPrice } };
+    for (const auto &[column, price] : prices)
+        if (!::ScaledPriceIfFits(price, dotNum))
+            return QStringLiteral("%1 的价格 %2 超出秤的价格范围（%3 位小数）")
+                    .arg(QLatin1String(column), plu::decimalText(price))
+                    .arg(dotNum);
+    return {};
+}
+
 } // namespace
 
 QString viewQuery()
@@ -181,7 +198,11 @@ bool ConvertDbView(const QString &appPath, const QString &output, const QDateTim
         return false;
     }
     if (!q.next()) {
-        log(QStringLiteral("没有需要下发的数据！"));
+        // A read that ended in an error is no empty view.
+        if (q.lastError().isValid())
+            log(connectionFailed(q.lastError().text()));
+        else
+            log(QStringLiteral("没有需要下发的数据！"));
         return false;
     }
     const QSqlRecord rec = q.record();
@@ -196,9 +217,20 @@ bool ConvertDbView(const QString &appPath, const QString &output, const QDateTim
     }
 
     const QDateTime now = nowIn.isValid() ? nowIn : QDateTime::currentDateTime();
+    const int dotNum = transfer::transferSettings().unitPriceDotNum;
     importsln::OutFile out(output);
     const bool opened = out.open();
-    int lines = 0, row = 0;
+    int lines = 0, row = 0, left = 0;
+    // A row that cannot become a PLU record is left out and named; the others go. Only the
+    // first rows left out are named one by one, so a wrong view does not flood the log.
+    constexpr int NamedRows = 100;
+    const auto leaveOut = [&](const QString &pluNo, const QString &why) {
+        if (++left <= NamedRows)
+            log(QStringLiteral("数据库视图第%1行（商品编号 %2）未下发：%3")
+                        .arg(row)
+                        .arg(pluNo.isEmpty() ? QStringLiteral("空") : pluNo, why));
+    };
+    PluRecord check;
     do {
         ++row;
         auto value = [&](Col c) { return q.value(at[std::size_t(c)]); };
@@ -214,12 +246,8 @@ bool ConvertDbView(const QString &appPath, const QString &output, const QDateTim
             if (!readDate(value(dateCols[i]), dates[i]))
                 bad = QLatin1String(Columns[std::size_t(dateCols[i])]);
         if (!bad.isEmpty()) {
-            out.close();
-            QFile::remove(output);
-            log(QStringLiteral("数据库视图数据读取异常：第%1行 %2 的值无法读取！")
-                        .arg(row)
-                        .arg(bad));
-            return false;
+            leaveOut(value(PluNo).toString(), bad + QStringLiteral(" 的值无法读取"));
+            continue;
         }
         const long long sellBy = ints[2], bestBefore = ints[3];
         // Built piece by piece: a text value may hold "%1" and must stay as it is.
@@ -265,13 +293,35 @@ bool ConvertDbView(const QString &appPath, const QString &output, const QDateTim
                                   one,
                                   QString::number(ints[4]),
                                   QString() };
-        const QString line = fields.join(u',') + QStringLiteral("\r\n");
+        const QString line = fields.join(u',');
+        // The line as the transfer layer will read it: a line it refuses would refuse the
+        // whole file at the send.
+        if (const auto e = plu::parseStandardLine(line, check, now.date())) {
+            leaveOut(QString::number(ints[0]), e->text());
+            continue;
+        }
+        if (const QString why = priceFault(check, dotNum); !why.isEmpty()) {
+            leaveOut(QString::number(ints[0]), why);
+            continue;
+        }
         if (opened) {
-            out.buffer() += text::utf16ToGbk(line.toStdU16String());
+            out.buffer() += text::utf16ToGbk((line + QStringLiteral("\r\n")).toStdU16String());
             out.flushIfFull();
             ++lines;
         }
     } while (q.next());
+    // The loop also ends when the session is lost part-way: rows read so far are no view.
+    if (q.lastError().isValid()) {
+        out.close();
+        QFile::remove(output);
+        log(QStringLiteral("数据库视图读取中断（已读%1行），本次不下发：").arg(row)
+            + q.lastError().text());
+        return false;
+    }
+    if (left > NamedRows)
+        log(QStringLiteral("……另有%1行未下发").arg(left - NamedRows));
+    if (left > 0)
+        log(QStringLiteral("数据库视图共%1行，%2行未下发").arg(row).arg(left));
     if (!opened)
         return false;
     if (!out.close()) {
@@ -279,7 +329,12 @@ bool ConvertDbView(const QString &appPath, const QString &output, const QDateTim
         log(importsln::msgs::workFileFailed());
         return false;
     }
-    return lines > 0;
+    if (lines == 0) {
+        QFile::remove(output);
+        log(QStringLiteral("数据库视图中没有可下发的商品数据！"));
+        return false;
+    }
+    return true;
 }
 
 ViewTest TestDbView(const QString &appPath, QString *error)

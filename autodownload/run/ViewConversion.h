@@ -6,8 +6,11 @@
 // A PostgreSQL data source is opened through QPSQL; a SQL Server one (Provider SQLOLEDB,
 // SQLNCLI or MSOLEDBSQL) through QODBC with the FreeTDS driver when Qt's ODBC driver is
 // installed. Commas and line breaks inside texts are escaped as "[<2C>]" and "[<br>]", so a
-// text never splits its line. A column missing from the view, or a value that does not read as
-// its type, is logged and ends the conversion without an output file.
+// text never splits its line. A column missing from the view is logged and ends the conversion
+// without an output file. A row that cannot become a PLU record (a value that does not read as
+// its type, no PLU number, a price the scales cannot hold) is left out and named in the log with
+// its reason; the other rows are written. A read that ends in an error (the session lost
+// part-way) is a failure: no output file, the log says why.
 
 #include "import/solution/ConvertSupport.h"
 
@@ -21,8 +24,9 @@ inline constexpr const char *DataLinkFileName = "TransDBConn.udl";
 // The thirteen columns of the view, in the order of the query.
 QString viewQuery();
 
-// appPath with a trailing '/'. True when at least one line was written; the output file is
-// left only then. now: the packing date of every line (invalid: the local clock).
+// appPath with a trailing '/'. True when the whole view was read and at least one line was
+// written; the output file is left only then. now: the packing date of every line (invalid: the
+// local clock).
 bool ConvertDbView(const QString &appPath, const QString &output, const QDateTime &now,
                    const importsln::LogSink &log);
 

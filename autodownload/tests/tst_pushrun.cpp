@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,6 +132,21 @@ class tst_Pushrun : public QObject
                 m_ftpRoot = QString::fromUtf8(value);
         }
         QVERIFY(m_ftpPort > 0);
+    }
+
+    // The database route, through a data-link file to the test server's database.
+    void useView(const QString &database)
+    {
+        const testdb::ServerInfo info = testdb::serverInfo();
+        writeFile(m_app + "TransDBConn.udl",
+                  QString("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
+                          "Provider=PostgreSQL OLE DB Provider;Data Source=%1,%2;"
+                          "Initial Catalog=%3;User ID=%4\r\n")
+                          .arg(info.host)
+                          .arg(info.port)
+                          .arg(database, info.user)
+                          .toUtf8());
+        m_settings.UserDataType = 2;
     }
 
     void useFtp(const QString &remoteName, int port)
@@ -365,16 +381,7 @@ private slots:
                      "sp_start as SpecialPriceStartDateTime, sp_end as "
                      "SpecialPriceEndDateTime, sp as SpecialPrice, unit as UnitByCount, "
                      "byweight as PriceUnitByWeight from shop_items");
-        const testdb::ServerInfo info = testdb::serverInfo();
-        writeFile(m_app + "TransDBConn.udl",
-                  QString("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
-                          "Provider=PostgreSQL OLE DB Provider;Data Source=%1,%2;"
-                          "Initial Catalog=pushrun_view;User ID=%3\r\n")
-                          .arg(info.host)
-                          .arg(info.port)
-                          .arg(info.user)
-                          .toUtf8());
-        m_settings.UserDataType = 2;
+        useView("pushrun_view");
         m_run->run(true);
         checkDelivered({ 1, 2, 3 });
         QCOMPARE(workFiles(), QStringList{ "kv_20210908060000000.txt" });
@@ -407,6 +414,128 @@ private slots:
         QVERIFY(!error.isEmpty());
 
         QFile::remove(m_app + "TransDBConn.udl");
+    }
+
+    // Rows of the view that cannot become a PLU record (no PLU number, PLU 0, a price the
+    // scale cannot hold) are left out, each named with its reason; the others are sent. A view
+    // of bad rows only sends nothing and says so.
+    void viewBadRows()
+    {
+        QSqlDatabase db = testdb::createEmptyDatabase("pushrun_badrows");
+        QVERIFY(db.isOpen());
+        testdb::exec(db, "create table shop_items (no integer, name text, price text)");
+        testdb::exec(db,
+                     "insert into shop_items values (null, 'none', '1'), (0, 'zero', '1'),"
+                     " (5, 'good', '2.5'), (6, 'dear', '123456789')");
+        testdb::exec(db,
+                     "create view View_KorvaneGetPlu as select no as PluNo, '' as ArticleItem,"
+                     " name as PluName, price as UnitPrice1, '0' as UnitPrice2, 0 as PluType,"
+                     " 0 as SellByDays, 0 as BestBeforeDays, null::timestamp as"
+                     " SpecialPriceStartDateTime, null::timestamp as SpecialPriceEndDateTime,"
+                     " '0' as SpecialPrice, '' as UnitByCount, 0 as PriceUnitByWeight"
+                     " from shop_items");
+        useView("pushrun_badrows");
+        writeAddresses("1,2,3");
+        m_run->run(true);
+        const QString log = m_log.join('\n');
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(pluNumbers(n), QList<int>{ 5 });
+        QVERIFY2(m_log.contains("商品数据下发成功！"), qPrintable(log));
+        // Sorted by PLU number, NULL last.
+        QVERIFY2(m_log.contains("数据库视图第1行（商品编号 0）未下发：field 1 (PluNr): \"0\" is "
+                                "not a PLU number (1 to 99999999)"),
+                 qPrintable(log));
+        QVERIFY2(m_log.contains("数据库视图第3行（商品编号 6）未下发：UnitPrice1 的价格 "
+                                "123456789 超出秤的价格范围（2 位小数）"),
+                 qPrintable(log));
+        QVERIFY2(m_log.contains("数据库视图第4行（商品编号 0）未下发：field 1 (PluNr): \"0\" is "
+                                "not a PLU number (1 to 99999999)"),
+                 qPrintable(log));
+        QVERIFY(m_log.contains("数据库视图共4行，3行未下发"));
+
+        // Bad rows only: nothing is sent, and the log says why.
+        for (auto &sc : m_scales)
+            sc->clearTables();
+        m_log.clear();
+        QDir(m_app + "tmp").removeRecursively();
+        testdb::exec(db, "delete from shop_items where no = 5");
+        m_run->run(true);
+        QVERIFY2(m_log.contains("数据库视图中没有可下发的商品数据！"),
+                 qPrintable(m_log.join('\n')));
+        QCOMPARE(m_log.last(), QString("数据导入转换失败,本次不下发..."));
+        QVERIFY(!m_log.contains("------------开始下发商品数据...-------------"));
+        QCOMPARE(workFiles().size(), 0);
+        QVERIFY(pluNumbers(1).isEmpty());
+        QFile::remove(m_app + "TransDBConn.udl");
+    }
+
+    // The database session ends part-way through the view (the server terminates it while the
+    // rows are coming): the run fails, nothing is sent, the log says why.
+    void viewSessionEnds()
+    {
+        QSqlDatabase db = testdb::createEmptyDatabase("pushrun_cut");
+        QVERIFY(db.isOpen());
+        testdb::exec(db, "create table shop_items (no integer primary key, name text)");
+        testdb::exec(db,
+                     "insert into shop_items select g, 'n' || g from generate_series(1, 20000) g");
+        testdb::exec(db, "analyze shop_items");
+        // Row 15000 ends its own session: the rows before it are already on their way.
+        testdb::exec(db,
+                     "create view View_KorvaneGetPlu as select no as PluNo, '' as ArticleItem,"
+                     " case when no = 15000 and pg_terminate_backend(pg_backend_pid())"
+                     " then 'x' else name end as PluName, '1' as UnitPrice1, '0' as UnitPrice2,"
+                     " 0 as PluType, 0 as SellByDays, 0 as BestBeforeDays, null::timestamp as"
+                     " SpecialPriceStartDateTime, null::timestamp as SpecialPriceEndDateTime,"
+                     " '0' as SpecialPrice, '' as UnitByCount, 0 as PriceUnitByWeight"
+                     " from shop_items order by no");
+        // The rows must stream in key order (no sort first), else the session would end before
+        // the first row: the database's sessions read the view through the key's index.
+        testdb::exec(db, "alter database pushrun_cut set enable_sort = off");
+        testdb::exec(db, "set enable_sort = off");
+        QSqlQuery plan(db);
+        QVERIFY(plan.exec("explain " + viewQuery()));
+        QString plans;
+        while (plan.next())
+            plans += plan.value(0).toString() + '\n';
+        QVERIFY2(!plans.contains("Sort"), qPrintable(plans));
+
+        useView("pushrun_cut");
+        writeAddresses("1,2,3");
+        m_run->run(true);
+        const QString log = m_log.join('\n');
+        // Thousands of rows had come when the session ended.
+        const QRegularExpressionMatch cut =
+                QRegularExpression("数据库视图读取中断（已读(\\d+)行），本次不下发：").match(log);
+        QVERIFY2(cut.hasMatch() && cut.captured(1).toInt() > 1000, qPrintable(log));
+        QCOMPARE(m_log.last(), QString("数据导入转换失败,本次不下发..."));
+        QVERIFY(!m_log.contains("------------开始下发商品数据...-------------"));
+        QVERIFY(!log.contains("成功"));
+        QCOMPARE(workFiles().size(), 0);
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY(pluNumbers(n).isEmpty());
+        QFile::remove(m_app + "TransDBConn.udl");
+    }
+
+    // A standard PLU text with a line the scales cannot take: the send fails, and the run's log
+    // names the line and its fault.
+    void badSourceLineNamed()
+    {
+        m_settings.UserDataType = 0;
+        m_settings.UsrDataFmt = 0;
+        m_settings.FileSource = 0;
+        m_settings.UsrDataFileName1 = m_app + "plain.txt";
+        QByteArray text = golden("solution.txt");
+        text += "0,,0,0,zero,1\r\n";
+        writeFile(m_settings.UsrDataFileName1, text);
+        writeAddresses("1,2,3");
+        m_run->run(true);
+        const QString log = m_log.join('\n');
+        QVERIFY2(m_log.contains("商品数据下发失败【Err:3】！"), qPrintable(log));
+        QVERIFY2(m_log.contains(QString("数据文件无法下发：line %1: field 1 (PluNr): \"0\" is not "
+                                        "a PLU number (1 to 99999999)")
+                                        .arg(golden("solution.txt").count('\n') + 1)),
+                 qPrintable(log));
+        QVERIFY(pluNumbers(1).isEmpty());
     }
 };
 

@@ -1,10 +1,12 @@
 #include "core/base/ShowMsg.h"
 #include "core/text/Gbk.h"
 #include "core/ui/Choosers.h"
+#include "import/solution/ConvertEt.h"
 #include "import/solution/SolutionStore.h"
 #include "import/ui/Unit_frmimportmain.h"
 #include "import/ui/Unit_frmimportsavesolution.h"
 #include "import/ui/Unit_frmimportsetting.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -233,6 +235,94 @@ private slots:
         QCOMPARE(readFile(m_app + "Import/fixed.dat"), record(e));
     }
 
+    // One example in GBK, UTF-8 and UTF-8 with a byte-order mark: the wizard shows the same
+    // text, measures a fixed-width row in GBK bytes, finds the same columns and writes the same
+    // solution; the file then converts to the same extra texts in each coding.
+    void wizardCodings_data()
+    {
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<QString>("coding");
+        for (bool fixed : { true, false })
+            for (const char *coding : { "GBK", "UTF-8", "UTF-8 with BOM" })
+                QTest::addRow("%s %s", fixed ? "fixed" : "delimited", coding) << fixed << coding;
+    }
+    void wizardCodings()
+    {
+        QFETCH(bool, fixed);
+        QFETCH(QString, coding);
+        // Fixed width: 24 bytes a line in GBK (27 and 25 in UTF-8).
+        const QString text = fixed
+                ? QString::fromUtf8("005苹果汁    red        \r\n"
+                                    "006梨        abc        \r\n")
+                : QString::fromUtf8("编号;名称;颜色\r\n5;苹果汁;red\r\n6;梨;abc\r\n");
+        const auto encoded = [&](const QString &c) {
+            const QByteArray utf8 = text.toUtf8();
+            return c == "GBK"      ? gbk(utf8.constData())
+                    : c == "UTF-8" ? utf8
+                                   : QByteArray("\xEF\xBB\xBF") + utf8;
+        };
+        // Builds the solution from one example file; the solution file's bytes.
+        const auto build = [&](const QString &example, const QString &name, QByteArray &built) {
+            FileAnswer answer;
+            answer.path = example;
+            TFrmImportSetting w(m_app);
+            w.AskSolutionName = [name](QWidget *, QString &n) {
+                n = name;
+                return true;
+            };
+            w.show();
+            click(&w, "btnNext");
+            click(&w, "btnSelFile");
+            if (fixed) {
+                QCOMPARE(child<QSpinBox>(&w, "spinRowLength")->value(), 24);
+                child<QRadioButton>(&w, "rbFmt02")->setChecked(true);
+                click(&w, "btnNext");
+                child<QSpinBox>(&w, "spin_plunr1")->setValue(1);
+                child<QSpinBox>(&w, "spin_plunr2")->setValue(4);
+                child<QSpinBox>(&w, "spin_et11")->setValue(4);
+                child<QSpinBox>(&w, "spin_et12")->setValue(14);
+                child<QSpinBox>(&w, "spin_et21")->setValue(14);
+                child<QSpinBox>(&w, "spin_et22")->setValue(25);
+                QCOMPARE(child<QLineEdit>(&w, "edt_et1")->text(), QString::fromUtf8("苹果汁"));
+            } else {
+                child<QLineEdit>(&w, "edtOtherSeparator")->setText(";");
+                child<QSpinBox>(&w, "spinStartRow")->setValue(2);
+                click(&w, "btnNext");
+                auto *plu = child<QComboBox>(&w, "cboData_plunr");
+                QCOMPARE(plu->count(), 3);
+                QCOMPARE(plu->itemText(1), QString::fromUtf8("02:苹果汁"));
+                plu->setCurrentIndex(0);
+                child<QComboBox>(&w, "cboData_et1")->setCurrentIndex(1);
+                child<QComboBox>(&w, "cboData_et2")->setCurrentIndex(2);
+            }
+            QCOMPARE(child<QPlainTextEdit>(&w, "memTxt")->toPlainText(),
+                     QString(text).replace("\r\n", "\n").chopped(1));
+            click(&w, "btnNext");
+            built = readFile(m_app + "Import/" + name + ".dat");
+        };
+        const QString reference = m_dir->filePath("gbk.txt");
+        writeFile(reference, encoded("GBK"));
+        const QString example = m_dir->filePath("example.txt");
+        writeFile(example, encoded(coding));
+        QByteArray expected, got;
+        build(reference, "ref", expected);
+        build(example, "sln", got);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(expected.size(), 4564);
+        QCOMPARE(got, expected);
+
+        // The solution converts the example as it converts its GBK twin.
+        ImportSolutionFile solution;
+        QVERIFY(LoadImportScheme(m_app, "sln", solution));
+        const QString out = m_dir->filePath("out.Et"), refOut = m_dir->filePath("ref.Et");
+        const ConvertResult r = ConvertEtFileBySolution(solution, example, out, {}, {});
+        QCOMPARE(r.etLines, 2);
+        QCOMPARE(ConvertEtFileBySolution(solution, reference, refOut, {}, {}).etLines, 2);
+        QCOMPARE(readFile(out), readFile(refOut));
+        QVERIFY(readFile(out).startsWith(gbk(fixed ? "005,苹果汁[<pr>]red" : "5,苹果汁[<pr>]red")));
+    }
+
     // Spreadsheet: the example rows shown, the columns of the start row, the golden file.
     void wizardSheetGolden()
     {
@@ -423,6 +513,38 @@ private slots:
         click(&c, "btnImport");
         QCOMPARE(c.result(), int(QDialog::Accepted));
         QCOMPARE(c.SelectedSolution, QString("hidden"));
+    }
+
+    // An export over an older file on a full disk: the old file stays whole and the failure is
+    // said; with room the new one replaces it.
+    void exportKeepsOldFile()
+    {
+        testdisk::SmallDisk disk(64);
+        QVERIFY2(disk.mounted(), qPrintable(disk.error()));
+        QDir(m_app).mkpath("Import");
+        ImportSolutionFile s;
+        s.setStartRow(3);
+        QVERIFY(writeSolutionFile(m_app, "A", s));
+        writeFile(m_app + "ImportSolution.lst", "A\r\n");
+        const QString target = disk.filePath("A.KSLN");
+        writeFile(target, "old export");
+        QVERIFY(disk.fill());
+        TFrmImportMain c(m_app);
+        c.show();
+        child<QComboBox>(&c, "cboImportSolution")->setEditText("A");
+        Recorder rec;
+        FileAnswer answer;
+        answer.path = target;
+        click(&c, "btnExportSln");
+        QCOMPARE(readFile(target), QByteArray("old export"));
+        QCOMPARE(rec.texts, QStringList{ QString::fromUtf8("方案导出失败，请在检查后重试！") });
+        QCOMPARE(QDir(disk.filePath(".")).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{ "A.KSLN", "filler" }));
+
+        QVERIFY(QFile::remove(disk.filePath("filler")));
+        click(&c, "btnExportSln");
+        QCOMPARE(readFile(target), record(s));
+        QCOMPARE(rec.texts.last(), QString::fromUtf8("当前选择的方案导出成功！"));
     }
 
     // "新增方案" hands the names to the wizard and shows a newly saved one afterwards.

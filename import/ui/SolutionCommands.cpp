@@ -1,5 +1,6 @@
 #include "import/ui/SolutionCommands.h"
 
+#include "core/base/SafeSave.h"
 #include "core/base/ShowMsg.h"
 #include "core/ui/Choosers.h"
 #include "import/solution/SolutionStore.h"
@@ -25,13 +26,19 @@ bool ask(const QString &text)
     return msg::show(text, Caption, msg::MB_YESNO | msg::MB_ICONQUESTION) == msg::IDYES;
 }
 
-// Copies a file over an existing one.
+// Copies a file over an existing one. The old file is replaced only once the copy is whole
+// beside it: a copy that fails (an unreadable source, a full disk) keeps the old one.
 bool copyOver(const QString &from, const QString &to)
 {
     if (QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath())
         return true;
-    QFile::remove(to);
-    return QFile::copy(from, to);
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    return safesave::replaceFile(to, bytes);
 }
 } // namespace
 

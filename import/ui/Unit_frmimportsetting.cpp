@@ -3,6 +3,7 @@
 #include "core/base/SheetReader.h"
 #include "core/base/ShowMsg.h"
 #include "core/text/Gbk.h"
+#include "core/text/ImportCoding.h"
 #include "core/ui/Choosers.h"
 #include "core/ui/FormKit.h"
 #include "import/solution/ConvertSupport.h"
@@ -574,15 +575,14 @@ void TFrmImportSetting::btnSelFileClick()
     }
     if (m_fileFormat == 0) {
         edtFileNameChange();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            QByteArray first = file.readLine();
-            if (first.endsWith('\n'))
+        // The row length is that of the first line in GBK bytes, as the converters measure a
+        // line, whichever coding the file has.
+        const QStringList lines = memoLines(memTxt);
+        if (!lines.isEmpty()) {
+            QString first = lines.first();
+            if (first.endsWith(u'\r'))
                 first.chop(1);
-            if (first.endsWith('\r'))
-                first.chop(1);
-            if (!memTxt->toPlainText().isEmpty())
-                spinRowLength->setValue(std::clamp(int(first.size()), 20, 1024));
+            spinRowLength->setValue(std::clamp(int(gbkOf(first).size()), 20, 1024));
         }
         return;
     }
@@ -610,12 +610,15 @@ void TFrmImportSetting::edtFileNameChange()
     QFile f(edtFileName->text());
     if (!QFileInfo(f.fileName()).isFile() || !f.open(QIODevice::ReadOnly))
         return;
-    QByteArray all = f.readAll();
+    const QByteArray all = f.readAll();
+    const std::string_view bytes(all.constData(), std::size_t(all.size()));
+    // One decision for the whole file, as every import reads it.
+    const text::ImportCodingChoice coding = text::chooseImportCoding(bytes);
     QString text;
-    if (all.startsWith("\xEF\xBB\xBF"))
-        text = QString::fromUtf8(all.mid(3));
+    if (coding.coding == text::ImportCoding::Utf8)
+        text = QString::fromUtf8(bytes.substr(coding.bomLength));
     else
-        text = fromGbk(std::string_view(all.constData(), std::size_t(all.size())));
+        text = fromGbk(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (text.endsWith(u'\n'))
         text.chop(1);
@@ -641,15 +644,26 @@ bool TFrmImportSetting::ReadTextExample(const QString &file, const std::string &
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return false;
+    const text::ImportCodingChoice coding =
+            text::chooseImportCodingOfFile(QFile::encodeName(file).toStdString());
     LineReader reader(f);
     std::string raw;
     bool got = false;
     for (int i = 0; i < row; ++i)
         got = reader.next(raw);
     f.close();
+    if (got && row == 1)
+        raw.erase(0, std::min(raw.size(), coding.bomLength));
     if (!got || raw.size() <= 5)
         return false;
-    const std::string_view line = stripLineEnd(raw);
+    std::string_view line = stripLineEnd(raw);
+    // The columns are GBK texts: a UTF-8 line is converted first, as the converters do.
+    std::string converted;
+    if (coding.coding == text::ImportCoding::Utf8) {
+        bool valid = true;
+        converted = text::importLineToGbk(line, coding.coding, &valid);
+        line = converted;
+    }
     if (line.empty())
         return false;
     std::array<std::string_view, 64> cols;

@@ -5,6 +5,7 @@
 #include "core/base/Tokens.h"
 #include "core/exchange/PluText.h"
 #include "core/text/Gbk.h"
+#include "core/text/ImportCoding.h"
 
 #include <QFile>
 #include <QSqlError>
@@ -102,6 +103,7 @@ std::optional<KeyLine> ParseKeyLine(const QByteArray &line, int layerNum, bool *
                                     QString *reason)
 {
     *skip = false;
+    *skip = false;
     bool valid = true;
     const std::u16string wide = text::gbkToUtf16(
             std::string_view(line.constData(), static_cast<std::size_t>(line.size())), &valid);
@@ -109,7 +111,12 @@ std::optional<KeyLine> ParseKeyLine(const QByteArray &line, int layerNum, bool *
         *reason = QStringLiteral("not GBK text");
         return std::nullopt;
     }
-    const QString s = QString::fromStdU16String(wide);
+    return ParseKeyText(QString::fromStdU16String(wide), layerNum, skip, reason);
+}
+
+std::optional<KeyLine> ParseKeyText(const QString &s, int layerNum, bool *skip, QString *reason)
+{
+    *skip = false;
     int numbers[4] = {};
     for (int i = 0; i < 4; ++i) {
         const std::optional<int> n = numberField(GetCommaToken(s, i + 1));
@@ -147,7 +154,7 @@ QByteArray FormatKeyLine(const KeyLine &key)
 }
 
 DecodeResult DecodePresetKeyFile(QSqlDatabase db, const QString &path, DecodeMode mode,
-                                 qint64 fileNr, int layerNum, bool clearFirst)
+                                 qint64 fileNr, int layerNum, bool clearFirst, TextOrigin origin)
 {
     DecodeResult result;
     QFile file(path);
@@ -159,6 +166,11 @@ DecodeResult DecodePresetKeyFile(QSqlDatabase db, const QString &path, DecodeMod
         return result;
     file.close();
     result.opened = true;
+    text::ImportCodingChoice coding;
+    if (origin == TextOrigin::Imported)
+        coding = text::chooseImportCoding(
+                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const bool utf8 = coding.coding == text::ImportCoding::Utf8;
 
     if (!db.transaction()) {
         result.errors << db.lastError().text();
@@ -175,7 +187,7 @@ DecodeResult DecodePresetKeyFile(QSqlDatabase db, const QString &path, DecodeMod
         }
     }
     bool ok = true;
-    qsizetype start = 0;
+    qsizetype start = qsizetype(coding.bomLength);
     for (int lineNo = 1; start < bytes.size(); ++lineNo) {
         qsizetype end = bytes.indexOf('\n', start);
         end = end < 0 ? bytes.size() : end + 1;
@@ -183,24 +195,39 @@ DecodeResult DecodePresetKeyFile(QSqlDatabase db, const QString &path, DecodeMod
         start = end;
         const auto refuse = [&](const QString &reason) {
             ok = false;
+            ++result.failed;
             result.errors << QStringLiteral("line %1: %2").arg(lineNo).arg(reason);
         };
-        if (line.size() > MaxLineBytes) {
+        const qsizetype lineEnd = line.endsWith("\r\n") ? 2 : line.endsWith('\n') ? 1 : 0;
+        // Another program's file: a line ended by LF alone is read like one ended by CR LF.
+        line.chop(lineEnd);
+        // The text of the line; its length is measured as the GBK bytes it stands for, so a
+        // UTF-8 file is read as its GBK twin would be.
+        QString decoded;
+        qsizetype length = line.size() + lineEnd;
+        if (utf8) {
+            bool valid = true;
+            decoded = QString::fromStdU16String(text::importLineToUtf16(
+                    std::string_view(line.constData(), static_cast<std::size_t>(line.size())),
+                    coding.coding, &valid));
+            if (!valid) {
+                refuse(QStringLiteral("not UTF-8 text"));
+                continue;
+            }
+            length = plu::gbkByteLength(decoded) + lineEnd;
+        }
+        if (length > MaxLineBytes) {
             refuse(QStringLiteral("longer than %1 bytes").arg(MaxLineBytes));
             continue;
         }
-        if (line.endsWith("\r\n"))
-            line.chop(2);
-        else if (line.endsWith('\n'))
-            // Another program's file: a line ended by LF alone is read like one ended by CR LF.
-            line.chop(1);
-        if (line.size() + 2 <= 6) {
+        if (length - lineEnd + 2 <= 6) {
             ++result.skipped;
             continue;
         }
         bool skip = false;
         QString reason;
-        std::optional<KeyLine> key = ParseKeyLine(line, layerNum, &skip, &reason);
+        std::optional<KeyLine> key = utf8 ? ParseKeyText(decoded, layerNum, &skip, &reason)
+                                          : ParseKeyLine(line, layerNum, &skip, &reason);
         if (!key) {
             refuse(reason);
             continue;
@@ -220,6 +247,12 @@ DecodeResult DecodePresetKeyFile(QSqlDatabase db, const QString &path, DecodeMod
         }
         QSqlQuery(db).exec(QStringLiteral("release savepoint keyline"));
         ++result.stored;
+    }
+    if (result.stored == 0) {
+        // Nothing stored: the old keys stay (a clear is undone with the rest).
+        db.rollback();
+        result.ok = ok;
+        return result;
     }
     if (!db.commit()) {
         result.errors << db.lastError().text();

@@ -47,10 +47,17 @@ KeyDefaults DefaultsFor(int keyType);
 // that is read but lies outside the keyboard comes back with *skip set.
 std::optional<KeyLine> ParseKeyLine(const QByteArray &line, int layerNum, bool *skip,
                                     QString *reason);
+// The same for a line already decoded.
+std::optional<KeyLine> ParseKeyText(const QString &line, int layerNum, bool *skip, QString *reason);
 // One key as a line, CR LF included, GBK.
 QByteArray FormatKeyLine(const KeyLine &key);
 
 enum class DecodeMode { InsertOnly, Merge };
+
+// Where the text comes from: a received text is the transfer layer's GBK; a .pky file a person
+// brings in is read by the import rule (UTF-8 when it is valid UTF-8 with text other than ASCII
+// or starts with a byte-order mark, else GBK), decided once for the whole file.
+enum class TextOrigin { Received, Imported };
 
 struct DecodeResult
 {
@@ -58,14 +65,17 @@ struct DecodeResult
     bool ok = false; // every line was read and stored (skipped lines count as read)
     int stored = 0;
     int skipped = 0;
+    int failed = 0; // lines refused or not stored, each in errors
     QStringList errors; // "line 3: ..." per refused or failed line
 };
 
 // Reads the text into the keys of the file. clearFirst removes the file's keys first, in the
 // same transaction, once the file is open and read; a line that fails is undone alone and the
-// others stay. A PLU key without text takes the name of that PLU from any data file.
+// others stay. A text of which no line is stored changes nothing: with clearFirst the old keys
+// stay. A PLU key without text takes the name of that PLU from any data file.
 DecodeResult DecodePresetKeyFile(QSqlDatabase db, const QString &path, DecodeMode mode,
-                                 qint64 fileNr, int layerNum, bool clearFirst);
+                                 qint64 fileNr, int layerNum, bool clearFirst,
+                                 TextOrigin origin = TextOrigin::Received);
 
 // Writes the keys of a file with a value, in layer, row and column order. False and *error
 // when the file cannot be written or the keys not read; an old file is then kept.

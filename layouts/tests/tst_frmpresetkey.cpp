@@ -6,10 +6,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -91,6 +93,17 @@ private slots:
     void keyPlaces()
     {
         auto editor = open("154", 2);
+        // The editor covers the screen's work area (on the test's small screen its lists and
+        // buttons make it wider still).
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(editor->height(), area.height());
+        QVERIFY2(editor->width() >= area.width() && std::abs(editor->x() - area.x()) <= 2
+                         && std::abs(editor->y() - area.y()) <= 2,
+                 qPrintable(QString("%1,%2 %3x%4")
+                                    .arg(editor->x())
+                                    .arg(editor->y())
+                                    .arg(editor->width())
+                                    .arg(editor->height())));
         QList<int> lefts;
         for (int c = 1; c <= 11; ++c)
             lefts << editor->key(1, c)->x();

@@ -398,9 +398,20 @@ private slots:
                          { "提示|是否清空当前文件中预置键信息？|36", "提示|预置键导入成功！|64" }));
         QCOMPARE(keys(m_fx.db, 20260101000003LL), keys(m_fx.db, 20260101000001LL));
 
-        // An unreadable file: the failure, nothing lost.
+        // Yes to clearing, but no line of the file can be stored: the keys stay, and the
+        // message counts and names the refused lines.
         msgs.texts.clear();
         msgs.answer = msg::IDYES;
+        const QStringList before = { keys(m_fx.db, 20260101000003LL) };
+        writeFile(path, "0,1,x,0,5,a\r\n0,1,2,0,5,\xff\xfe\r\n");
+        frame.btnImport->click();
+        QCOMPARE(msgs.texts.last(),
+                 QString("提示|预置键导入失败！\n已导入0行，失败2行\nline 1: field 3 is not a "
+                         "whole number\nline 2: not GBK text|64"));
+        QCOMPARE(QStringList{ keys(m_fx.db, 20260101000003LL) }, before);
+
+        // An unreadable file: the failure, nothing lost.
+        msgs.texts.clear();
         QFile::remove(path);
         frame.btnImport->click();
         QCOMPARE(msgs.texts.last(), QString("提示|预置键导入失败！|64"));
@@ -452,6 +463,14 @@ private slots:
         QCOMPARE(msgs.texts.last(), QString("提示|回收预置键成功！|64"));
         QCOMPARE(keys(m_fx.db, 20260101000001LL), QString("2/2/1 2/2/2"));
         QVERIFY(frame.pnlWait->isHidden());
+
+        // A scale without keys: the receive of nothing keeps the file's keys.
+        m_sim.scale.clearTables();
+        msgs.texts.clear();
+        answerChooser({ 1 });
+        frame.btnRecv->click();
+        QCOMPARE(msgs.texts.last(), QString("提示|回收预置键成功！|64"));
+        QCOMPARE(keys(m_fx.db, 20260101000001LL), QString("2/2/1 2/2/2"));
     }
 
     // What is sent comes back: the keys of a two-layer 154 file sent to the scale and received

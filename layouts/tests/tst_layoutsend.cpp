@@ -150,6 +150,16 @@ class tst_LayoutSend : public QObject
         return names;
     }
 
+    // The names of the STORs at the address as their bytes came over the wire.
+    QList<QByteArray> storedBytesAt(const QString &address) const
+    {
+        QList<QByteArray> names;
+        for (const QByteArray &line : readFile(m_journal).split('\n'))
+            if (line.startsWith("STORBYTES " + address.toUtf8() + ' '))
+                names << QByteArray::fromHex(line.mid(11 + address.size()));
+        return names;
+    }
+
     // The picture folder of the file with three pictures of three kinds and a text file.
     QString pictureFolder(int kilobytes = 1)
     {
@@ -353,6 +363,32 @@ private slots:
         QVERIFY(!duringUpload.join('|').contains(Password));
         QVERIFY(!texts(editor.get()).join('|').contains(Password));
         QVERIFY(!msgs.texts.join('|').contains(Password));
+    }
+
+    // A picture with a Chinese name is stored on the scale under the very bytes pic.lst lists
+    // it with (GBK), so the scale's list names a file it has.
+    void chineseNameOnTheWire()
+    {
+        setScales({ { 11, "127.0.0.41" } });
+        const QString folder = pictureFolder();
+        QFile::remove(folder + "/c.bmp");
+        QFile::remove(folder + "/b.JPG");
+        writeFile(folder + "/广告.jpg", "picture");
+        auto editor = openEditor();
+        MsgRecorder msgs;
+        answerChooser({ 11 });
+        editor->btnDownLayoutPic->trigger();
+        QCOMPARE(msgs.texts, QStringList{ "提示|秤[127.0.0.41]图片下发成功|64" });
+        const QByteArray list = readFile(m_ftpRoot + "/127.0.0.41/PLUPics/pic.lst");
+        QCOMPARE(list, "a.png\r\n" + TDM::WideToCodePage("广告.jpg", 936) + "\r\n");
+        QList<QByteArray> listed = list.split('\n');
+        listed.removeLast();
+        for (QByteArray &l : listed)
+            l.chop(1);
+        listed << "pic.lst";
+        const QList<QByteArray> stored = storedBytesAt("127.0.0.41");
+        QCOMPARE(stored.mid(stored.size() - listed.size()), listed);
+        QCOMPARE(readFile(m_ftpRoot + "/127.0.0.41/PLUPics/广告.jpg"), QByteArray("picture"));
     }
 
     // A scale that falls silent after the login fails after three attempts, and the next scale

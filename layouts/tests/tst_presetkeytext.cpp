@@ -162,6 +162,79 @@ private slots:
         QCOMPARE(keys(m_db), QStringList({ "1/1/1 3 200|t 0 皮重|g 9" }));
     }
 
+    // A .pky file a person brings in is read as UTF-8 when it is UTF-8 (with or without a
+    // byte-order mark) and as GBK otherwise: the same keys either way. A received text stays
+    // GBK. A line is measured in the GBK bytes it stands for: 242 Chinese characters are 484
+    // bytes of GBK and 726 of UTF-8, and the line is read in both codings.
+    void importCodings_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString text = QStringLiteral("0,1,1,1,LSKey(0),大货物\r\n0,1,2,0,9,苹果,红\r\n"
+                                            "0,1,3,3,500,皮重\r\n0,1,4,1,LSKey(1),")
+                + QString(242, QChar(0x4E2D)) + QStringLiteral("\r\n");
+        QTest::newRow("GBK") << gbk(text);
+        QTest::newRow("UTF-8") << text.toUtf8();
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    }
+    void importCodings()
+    {
+        QFETCH(QByteArray, bytes);
+        const presetkeys::DecodeResult r = presetkeys::DecodePresetKeyFile(
+                m_db, write(bytes), presetkeys::DecodeMode::InsertOnly, FileNr, 1, false,
+                presetkeys::TextOrigin::Imported);
+        QVERIFY2(r.ok, qPrintable(r.errors.join('\n')));
+        QCOMPARE(r.stored, 4);
+        QCOMPARE(keys(m_db),
+                 QStringList({ "1/1/1 1 LSKey(0)|大货物 2 | 9", "1/1/2 0 9|苹果 2 | 9",
+                               "1/1/3 3 500|皮重 0 皮重|g 9",
+                               "1/1/4 1 LSKey(1)|" + QString(242, QChar(0x4E2D)) + " 2 | 9" }));
+    }
+
+    // The transfer layer's received text is GBK whatever its bytes look like: a byte-order mark
+    // is no part of it, so that line is refused.
+    void receivedTextIsGbk()
+    {
+        const QString path = write(QByteArray("\xEF\xBB\xBF") + gbk("0,1,1,0,9,苹果\r\n"));
+        const presetkeys::DecodeResult r = presetkeys::DecodePresetKeyFile(
+                m_db, path, presetkeys::DecodeMode::InsertOnly, FileNr, 1, false);
+        QCOMPARE(r.stored, 0);
+        QCOMPARE(r.errors, QStringList{ "line 1: not GBK text" });
+    }
+
+    // A text of which no line is stored changes nothing, with clearing asked for or not: the
+    // old keys stay. Lines that are merely skipped are no failure.
+    void nothingStoredKeepsKeys_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("failed");
+        QTest::newRow("empty") << QByteArray() << true << 0;
+        QTest::newRow("only skipped lines")
+                << QByteArray("0,9,1,0,5,x\r\n\r\n0,1\r\n") << true << 0;
+        QTest::newRow("only refused lines")
+                << QByteArray("0,1,x,0,5,a\r\n0,1,1,0,5,\xff\r\n") << false << 2;
+    }
+    void nothingStoredKeepsKeys()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, ok);
+        QFETCH(int, failed);
+        testdb::exec(m_db,
+                     "insert into presetkeyinfo (presetkeyfilenr, layer, row, col, keytype,"
+                     " keyvalue, keydesc) values (20260101000001, 1, 1, 1, 0, '5', 'old')");
+        const QStringList before = keys(m_db);
+        for (auto origin : { presetkeys::TextOrigin::Received, presetkeys::TextOrigin::Imported }) {
+            const auto r = presetkeys::DecodePresetKeyFile(m_db, write(bytes),
+                                                           presetkeys::DecodeMode::InsertOnly,
+                                                           FileNr, 2, true, origin);
+            QVERIFY(r.opened);
+            QCOMPARE(r.ok, ok);
+            QCOMPARE(r.stored, 0);
+            QCOMPARE(r.failed, failed);
+            QCOMPARE(keys(m_db), before);
+        }
+    }
+
     // A file that cannot be read changes nothing, not even with clearing asked for.
     void missingFileKeepsKeys()
     {

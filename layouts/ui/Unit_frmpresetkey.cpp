@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
@@ -117,6 +118,9 @@ TFrmPresetKey::TFrmPresetKey(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
 {
     setObjectName(QStringLiteral("FrmPresetKey"));
     setWindowTitle(QStringLiteral("键盘类型"));
+    // The editor takes the whole work area of the screen, as the other full-screen editors do.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
 
     PageControl1 = form::named(new QTabWidget(this), "PageControl1");
     auto *pluTab = form::named(new QWidget, "TabSheet1");

@@ -27,12 +27,19 @@ constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
 constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
 const QString PkyFilter = QStringLiteral("预置键|*.pky");
 
-// The message of a decode: the result, then the lines that were refused (at most a few).
-QString withErrors(const QString &text, const QStringList &errors)
+// The message of a decode: the result, then how many lines were stored and refused, and the
+// refused lines themselves (the first twenty).
+QString withErrors(const QString &text, const presetkeys::DecodeResult &result)
 {
-    if (errors.isEmpty())
+    if (result.errors.isEmpty())
         return text;
-    return text + u'\n' + errors.mid(0, 5).join(u'\n');
+    constexpr int Shown = 20;
+    QString message = text + u'\n'
+            + QStringLiteral("已导入%1行，失败%2行").arg(result.stored).arg(result.failed) + u'\n'
+            + result.errors.mid(0, Shown).join(u'\n');
+    if (result.errors.size() > Shown)
+        message += QStringLiteral("\n……");
+    return message;
 }
 
 } // namespace
@@ -127,9 +134,9 @@ void TFrmPresetkeyList::btnImportClick()
     const presetkeys::DecodeResult result = presetkeys::DecodePresetKeyFile(
             m_dm.conn, path,
             clear || !hasKeys ? presetkeys::DecodeMode::InsertOnly : presetkeys::DecodeMode::Merge,
-            fileNr, layers, clear);
+            fileNr, layers, clear, presetkeys::TextOrigin::Imported);
     msg::show(result.ok ? QStringLiteral("预置键导入成功！")
-                        : withErrors(QStringLiteral("预置键导入失败！"), result.errors),
+                        : withErrors(QStringLiteral("预置键导入失败！"), result),
               msg::Caption, InfoBox);
 }
 
@@ -165,7 +172,7 @@ void TFrmPresetkeyList::btnRecvClick()
     pnlWait->hide();
     m_dm.ProcessMessages();
     msg::show(result.ok ? QStringLiteral("回收预置键成功！")
-                        : withErrors(QStringLiteral("回收预置键数据解码失败！"), result.errors),
+                        : withErrors(QStringLiteral("回收预置键数据解码失败！"), result),
               msg::Caption, InfoBox);
 }
 

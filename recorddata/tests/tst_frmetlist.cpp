@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -263,8 +264,9 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::newRow("two rows") << gbk("5,苹果,red\r\n6,梨,\r\n") << "自定义方案导入数据成功！"
                                   << "5:苹果|red / 6:梨";
-        QTest::newRow("no row converts") << QByteArray("abc,x\r\n") << "自定义方案导入数据成功！"
-                                         << "";
+        // Nothing to import is no success, and the records stay though Yes was answered.
+        QTest::newRow("no row converts") << QByteArray("abc,x\r\n") << "自定义方案导入数据失败！"
+                                         << "1:old one / 2:old two";
     }
     void importBySolution()
     {
@@ -291,7 +293,76 @@ private slots:
         const QStringList work = QDir(m_fx.dir.filePath("tmp")).entryList(QDir::Files);
         for (const QString &f : work)
             QVERIFY2(QRegularExpression("^kv_\\d{17}\\.Et$").match(f).hasMatch(), qPrintable(f));
-        QCOMPARE(work.size(), stored.isEmpty() ? 0 : 1);
+        QCOMPARE(work.size(), stored.startsWith("1:old") ? 0 : 1);
+    }
+
+    // The same texts in a fixed-width and a delimited file, each in GBK, UTF-8 and UTF-8 with a
+    // byte-order mark, import to the same records; the fixed-width row length and positions are
+    // GBK bytes whatever the file's coding.
+    void importCodings_data()
+    {
+        QTest::addColumn<bool>("fixed");
+        QTest::addColumn<QString>("coding");
+        for (bool fixed : { true, false })
+            for (const char *coding : { "GBK", "UTF-8", "UTF-8 with BOM" })
+                QTest::addRow("%s %s", fixed ? "fixed" : "delimited", coding) << fixed << coding;
+    }
+    void importCodings()
+    {
+        QFETCH(bool, fixed);
+        QFETCH(QString, coding);
+        importsln::ImportSolutionFile solution =
+                delimitedSolution({ importsln::plunr, importsln::et1, importsln::et2 });
+        QString text = "5,苹果汁,red\r\n6,梨,abc\r\n";
+        if (fixed) {
+            solution.setKind(importsln::ImportSolutionFile::KindFixed);
+            solution.setSeparator("");
+            solution.setRowLength(12);
+            solution.setPosition(importsln::plunr, 1, 4);
+            solution.setPosition(importsln::et1, 4, 10);
+            solution.setPosition(importsln::et2, 10, 13);
+            text = "005苹果汁red\r\n006梨    abc\r\n";
+        }
+        QVERIFY(importsln::writeSolutionFile(m_fx.dir.path(), "方案一", solution));
+        QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一" }));
+        m_chosenFile = m_fx.dir.filePath("texts.txt");
+        writeFile(m_chosenFile,
+                  coding == "GBK"             ? gbk(text)
+                          : coding == "UTF-8" ? text.toUtf8()
+                                              : "\xEF\xBB\xBF" + text.toUtf8());
+        MsgRecorder rec;
+        TFrmEtList frame(*DM);
+        selectFile(frame, File);
+        chooseSolution("方案一");
+        frame.btnImport->click();
+        QCOMPARE(rec.texts.last(), QString("提示|自定义方案导入数据成功！|64"));
+        QCOMPARE(records(), QString("5:苹果汁|red / 6:梨|abc"));
+    }
+
+    // Lines the conversion leaves out are counted and named, and the import is no success.
+    void importNamesDroppedLines()
+    {
+        QVERIFY(importsln::writeSolutionFile(
+                m_fx.dir.path(), "方案一",
+                delimitedSolution({ importsln::plunr, importsln::et1, importsln::et2 })));
+        QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一" }));
+        m_chosenFile = m_fx.dir.filePath("texts.csv");
+        // UTF-8 with a character GBK lacks on its second line.
+        writeFile(m_chosenFile, QString("5,苹果,red\r\n6,\U0001F34E,x\r\n7,梨\r\n").toUtf8());
+        MsgRecorder rec;
+        TFrmEtList frame(*DM);
+        selectFile(frame, File);
+        chooseSolution("方案一");
+        frame.btnImport->click();
+        QCOMPARE(rec.texts.last(), QString("提示|自定义方案导入数据失败！|64"));
+        QCOMPARE(records(), QString("5:苹果|red / 7:梨"));
+        auto *log = frame.findChild<QDialog *>("FrmImportLog");
+        QVERIFY(log);
+        QCOMPARE(log->findChild<QLabel *>("lblImportSummary")->text(),
+                 QString("已导入2行，失败1行"));
+        QVERIFY2(log->findChild<QPlainTextEdit *>("memImportLog")->toPlainText().contains("第2行"),
+                 qPrintable(log->findChild<QPlainTextEdit *>("memImportLog")->toPlainText()));
+        log->close();
     }
 
     // Yes to the clearing and then a cancel or a refusal anywhere: the records stay.

@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -163,6 +164,8 @@ bool TFrmEtList::ImportEtTextFile(const QString &path, bool insertOnly, const QS
     const recdata::EtImportResult result =
             recdata::ImportEtText(m_dm.conn, path, fileNrText.toLongLong(), options);
     lblCurr->setText(result.status);
+    m_lastStored = result.error.isEmpty() ? result.stored : 0;
+    m_lastFailed = result.failed;
     // Failed lines on top of the log, the newest first.
     QStringList lines = result.errLines;
     if (!result.error.isEmpty())
@@ -249,9 +252,43 @@ void TFrmEtList::btnImportClick()
         msg::show(QStringLiteral("数据文件转换失败，请重新选择！"), Caption, InfoBox);
         return;
     }
-    const bool ok = runLoad(etPath, insertOnly, fileNr);
+    // A file of which no line could be converted imports nothing: the records stay as they
+    // were, and that is no success.
+    if (converted.etLines == 0) {
+        AppendImportLog(QStringLiteral("数据文件中没有可导入的附加信息！"));
+        m_lastStored = m_lastFailed = 0;
+        if (converted.badLines > 0)
+            showImportLog(converted.badLines);
+        msg::show(QStringLiteral("自定义方案导入数据失败！"), Caption, InfoBox);
+        return;
+    }
+    const bool ok = runLoad(etPath, insertOnly, fileNr) && converted.badLines == 0;
+    if (m_lastFailed + converted.badLines > 0)
+        showImportLog(converted.badLines);
     List->reloadToRow(List->currentRow());
     msg::show(ok ? QStringLiteral("自定义方案导入数据成功！")
                  : QStringLiteral("自定义方案导入数据失败！"),
               Caption, InfoBox);
+}
+
+void TFrmEtList::showImportLog(int sourceBadLines)
+{
+    auto *d = new QDialog(this);
+    d->setObjectName("FrmImportLog");
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setWindowTitle(QStringLiteral("导入日志"));
+    auto *layout = new QVBoxLayout(d);
+    layout->addWidget(form::label(d, "lblImportSummary",
+                                  QStringLiteral("已导入%1行，失败%2行")
+                                          .arg(m_lastStored)
+                                          .arg(m_lastFailed + sourceBadLines)));
+    auto *text = form::named(new QPlainTextEdit(d), "memImportLog");
+    text->setReadOnly(true);
+    text->setPlainText(memLog->toPlainText());
+    layout->addWidget(text);
+    auto *close = form::button(d, "btnCloseLog", QStringLiteral("关闭"));
+    connect(close, &QPushButton::clicked, d, &QDialog::close);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    d->resize(640, 360);
+    d->show();
 }

@@ -57,6 +57,11 @@ private:
     QString currentFileNrText() const;
     bool fileHasRecords(const QString &fileNrText);
     bool runLoad(const QString &path, bool insertOnly, const QString &fileNrText);
+    // The import's log in a window of its own: how many lines were stored and how many were
+    // left out or failed, then which.
+    void showImportLog(int sourceBadLines);
 
     bool m_busy = false;
+    int m_lastStored = 0;
+    int m_lastFailed = 0;
 };

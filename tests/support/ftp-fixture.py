@@ -4,8 +4,8 @@
     ftp-fixture.py <root> <portfile> <journal> [<address>=<behaviour> ...]
 
 Serves <root> (which gets the folders ADPics, PLUPics, runtime and logs) on 127.0.0.1, on a port
-the kernel chooses; the port is written to <portfile> once the server listens. UTF-8 names on the
-wire, passive mode, MLSD.
+the kernel chooses; the port is written to <portfile> once the server listens. Names on the wire
+are GBK bytes, as a scale's (stored on the server's disk as UTF-8 names), passive mode, MLSD.
 
 Accounts (the password is always "wzplrak"; a wrong password is refused with 530):
     kvscale     behaves like a healthy scale
@@ -15,7 +15,9 @@ Accounts (the password is always "wzplrak"; a wrong password is refused with 530
     stall       behaves like kvscale, except that the first STOR of each name containing "stall"
                 gets no answer (a data connection that stalls: the client times out)
 Every successful login is appended to <journal> as "LOGIN <user>", so tests can count attempts;
-every STOR of the account stall as "STOR stall <name>".
+every STOR of the account stall as "STOR stall <name>". Every STOR is also journaled with the
+bytes of its name as they came over the wire, in hexadecimal: "STORBYTES <address> <hex>" (the
+address 127.0.0.1 when the server stands in for one scale).
 
 With <address>=<behaviour> pairs (127.0.0.2=kvscale 127.0.0.3=mute ...) the server stands in for
 several scales instead: it listens on each of these loopback addresses, all on one port (the
@@ -29,6 +31,7 @@ import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.ioloop import IOLoop
 from pyftpdlib.servers import ThreadedFTPServer
@@ -75,9 +78,21 @@ class FaultyDTPHandler(DTPHandler):
         return sent
 
 
+class ScaleFS(AbstractedFS):
+    """Listings with the names in GBK, as a scale sends them."""
+
+    def format_mlsx(self, *args, **kwargs):
+        for line in super().format_mlsx(*args, **kwargs):
+            yield line.decode("utf8").encode("gbk", "replace")
+
+    def format_list(self, *args, **kwargs):
+        for line in super().format_list(*args, **kwargs):
+            yield line.decode("utf8").encode("gbk", "replace")
+
+
 class ScaleHandler(FTPHandler):
     dtp_handler = FaultyDTPHandler
-    use_encoding = "utf8"
+    abstracted_fs = ScaleFS
     banner = "smart scale test server ready."
     journal = None
     stalled = set()
@@ -86,6 +101,11 @@ class ScaleHandler(FTPHandler):
 
     def mode(self):
         return self.behaviour or self.username
+
+    def decode(self, data):
+        # Commands come in GBK; the raw bytes of the last one are kept for the journal.
+        self._raw_line = data
+        return data.decode("gbk", self.unicode_errors)
 
     def on_login(self, username):
         with open(self.journal, "a", encoding="utf-8") as f:
@@ -109,6 +129,10 @@ class ScaleHandler(FTPHandler):
         if self.address and self.authenticated and cmd == "STOR":
             with open(self.journal, "a", encoding="utf-8") as f:
                 f.write("STOR %s %s\n" % (self.address, arg))
+        if self.authenticated and cmd == "STOR":
+            raw = getattr(self, "_raw_line", b"")
+            with open(self.journal, "a", encoding="utf-8") as f:
+                f.write("STORBYTES %s %s\n" % (self.address or "127.0.0.1", raw[5:].hex()))
         super().pre_process_command(line, cmd, arg)
 
 

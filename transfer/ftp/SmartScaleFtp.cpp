@@ -1,13 +1,12 @@
 #include "transfer/ftp/SmartScaleFtp.h"
 #include "core/base/SafeSave.h"
+#include "core/text/Gbk.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
-#include <QUrl>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -47,6 +46,15 @@ bool hasControlChar(const QString &s)
     return false;
 }
 
+// A name as it goes on the wire: GBK bytes, as the scales and the lists sent to them (pic.lst)
+// spell it. Empty when a character has no GBK form (checkTarget refuses such names first).
+QByteArray wireName(const QString &name)
+{
+    bool lossless = true;
+    const std::string bytes = text::utf16ToGbk(name.toStdU16String(), &lossless);
+    return lossless ? QByteArray(bytes.data(), qsizetype(bytes.size())) : QByteArray();
+}
+
 size_t readFromFile(char *buffer, size_t size, size_t count, void *userdata)
 {
     auto *file = static_cast<QFile *>(userdata);
@@ -77,7 +85,7 @@ public:
         m_base = "ftp://" + target.host.toUtf8() + ':' + QByteArray::number(target.port) + '/';
         const QStringList parts = target.remoteFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         for (const QString &p : parts)
-            m_base += QUrl::toPercentEncoding(p) + '/';
+            m_base += wireName(p).toPercentEncoding() + '/';
         m_curl = curlReady() ? curl_easy_init() : nullptr;
         m_multi = m_curl ? curl_multi_init() : nullptr;
         if (!m_multi && m_curl) {
@@ -155,7 +163,7 @@ public:
     bool remove(const QString &name, QString *message)
     {
         reset();
-        m_postQuote = curl_slist_append(nullptr, ("DELE " + name.toUtf8()).constData());
+        m_postQuote = curl_slist_append(nullptr, ("DELE " + wireName(name)).constData());
         curl_easy_setopt(m_curl, CURLOPT_URL, m_base.constData());
         curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
         curl_easy_setopt(m_curl, CURLOPT_POSTQUOTE, m_postQuote);
@@ -174,7 +182,10 @@ public:
     }
 
 private:
-    QByteArray fileUrl(const QString &name) const { return m_base + QUrl::toPercentEncoding(name); }
+    QByteArray fileUrl(const QString &name) const
+    {
+        return m_base + wireName(name).toPercentEncoding();
+    }
 
     void reset()
     {
@@ -263,9 +274,15 @@ QString checkTarget(const FtpTarget &target, const QStringList &names)
     if (hasControlChar(target.remoteFolder) || hasControlChar(target.user)
         || hasControlChar(target.password))
         return QStringLiteral("FTP: control characters in the folder or the account");
-    for (const QString &name : names)
+    for (const QString &part : target.remoteFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (wireName(part).isEmpty())
+            return QStringLiteral("FTP: the folder \"%1\" has characters GBK lacks").arg(part);
+    for (const QString &name : names) {
         if (!IsSafeFileName(name))
             return QStringLiteral("FTP: refused file name \"%1\" (not a bare file name)").arg(name);
+        if (wireName(name).isEmpty())
+            return QStringLiteral("FTP: refused file name \"%1\" (characters GBK lacks)").arg(name);
+    }
     return QString();
 }
 
@@ -372,12 +389,16 @@ QStringList ParseMlsdListing(const QByteArray &listing, QStringList *refused)
                 isFile = fact == "type=file";
         if (!isFile)
             continue;
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        const QString name = QString(utf8(raw)).trimmed();
-        if (utf8.hasError() || !IsSafeFileName(name)) {
+        // Names come back in the bytes they were stored under: GBK.
+        bool valid = true;
+        const QString name =
+                QString::fromStdU16String(
+                        text::gbkToUtf16(std::string_view(raw.constData(), std::size_t(raw.size())),
+                                         &valid))
+                        .trimmed();
+        if (!valid || !IsSafeFileName(name)) {
             if (refused)
-                refused->append(utf8.hasError() ? QString::fromLatin1(raw.toPercentEncoding())
-                                                : name);
+                refused->append(!valid ? QString::fromLatin1(raw.toPercentEncoding()) : name);
             continue;
         }
         names.append(name);

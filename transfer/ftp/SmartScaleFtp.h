@@ -2,8 +2,10 @@
 // File exchange with the smart scales' FTP server (pictures, recognition data, logs).
 //
 // Each call is one whole FTP session: connect, log in, change into the remote folder, work
-// through the list, disconnect. Passive mode without EPSV, binary, UTF-8 names on the wire,
-// MLSD listings. A session whose error text contains "TIMEOUT" (any case) is tried again and goes
+// through the list, disconnect. Passive mode without EPSV, binary, MLSD listings. File and
+// folder names go on the wire as GBK bytes, the code page of the scales and of the lists sent to
+// them (pic.lst), and names of a listing are read back as GBK; a name with a character GBK
+// lacks is refused. A session whose error text contains "TIMEOUT" (any case) is tried again and goes
 // on with the name that failed (the names before it are done); after three attempts in a row
 // that get no further the call fails. Any other error ends the call at once.
 //
@@ -82,11 +84,11 @@ QString SelectFolder(const QString &initialFolder,
                      const std::function<QString(const QString &)> &chooser);
 
 // A bare file name that stays inside the folder it is joined to: not empty, not "." or "..", no
-// "/" or "\", no control characters, at most 255 bytes in UTF-8.
+// "/" or "\", no control characters, at most 255 bytes in UTF-8 (the local file's name).
 bool IsSafeFileName(const QString &name);
 
-// The entries of an MLSD listing: the files' names in listing order. Folders are skipped;
-// unsafe or undecodable names go to refused.
+// The entries of an MLSD listing (names in GBK): the files' names in listing order. Folders
+// are skipped; unsafe or undecodable names go to refused.
 QStringList ParseMlsdListing(const QByteArray &listing, QStringList *refused = nullptr);
 
 // Whether a name matches a listing pattern ("*" and "?" wildcards, case ignored, "*.*" = all).

@@ -54,6 +54,7 @@ constexpr int StopSliceMs = 50; // longest wait on a socket before a stop reques
 
 std::mutex g_mutex;
 TransferSettings g_settings;
+QString g_lastFileError; // why the data file of the last send was refused
 TransferDialogHook g_hook;
 std::atomic<bool> g_showDialog{ false };
 std::atomic<bool> g_stop{ false };
@@ -884,7 +885,7 @@ BlockFileError scanInPieces(std::span<const uint8_t> bytes,
 
 // The frames of a send, as slices of `source`.
 int prepareFrames(uint16_t code, const QString &path, int flag, const TransferSettings &s,
-                  SendBytes &source, std::vector<std::span<const uint8_t>> &frames)
+                  SendBytes &source, std::vector<std::span<const uint8_t>> &frames, QString *error)
 {
     frames.clear();
     Bytes &storage = source.owned;
@@ -893,8 +894,7 @@ int prepareFrames(uint16_t code, const QString &path, int flag, const TransferSe
         return true;
     };
     if (flag == 0) {
-        QString error;
-        const int r = TextFileToBlocks(code, path, s.unitPriceDotNum, storage, &error);
+        const int r = TextFileToBlocks(code, path, s.unitPriceDotNum, storage, error);
         if (r != 0)
             return r;
         source.bytes = storage;
@@ -971,6 +971,12 @@ TransferSettings transferSettings()
     return g_settings;
 }
 
+QString lastDataFileError()
+{
+    std::lock_guard lock(g_mutex);
+    return g_lastFileError;
+}
+
 void SetTransferDialogHook(TransferDialogHook hook)
 {
     std::lock_guard lock(g_mutex);
@@ -1039,7 +1045,13 @@ int SendDataToScale(const char *scaleList, int tableCode, const char *file, int 
 
     SendBytes source;
     std::vector<std::span<const uint8_t>> frames;
-    const int prepared = prepareFrames(code, QFile::decodeName(file), flag, s, source, frames);
+    QString fileError;
+    const int prepared =
+            prepareFrames(code, QFile::decodeName(file), flag, s, source, frames, &fileError);
+    {
+        std::lock_guard lock(g_mutex);
+        g_lastFileError = prepared == TransferOk ? QString() : fileError;
+    }
     if (prepared == TransferBadCall)
         return TransferBadCall;
     if (prepared != TransferOk)

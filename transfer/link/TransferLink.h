@@ -74,6 +74,11 @@ void SetTransferInputWindow(QObject *window);
 // The result of each scale of the last send, by scale number, for callers that want detail.
 QString describeResult(int result);
 
+// Why the data file of the last send was refused (result 3 for every scale): for a text of
+// flag 0 the line and its fault ("line 12: field 1 (PluNr): ..."); empty when the file was
+// used or no reason is known.
+QString lastDataFileError();
+
 } // namespace transfer
 
 // The calls of the maker's library, with its argument order. Texts are 8-bit: the scale list is

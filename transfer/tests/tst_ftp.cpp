@@ -1,5 +1,6 @@
 // FTP to smart scales against the loopback test server (fixture "ftp", see
 // tests/support/ftp-fixture.py for its fault accounts).
+#include "core/text/Gbk.h"
 #include "transfer/ftp/SmartScaleFtp.h"
 
 #include <QDir>
@@ -146,10 +147,21 @@ void tst_Ftp::putListGetDeleteChineseNames()
     QCOMPARE(FtpPutFiles(target(), withMissing, local.path(), control, &error), 5);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(seen, (QVector<int>{ 0, 1, 2, 3, 4, 5 }));
-    // The server stores what came on the wire: UTF-8 names, the bytes unchanged.
+    // The server stores what came on the wire, the bytes unchanged; the names came as GBK
+    // bytes, the bytes a pic.lst names them with (the server keeps them as UTF-8 names).
     for (const QString &n : names)
         QCOMPARE(readFile(m_root + "/PLUPics/" + n), content[n]);
     QVERIFY(!QFile::exists(m_root + "/PLUPics/缺失.jpg"));
+    QStringList wire;
+    for (const QString &line : QString::fromUtf8(readFile(m_journal)).split('\n'))
+        if (line.startsWith("STORBYTES 127.0.0.1 "))
+            wire << line.mid(20);
+    QStringList gbkNames;
+    for (const QString &n : names) {
+        const std::string g = text::utf16ToGbk(n.toStdU16String());
+        gbkNames << QString::fromLatin1(QByteArray(g.data(), qsizetype(g.size())).toHex());
+    }
+    QCOMPARE(wire.mid(wire.size() - names.size()), gbkNames);
 
     QStringList listed;
     QVERIFY(FtpListDir(target(), listed, "*.jpg", "*.png", &error));
@@ -371,6 +383,7 @@ void tst_Ftp::refusedNamesWriteNothing_data()
     QTest::newRow("dot dot") << "..";
     QTest::newRow("line break") << "a.jpg\r\nDELE b.jpg";
     QTest::newRow("empty") << "";
+    QTest::newRow("character GBK lacks") << "\U0001F34E.jpg";
 }
 
 void tst_Ftp::refusedNamesWriteNothing()
@@ -398,8 +411,8 @@ void tst_Ftp::mlsdListing_data()
     QTest::addColumn<QByteArray>("listing");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("refused");
-    QTest::newRow("chinese name, one character per byte")
-            << QByteArray("type=file;size=5;modify=20240101120000; 苹果.jpg\r\n")
+    QTest::newRow("chinese name in GBK")
+            << QByteArray("type=file;size=5;modify=20240101120000; \xC6\xBB\xB9\xFB.jpg\r\n")
             << QStringList{ "苹果.jpg" } << QStringList{};
     QTest::newRow("blank and semicolon in the name")
             << QByteArray("type=file;size=1; a;b c.png\r\ntype=file; spaced.jpg  \r\n")
@@ -412,8 +425,8 @@ void tst_Ftp::mlsdListing_data()
             << QByteArray("type=file; ../x\r\ntype=file; /etc/passwd\r\ntype=file; a\\b\r\n"
                           "type=file; fine.jpg\r\n")
             << QStringList{ "fine.jpg" } << QStringList{ "../x", "/etc/passwd", "a\\b" };
-    QTest::newRow("not UTF-8") << QByteArray("type=file; \xC6\xBB\xB9\xFB.jpg\n") << QStringList{}
-                               << QStringList{ "%C6%BB%B9%FB.jpg" };
+    QTest::newRow("not GBK") << QByteArray("type=file; \xFF\xC6.jpg\n") << QStringList{}
+                             << QStringList{ "%FF%C6.jpg" };
     QTest::newRow("line without facts")
             << QByteArray("bare.txt\n\n") << QStringList{ "bare.txt" } << QStringList{};
 }
