@@ -15,6 +15,7 @@
 #include "smartscale/ui/Unit_frmplupiclist.h"
 #include "smartscale/ui/Unit_frmplupicmanage.h"
 #include "smartscale/ui/Unit_frmselplupic.h"
+#include "tests/support/SmallDisk.h"
 #include "transfer/ftp/SmartScaleFtp.h"
 
 #include <QAction>
@@ -852,6 +853,55 @@ private slots:
         const QString gone =
                 QStringLiteral("提示|当前指定的图片本地存放目录不存在，请在检查后重试！|48");
         QCOMPARE(rec.texts, (QStringList{ gone, gone }));
+    }
+
+    // The auto-match on a full disk: no photo can be copied, so the screen says so and the old
+    // photo and the old marks stay; the grid shows them still.
+    void autoMatchOnAFullDiskIsSaid()
+    {
+        testdisk::SmallDisk disk(64);
+        QVERIFY2(disk.mounted(), qPrintable(disk.error()));
+        const QString dir = disk.filePath("photos");
+        QVERIFY(QDir().mkpath(dir));
+        writeFile(dir + "/2.jpg", "OLD");
+        QDir().mkpath(m_fx.dir.filePath("PicLib"));
+        writeFile(m_fx.dir.filePath("PicLib/metadata-classify.csv"), "head\n1,A,,apple,,big.jpg\n");
+        writeFile(m_fx.dir.filePath("PicLib/big.jpg"), QByteArray(16 * 1024, 'b'));
+        testdb::exec(m_fx.db, QString("delete from plupicinfo where filenr = %1").arg(Folder));
+        testdb::exec(m_fx.db, QString("delete from plupiclist where filenr = %1").arg(Folder));
+        testdb::exec(m_fx.db,
+                     QString("insert into plupiclist (filenr, filedesc, rootdir)"
+                             " values (%1, 'p', '%2/')")
+                             .arg(Folder)
+                             .arg(dir));
+        testdb::exec(m_fx.db,
+                     QString("insert into plupicinfo (filenr, plunr, name1, picflag, filename)"
+                             " values (%1, 1, 'apple', 0, ''), (%1, 2, 'green apple', 1, '2.jpg')")
+                             .arg(Folder));
+        QVERIFY(disk.fill());
+        TFrmPluPicManage w(*DM);
+        w.FileNr = QString::number(Folder);
+        w.RootDir = dir;
+        w.show();
+        MsgRecorder rec;
+        rec.answer = msg::IDNO; // the old photos stay
+        w.btnAutoMatchPic->click();
+        QCOMPARE(rec.texts.size(), 2);
+        QVERIFY2(rec.texts.last().startsWith(
+                         QStringLiteral("提示|智能配图失败，原有图片和配图结果未改变！\n")),
+                 qPrintable(rec.texts.last()));
+        QVERIFY(rec.texts.last().contains(QStringLiteral("无法写入")));
+        QCOMPARE(scalar(m_fx.db,
+                        QString("select string_agg(plunr || ':' || picflag || ':' || filename,"
+                                " ',' order by plunr) from plupicinfo where filenr = %1")
+                                .arg(Folder))
+                         .toString(),
+                 QStringLiteral("1:0:,2:1:2.jpg"));
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{ "2.jpg" });
+        QCOMPARE(readFile(dir + "/2.jpg"), QByteArray("OLD"));
+        QVERIFY(w.pnlState->isHidden());
+        testdb::exec(m_fx.db, QString("delete from plupicinfo where filenr = %1").arg(Folder));
+        testdb::exec(m_fx.db, QString("delete from plupiclist where filenr = %1").arg(Folder));
     }
 };
 
