@@ -1,6 +1,8 @@
 // Recognition text import of N lines (default 20 000) into an empty recognition data file, and
 // again over the same file (every line then updates its record), side by side with PostgreSQL
-// COPY of the same rows into the same table in one transaction. Best of three interleaved runs.
+// COPY of the same rows into the same table in one transaction; and N lines that all carry one
+// PLU number (each updating the record the first one stored, as a garbled file does), side by
+// side with the N distinct lines. Best of three interleaved runs.
 // The server comes from PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts a throwaway one).
 
 #include "bench/support/BenchDb.h"
@@ -96,11 +98,28 @@ int main(int argc, char **argv)
         if (!out.open(QIODevice::WriteOnly) || out.write(exportText(records)) < 0)
             return 1;
     }
+    // Every line with one PLU number.
+    const QString samePath = dir.filePath(QStringLiteral("same.ai"));
+    {
+        QList<RecognitionRecord> records;
+        for (int i = 1; i <= lines; ++i) {
+            RecognitionRecord r = sample(i);
+            r.pluNr = 7;
+            records << r;
+        }
+        QFile out(samePath);
+        if (!out.open(QIODevice::WriteOnly) || out.write(exportText(records)) < 0)
+            return 1;
+    }
     std::printf("%d lines, %lld bytes of recognition text\n", lines,
                 qlonglong(QFileInfo(textPath).size()));
 
-    double bestEmpty = 1e9, bestOver = 1e9, bestCopy = 1e9;
+    double bestEmpty = 1e9, bestOver = 1e9, bestCopy = 1e9, bestSame = 1e9;
     for (int round = 0; round < 3; ++round) {
+        run(db, QStringLiteral("truncate aipluinfo"));
+        run(db, QStringLiteral("vacuum analyze aipluinfo"));
+        bestSame = std::min(bestSame, timedImport(db, samePath, lines, false));
+
         run(db, QStringLiteral("truncate aipluinfo"));
         run(db, QStringLiteral("vacuum analyze aipluinfo"));
         bestEmpty = std::min(bestEmpty, timedImport(db, textPath, lines, false));
@@ -114,5 +133,6 @@ int main(int argc, char **argv)
     }
     row("import into an empty file", bestEmpty, bestCopy, "COPY FROM STDIN", lines);
     row("import over it (updates)", bestOver, bestCopy, "COPY FROM STDIN", lines);
+    row("one PLU number on every line", bestSame, bestEmpty, "distinct numbers", lines);
     return 0;
 }

@@ -8,9 +8,12 @@
 #include "core/ui/ListScreen.h"
 #include "core/ui/SendStep.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -39,6 +42,79 @@ ScreenHold::ScreenHold(TDM &dm, QWidget *screen, bool *busy)
 ScreenHold::~ScreenHold()
 {
     m_screen->setEnabled(m_wasEnabled);
+    if (m_busy)
+        *m_busy = false;
+}
+
+// Drops user input to everything outside the open panel, so that nothing the user clicked
+// during the job runs in the middle of it or after it.
+class InputHold::Filter : public QObject
+{
+public:
+    explicit Filter(QWidget *open) : m_open(open), m_modal(QApplication::activeModalWidget()) { }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            break;
+        case QEvent::Shortcut: // delivered to actions and shortcuts, not to widgets
+            if (!receiver->isWidgetType()) {
+                event->ignore();
+                return true;
+            }
+            break;
+        case QEvent::Close:
+            if (!event->spontaneous())
+                return false;
+            break;
+        default:
+            return false;
+        }
+        if (!receiver->isWidgetType())
+            return false;
+        const auto *widget = static_cast<QWidget *>(receiver);
+        if (m_open && (widget == m_open || m_open->isAncestorOf(widget)))
+            return false;
+        // A message box (or any modal window) opened by the job itself takes its answer.
+        const QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal != m_modal && widget->window() == modal)
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_open;
+    QPointer<QWidget> m_modal;
+};
+
+InputHold::InputHold(TDM &dm, QWidget *open, bool *busy)
+    : m_hold(dm),
+      m_filter(new Filter(open)),
+      m_busy(busy)
+{
+    if (m_busy)
+        *m_busy = true;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(m_filter);
+}
+
+InputHold::~InputHold()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->removeEventFilter(m_filter);
+    delete m_filter;
     if (m_busy)
         *m_busy = false;
 }

@@ -48,6 +48,26 @@ private:
     bool m_wasEnabled;
 };
 
+// Holds off every other command while a long job pumps the window's messages: user input
+// (mouse, keys, wheel, the close box) to every widget outside `open` (the job's progress panel
+// with its stop button) is dropped rather than queued, in this window and in the main window
+// alike, and the keep-alive is held off. A message box opened during the hold still takes its
+// answer. busy, when given, is true while the hold lasts. Nestable.
+class InputHold
+{
+public:
+    InputHold(TDM &dm, QWidget *open, bool *busy = nullptr);
+    ~InputHold();
+    InputHold(const InputHold &) = delete;
+    InputHold &operator=(const InputHold &) = delete;
+
+private:
+    class Filter;
+    TDM::KeepAliveHold m_hold;
+    Filter *m_filter;
+    bool *m_busy;
+};
+
 // Deletes the selected rows of the list (by their keys), or the current row when none is
 // selected (multiSelect false: always the current row), after the matching question. All go in
 // one transaction. The list is read again and comes back to the row that was current, or to

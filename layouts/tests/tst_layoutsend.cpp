@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -337,11 +338,23 @@ private slots:
         MsgRecorder msgs;
         answerChooser({ 11, 12, 13 });
         QStringList duringUpload;
-        connect(editor->CGauge1, &QProgressBar::valueChanged, editor.get(), [&] {
-            if (duringUpload.isEmpty())
-                duringUpload = texts(editor.get());
+        // Clicks on the editor's send button and on another window's command during the upload
+        // run neither then nor later.
+        QPushButton elsewhere("elsewhere");
+        elsewhere.show();
+        int ran = 0;
+        connect(&elsewhere, &QPushButton::clicked, editor.get(), [&] { ++ran; });
+        connect(editor->btnDown, &QPushButton::clicked, editor.get(), [&] { ++ran; });
+        connect(editor->CGauge1, &QProgressBar::valueChanged, editor.get(), [&](int value) {
+            if (value < 1 || !duringUpload.isEmpty())
+                return;
+            duringUpload = texts(editor.get());
+            QTest::mouseClick(editor->btnDown, Qt::LeftButton);
+            QTest::mouseClick(&elsewhere, Qt::LeftButton);
         });
         editor->btnDownLayoutPic->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(ran, 0);
         QCOMPARE(msgs.texts,
                  QStringList{ "提示|秤[127.0.0.41]图片下发成功\n"
                               "秤[127.0.0.42]图片下发失败[Err:-1]\n"

@@ -4,6 +4,7 @@
 #include "core/dm/Unit_dm.h"
 #include "core/ui/Choosers.h"
 #include "core/ui/DbError.h"
+#include "core/ui/ListCommands.h"
 #include "core/ui/SendStep.h"
 #include "layouts/data/LayoutFiles.h"
 #include "layouts/data/ScaleSend.h"
@@ -158,9 +159,14 @@ void UploadPictures(TDM &dm, QWidget *screen, const QString &folder, const Uploa
                                   panel.gauge->setValue(done);
                               });
     };
-    const layouts::SendReport report = layouts::SendToScales(
-            addresses, pictures, QStringLiteral("pic.lst"), put, [&] { return dm.CancelFlag; },
-            [&](const QString &line) { panel.log->appendPlainText(line); });
+    layouts::SendReport report;
+    {
+        // Only the panel (its stop button) takes input while the upload keeps the window alive.
+        listcmd::InputHold hold(dm, panel.panel);
+        report = layouts::SendToScales(
+                addresses, pictures, QStringLiteral("pic.lst"), put, [&] { return dm.CancelFlag; },
+                [&](const QString &line) { panel.log->appendPlainText(line); });
+    }
     msg::show(report.summary, msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
     panel.panel->hide();
 }

@@ -3,6 +3,7 @@
 #include "smartscale/data/PictureExchange.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
@@ -13,6 +14,8 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -192,7 +195,14 @@ QString LibraryFile(const QString &picLib, const QString &relative)
         if (!last && !QFileInfo(at).isDir())
             return {};
     }
-    return QFileInfo(at).isFile() ? at : QString();
+    if (!QFileInfo(at).isFile())
+        return {};
+    // A symbolic link may point anywhere: only a file that really lies in the library counts.
+    const QString root = QFileInfo(picLib).canonicalFilePath();
+    const QString real = QFileInfo(at).canonicalFilePath();
+    if (root.isEmpty() || !real.startsWith(root + u'/'))
+        return {};
+    return at;
 }
 
 bool ResetMatches(QSqlDatabase db, qint64 folderNr, QString *error)
@@ -284,8 +294,6 @@ struct FolderRow
     std::u32string name;
     int picFlag = 0;
     int skipFlag = 0;
-    int readPicFlag = 0;
-    int readSkipFlag = 0;
     bool matched = false;
     QString class1, class2, fileName;
 };
@@ -297,7 +305,7 @@ public:
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("select id, plunr, name1, picflag, skipflag from plupicinfo"
+        q.prepare(QStringLiteral("select id, plunr, name1 from plupicinfo"
                                  " where filenr = ? order by id"));
         q.addBindValue(folderNr);
         if (!q.exec())
@@ -307,11 +315,9 @@ public:
             r.id = q.value(0).toLongLong();
             r.pluNr = q.value(1).toLongLong();
             r.name = codePoints(q.value(2).toString());
-            r.picFlag = r.readPicFlag = q.value(3).toInt();
-            r.skipFlag = r.readSkipFlag = q.value(4).toInt();
+            // Every run starts from the reset: the stored marks are not read. They stay in the
+            // table until the new ones replace them together.
             const int at = static_cast<int>(m_rows.size());
-            if (r.picFlag == 0 && r.skipFlag == 1)
-                m_skipped.push_back(at);
             m_all.push_back(at);
             for (std::size_t i = 0; i < r.name.size(); ++i) {
                 addGram(unigram(r.name[i]), at);
@@ -363,12 +369,12 @@ public:
         m_skipped.push_back(at);
     }
 
-    // Every row whose marks, photo or classes changed, in one statement.
+    // Every row whose marks, photo or classes differ from the reset, in one statement.
     bool write(QSqlDatabase db, qint64 folderNr, QString *error) const
     {
         QJsonArray changed;
         for (const FolderRow &r : m_rows) {
-            if (!r.matched && r.picFlag == r.readPicFlag && r.skipFlag == r.readSkipFlag)
+            if (!r.matched && r.picFlag == 0 && r.skipFlag == 0)
                 continue;
             QJsonObject o{ { QStringLiteral("id"), r.id },
                            { QStringLiteral("p"), r.picFlag },
@@ -482,8 +488,75 @@ FolderNames folderNames(const QString &dir)
     return names;
 }
 
-void matchEntry(const MatchRun &run, FolderPlus &plus, const IndexEntry &e, const QString &picture,
-                FolderNames &names)
+// The photos of one run: each library picture is first copied beside its place under a work
+// name, and the photos are put in place only when every copy succeeded, just before the marks
+// that name them are stored. A failed copy (a full disk) leaves every old photo as it was.
+class StagedPhotos
+{
+public:
+    explicit StagedPhotos(const QString &dir) : m_dir(dir), m_names(folderNames(dir)) { }
+    ~StagedPhotos()
+    {
+        for (const auto &[name, work] : m_staged.asKeyValueRange())
+            QFile::remove(work);
+    }
+    StagedPhotos(const StagedPhotos &) = delete;
+    StagedPhotos &operator=(const StagedPhotos &) = delete;
+
+    // Copies the picture under the work name of photo `name`; false with *error when it failed.
+    bool stage(const QString &picture, const QString &name, QString *error)
+    {
+        const QString work = m_dir + QStringLiteral(".") + name + QStringLiteral(".part");
+        std::error_code ec;
+        std::filesystem::copy_file(QFile::encodeName(picture).toStdString(),
+                                   QFile::encodeName(work).toStdString(),
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) {
+            QFile::remove(work);
+            *error = QStringLiteral("图片%1无法写入图片存放目录：%2")
+                             .arg(name, QString::fromLocal8Bit(ec.message()));
+            return false;
+        }
+        m_staged.insert(name, work);
+        return true;
+    }
+
+    // Puts every staged photo in place (a photo of the same name in other letters goes) and on
+    // the disk. False with *error when that failed.
+    bool place(QString *error)
+    {
+        if (!SyncFolder(m_dir)) {
+            *error = QStringLiteral("图片无法写入磁盘");
+            return false;
+        }
+        QDir dir(m_dir);
+        for (const auto &[name, work] : m_staged.asKeyValueRange()) {
+            for (const QString &twin : m_names.values(name.toLower()))
+                if (twin != name)
+                    dir.remove(twin);
+            if (std::rename(QFile::encodeName(work).constData(),
+                            QFile::encodeName(m_dir + name).constData())
+                != 0) {
+                *error = QStringLiteral("图片%1无法写入图片存放目录").arg(name);
+                return false;
+            }
+        }
+        m_staged.clear();
+        if (!SyncFolder(m_dir)) {
+            *error = QStringLiteral("图片无法写入磁盘");
+            return false;
+        }
+        return true;
+    }
+
+private:
+    QString m_dir;
+    FolderNames m_names;
+    QHash<QString, QString> m_staged; // photo name -> work file
+};
+
+bool matchEntry(FolderPlus &plus, const IndexEntry &e, const QString &picture, StagedPhotos &photos,
+                QString *error)
 {
     const NameWord keyword(e.keyword);
     if (!e.exclusions.isEmpty())
@@ -493,8 +566,6 @@ void matchEntry(const MatchRun &run, FolderPlus &plus, const IndexEntry &e, cons
     if (!e.keyword2.isEmpty())
         words.push_back(&keyword2);
     const std::vector<int> rows = plus.open(words, !e.exclusions.isEmpty());
-    if (rows.empty())
-        return;
     // The extension as the index writes it.
     const QString written = QString(e.picture).replace(u'\\', u'/');
     const qsizetype dot = written.lastIndexOf(u'.');
@@ -502,31 +573,33 @@ void matchEntry(const MatchRun &run, FolderPlus &plus, const IndexEntry &e, cons
     for (const int at : rows) {
         FolderRow &r = plus.row(at);
         const QString name = QString::number(r.pluNr) + ext;
+        // Marked only once its photo is copied.
+        if (!photos.stage(picture, name, error))
+            return false;
         r.picFlag = 1;
         r.matched = true;
         r.class1 = e.class1;
         r.class2 = e.class2;
         r.fileName = name;
-        // The same name in other letters would stand beside it as a second photo.
-        const QString key = name.toLower();
-        QDir dir(run.photoDir);
-        for (const QString &twin : names.values(key))
-            if (twin != name && dir.remove(twin))
-                names.remove(key, twin);
-        if (CopyPicture(picture, run.photoDir + name, false) && !names.contains(key, name))
-            names.insert(key, name);
     }
+    return true;
 }
 
 } // namespace
 
 bool AutoMatch(const MatchRun &run, const QList<QByteArray> &pieces, QString *error)
 {
+    QString why;
+    const auto failed = [&](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
     FolderPlus plus;
     if (!plus.read(run.db, run.folderNr, error))
         return false;
     bool header = true;
-    FolderNames names = folderNames(run.photoDir);
+    StagedPhotos photos(run.photoDir);
     for (const QByteArray &piece : pieces) {
         if (run.stop && run.stop())
             break;
@@ -542,17 +615,29 @@ bool AutoMatch(const MatchRun &run, const QList<QByteArray> &pieces, QString *er
         const QString picture = LibraryFile(run.picLib, e.picture);
         if (picture.isEmpty())
             continue;
-        matchEntry(run, plus, e, picture, names);
+        // A picture that cannot be copied ends the run: nothing of it is stored.
+        if (!matchEntry(plus, e, picture, photos, &why))
+            return failed(why);
         if (run.lineDone)
             run.lineDone();
     }
-    // The photos go to the disk once, before the marks that name them are stored.
-    if (!SyncFolder(run.photoDir)) {
-        if (error)
-            *error = QStringLiteral("the photos could not be written to the disk");
+    // The photos go in place and to the disk first, then the marks that name them replace the
+    // old marks in one transaction: until it commits, the old marks stand.
+    if (!photos.place(&why))
+        return failed(why);
+    QSqlDatabase db = run.db;
+    if (!db.transaction())
+        return failed(db.lastError().text());
+    if (!ResetMatches(db, run.folderNr, error) || !plus.write(db, run.folderNr, error)) {
+        db.rollback();
         return false;
     }
-    return plus.write(run.db, run.folderNr, error);
+    if (!db.commit()) {
+        const QString text = db.lastError().text();
+        db.rollback();
+        return failed(text);
+    }
+    return true;
 }
 
 } // namespace smartpics

@@ -47,7 +47,7 @@ IndexEntry ParseIndexEntry(const QString &line);
 QStringList HeaderWords(const QString &line);
 // The file that a picture path of the index names inside the library, letter case ignored
 // and "\" read as "/"; empty when there is none, or when the path is absolute or leaves the
-// library.
+// library, also through a symbolic link.
 QString LibraryFile(const QString &picLib, const QString &relative);
 
 // A word as the database's LIKE reads it in the pattern "%" word "%": letter case counts, "%"
@@ -76,9 +76,13 @@ private:
 
 // The auto-match over one folder's PLUs with the pieces of the index (the first non-empty
 // line being the header). stop is asked before each piece; lineDone after each entry whose
-// picture is there. Rows are reset first. The folder's PLUs are read once and matched in memory;
-// their marks, photo names and classes are written back in one statement when the index ends or
-// stop answers true. Returns false with *error on a database failure.
+// picture is there. Every run starts from the reset of all marks. The folder's PLUs are read
+// once and matched in memory; a PLU is marked only once its photo is copied (under a work name
+// beside it). When the index ends or stop answers true, the photos are put in place and on the
+// disk, and then the reset and the new marks, photo names and classes are stored in one
+// transaction, so the old marks stand until then. A picture that cannot be copied (a full disk)
+// ends the run with nothing changed: old photos and marks stay. Returns false with *error (a
+// text for the user) on a failed copy or database statement.
 struct MatchRun
 {
     QSqlDatabase db;

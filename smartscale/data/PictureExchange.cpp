@@ -81,7 +81,7 @@ bool SendToScales(const QStringList &addresses, int files, int announced,
                   const std::function<int(const QString &)> &put,
                   const std::function<bool()> &stopRequested,
                   const std::function<void(const QString &)> &log, const SendTexts &texts,
-                  QString *summary)
+                  QString *summary, const std::function<QString()> &check)
 {
     const auto say = [&](const QString &line) {
         if (log)
@@ -98,6 +98,14 @@ bool SendToScales(const QStringList &addresses, int files, int announced,
         say(texts.announce.arg(announced).arg(address));
         if (!texts.scaleLine.isEmpty())
             add(texts.scaleLine.arg(address));
+        const QString refused = check ? check() : QString();
+        if (!refused.isEmpty()) {
+            add(texts.failed.arg(address).arg(-1));
+            add(refused);
+            say(texts.failedLog.arg(address).arg(-1));
+            say(refused);
+            continue;
+        }
         const int r = put(address);
         if (r == files) {
             add(texts.done.arg(address));
@@ -111,6 +119,27 @@ bool SendToScales(const QStringList &addresses, int files, int announced,
         }
     }
     return !(stopRequested && stopRequested());
+}
+
+QString MissingFilesText(const QString &dir, const QStringList &names)
+{
+    QStringList missing;
+    const QDir d(dir);
+    for (const QString &name : names)
+        if (!QFileInfo(d.filePath(name)).isFile())
+            missing << name;
+    return missing.isEmpty() ? QString()
+                             : QStringLiteral("缺少图片文件：") + missing.join(QStringLiteral(","));
+}
+
+QString PicListFailedText()
+{
+    return QStringLiteral("图片列表文件生成失败，请在检查后重试！");
+}
+
+QString FolderNotStoredText()
+{
+    return QStringLiteral("当前记录已不存在，图片目录未能保存！");
 }
 
 QString FindFile(const QString &dir, const QString &name)
@@ -236,9 +265,12 @@ bool SetPhoto(const QString &dir, qint64 pluNr, const QString &picFile)
         return false;
     const QString name = QString::number(pluNr) + u'.' + suffix;
     const QString target = QDir(dir).filePath(name);
-    // The file chosen may be the photo shown, which then is the target itself: it stays.
+    // The new photo first: a failed copy keeps every old one. The file chosen may be the photo
+    // shown, which then is the target itself and stays.
+    if (!CopyPicture(picFile, target))
+        return false;
     RemovePhotos(dir, pluNr, name);
-    return CopyPicture(picFile, target);
+    return true;
 }
 
 QString WithSeparator(const QString &path)

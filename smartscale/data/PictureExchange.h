@@ -34,13 +34,23 @@ SendTexts PhotoTexts();
 
 // Sends one list of `files` names to each address in turn: put(address) returns the number of
 // names handled, below 1 when the scale was not served. stopRequested is asked before each
-// scale. Summary lines are appended to *summary (LF between lines), log lines go to log.
+// scale. check, when given, is asked before each scale's upload: a text it returns fails that
+// scale (result -1, nothing put) and follows its failure line in the summary and the log.
+// Summary lines are appended to *summary (LF between lines), log lines go to log.
 // Returns false when a stop ended the loop.
 bool SendToScales(const QStringList &addresses, int files, int announced,
                   const std::function<int(const QString &)> &put,
                   const std::function<bool()> &stopRequested,
                   const std::function<void(const QString &)> &log, const SendTexts &texts,
-                  QString *summary);
+                  QString *summary, const std::function<QString()> &check = {});
+
+// The message of a send whose files are not all in dir ("缺少图片文件：a.jpg,b.png"); empty when
+// every name is a plain file there.
+QString MissingFilesText(const QString &dir, const QStringList &names);
+// The message when pic.lst cannot be written.
+QString PicListFailedText();
+// The message when a chosen picture folder was not stored with its row (the row is gone).
+QString FolderNotStoredText();
 
 // The name of the file in dir that is `name` without regard to letter case (the exact name
 // first); empty when there is none.
@@ -61,8 +71,9 @@ void RemovePhotos(const QString &dir, qint64 pluNr, const QString &keep = {});
 bool CopyPicture(const QString &source, const QString &target, bool synced = true);
 // Puts what was written to the file system of dir on the disk. False when that failed.
 bool SyncFolder(const QString &dir);
-// Makes picFile the photo of PLU n in dir: the photos of the other extension go, the file is
-// copied under n with picFile's extension as written. False when the copy failed.
+// Makes picFile the photo of PLU n in dir: the file is copied under n with picFile's extension
+// as written, and only then do the photos of the other extension go. False when the copy
+// failed; the old photos then stay as they were.
 bool SetPhoto(const QString &dir, qint64 pluNr, const QString &picFile);
 
 // A folder path ending with one "/" (empty stays empty); "\" is read as "/".

@@ -5,13 +5,16 @@
 #include "core/text/Gbk.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <string>
 
 namespace aidata {
@@ -241,10 +244,11 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
                                  : QStringLiteral("the line is not GBK text");
 
     // Lines go in runs under one savepoint: the new records of a run in one COPY, the known
-    // ones in one update from a staging table. A PLU number comes at most once in a run, so
-    // the later of two lines updates what the earlier stored. When a run fails, it is undone
-    // and stored again line by line, each under its own savepoint, so that only the failing
-    // line is left out.
+    // ones in one update from a staging table. Without the cleared flag the lines of one PLU
+    // number in a run come down to the last of them (its values are what the later lines leave
+    // anyway), so a row is written once per run however often its number repeats, and the
+    // import stays linear in the lines whatever they hold. A run that the database refuses is
+    // undone and halved until each failing line stands alone, so only those are left out.
     constexpr qsizetype RunLines = 2000;
     PGconn *const pg = PgHandle(db);
     bool stageReady = false;
@@ -257,68 +261,98 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
                               "where a.filenr = s.filenr and a.plunr = s.plunr")
                 .arg(sets.join(QStringLiteral(", ")));
     }();
-    // The run's records through COPY; false when the database refused them.
+    if (pg && !options.clearFirst) {
+        // Dropped with the transaction; made outside the runs' savepoints so that an undone
+        // run keeps it.
+        stageReady = mark.exec(QStringLiteral("create temp table recognition_stage on commit "
+                                              "drop as select * from aipluinfo with no data"));
+    }
+    QString runError;
+    // The valid lines of [first, last) under one savepoint; false, undone, when refused.
     const auto storeRun = [&](qsizetype first, qsizetype last) {
         std::string inserts, updates;
-        inserts.reserve(std::size_t(last - first) * 160);
-        for (qsizetype i = first; i < last; ++i) {
-            if (!lines[i].valid)
-                continue;
-            const RecognitionRecord &r = lines[i].record;
-            const bool exists = !options.clearFirst && known.contains(r.pluNr);
-            appendCopyRow(exists ? updates : inserts, fileNr, r);
-            known.insert(r.pluNr);
-        }
-        if (!inserts.empty()
-            && !pgcopy::copyIn(pg, "copy aipluinfo (" + columns + ") from stdin", inserts.data(),
-                               inserts.size())
-                        .isEmpty())
-            return false;
-        if (updates.empty())
-            return true;
-        if (!stageReady
-            || !pgcopy::copyIn(pg, "copy recognition_stage (" + columns + ") from stdin",
-                               updates.data(), updates.size())
-                        .isEmpty())
-            return false;
-        return mark.exec(updateFromStage)
-                && mark.exec(QStringLiteral("truncate recognition_stage"));
-    };
-    for (qsizetype first = 0, last = 0; first < lines.size(); first = last) {
-        QSet<int> runPlus;
-        for (last = first; last < lines.size() && last - first < RunLines; ++last) {
-            if (!lines[last].valid)
-                continue;
-            if (runPlus.contains(lines[last].record.pluNr))
-                break;
-            runPlus.insert(lines[last].record.pluNr);
-        }
-        const QSet<int> knownBefore = known;
-        bool runOk = pg != nullptr;
-        if (runOk && !stageReady && !options.clearFirst) {
-            // Dropped with the transaction; made outside the run's savepoint so that an undone
-            // run keeps it.
-            stageReady = mark.exec(QStringLiteral("create temp table recognition_stage on commit "
-                                                  "drop as select * from aipluinfo with no data"));
-        }
-        const bool marked = runOk && mark.exec(QStringLiteral("savepoint recognition_run"));
-        runOk = marked && storeRun(first, last);
-        if (runOk) {
-            mark.exec(QStringLiteral("release savepoint recognition_run"));
-            for (qsizetype i = first; i < last; ++i) {
-                const RecognitionRecord &r = lines[i].record;
+        QList<int> added; // numbers the file holds once the run is stored
+        if (options.clearFirst) {
+            for (qsizetype i = first; i < last; ++i)
                 if (lines[i].valid)
-                    stored(r);
-                else
-                    fail(r.pluNr, r.name1, badText);
+                    appendCopyRow(inserts, fileNr, lines[i].record);
+        } else {
+            QHash<int, qsizetype> lastOf;
+            QList<int> order;
+            for (qsizetype i = first; i < last; ++i) {
+                if (!lines[i].valid)
+                    continue;
+                const int plu = lines[i].record.pluNr;
+                const auto it = lastOf.find(plu);
+                if (it == lastOf.end()) {
+                    lastOf.insert(plu, i);
+                    order << plu;
+                } else {
+                    *it = i;
+                }
             }
-            continue;
+            for (const int plu : std::as_const(order)) {
+                const bool exists = known.contains(plu);
+                appendCopyRow(exists ? updates : inserts, fileNr, lines[lastOf.value(plu)].record);
+                if (!exists)
+                    added << plu;
+            }
         }
-        if (marked) {
+        if (inserts.empty() && updates.empty())
+            return true;
+        if (!mark.exec(QStringLiteral("savepoint recognition_run"))) {
+            runError = mark.lastError().text();
+            return false;
+        }
+        runError.clear();
+        if (!inserts.empty())
+            runError = pgcopy::copyIn(pg, "copy aipluinfo (" + columns + ") from stdin",
+                                      inserts.data(), inserts.size());
+        if (runError.isEmpty() && !updates.empty()) {
+            if (!stageReady)
+                runError = QStringLiteral("no staging table");
+            else
+                runError = pgcopy::copyIn(pg, "copy recognition_stage (" + columns + ") from stdin",
+                                          updates.data(), updates.size());
+            if (runError.isEmpty()
+                && (!mark.exec(updateFromStage)
+                    || !mark.exec(QStringLiteral("truncate recognition_stage"))))
+                runError = mark.lastError().text();
+        }
+        if (!runError.isEmpty()) {
             mark.exec(QStringLiteral("rollback to savepoint recognition_run"));
             mark.exec(QStringLiteral("release savepoint recognition_run"));
+            return false;
         }
-        known = knownBefore;
+        mark.exec(QStringLiteral("release savepoint recognition_run"));
+        for (const int plu : std::as_const(added))
+            known.insert(plu);
+        return true;
+    };
+    const auto report = [&](qsizetype first, qsizetype last) {
+        for (qsizetype i = first; i < last; ++i) {
+            const RecognitionRecord &r = lines[i].record;
+            if (lines[i].valid)
+                stored(r);
+            else
+                fail(r.pluNr, r.name1, badText);
+        }
+    };
+    std::function<void(qsizetype, qsizetype)> storeLines = [&](qsizetype first, qsizetype last) {
+        if (storeRun(first, last)) {
+            report(first, last);
+            return;
+        }
+        if (last - first == 1) {
+            fail(lines[first].record.pluNr, lines[first].record.name1, runError);
+            return;
+        }
+        const qsizetype middle = first + (last - first) / 2;
+        storeLines(first, middle);
+        storeLines(middle, last);
+    };
+    // Without the bulk path (no libpq handle): line by line, each under its own savepoint.
+    const auto storeEach = [&](qsizetype first, qsizetype last) {
         for (qsizetype i = first; i < last; ++i) {
             const RecognitionRecord &r = lines[i].record;
             if (!lines[i].valid) {
@@ -338,6 +372,24 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
             mark.exec(QStringLiteral("release savepoint recognition_line"));
             stored(r);
         }
+    };
+    for (qsizetype first = 0; first < lines.size(); first += RunLines) {
+        // A stop undoes the whole import: the file keeps its old records.
+        if (options.stop && options.stop()) {
+            result.stopped = true;
+            result.stored = 0;
+            return result;
+        }
+        const qsizetype last = std::min(lines.size(), first + RunLines);
+        if (pg)
+            storeLines(first, last);
+        else
+            storeEach(first, last);
+    }
+    if (options.stop && options.stop()) {
+        result.stopped = true;
+        result.stored = 0;
+        return result;
     }
     if (result.stored == 0) {
         // Nothing stored: the old records stay, and an empty text is no failure.

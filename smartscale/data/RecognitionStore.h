@@ -31,6 +31,9 @@ struct ImportOptions
     // Called after every line handled with the progress line's text; stored tells whether the
     // line was stored (the screen then lets the window process its messages).
     std::function<void(const QString &status, bool stored)> progress;
+    // Asked between runs of lines: true stops the import and undoes it whole, so the file
+    // keeps its old records.
+    std::function<bool()> stop;
 };
 
 struct ImportResult
@@ -41,11 +44,13 @@ struct ImportResult
     int failed = 0;
     QString status; // the last progress line
     QString error; // why the file or the transaction failed, else empty
+    bool stopped = false; // stop answered true: nothing was stored
 };
 
 // Reads the recognition text at path into file fileNr: a line whose PLU number the file holds
 // (also from an earlier line) updates those rows, any other is inserted. Committed when at least
-// one line was stored, else rolled back.
+// one line was stored, else rolled back. The time grows with the number of lines alone, also
+// when one PLU number repeats throughout the text.
 ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 fileNr,
                                    const ImportOptions &options = {});
 

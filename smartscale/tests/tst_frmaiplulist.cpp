@@ -203,18 +203,26 @@ private slots:
         w.List->selectRow(0);
         const QString path = aiFile(recognitionText(200));
         choose::FileRequest asked;
+        int dialogs = 0;
         const auto old = choose::setFileHook([&](QWidget *, const choose::FileRequest &r) {
             asked = r;
+            ++dialogs;
             return path;
         });
         MsgRecorder rec;
         rec.answer = answer;
-        // The first events processed come from the parse: no second import can start then.
-        bool importOpenDuringParse = true;
-        QTimer::singleShot(0, &w, [&] { importOpenDuringParse = w.btnImport->isEnabled(); });
+        // The first events processed come from the parse: a second import clicked then does
+        // not start, then or later.
+        bool clicked = false;
+        QTimer::singleShot(0, &w, [&] {
+            clicked = true;
+            QTest::mouseClick(w.btnImport, Qt::LeftButton);
+        });
         w.btnImport->click();
+        QCoreApplication::processEvents();
         choose::setFileHook(old);
-        QVERIFY(!importOpenDuringParse);
+        QVERIFY(clicked);
+        QCOMPARE(dialogs, 1);
         QCOMPARE(asked.filter, QString("AI数据格式|*.ai"));
         QCOMPARE(rec.texts,
                  QStringList({ "提示|是否清空当前文件中所有AI商品识别信息？|36",
@@ -223,6 +231,33 @@ private slots:
         QCOMPARE(w.lblCurr->text(), aidata::importedLine(1200, "商品200", 200));
         QVERIFY(!w.pnlWait->isVisible());
         QVERIFY(w.isEnabled());
+    }
+
+    // "终止" during the parse undoes it whole: the records stay as they were, also when the
+    // user asked to replace them, and the message says so.
+    void stoppedImportKeepsTheRecords()
+    {
+        addFiles();
+        testdb::exec(m_fx.db,
+                     QString("insert into aipluinfo (filenr, plunr, name1) values "
+                             "(%1, 5, 'old')")
+                             .arg(FileA));
+        TFrmAIPluList w(*DM);
+        w.show();
+        w.RefreshList();
+        w.List->selectRow(0);
+        const QString path = aiFile(recognitionText(3000));
+        const auto old =
+                choose::setFileHook([&](QWidget *, const choose::FileRequest &) { return path; });
+        MsgRecorder rec;
+        QTimer::singleShot(0, &w, [&] { QTest::mouseClick(w.btnStop, Qt::LeftButton); });
+        w.btnImport->click();
+        choose::setFileHook(old);
+        QCOMPARE(rec.texts,
+                 QStringList({ "提示|是否清空当前文件中所有AI商品识别信息？|36",
+                               "提示|AI数据导入已被人为中止，文件中的数据未改变！|64" }));
+        QCOMPARE(rowsOf(FileA).size(), 1);
+        QVERIFY(!w.pnlWait->isVisible());
     }
 
     void unreadableImportKeepsTheRecords()

@@ -15,6 +15,7 @@
 #include "smartscale/ui/Unit_frmplupiclist.h"
 #include "smartscale/ui/Unit_frmplupicmanage.h"
 #include "smartscale/ui/Unit_frmselplupic.h"
+#include "tests/support/SmallDisk.h"
 #include "transfer/ftp/SmartScaleFtp.h"
 
 #include <QAction>
@@ -435,6 +436,170 @@ private slots:
         QVERIFY(!QFileInfo::exists(data));
     }
 
+    // A pic.lst that cannot be written (a folder of that name stands in its place, which root
+    // cannot replace either, as it could a file in a read-only folder) sends nothing; a picture
+    // gone when a scale's send starts fails that scale with the picture's name.
+    void pictureSendFailures()
+    {
+        const QString dir = local("ads4");
+        writeFile(dir + "/a.jpg", jpeg());
+        writeFile(dir + "/b.png", png());
+        QVERIFY(QDir().mkpath(dir + "/pic.lst"));
+        TFrmAdvPic w(*DM);
+        w.SetID = addSet(dir);
+        w.show();
+        MsgRecorder rec;
+        {
+            Scales scales("1");
+            w.btnDown->click();
+        }
+        QCOMPARE(summary(rec), QStringLiteral("提示|图片列表文件生成失败，请在检查后重试！|48"));
+        QCOMPARE(namesIn(m_ftp.folder(S1, "ADPics")), QStringList());
+        QVERIFY(w.pnlState->isHidden());
+
+        // b.png goes once scale 1 is served: scale 3 gets nothing, and says why.
+        QVERIFY(QDir(dir + "/pic.lst").removeRecursively());
+        const QString served = QStringLiteral("广告图片下发至：%1 成功!").arg(S1);
+        const QMetaObject::Connection remove =
+                connect(w.pnlState->memLog, &QPlainTextEdit::textChanged, this, [&] {
+                    if (w.pnlState->memLog->toPlainText().contains(served))
+                        QFile::remove(dir + "/b.png");
+                });
+        {
+            Scales scales("1,3");
+            w.btnDown->click();
+        }
+        disconnect(remove);
+        QCOMPARE(summary(rec),
+                 QStringLiteral("提示|秤[%1]\n广告图片下发至：%1 成功!\n秤[%2]\n"
+                                "广告图片下发至：%2 失败[Err:-1]\n缺少图片文件：b.png|64")
+                         .arg(S1, S3));
+        QCOMPARE(namesIn(m_ftp.folder(S1, "ADPics")), (QStringList{ "a.jpg", "b.png", "pic.lst" }));
+        QCOMPARE(namesIn(m_ftp.folder(S3, "ADPics")), QStringList());
+
+        // The exchange dialog: no pictures without their list; the model files still go.
+        const QString data = local("ai2");
+        QVERIFY(QDir().mkpath(data + "/PLUPics/pic.lst"));
+        writeFile(data + "/PLUPics/1.jpg", jpeg());
+        QVERIFY(QDir().mkpath(data + "/runtime"));
+        writeFile(data + "/runtime/m.npy", "npy");
+        TFrmAIDataRecvSend x(*DM);
+        x.show();
+        {
+            Chosen folder(data);
+            x.btnSelPicDir->click();
+        }
+        {
+            Scales scales("1");
+            x.btnSendToScale->click();
+        }
+        QCOMPARE(summary(rec),
+                 QStringLiteral("提示|图片列表文件生成失败，请在检查后重试！\n"
+                                "AI数据文件下发至：%1 成功!|64")
+                         .arg(S1));
+        QCOMPARE(namesIn(m_ftp.folder(S1, "PLUPics")), QStringList());
+        QCOMPARE(namesIn(m_ftp.folder(S1, "runtime")), QStringList{ "m.npy" });
+    }
+
+    // During an FTP send only "终止" takes input: a click on another command of the dialog, or
+    // on a command of another window, does not run, then or later; the stop still works.
+    void commandsHeldOffDuringASend()
+    {
+        const QString dir = local("ads5");
+        for (int i = 0; i < 10; ++i)
+            writeFile(dir + QString("/p%1.jpg").arg(i), QByteArray(50000, 'x'));
+        TFrmAdvPic w(*DM);
+        w.SetID = addSet(dir);
+        w.show();
+        QPushButton elsewhere(QStringLiteral("商品信息"));
+        elsewhere.show();
+        int elsewhereRan = 0;
+        connect(&elsewhere, &QPushButton::clicked, this, [&] { ++elsewhereRan; });
+        int chooserOpened = 0;
+        MsgRecorder rec;
+        bool clicked = false;
+        const QMetaObject::Connection during =
+                connect(w.pnlState->memLog, &QPlainTextEdit::textChanged, this, [&] {
+                    if (clicked || !w.pnlState->memLog->toPlainText().contains(S1))
+                        return;
+                    clicked = true;
+                    QTest::mouseClick(w.btnClear, Qt::LeftButton);
+                    QTest::mouseClick(w.btnSelPath, Qt::LeftButton);
+                    QTest::mouseClick(&elsewhere, Qt::LeftButton);
+                    QTest::keyClick(&elsewhere, Qt::Key_Space);
+                    QTest::mouseClick(w.pnlState->btnExit, Qt::LeftButton);
+                });
+        {
+            const choose::ScaleHook old = choose::setScaleHook([&](QWidget *, bool) {
+                ++chooserOpened;
+                return choose::ScaleChoice{ true, QStringLiteral("1,3"), 0 };
+            });
+            const choose::FileHook oldFile =
+                    choose::setFileHook([&](QWidget *, const choose::FileRequest &) {
+                        ++chooserOpened;
+                        return QString();
+                    });
+            w.btnDown->click();
+            QCoreApplication::processEvents();
+            choose::setScaleHook(old);
+            choose::setFileHook(oldFile);
+        }
+        disconnect(during);
+        QVERIFY(clicked);
+        QCOMPARE(chooserOpened, 1); // the send's own chooser, no other
+        QCOMPARE(elsewhereRan, 0);
+        QCOMPARE(rec.texts, QStringList{ QStringLiteral("提示|广告图片下发已被人为中止！|64") });
+        QCOMPARE(namesIn(m_ftp.folder(S3, "ADPics")), QStringList());
+        // Afterwards the commands work again.
+        QTest::mouseClick(&elsewhere, Qt::LeftButton);
+        QCOMPARE(elsewhereRan, 1);
+    }
+
+    // The photo dialog closes only once the photo is copied: a copy that fails keeps the old
+    // photo and the dialog, and says so. A directory the folder row no longer holds is said.
+    void photoCopyFailures()
+    {
+        const QString dir = local("photos2");
+        writeFile(dir + "/8.png", png());
+        const QString chosen = local("pick") + "/new.jpg";
+        writeFile(chosen, jpeg());
+        // The copy goes beside its target first; a folder in that place makes it fail.
+        QVERIFY(QDir().mkpath(dir + "/8.jpg.part"));
+        MsgRecorder rec;
+        {
+            TFrmSelPluPic pick(*DM);
+            pick.PicDir = dir + '/';
+            pick.PluNr = 8;
+            pick.show();
+            {
+                Chosen file(chosen);
+                pick.SpeedButton1->click();
+            }
+            pick.SpeedButton4->click();
+            QCOMPARE(summary(rec), QStringLiteral("提示|图片保存失败，请在检查后重试！|48"));
+            QVERIFY(pick.isVisible());
+            QCOMPARE(pick.result(), 0);
+            QCOMPARE(readFile(dir + "/8.png"), png());
+            QVERIFY(!QFile::exists(dir + "/8.jpg"));
+            // With room again the same 确定 replaces the photo.
+            QVERIFY(QDir(dir + "/8.jpg.part").removeRecursively());
+            pick.SpeedButton4->click();
+            QCOMPARE(pick.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(namesIn(dir), QStringList{ "8.jpg" });
+
+        // The folder's row deleted meanwhile: the chosen directory serves, and it is said.
+        TFrmPluPicManage m(*DM);
+        m.FileNr = QStringLiteral("20990101000000");
+        m.show();
+        {
+            Chosen folder(dir);
+            m.btnSelPicDir->click();
+        }
+        QCOMPARE(m.RootDir, dir + '/');
+        QCOMPARE(summary(rec), QStringLiteral("提示|当前记录已不存在，图片目录未能保存！|64"));
+    }
+
     // A photo folder as a new user fills it: PLUs imported, a directory chosen, photos shown,
     // set by hand and matched from the library, sent to two scales and read back.
     // A PLU import that the database refuses halfway keeps the folder's old rows and says so.
@@ -688,6 +853,55 @@ private slots:
         const QString gone =
                 QStringLiteral("提示|当前指定的图片本地存放目录不存在，请在检查后重试！|48");
         QCOMPARE(rec.texts, (QStringList{ gone, gone }));
+    }
+
+    // The auto-match on a full disk: no photo can be copied, so the screen says so and the old
+    // photo and the old marks stay; the grid shows them still.
+    void autoMatchOnAFullDiskIsSaid()
+    {
+        testdisk::SmallDisk disk(64);
+        QVERIFY2(disk.mounted(), qPrintable(disk.error()));
+        const QString dir = disk.filePath("photos");
+        QVERIFY(QDir().mkpath(dir));
+        writeFile(dir + "/2.jpg", "OLD");
+        QDir().mkpath(m_fx.dir.filePath("PicLib"));
+        writeFile(m_fx.dir.filePath("PicLib/metadata-classify.csv"), "head\n1,A,,apple,,big.jpg\n");
+        writeFile(m_fx.dir.filePath("PicLib/big.jpg"), QByteArray(16 * 1024, 'b'));
+        testdb::exec(m_fx.db, QString("delete from plupicinfo where filenr = %1").arg(Folder));
+        testdb::exec(m_fx.db, QString("delete from plupiclist where filenr = %1").arg(Folder));
+        testdb::exec(m_fx.db,
+                     QString("insert into plupiclist (filenr, filedesc, rootdir)"
+                             " values (%1, 'p', '%2/')")
+                             .arg(Folder)
+                             .arg(dir));
+        testdb::exec(m_fx.db,
+                     QString("insert into plupicinfo (filenr, plunr, name1, picflag, filename)"
+                             " values (%1, 1, 'apple', 0, ''), (%1, 2, 'green apple', 1, '2.jpg')")
+                             .arg(Folder));
+        QVERIFY(disk.fill());
+        TFrmPluPicManage w(*DM);
+        w.FileNr = QString::number(Folder);
+        w.RootDir = dir;
+        w.show();
+        MsgRecorder rec;
+        rec.answer = msg::IDNO; // the old photos stay
+        w.btnAutoMatchPic->click();
+        QCOMPARE(rec.texts.size(), 2);
+        QVERIFY2(rec.texts.last().startsWith(
+                         QStringLiteral("提示|智能配图失败，原有图片和配图结果未改变！\n")),
+                 qPrintable(rec.texts.last()));
+        QVERIFY(rec.texts.last().contains(QStringLiteral("无法写入")));
+        QCOMPARE(scalar(m_fx.db,
+                        QString("select string_agg(plunr || ':' || picflag || ':' || filename,"
+                                " ',' order by plunr) from plupicinfo where filenr = %1")
+                                .arg(Folder))
+                         .toString(),
+                 QStringLiteral("1:0:,2:1:2.jpg"));
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{ "2.jpg" });
+        QCOMPARE(readFile(dir + "/2.jpg"), QByteArray("OLD"));
+        QVERIFY(w.pnlState->isHidden());
+        testdb::exec(m_fx.db, QString("delete from plupicinfo where filenr = %1").arg(Folder));
+        testdb::exec(m_fx.db, QString("delete from plupiclist where filenr = %1").arg(Folder));
     }
 };
 

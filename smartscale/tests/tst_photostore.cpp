@@ -3,6 +3,7 @@
 // classes, photo names and photo files it leaves.
 #include "core/tests/DmTestSupport.h"
 #include "smartscale/data/PhotoStore.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,6 +165,12 @@ private slots:
                         + "1,A,,apple,,../../etc/passwd\n2,B,,apple,,/etc/passwd\n3,C,,apple,,"
                           "..\\secret.jpg" << -1 << QStringList{ "1|0||" }
                                                    << QStringList{} << QStringList{};
+        QTest::newRow("symbolic links out of the library are not followed")
+                << QStringList{ "apple" }
+                << head
+                        + "1,A,,apple,,out.jpg\n2,B,,apple,,outside/secret.jpg\n"
+                          "3,C,,apple,,inside.jpg"
+                << -1 << QStringList{ "1|1|1.jpg|C" } << QStringList{ "1.jpg" } << QStringList{};
         QTest::newRow("LIKE is case-sensitive")
                 << QStringList{ "Apple" } << head + "1,A,,apple,,a.jpg" << -1
                 << QStringList{ "1|0||" } << QStringList{} << QStringList{};
@@ -199,6 +206,10 @@ private slots:
         writeFile(root.filePath("PicLib/b.png"), "B");
         writeFile(root.filePath("PicLib/P.PNG"), "P");
         writeFile(root.filePath("secret.jpg"), "S");
+        // Links: to a file outside, to the folder above, and to a picture of the library.
+        QVERIFY(QFile::link(root.filePath("secret.jpg"), root.filePath("PicLib/out.jpg")));
+        QVERIFY(QFile::link(root.path(), root.filePath("PicLib/outside")));
+        QVERIFY(QFile::link(root.filePath("PicLib/a.jpg"), root.filePath("PicLib/inside.jpg")));
         addPlus(PluFile, names);
         QCOMPARE(smartpics::ImportFolderPlus(m_db, Folder, PluFile, nullptr), int(names.size()));
         // Marks of an earlier run are reset first.
@@ -281,6 +292,51 @@ private slots:
         QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
         QTEST(q.value(0).toBool(), "fits");
         QTEST(smartpics::NameWord(word).foundIn(name), "fits");
+    }
+
+    // A full disk: the first copy fails, the run ends and says why, and the old photo and the
+    // old marks stay as they were. With room again, the old marks stand while the run goes on
+    // and are replaced together at its end.
+    void autoMatchOnAFullDisk()
+    {
+        testdisk::SmallDisk disk(64);
+        QVERIFY2(disk.mounted(), qPrintable(disk.error()));
+        const QString photos = disk.filePath("photos") + '/';
+        QVERIFY(QDir().mkpath(photos));
+        writeFile(photos + "3.jpg", "OLD");
+        QTemporaryDir lib;
+        writeFile(lib.filePath("a.jpg"), QByteArray(16 * 1024, 'a'));
+        addPlus(PluFile, { "apple one", "apple two", "pear" });
+        QCOMPARE(smartpics::ImportFolderPlus(m_db, Folder, PluFile, nullptr), 3);
+        testdb::exec(m_db,
+                     "update plupicinfo set picflag = 1, filename = '3.jpg', class1 = 'old'"
+                     " where plunr = 3");
+        const QStringList old{ "1|0||", "2|0||", "3|1|3.jpg|old" };
+        QVERIFY(disk.fill());
+
+        smartpics::MatchRun run;
+        run.db = m_db;
+        run.folderNr = Folder;
+        run.photoDir = photos;
+        run.picLib = lib.path();
+        const QByteArray index = "h\n1,A,,apple,,a.jpg\n2,P,,pear,,a.jpg\n";
+        QString error;
+        QVERIFY(!smartpics::AutoMatch(run, smartpics::IndexPieces(index), &error));
+        QVERIFY2(error.contains(QStringLiteral("无法写入")), qPrintable(error));
+        QCOMPARE(folderRows(), old);
+        QCOMPARE(QDir(photos).entryList(QDir::Files | QDir::Hidden), QStringList{ "3.jpg" });
+        QCOMPARE(readFile(photos + "3.jpg"), QByteArray("OLD"));
+
+        QVERIFY(QFile::remove(disk.filePath("filler")));
+        QStringList during;
+        run.lineDone = [&] { during << folderRows().join(';'); };
+        QVERIFY2(smartpics::AutoMatch(run, smartpics::IndexPieces(index), &error),
+                 qPrintable(error));
+        QCOMPARE(during, QStringList(2, old.join(';')));
+        QCOMPARE(folderRows(), (QStringList{ "1|1|1.jpg|A", "2|1|2.jpg|A", "3|1|3.jpg|P" }));
+        QCOMPARE(QDir(photos).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{ "1.jpg", "2.jpg", "3.jpg" }));
+        QCOMPARE(readFile(photos + "3.jpg").size(), 16 * 1024);
     }
 
     // The marks are written back at the end: a refusal there reaches the caller.

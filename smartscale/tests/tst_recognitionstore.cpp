@@ -153,6 +153,76 @@ private slots:
         QCOMPARE(rows(), result);
     }
 
+    // A text whose lines all carry one PLU number (as a garbled text does) comes down to one
+    // write of the row per run of lines: every line counts as stored and the last one's values
+    // stand. Lines the database refuses among them are left out alone, so the last line it
+    // took wins. (The time against distinct numbers is measured in bench/recognition_import.)
+    void onePluOnEveryLine_data()
+    {
+        QTest::addColumn<bool>("cleared");
+        QTest::addColumn<bool>("refusing");
+        QTest::newRow("updates") << false << false;
+        QTest::newRow("cleared: every line inserted") << true << false;
+        QTest::newRow("refused lines among them") << false << true;
+    }
+    void onePluOnEveryLine()
+    {
+        QFETCH(bool, cleared);
+        QFETCH(bool, refusing);
+        import(line(5, "old") + line(6, "other"));
+        if (refusing) {
+            testdb::exec(m_db,
+                         "create or replace function refuse_plu() returns trigger language "
+                         "plpgsql as $$ begin if new.name1 like 'bad%' then raise exception "
+                         "'refused'; end if; return new; end $$");
+            testdb::exec(m_db,
+                         "create trigger refuse_plu before insert or update on aipluinfo "
+                         "for each row execute function refuse_plu()");
+        }
+        constexpr int Lines = 8000;
+        QString text;
+        for (int i = 0; i < Lines; ++i) {
+            // With refusals: the last line and every 1000th are refused.
+            const bool bad = refusing && (i == Lines - 1 || i % 1000 == 999);
+            text += line(5, QString(bad ? "bad%1" : "N%1").arg(i));
+        }
+        int reported = 0;
+        ImportOptions o;
+        o.clearFirst = cleared;
+        o.progress = [&](const QString &, bool) { ++reported; };
+        const ImportResult r = ImportRecognitionText(m_db, path(gbk(text)), File, o);
+        const int refused = refusing ? 8 : 0;
+        QCOMPARE(r.ok, !refusing);
+        QCOMPARE(r.stored, Lines - refused);
+        QCOMPARE(r.failed, refused);
+        QCOMPARE(reported, Lines);
+        const QStringList all = rows();
+        if (cleared) {
+            QCOMPARE(all.size(), Lines);
+            QCOMPARE(all.first(), QStringLiteral("5:N0"));
+            QCOMPARE(all.last(), QStringLiteral("5:N7999"));
+        } else {
+            QCOMPARE(all, (QStringList{ refusing ? "5:N7998" : "5:N7999", "6:other" }));
+        }
+    }
+
+    // A stop undoes the whole import, also the clearing asked for: the old records stay.
+    void stopUndoesTheImport()
+    {
+        import(line(1, "kept"));
+        int asked = 0;
+        ImportOptions o;
+        o.clearFirst = true;
+        o.stop = [&] { return ++asked == 2; }; // after the only run of lines
+        const ImportResult r =
+                ImportRecognitionText(m_db, path(gbk(line(2, "x") + line(3, "y"))), File, o);
+        QVERIFY(r.stopped);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.stored, 0);
+        QCOMPARE(asked, 2);
+        QCOMPARE(rows(), QStringList{ "1:kept" });
+    }
+
     void failingLineIsUndoneAlone_data()
     {
         QTest::addColumn<bool>("known");

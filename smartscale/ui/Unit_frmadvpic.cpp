@@ -3,7 +3,9 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/Choosers.h"
+#include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/ListCommands.h"
 #include "core/ui/ListScreen.h"
 #include "layouts/data/LayoutFiles.h"
 #include "smartscale/data/PictureExchange.h"
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSqlQuery>
+#include <optional>
 
 namespace {
 
@@ -90,7 +93,8 @@ void TFrmAdvPic::btnSelPathClick()
     q.prepare(QStringLiteral("update adpiclist set rootdir = ? where id = ?"));
     q.addBindValue(chosen);
     q.addBindValue(SetID);
-    q.exec();
+    // The folder serves this dialog either way; the user hears when the set does not keep it.
+    ExecRowUpdate(q, smartpics::FolderNotStoredText());
     if (ListData)
         ListData->reload(SetID);
 }
@@ -135,7 +139,10 @@ void TFrmAdvPic::btnDownClick()
         msg::show(QStringLiteral("系统中未检测到图片!"), msg::Caption, InfoBox);
         return;
     }
-    layouts::WritePicList(m_picPath, pictures);
+    if (!layouts::WritePicList(m_picPath, pictures)) {
+        msg::show(smartpics::PicListFailedText(), msg::Caption, WarningBox);
+        return;
+    }
     const QStringList sendList = QStringList(pictures) << QStringLiteral("pic.lst");
     const int n = static_cast<int>(sendList.size());
 
@@ -144,16 +151,20 @@ void TFrmAdvPic::btnDownClick()
     pnlState->gauge(0, n);
     m_dm.ProcessMessages();
     QString summary;
-    smartpics::SendToScales(
-            addresses, n, n - 1,
-            [&](const QString &address) {
-                return m_dm.FtpPutFiles(
-                        m_dm.SmartScaleFtpAccount(address), Remote, sendList, m_picPath,
-                        [this](int done, int total) { pnlState->gauge(done, total); });
-            },
-            [this] { return pnlState->stopRequested(); },
-            [this](const QString &line) { pnlState->log(line); }, smartpics::AdvertisementTexts(),
-            &summary);
+    {
+        listcmd::InputHold hold(m_dm, pnlState);
+        smartpics::SendToScales(
+                addresses, n, n - 1,
+                [&](const QString &address) {
+                    return m_dm.FtpPutFiles(
+                            m_dm.SmartScaleFtpAccount(address), Remote, sendList, m_picPath,
+                            [this](int done, int total) { pnlState->gauge(done, total); });
+                },
+                [this] { return pnlState->stopRequested(); },
+                [this](const QString &line) { pnlState->log(line); },
+                smartpics::AdvertisementTexts(), &summary,
+                [&] { return smartpics::MissingFilesText(m_picPath, sendList); });
+    }
     if (pnlState->stopRequested())
         summary = Stopped;
     msg::show(summary, msg::Caption, InfoBox);
@@ -173,6 +184,7 @@ void TFrmAdvPic::btnClearClick()
     btnReturn->setEnabled(false);
     QString summary;
     bool completed = true;
+    std::optional<listcmd::InputHold> hold(std::in_place, m_dm, pnlState);
     for (const QString &address : addresses) {
         if (pnlState->stopRequested())
             break;
@@ -187,6 +199,7 @@ void TFrmAdvPic::btnClearClick()
         if (!m_dm.FtpListDir(account, Remote, names, QStringLiteral("*.*"), QString())
             && !m_dm.FtpError().isEmpty()) {
             pnlState->gauge(0, 100);
+            hold.reset();
             msg::show(QStringLiteral("广告图片文件列表读取失败,请在检查后重试！"), msg::Caption,
                       WarningBox);
             completed = false;
@@ -201,12 +214,14 @@ void TFrmAdvPic::btnClearClick()
                })) {
             pnlState->gauge(0, 100);
             pnlState->log(QStringLiteral("广告图片文件删除失败！"));
+            hold.reset();
             msg::show(QStringLiteral("广告图片文件删除失败！"), msg::Caption, WarningBox);
             completed = false;
             break;
         }
         pnlState->log(QStringLiteral("广告图片文件删除完成！"));
     }
+    hold.reset();
     if (completed) {
         if (pnlState->stopRequested())
             summary = Stopped;

@@ -4,6 +4,7 @@
 #include "core/dm/Unit_dm.h"
 #include "core/ui/Choosers.h"
 #include "core/ui/FormKit.h"
+#include "core/ui/ListCommands.h"
 #include "layouts/data/LayoutFiles.h"
 #include "smartscale/data/PictureExchange.h"
 #include "transfer/ftp/FtpAccount.h"
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -209,6 +212,9 @@ void TFrmAIDataRecvSend::btnReadFromScaleClick()
     gauge(0, 100);
     m_dm.ProcessMessages();
     hold(true);
+    // The dialog's own controls stay as they are (the commands disabled, the stop and the
+    // modes usable); every other window's input is held off while the read runs.
+    std::optional<listcmd::InputHold> inputHold(std::in_place, m_dm, this);
     bool ok = true;
     if (rb01->isChecked() || rb03->isChecked()) {
         log(QStringLiteral("准备读取图片文件列表..."));
@@ -227,6 +233,7 @@ void TFrmAIDataRecvSend::btnReadFromScaleClick()
         }
     }
     gauge(0, 100);
+    inputHold.reset();
     hold(false);
 }
 
@@ -241,6 +248,7 @@ void TFrmAIDataRecvSend::btnSendToScaleClick()
     const QStringList addresses = smartpics::ScaleAddresses(m_dm.conn, nos);
     QString summary;
     hold(true);
+    std::optional<listcmd::InputHold> inputHold(std::in_place, m_dm, this);
     memLog->clear();
     m_stop = false;
     m_dm.CancelFlag = false;
@@ -259,14 +267,19 @@ void TFrmAIDataRecvSend::btnSendToScaleClick()
         log(QStringLiteral("准备下发图片..."));
         const QStringList pictures =
                 layouts::ListPictures(picDir, { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
-        if (!pictures.isEmpty()) {
-            layouts::WritePicList(picDir, pictures);
+        if (!pictures.isEmpty() && !layouts::WritePicList(picDir, pictures)) {
+            // No scale gets pictures without their list.
+            log(smartpics::PicListFailedText());
+            summary += (summary.isEmpty() ? QString() : QStringLiteral("\n"))
+                    + smartpics::PicListFailedText();
+        } else if (!pictures.isEmpty()) {
             gauge(0, 100);
             m_dm.ProcessMessages();
             const QStringList sendList = QStringList(pictures) << QStringLiteral("pic.lst");
             const int n = static_cast<int>(sendList.size());
             smartpics::SendToScales(addresses, n, n - 1, putter(Pictures, sendList, picDir), stop,
-                                    say, smartpics::ExchangePictureTexts(), &summary);
+                                    say, smartpics::ExchangePictureTexts(), &summary,
+                                    [&] { return smartpics::MissingFilesText(picDir, sendList); });
         }
         log(QStringLiteral("\n"));
     }
@@ -282,6 +295,7 @@ void TFrmAIDataRecvSend::btnSendToScaleClick()
                                     smartpics::ExchangeModelTexts(), &summary);
         }
     }
+    inputHold.reset();
     hold(false);
     if (stopped())
         summary = QStringLiteral("数据下发已被人为中止！");

@@ -43,13 +43,16 @@ TFrmAIPluList::TFrmAIPluList(TDM &dm, QWidget *parent)
     pnlWait = form::named(new QFrame(this), "pnlWait");
     pnlWait->setFrameShape(QFrame::Panel);
     pnlWait->setAutoFillBackground(true);
-    pnlWait->resize(420, 90);
     auto *waitLayout = new QVBoxLayout(pnlWait);
     waitLayout->addWidget(new QLabel(QStringLiteral("数据解析导入中,请稍候..."), pnlWait), 0,
                           Qt::AlignCenter);
     lblCurr = form::label(pnlWait, "lblCurr", QStringLiteral("-"));
     waitLayout->addWidget(lblCurr, 0, Qt::AlignCenter);
+    btnStop = form::button(pnlWait, "btnStop", QStringLiteral("终止"));
+    waitLayout->addWidget(btnStop, 0, Qt::AlignCenter);
+    pnlWait->resize(420, 120);
     pnlWait->hide();
+    connect(btnStop, &QPushButton::clicked, this, [this] { m_stop = true; });
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmAIPluList::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmAIPluList::btnModifyClick);
@@ -139,8 +142,14 @@ bool TFrmAIPluList::ImportRecognitionText(const QString &path, bool clearFirst,
         if (stored)
             m_dm.ProcessMessages();
     };
+    options.stop = [this] {
+        m_dm.ProcessMessages();
+        return m_stop;
+    };
     const aidata::ImportResult r =
             aidata::ImportRecognitionText(m_dm.conn, path, fileNr.toLongLong(), options);
+    m_stop = false;
+    m_stopped = r.stopped;
     if (!r.error.isEmpty())
         lblCurr->setText(QStringLiteral("AI数据导入失败！Err:") + r.error);
     return r.ok;
@@ -149,14 +158,24 @@ bool TFrmAIPluList::ImportRecognitionText(const QString &path, bool clearFirst,
 void TFrmAIPluList::parseAndReport(const QString &path, bool clearFirst, qint64 fileNr,
                                    bool personsFile)
 {
+    m_stop = false;
     lblCurr->setText(QStringLiteral("-"));
     FrameResize();
     pnlWait->show();
     pnlWait->raise();
-    m_dm.ProcessMessages();
-    const bool ok = ImportRecognitionText(path, clearFirst, QString::number(fileNr), personsFile);
-    pnlWait->hide();
-    m_dm.ProcessMessages();
+    bool ok = false;
+    {
+        // Only the stop button takes input while the parse keeps the window alive.
+        listcmd::InputHold hold(m_dm, pnlWait);
+        m_dm.ProcessMessages();
+        ok = ImportRecognitionText(path, clearFirst, QString::number(fileNr), personsFile);
+        pnlWait->hide();
+        m_dm.ProcessMessages();
+    }
+    if (m_stopped) {
+        msg::show(QStringLiteral("AI数据导入已被人为中止，文件中的数据未改变！"), Caption, InfoBox);
+        return;
+    }
     msg::show(ok ? QStringLiteral("回收AI商品识别数据成功！")
                  : QStringLiteral("回收AI商品识别数据解码失败！"),
               Caption, InfoBox);
@@ -174,9 +193,11 @@ void TFrmAIPluList::btnRecvClick()
     // Only asked here: the records are replaced inside the parse's transaction, once the
     // scale's records are in hand, so a failed receive keeps them.
     const bool clearFirst = askClear(fileNr);
-    listcmd::ScreenHold hold(m_dm, this);
-    const QString file =
-            listcmd::receiveToWorkFile(m_dm, scaleNo, 1208, QStringLiteral("Recv.plu"));
+    QString file;
+    {
+        listcmd::ScreenHold hold(m_dm, this);
+        file = listcmd::receiveToWorkFile(m_dm, scaleNo, 1208, QStringLiteral("Recv.plu"));
+    }
     if (file.isEmpty()) {
         msg::show(QStringLiteral("回收AI商品识别数据失败！"), Caption, InfoBox);
         return;
@@ -195,6 +216,5 @@ void TFrmAIPluList::btnImportClick()
     if (path.isEmpty())
         return;
     const bool clearFirst = askClear(fileNr);
-    listcmd::ScreenHold hold(m_dm, this);
     parseAndReport(path, clearFirst, fileNr, true);
 }

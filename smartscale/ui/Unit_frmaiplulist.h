@@ -18,6 +18,7 @@ public:
     QPushButton *btnAppend, *btnModify, *btnDelete, *btnEditAIPlu, *btnRecv, *btnImport, *btnPrint;
     QFrame *pnlWait;
     QLabel *lblCurr;
+    QPushButton *btnStop; // "终止" on pnlWait: stops a running parse, which is then undone
 
     // Reads the text at path into the current file (the file's records replaced when
     // clearFirst); the progress goes to lblCurr. True when the text was read and every line
@@ -42,4 +43,7 @@ private:
     // Asks whether to replace the current file's records when it has any.
     bool askClear(qint64 fileNr);
     void parseAndReport(const QString &path, bool clearFirst, qint64 fileNr, bool personsFile);
+
+    bool m_stop = false;
+    bool m_stopped = false; // the last parse was stopped
 };

@@ -6,6 +6,7 @@
 #include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridFind.h"
+#include "core/ui/ListCommands.h"
 #include "core/ui/ListScreen.h"
 #include "layouts/data/LayoutFiles.h"
 #include "smartscale/data/PhotoStore.h"
@@ -38,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -237,6 +239,8 @@ void TFrmPluPicManage::FormShow()
 
 void TFrmPluPicManage::cboFileListChange(const QString &text)
 {
+    if (m_busy)
+        return;
     const QString number = text.trimmed().left(14).trimmed();
     if (number.isEmpty())
         return;
@@ -256,6 +260,8 @@ void TFrmPluPicManage::cboFileListChange(const QString &text)
 
 void TFrmPluPicManage::btnSelPicDirClick()
 {
+    if (m_busy)
+        return;
     choose::FileRequest request = choose::FileRequest::folder(edtPicDir->text().trimmed());
     request.name = QStringLiteral("SelectFolder");
     const QString chosen = choose::file(this, request);
@@ -267,7 +273,9 @@ void TFrmPluPicManage::btnSelPicDirClick()
     q.prepare(QStringLiteral("update plupiclist set rootdir = ? where filenr = ?"));
     q.addBindValue(RootDir);
     q.addBindValue(folderNr());
-    q.exec();
+    // The directory serves this screen either way; the user hears when the folder does not
+    // keep it.
+    ExecRowUpdate(q, smartpics::FolderNotStoredText());
     smartpics::RemovePngTwins(RootDir, smartpics::FolderPluNrs(m_dm.conn, folderNr()));
     reopen();
 }
@@ -285,6 +293,8 @@ void TFrmPluPicManage::btnSearchClick()
 
 void TFrmPluPicManage::gridDblClick()
 {
+    if (m_busy)
+        return;
     if (!List->isOpen() || List->rowCount() == 0 || !List->currentKey().isValid())
         return;
     TFrmSelPluPic dialog(m_dm, this);
@@ -308,6 +318,8 @@ void TFrmPluPicManage::showState(bool on)
 
 void TFrmPluPicManage::btnAutoMatchPicClick()
 {
+    if (m_busy)
+        return;
     if (!List->isOpen() || List->rowCount() == 0)
         return;
     const QString csv = PicLibPath() + QStringLiteral("metadata-classify.csv");
@@ -328,10 +340,6 @@ void TFrmPluPicManage::btnAutoMatchPicClick()
     const QList<QByteArray> pieces = smartpics::IndexPieces(file.readAll());
     file.close();
     QString error;
-    if (!smartpics::ResetMatches(m_dm.conn, folderNr(), &error)) {
-        msg::show(error, msg::Caption, msg::MB_OK | msg::MB_ICONERROR);
-        return;
-    }
     showState(true);
     pnlState->start();
     int done = 0;
@@ -348,6 +356,7 @@ void TFrmPluPicManage::btnAutoMatchPicClick()
         for (auto it = old.crbegin(); it != old.crend(); ++it)
             dir.remove(*it);
     }
+    std::optional<listcmd::InputHold> hold(std::in_place, m_dm, pnlState, &m_busy);
     m_dm.ProcessMessages();
     pnlState->log(QStringLiteral("系统配图中,请稍等..."));
     smartpics::MatchRun run;
@@ -361,10 +370,12 @@ void TFrmPluPicManage::btnAutoMatchPicClick()
         m_dm.ProcessMessages();
     };
     const bool ok = smartpics::AutoMatch(run, pieces, &error);
+    hold.reset();
     showState(false);
     reopen();
     if (!ok)
-        msg::show(error, msg::Caption, msg::MB_OK | msg::MB_ICONERROR);
+        msg::show(QStringLiteral("智能配图失败，原有图片和配图结果未改变！\n") + error,
+                  msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
 }
 
 bool TFrmPluPicManage::directoryReady()
@@ -384,6 +395,8 @@ bool TFrmPluPicManage::directoryReady()
 
 void TFrmPluPicManage::btnReadFromScaleClick()
 {
+    if (m_busy)
+        return;
     if (!directoryReady())
         return;
     // Nothing ticked in the single-scale chooser counts as a cancel.
@@ -396,11 +409,13 @@ void TFrmPluPicManage::btnReadFromScaleClick()
     const transfer::FtpAccount account = m_dm.SmartScaleFtpAccount(addresses.first());
     showState(true);
     pnlState->start();
+    std::optional<listcmd::InputHold> hold(std::in_place, m_dm, pnlState, &m_busy);
     m_dm.ProcessMessages();
     pnlState->log(QStringLiteral("准备读取图片文件列表..."));
     QStringList names;
     if (!m_dm.FtpListDir(account, Remote, names, QStringLiteral("*.jpg"),
                          QStringLiteral("*.png"))) {
+        hold.reset();
         showState(false);
         msg::show(QStringLiteral("图片文件列表读取失败,请在检查后重试！！"), msg::Caption,
                   WarningBox);
@@ -410,6 +425,7 @@ void TFrmPluPicManage::btnReadFromScaleClick()
     pnlState->log(QStringLiteral("开始读取图片,请稍候..."));
     if (!m_dm.FtpGetFiles(account, Remote, names, RootDir,
                           [this](int done, int total) { pnlState->gauge(done, total); })) {
+        hold.reset();
         showState(false);
         msg::show(QStringLiteral("图片文件读取失败！"), msg::Caption, WarningBox);
         return;
@@ -425,6 +441,8 @@ void TFrmPluPicManage::btnReadFromScaleClick()
 
 void TFrmPluPicManage::btnSendToScaleClick()
 {
+    if (m_busy)
+        return;
     if (!directoryReady())
         return;
     if (List->isOpen() && List->rowCount() > 0)
@@ -433,6 +451,8 @@ void TFrmPluPicManage::btnSendToScaleClick()
 
 void TFrmPluPicManage::btnDownSelClick(bool selected)
 {
+    if (m_busy)
+        return;
     if (!List->isOpen() || List->rowCount() == 0)
         return;
     QList<int> rows = List->selectedRows();
@@ -459,23 +479,29 @@ void TFrmPluPicManage::btnDownSelClick(bool selected)
         msg::show(QStringLiteral("系统中未检测到有效图片!"), msg::Caption, InfoBox);
         return;
     }
-    layouts::WritePicList(RootDir, pictures);
+    if (!layouts::WritePicList(RootDir, pictures)) {
+        msg::show(smartpics::PicListFailedText(), msg::Caption, WarningBox);
+        return;
+    }
     showState(true);
     pnlState->start();
     m_dm.ProcessMessages();
     const QStringList sendList = QStringList(pictures) << QStringLiteral("pic.lst");
     const int n = static_cast<int>(sendList.size());
     QString summary;
-    smartpics::SendToScales(
-            addresses, n, n - 1,
-            [&](const QString &address) {
-                return m_dm.FtpPutFiles(
-                        m_dm.SmartScaleFtpAccount(address), Remote, sendList, RootDir,
-                        [this](int done, int total) { pnlState->gauge(done, total); });
-            },
-            [this] { return pnlState->stopRequested(); },
-            [this](const QString &line) { pnlState->log(line); }, smartpics::PhotoTexts(),
-            &summary);
+    {
+        listcmd::InputHold hold(m_dm, pnlState, &m_busy);
+        smartpics::SendToScales(
+                addresses, n, n - 1,
+                [&](const QString &address) {
+                    return m_dm.FtpPutFiles(
+                            m_dm.SmartScaleFtpAccount(address), Remote, sendList, RootDir,
+                            [this](int done, int total) { pnlState->gauge(done, total); });
+                },
+                [this] { return pnlState->stopRequested(); },
+                [this](const QString &line) { pnlState->log(line); }, smartpics::PhotoTexts(),
+                &summary, [&] { return smartpics::MissingFilesText(RootDir, sendList); });
+    }
     if (pnlState->stopRequested())
         summary = QStringLiteral("图片下发已被人为中止！");
     msg::show(summary, msg::Caption, InfoBox);

@@ -63,4 +63,5 @@ private:
     qint64 folderNr() const;
 
     TDM &m_dm;
+    bool m_busy = false; // a long command runs: the others wait
 };
