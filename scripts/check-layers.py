@@ -3,6 +3,13 @@
 .cpp is compared with the table of allowed edges below. An edge the table does not hold is
 reported as "file:line: folder/tier -> folder/tier is not an allowed edge" and the run fails.
 
+Two more checks keep the table honest:
+  - the folder order: SUITE_FOLDERS in the top CMakeLists.txt lists the folders in dependency
+    order, so a row may name tiers of its own folder and of folders listed before it only (the
+    few tiers that sit above the order are in ABOVE_ORDER, each with its reason);
+  - the libraries inside one tier: where a tier's CMakeLists.txt builds several libraries, an
+    include between two of them must be one of the LIBRARIES rows.
+
   python3 scripts/check-layers.py            check the work tree of this repository
   python3 scripts/check-layers.py --graph    print the edges the sources have today, with counts
   python3 scripts/check-layers.py --root D   check the git work tree D instead
@@ -25,7 +32,10 @@ import sys
 #   - "bench/*": every benchmark sits above the whole suite and may include anything ("*").
 #
 # Reading order: each subsystem from its lowest tier up; folders in the order the build adds them.
+# tests/support is added before every listed folder.
 TABLE = """
+tests/support   ->
+
 core/text       ->
 core/exchange   ->
 core/base       -> core/text
@@ -33,8 +43,6 @@ core/dm         -> core/base core/text transfer/ftp transfer/link transfer/net
 core/ui         -> core/base core/dm
 core/app        -> core/base core/dm core/ui layouts/ui nettools/dm nettools/ui products/ui recorddata/ui transfer/link transfer/ui smartscale/ui
 core/tests      -> tests/support import/solution import/ui products/ui
-
-tests/support   ->
 
 transfer/frame  -> core/text
 transfer/data   -> transfer/frame
@@ -44,6 +52,10 @@ transfer/link   -> core/base core/exchange core/text transfer/data transfer/fram
 transfer/sim    -> transfer/frame
 transfer/ui     -> core/base core/dm core/ui transfer/data transfer/link
 transfer/tests  -> core/tests
+
+import/solution -> core/base core/exchange core/text transfer/frame
+import/ui       -> core/base core/text core/ui import/solution
+import/tests    ->
 
 products/data   -> core/base core/exchange core/text
 products/convert -> core/exchange import/solution
@@ -69,15 +81,6 @@ smartscale/data -> core/base core/exchange core/text layouts/data
 smartscale/ui   -> core/base core/dm core/ui smartscale/data transfer/data transfer/ftp layouts/data
 smartscale/tests -> core/tests transfer/frame transfer/link transfer/sim transfer/ui transfer/tests
 
-import/solution -> core/base core/exchange core/text transfer/frame
-import/ui       -> core/base core/text core/ui import/solution
-import/tests    ->
-
-autodownload/run -> core/base core/exchange core/text import/solution products/convert servers/shell transfer/frame transfer/ftp transfer/link
-autodownload/ui -> autodownload/run core/base core/ui import/solution import/ui servers/shell transfer/ftp transfer/link
-autodownload/pushrun -> autodownload/run autodownload/ui core/base core/ui servers/shell transfer/link transfer/ui
-autodownload/tests -> core/tests transfer/frame transfer/sim
-
 nettools/dm     -> core/base
 nettools/probe  -> core/text transfer/frame transfer/net
 nettools/check  -> core/dm
@@ -87,11 +90,6 @@ nettools/burn   -> nettools/remote nettools/smart transfer/net
 nettools/ui     -> core/base core/dm core/text core/ui nettools/check nettools/burn nettools/dm nettools/probe nettools/remote nettools/smart transfer/net
 nettools/tests  -> core/tests tests/support transfer/sim transfer/tests transfer/ui
 
-finder/app      -> core/ui nettools/dm nettools/ui
-finder/burnway  -> core/ui nettools/dm nettools/ui
-finder/farpanel -> core/ui nettools/dm nettools/ui
-finder/tests    ->
-
 servers/shell   -> core/base core/text core/ui
 servers/lookup  -> core/base servers/shell transfer/frame
 servers/receiver -> core/base core/text servers/shell transfer/frame
@@ -99,11 +97,60 @@ servers/fetchpost -> core/base core/ui servers/lookup servers/shell
 servers/tallypost -> core/base core/ui servers/receiver servers/shell
 servers/tests   ->
 
+autodownload/run -> core/base core/exchange core/text import/solution products/convert servers/shell transfer/frame transfer/ftp transfer/link
+autodownload/ui -> autodownload/run core/base core/ui import/solution import/ui servers/shell transfer/ftp transfer/link
+autodownload/pushrun -> autodownload/run autodownload/ui core/base core/ui servers/shell transfer/link transfer/ui
+autodownload/tests -> core/tests transfer/frame transfer/sim
+
 tools/imgforge  -> core/base core/ui
 tools/wedgeline -> core/base core/ui servers/shell
 tools/tests     ->
 
+finder/app      -> core/ui nettools/dm nettools/ui
+finder/burnway  -> core/ui nettools/dm nettools/ui
+finder/farpanel -> core/ui nettools/dm nettools/ui
+finder/tests    ->
+
 bench/*         -> *
+"""
+
+# Tiers whose rows may name tiers of folders listed after their own, and why. Everything else
+# includes only its own folder and folders listed before it in SUITE_FOLDERS.
+ABOVE_ORDER = {
+    "core/dm": "TDM is the screens' facade: its sends, FTP and socket calls forward to transfer",
+    "core/app": "the program Merchdesk registers every subsystem's screens",
+    "core/tests": "its support headers serve every folder's tests; one test opens every screen",
+}
+
+# The libraries of tiers that build more than one (the tier's CMakeLists.txt says which files
+# each holds). One row per library: the libraries of the same tier its files may include.
+# Files of the tier in no library (a program's main.cpp) may include every library of the tier.
+LIBRARIES = """
+core/exchange: core_exchange_bytes ->
+core/exchange: core_exchange -> core_exchange_bytes
+
+core/ui: core_widgets ->
+core/ui: core_forms -> core_widgets
+core/ui: core_ui -> core_forms core_widgets
+
+transfer/ui: transfer_progress ->
+transfer/ui: transfer_ui -> transfer_progress
+
+import/solution: import_solution_bytes ->
+import/solution: import_solution -> import_solution_bytes
+
+nettools/ui: nettools_ui ->
+nettools/ui: nettools_checkui -> nettools_ui
+
+servers/shell: servers_shell ->
+servers/shell: servers_shellui -> servers_shell
+
+tools/imgforge: tools_imgforge ->
+tools/imgforge: tools_imgforgeui -> tools_imgforge
+
+tools/wedgeline: tools_keys ->
+tools/wedgeline: tools_wedgeline -> tools_keys
+tools/wedgeline: tools_wedgelineui -> tools_keys tools_wedgeline
 """
 
 SOURCE_SUFFIXES = (".h", ".cpp")
@@ -124,6 +171,101 @@ def parse_table(text):
             raise SystemExit(f"layer table line {number}: {left} has two rows")
         rows[left] = set(right.split())
     return rows
+
+
+def parse_libraries(text):
+    """Maps each tier that builds several libraries to {library: libraries it may include}."""
+    tiers = collections.defaultdict(dict)
+    for number, raw in enumerate(text.splitlines(), 1):
+        line = raw.split("#", 1)[0].strip()
+        if not line:
+            continue
+        m = re.fullmatch(r"(\S+):\s*(\S+)\s*->(.*)", line)
+        if not m:
+            raise SystemExit(f"library table line {number}: not 'tier: library -> ...' in {raw!r}")
+        tier, library, right = m.groups()
+        if library in tiers[tier]:
+            raise SystemExit(f"library table line {number}: {library} has two rows")
+        tiers[tier][library] = set(right.split())
+    return tiers
+
+
+def cmake_commands(path, name):
+    """The argument lists of every call of the CMake command `name` in the file at `path`."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            text = re.sub(r"#[^\n]*", "", f.read())
+    except FileNotFoundError:
+        return []
+    return [m.group(1).split() for m in re.finditer(rf"\b{name}\s*\(([^)]*)\)", text)]
+
+
+def folder_order(root):
+    """The folders in the order the top CMakeLists.txt adds them: tests/support first, then
+    SUITE_FOLDERS (including those appended by an option)."""
+    order = ["tests"]
+    top = os.path.join(root, "CMakeLists.txt")
+    for args in cmake_commands(top, "set"):
+        if args and args[0] == "SUITE_FOLDERS":
+            order += args[1:]
+    for args in cmake_commands(top, "list"):
+        if args[:2] == ["APPEND", "SUITE_FOLDERS"]:
+            order += args[2:]
+    if len(order) == 1:
+        raise SystemExit("CMakeLists.txt: no SUITE_FOLDERS list found")
+    return order
+
+
+def library_files(root, tier):
+    """Maps each file name of a tier's libraries to its library, from the tier's CMakeLists.txt
+    (add_library and suite_byte_library), and gives the names of those libraries."""
+    files, names = {}, []
+    path = os.path.join(root, tier, "CMakeLists.txt")
+    for args in cmake_commands(path, "add_library") + cmake_commands(path, "suite_byte_library"):
+        names.append(args[0])
+        for name in args[1:]:
+            if name.endswith(SOURCE_SUFFIXES):
+                files[name] = args[0]
+    return files, names
+
+
+def check_order(rows, order):
+    """Messages for rows that name a tier of a folder listed after the row's own."""
+    place = {folder: i for i, folder in enumerate(order)}
+    for source, targets in rows.items():
+        folder = source.split("/", 1)[0]
+        if folder not in place:
+            yield f"layer table: {folder}/ is not in SUITE_FOLDERS of CMakeLists.txt"
+            continue
+        if source in ABOVE_ORDER or "*" in targets:
+            continue
+        for target in sorted(targets):
+            other = target.split("/", 1)[0]
+            if place.get(other, len(order)) > place[folder]:
+                yield (f"layer table: {source} -> {target} is against the folder order"
+                       " (SUITE_FOLDERS in CMakeLists.txt)")
+
+
+def check_libraries(root, libraries, found):
+    """Messages for includes between two libraries of one tier that its row does not allow, and
+    for libraries the table and the tier's CMakeLists.txt do not agree on."""
+    built = {}
+    for tier in sorted({source for _, _, source, _, _ in found}):
+        built[tier], names = library_files(root, tier)
+        if len(names) < 2 and tier not in libraries:
+            continue
+        for library in sorted(set(names) ^ set(libraries.get(tier, ()))):
+            yield (f"{tier}/CMakeLists.txt: library {library} is built there or has a row in"
+                   " LIBRARIES, not both")
+    for path, number, source, target, included in found:
+        if source != target or source not in libraries:
+            continue
+        own = built[source].get(os.path.basename(path))
+        other = built[source].get(os.path.basename(included))
+        if own is None or other is None or own == other:
+            continue
+        if other not in libraries[source].get(own, ()):
+            yield f"{path}:{number}: {own} -> {other} (inside {source}) is not an allowed edge"
 
 
 def tier_of(path):
@@ -156,7 +298,8 @@ def tracked_sources(root):
 
 
 def includes(root, files):
-    """(file, line number, source tier, included tier) for each include of another tier."""
+    """(file, line number, source tier, included tier, included path) for each include of a
+    tier."""
     folders = {p.split("/", 1)[0] for p in files if "/" in p}
     for path in files:
         source = tier_of(path)
@@ -170,7 +313,7 @@ def includes(root, files):
                 target = tier_of(m.group(1))
                 if target is None or target.split("/", 1)[0] not in folders:
                     continue
-                yield path, number, source, target
+                yield path, number, source, target, m.group(1)
 
 
 def main():
@@ -182,24 +325,31 @@ def main():
     args = parser.parse_args()
 
     rows = parse_table(TABLE)
+    libraries = parse_libraries(LIBRARIES)
     files = tracked_sources(args.root)
     found = list(includes(args.root, files))
 
     if args.graph:
-        counts = collections.Counter((s, t) for _, _, s, t in found if s != t)
+        counts = collections.Counter((s, t) for _, _, s, t, _ in found if s != t)
         for (s, t), n in sorted(counts.items()):
             print(f"{s} -> {t}  ({n})")
         return 0
 
     bad = 0
-    for path, number, source, target in found:
+    for message in check_order(rows, folder_order(args.root)):
+        print(message)
+        bad += 1
+    for path, number, source, target, _ in found:
         allowed = allowed_targets(rows, source)
         if allowed is None or target in allowed:
             continue
         print(f"{path}:{number}: {source} -> {target} is not an allowed edge")
         bad += 1
+    for message in check_libraries(args.root, libraries, found):
+        print(message)
+        bad += 1
     if bad:
-        print(f"{bad} include(s) outside the layer table (scripts/check-layers.py)", file=sys.stderr)
+        print(f"{bad} fault(s) against the layer table (scripts/check-layers.py)", file=sys.stderr)
         return 1
     return 0
 

@@ -9,15 +9,12 @@
 #include "smartscale/ui/SmartScaleScreens.h"
 #include "transfer/ui/TransferScreens.h"
 
-// Each subsystem's screens join here, one line each, e.g.
-//   screens::registerFrame("TFrmPluList", [] { return new TFrmPluList(*DM); });
-//   screens::registerDialog("TFrmTextInput", &TFrmTextInput::runFromMainWindow);
-//   screens::registerAction("ScaleClock", &adjustScaleClocks);
-// Frame classes: TFrmPluDept TFrmPluList TFrmAIPluList TFrmEtList TFrmTareInfo
-// TFrmPresetkeyList TFrmBarckword TFrmBarcodeInfo TFrmOperator TFrmPicManage TFrmShopExtInfo
-// TFrmIpAddress TFrmDeptScale TFrmPingScale TFrmUserInfo TFrmLayoutList TFrmPluPicList
-// TFrmADPicList TFrmFlowInfo. Dialogs: TFrmTextInput TFrmOperatorConfig TFrmAIDataRecvSend
-// TFrmQRAM TFrmChangePwd TFrmScaleMenuList.
+// Each subsystem registers its screens under the keys of core/ui/ScreenRegistry.h, e.g.
+//   screens::registerFrame(screens::Frame::PluList, [] { return new TFrmPluList(*DM); });
+//   screens::registerFrame(screens::Frame::TareInfo, [] { return new TFrmTareInfo(*DM); },
+//                          &TFrmTareInfo::RefreshList); // refreshed by the main window
+//   screens::registerDialog(screens::Dialog::TextInput, &TFrmTextInput::runFromMainWindow);
+//   screens::registerAction(screens::Action::ScaleClock, ...);
 void registerScreens()
 {
     registerCoreScreens();

@@ -6,9 +6,24 @@
 
 #include <QString>
 
+#include <cstddef>
+
 namespace pwhash {
 
 QString normalForm(const QString &password);
+
+// The cost of new hashes (Argon2id passes and memory in bytes). The programs hash at
+// libsodium's interactive limits; tests that store many users set the smallest cost once, so
+// that their fixtures take microseconds instead of a tenth of a second per user. Verifying does
+// not depend on it: a stored hash carries its own cost.
+struct HashCost
+{
+    unsigned long long opsLimit;
+    std::size_t memLimit;
+};
+HashCost interactiveCost();
+HashCost cheapestCost();
+void setHashCost(HashCost cost);
 
 // The stored form of a password (its normal form is taken here). Empty when hashing fails
 // (out of memory).

@@ -82,24 +82,26 @@ inline void checkFileGrid(FileListFrame &frame, const QStringList &titles, qint6
     QCOMPARE(frame.grid->selectionBehavior(), QAbstractItemView::SelectRows);
 }
 
-// The file list the main window makes from the screen registry by its class name, read as the
-// main window reads it (RefreshList called by name). Empty, the test failed, when the class is
-// not registered or the frame is not a Frame.
-template <class Frame>
-std::unique_ptr<Frame> registeredFileList(const char *className)
+// The file list the main window makes from the screen registry under its key, read as the main
+// window reads it (through the refresh registered with it). Empty, the test failed, when the
+// key is not registered, the frame is not a List or it was registered without its refresh.
+template <class List>
+std::unique_ptr<List> registeredFileList(screens::Frame key)
 {
-    const screens::FrameFactory make = screens::frameFactory(className);
-    if (!make) {
-        QTest::qFail("no frame registered under the class name", __FILE__, __LINE__);
+    const screens::FrameEntry registered = screens::frame(key);
+    if (!registered) {
+        QTest::qFail("no frame registered under the key", __FILE__, __LINE__);
         return nullptr;
     }
-    std::unique_ptr<QWidget> made(make());
-    if (!qobject_cast<Frame *>(made.get())) {
+    std::unique_ptr<QWidget> made(registered.make());
+    if (!qobject_cast<List *>(made.get())) {
         QTest::qFail("the registered frame is of another class", __FILE__, __LINE__);
         return nullptr;
     }
-    std::unique_ptr<Frame> frame(static_cast<Frame *>(made.release()));
-    if (!QMetaObject::invokeMethod(frame.get(), "RefreshList", Qt::DirectConnection))
-        QTest::qFail("RefreshList is not invokable", __FILE__, __LINE__);
-    return frame;
+    if (!registered.refresh) {
+        QTest::qFail("the frame is registered without its refresh", __FILE__, __LINE__);
+        return nullptr;
+    }
+    registered.refresh(made.get());
+    return std::unique_ptr<List>(static_cast<List *>(made.release()));
 }

@@ -128,6 +128,18 @@ private slots:
         QVERIFY(!pwhash::verifyPassword("qetorx", stored));
         QVERIFY(!pwhash::verifyPassword("", stored));
         QVERIFY(pwhash::hashPassword("qetor") != stored); // salted
+        // The programs hash at libsodium's interactive limits (64 MiB, two passes).
+        QVERIFY2(stored.startsWith("$argon2id$v=19$m=65536,t=2,"), qPrintable(stored));
+
+        // The cheap cost of the tests gives a hash of the same form, verified the same way; a
+        // hash keeps its own cost when the setting changes back.
+        pwhash::setHashCost(pwhash::cheapestCost());
+        const QString cheap = pwhash::hashPassword("qetor");
+        pwhash::setHashCost(pwhash::interactiveCost());
+        QVERIFY2(cheap.startsWith("$argon2id$v=19$m=8,t=1,"), qPrintable(cheap));
+        QVERIFY(pwhash::verifyPassword(" QETOR", cheap));
+        QVERIFY(!pwhash::verifyPassword("qetorx", cheap));
+        QVERIFY(pwhash::hashPassword("qetor").startsWith("$argon2id$v=19$m=65536,t=2,"));
 
         // A plain value left by an older database is compared in normal form.
         QVERIFY(pwhash::isLegacyPlain("abc"));

@@ -22,7 +22,7 @@ class TFrmPlaceholder : public QWidget
     Q_OBJECT
 
 public:
-    Q_INVOKABLE void RefreshList() { ++refreshed; }
+    void RefreshList() { ++refreshed; }
     int refreshed = 0;
 };
 
@@ -45,9 +45,14 @@ private slots:
     void init()
     {
         screens::clear();
-        for (const char *cls : { "TFrmPluDept", "TFrmPluList", "TFrmEtList", "TFrmTareInfo",
-                                 "TFrmUserInfo", "TFrmLayoutList", "TFrmPlaceholder" })
-            screens::registerFrame(cls, [] { return new TFrmPlaceholder; });
+        const auto make = [] { return new TFrmPlaceholder; };
+        // Registered as their subsystems register them: without or with their refresh.
+        for (const screens::Frame key : { screens::Frame::PluDept, screens::Frame::PluList,
+                                          screens::Frame::EtList, screens::Frame::FlowInfo })
+            screens::registerFrame(key, make);
+        for (const screens::Frame key :
+             { screens::Frame::TareInfo, screens::Frame::UserInfo, screens::Frame::LayoutList })
+            screens::registerFrame(key, make, &TFrmPlaceholder::RefreshList);
         m_dm->AIPLUFUN = false;
         m_dm->LoginUser = "admin";
     }
@@ -124,6 +129,8 @@ private slots:
         QCOMPARE(pages->count(), 3);
         QCOMPARE(pages->currentWidget()->objectName(), QString("tabSheet4"));
         QVERIFY(w.FrmPluList && w.FrmPluList != second);
+        // Registered without a refresh: the screen reads its rows itself.
+        QCOMPARE(qobject_cast<TFrmPlaceholder *>(w.FrmPluList.data())->refreshed, 0);
 
         // Commands whose caption comes from the menu entry, and the refresh after opening.
         w.findChild<QToolButton *>("btnLayout1")->click();
@@ -151,7 +158,7 @@ private slots:
         auto *pages = w.findChild<QTabWidget *>("MyPageControl");
         w.findChild<QToolButton *>("btnDepart1")->click();
         for (int i = 1; i < TFrmMain::MaxTabs; ++i)
-            QVERIFY(w.OpenFrameInTab(nullptr, "x", "TFrmPlaceholder"));
+            QVERIFY(w.OpenFrameInTab(nullptr, "x", screens::Frame::FlowInfo));
         QCOMPARE(pages->count(), 20);
         QVERIFY(rec.texts.isEmpty());
 
@@ -265,8 +272,8 @@ private slots:
                 seen << line;
             };
         };
-        screens::registerDialog("TFrmOperatorConfig", record("TFrmOperatorConfig"));
-        screens::registerDialog("TFrmTextInput", record("TFrmTextInput"));
+        screens::registerDialog(screens::Dialog::OperatorConfig, record("TFrmOperatorConfig"));
+        screens::registerDialog(screens::Dialog::TextInput, record("TFrmTextInput"));
         TFrmMain w(*m_dm);
         w.show();
         for (const char *b :

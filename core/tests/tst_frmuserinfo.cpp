@@ -38,6 +38,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // Every case stores users and the dialogs hash what they save: at the programs' cost
+        // that is most of this test's time. The hash form is the same (tst_basetools checks
+        // both costs).
+        pwhash::setHashCost(pwhash::cheapestCost());
         SecretStore::setKeyFile(m_dir.filePath("secret.key"));
         m_db = testdb::createDatabase("tst_frmuserinfo");
         writeFile(m_dir.filePath("config.ini"), dbSection("tst_frmuserinfo"));

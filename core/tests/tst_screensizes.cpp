@@ -69,15 +69,40 @@ private slots:
         qApp->installEventFilter(&m_meter);
     }
 
+    // Every command of the main window finds its screen; the list screens that read nothing
+    // until told are registered with their refresh, which the main window calls.
+    void registrations()
+    {
+        QList<int> registered, refreshed;
+        for (const screens::Frame key : screens::frames()) {
+            registered << int(key);
+            if (screens::frame(key).refresh)
+                refreshed << int(key);
+        }
+        QList<int> every;
+        for (int key = 0; key <= int(screens::Frame::FlowInfo); ++key)
+            every << key;
+        QCOMPARE(registered, every);
+        using F = screens::Frame;
+        QCOMPARE(refreshed,
+                 (QList<int>{ int(F::AIPluList), int(F::TareInfo), int(F::PresetkeyList),
+                              int(F::PicManage), int(F::UserInfo), int(F::LayoutList),
+                              int(F::PluPicList), int(F::ADPicList) }));
+        QCOMPARE(screens::dialogs().size(), int(screens::Dialog::ScaleMenuList) + 1);
+        QVERIFY(screens::actionHook(screens::Action::ScaleClock));
+        QVERIFY(screens::scaleFinder());
+    }
+
     void listScreens()
     {
-        const QStringList frames = screens::frameClasses();
+        const QList<screens::Frame> frames = screens::frames();
         QVERIFY(!frames.isEmpty());
         MsgRecorder quiet;
         QStringList tooLarge;
-        for (const QString &cls : frames) {
-            std::unique_ptr<QWidget> frame(screens::frameFactory(cls)());
-            QVERIFY2(frame, qPrintable(cls));
+        for (const screens::Frame key : frames) {
+            std::unique_ptr<QWidget> frame(screens::frame(key).make());
+            QVERIFY2(frame, qPrintable(QString::number(int(key))));
+            const QString cls = frame->metaObject()->className();
             frame->resize(Screen - MainWindowChrome);
             frame->show();
             const QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize());
@@ -94,9 +119,10 @@ private slots:
         m_meter.tooLarge.clear();
         m_meter.seen.clear();
         QStringList opened;
-        for (const QString &cls : screens::frameClasses()) {
-            std::unique_ptr<QWidget> frame(screens::frameFactory(cls)());
-            QVERIFY2(frame, qPrintable(cls));
+        for (const screens::Frame key : screens::frames()) {
+            std::unique_ptr<QWidget> frame(screens::frame(key).make());
+            QVERIFY2(frame, qPrintable(QString::number(int(key))));
+            const QString cls = frame->metaObject()->className();
             frame->resize(Screen - MainWindowChrome);
             frame->show();
             auto *append = frame->findChild<QPushButton *>("btnAppend");
@@ -114,14 +140,14 @@ private slots:
 
     void registeredDialogs()
     {
-        const QStringList dialogs = screens::dialogClasses();
+        const QList<screens::Dialog> dialogs = screens::dialogs();
         QVERIFY(!dialogs.isEmpty());
         MsgRecorder quiet;
         m_meter.tooLarge.clear();
         m_meter.seen.clear();
         QWidget owner;
-        for (const QString &cls : dialogs)
-            screens::dialogHook(cls)(&owner, {}, {});
+        for (const screens::Dialog key : dialogs)
+            screens::dialogHook(key)(&owner, {}, {});
         QVERIFY2(m_meter.tooLarge.isEmpty(), qPrintable(m_meter.tooLarge.join("; ")));
         QVERIFY2(m_meter.seen.size() >= dialogs.size() / 2, qPrintable(m_meter.seen.join(",")));
     }

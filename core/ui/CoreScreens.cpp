@@ -7,8 +7,10 @@
 
 void registerCoreScreens()
 {
-    screens::registerFrame(QStringLiteral("TFrmUserInfo"), [] { return new TFrmUserInfo(*DM); });
-    screens::registerDialog(QStringLiteral("TFrmChangePwd"),
+    screens::registerFrame(
+            screens::Frame::UserInfo, [] { return new TFrmUserInfo(*DM); },
+            &TFrmUserInfo::RefreshList);
+    screens::registerDialog(screens::Dialog::ChangePwd,
                             [](QWidget *parent, const QVariantHash &, const QString &caption) {
                                 TFrmChangePwd dlg(*DM, parent);
                                 if (!caption.isEmpty())

@@ -46,7 +46,7 @@ class FileListFrame : public QWidget
 public:
     // Reads the list again in file-number order, keeping the current file when it is still
     // there; a failing read leaves the grid empty and says nothing.
-    Q_INVOKABLE void RefreshList();
+    void RefreshList();
 
     // The current file (a list that is closed or empty has none).
     bool hasCurrentFile() const;

@@ -1,15 +1,16 @@
 #include "core/ui/ScreenRegistry.h"
 
-#include <QHash>
+#include <map>
 
 namespace screens {
 namespace {
 
 struct Registry
 {
-    QHash<QString, FrameFactory> frames;
-    QHash<QString, DialogHook> dialogs;
-    QHash<QString, ActionHook> actions;
+    std::map<Frame, FrameEntry> frames;
+    std::map<Dialog, DialogHook> dialogs;
+    std::map<Action, ActionHook> actions;
+    ScaleFinderHook scaleFinder;
 };
 
 Registry &registry()
@@ -18,50 +19,72 @@ Registry &registry()
     return r;
 }
 
+template <typename Key, typename Value>
+QList<Key> keys(const std::map<Key, Value> &map)
+{
+    QList<Key> out;
+    for (const auto &entry : map)
+        out << entry.first;
+    return out;
+}
+
+template <typename Key, typename Value>
+Value value(const std::map<Key, Value> &map, Key key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? Value() : it->second;
+}
+
 } // namespace
 
-void registerFrame(const QString &frameClass, FrameFactory factory)
+void addFrame(Frame key, FrameEntry entry)
 {
-    registry().frames.insert(frameClass, std::move(factory));
+    registry().frames[key] = std::move(entry);
 }
 
-QStringList frameClasses()
+FrameEntry frame(Frame key)
 {
-    QStringList names = registry().frames.keys();
-    names.sort();
-    return names;
+    return value(registry().frames, key);
 }
 
-QStringList dialogClasses()
+void registerDialog(Dialog key, DialogHook hook)
 {
-    QStringList names = registry().dialogs.keys();
-    names.sort();
-    return names;
+    registry().dialogs[key] = std::move(hook);
 }
 
-FrameFactory frameFactory(const QString &frameClass)
+DialogHook dialogHook(Dialog key)
 {
-    return registry().frames.value(frameClass);
+    return value(registry().dialogs, key);
 }
 
-void registerDialog(const QString &dialogClass, DialogHook hook)
+void registerAction(Action key, ActionHook hook)
 {
-    registry().dialogs.insert(dialogClass, std::move(hook));
+    registry().actions[key] = std::move(hook);
 }
 
-DialogHook dialogHook(const QString &dialogClass)
+ActionHook actionHook(Action key)
 {
-    return registry().dialogs.value(dialogClass);
+    return value(registry().actions, key);
 }
 
-void registerAction(const QString &name, ActionHook hook)
+void registerScaleFinder(ScaleFinderHook hook)
 {
-    registry().actions.insert(name, std::move(hook));
+    registry().scaleFinder = std::move(hook);
 }
 
-ActionHook actionHook(const QString &name)
+ScaleFinderHook scaleFinder()
 {
-    return registry().actions.value(name);
+    return registry().scaleFinder;
+}
+
+QList<Frame> frames()
+{
+    return keys(registry().frames);
+}
+
+QList<Dialog> dialogs()
+{
+    return keys(registry().dialogs);
 }
 
 void clear()

@@ -310,7 +310,7 @@ void TFrmMain::cpnl01Expand(int)
     // The tool box keeps one panel expanded at a time.
 }
 
-QWidget *TFrmMain::OpenFrameInTab(QWidget *frame, const QString &caption, const QString &frameClass)
+QWidget *TFrmMain::OpenFrameInTab(QWidget *frame, const QString &caption, screens::Frame screen)
 {
     if (!m_dm.CheckDatabase())
         return nullptr;
@@ -319,8 +319,8 @@ QWidget *TFrmMain::OpenFrameInTab(QWidget *frame, const QString &caption, const 
             MyPageControl->setCurrentWidget(sheet);
         return frame;
     }
-    const screens::FrameFactory factory = screens::frameFactory(frameClass);
-    if (!factory)
+    const screens::FrameEntry registered = screens::frame(screen);
+    if (!registered)
         return nullptr; // the screen is not part of this build yet
     if (MyPageControl->count() >= MaxTabs) {
         m_dm.ShowMsg(QStringLiteral("打开的标签页太多，请先关闭不需要使用的!"), Caption,
@@ -340,7 +340,7 @@ QWidget *TFrmMain::OpenFrameInTab(QWidget *frame, const QString &caption, const 
     connect(close, &QPushButton::clicked, this, [this, close] { btnCloseTabSheetClick(close); });
     MyPageControl->tabBar()->setTabButton(index, QTabBar::RightSide, close);
 
-    QWidget *created = factory();
+    QWidget *created = registered.make();
     if (created) {
         created->setParent(sheet);
         lay->addWidget(created);
@@ -401,21 +401,22 @@ void TFrmMain::btnExitClick()
 
 // --- command patterns ---------------------------------------------------------------------
 
-void TFrmMain::openTab(QPointer<QWidget> &global, const QString &caption, const QString &frameClass,
-                       bool refresh)
+void TFrmMain::openTab(QPointer<QWidget> &global, const QString &caption, screens::Frame screen)
 {
-    if (QWidget *frame = OpenFrameInTab(global, caption, frameClass))
+    if (QWidget *frame = OpenFrameInTab(global, caption, screen))
         global = frame;
-    if (refresh && global && global->metaObject()->indexOfMethod("RefreshList()") >= 0)
-        QMetaObject::invokeMethod(global, "RefreshList", Qt::DirectConnection);
+    // List screens registered with their refresh read their rows now, also when the command
+    // only activated the open tab.
+    if (const screens::FrameEntry registered = screens::frame(screen); registered.refresh && global)
+        registered.refresh(global);
 }
 
-void TFrmMain::openDialog(const QString &dialogClass, const QVariantHash &fields,
+void TFrmMain::openDialog(screens::Dialog dialog, const QVariantHash &fields,
                           const QString &caption, bool checkDatabase)
 {
     if (checkDatabase && !m_dm.CheckDatabase())
         return;
-    if (const screens::DialogHook hook = screens::dialogHook(dialogClass))
+    if (const screens::DialogHook hook = screens::dialogHook(dialog))
         hook(this, fields, caption);
 }
 
@@ -435,147 +436,151 @@ void TFrmMain::startProgram(const QString &relativePath, const QString &missingT
 
 void TFrmMain::btnDepartClick()
 {
-    openTab(FrmPluDept, buttonCaption("btnDepart1"), "TFrmPluDept", false);
+    openTab(FrmPluDept, buttonCaption("btnDepart1"), screens::Frame::PluDept);
 }
 
 void TFrmMain::btnPLUEditClick()
 {
-    openTab(FrmPluList, buttonCaption("btnPLUEdit1"), "TFrmPluList", false);
+    openTab(FrmPluList, buttonCaption("btnPLUEdit1"), screens::Frame::PluList);
 }
 
 void TFrmMain::btnAIPluClick()
 {
-    openTab(FrmAIPluList, buttonCaption("btnAIPlu"), "TFrmAIPluList", true);
+    openTab(FrmAIPluList, buttonCaption("btnAIPlu"), screens::Frame::AIPluList);
 }
 
 void TFrmMain::btnExtraInfoClick()
 {
-    openTab(FrmEtList, buttonCaption("btnExtraInfo1"), "TFrmEtList", false);
+    openTab(FrmEtList, buttonCaption("btnExtraInfo1"), screens::Frame::EtList);
 }
 
 void TFrmMain::btnTareClick()
 {
-    openTab(FrmTareInfo, buttonCaption("btnTare1"), "TFrmTareInfo", true);
+    openTab(FrmTareInfo, buttonCaption("btnTare1"), screens::Frame::TareInfo);
 }
 
 void TFrmMain::btnPreKeyEditClick()
 {
-    openTab(FrmPresetkeyList, buttonCaption("btnPreKeyEdit1"), "TFrmPresetkeyList", true);
+    openTab(FrmPresetkeyList, buttonCaption("btnPreKeyEdit1"), screens::Frame::PresetkeyList);
 }
 
 void TFrmMain::btnLayoutClick()
 {
-    openTab(FrmLayoutList, menuCaption("btnLayout"), "TFrmLayoutList", true);
+    openTab(FrmLayoutList, menuCaption("btnLayout"), screens::Frame::LayoutList);
 }
 
 void TFrmMain::btnPluPicManageClick()
 {
-    openTab(FrmPluPicList, menuCaption("btnPluPicManage"), "TFrmPluPicList", true);
+    openTab(FrmPluPicList, menuCaption("btnPluPicManage"), screens::Frame::PluPicList);
 }
 
 void TFrmMain::btnAdvPicManageClick()
 {
-    openTab(FrmADPicList, menuCaption("btnAdvPicManage"), "TFrmADPicList", true);
+    openTab(FrmADPicList, menuCaption("btnAdvPicManage"), screens::Frame::ADPicList);
 }
 
 void TFrmMain::btnAIDataRecvSendClick()
 {
-    openDialog("TFrmAIDataRecvSend", {}, QString(), false);
+    openDialog(screens::Dialog::AIDataRecvSend, {}, QString(), false);
 }
 
 void TFrmMain::btnTraceCodeClick()
 {
-    openTab(FrmBarckword, buttonCaption("btnTraceCode1"), "TFrmBarckword", false);
+    openTab(FrmBarckword, buttonCaption("btnTraceCode1"), screens::Frame::Barckword);
 }
 
 void TFrmMain::btnBarCodeClick()
 {
-    openTab(FrmBarcodeInfo, buttonCaption("btnBarCode1"), "TFrmBarcodeInfo", false);
+    openTab(FrmBarcodeInfo, buttonCaption("btnBarCode1"), screens::Frame::BarcodeInfo);
 }
 
 void TFrmMain::btnOperatorClick()
 {
-    openTab(FrmOperator, buttonCaption("btnOperator1"), "TFrmOperator", false);
+    openTab(FrmOperator, buttonCaption("btnOperator1"), screens::Frame::Operator);
 }
 
 void TFrmMain::btnTicketHeaderClick()
 {
-    openDialog("TFrmTextInput", { { "DataType", 1211 }, { "DataIndex", 0 }, { "MaxLen", 200 } },
+    openDialog(screens::Dialog::TextInput,
+               { { "DataType", 1211 }, { "DataIndex", 0 }, { "MaxLen", 200 } },
                QStringLiteral("标头信息录入"), true);
 }
 
 void TFrmMain::btnTicketFootClick()
 {
-    openDialog("TFrmTextInput", { { "DataType", 1211 }, { "DataIndex", 1 }, { "MaxLen", 200 } },
+    openDialog(screens::Dialog::TextInput,
+               { { "DataType", 1211 }, { "DataIndex", 1 }, { "MaxLen", 200 } },
                QStringLiteral("脚注信息录入"), true);
 }
 
 void TFrmMain::btnShopNameClick()
 {
-    openDialog("TFrmTextInput", { { "DataType", 1212 }, { "DataIndex", 0 }, { "MaxLen", 200 } },
+    openDialog(screens::Dialog::TextInput,
+               { { "DataType", 1212 }, { "DataIndex", 0 }, { "MaxLen", 200 } },
                QStringLiteral("店名录入"), true);
 }
 
 void TFrmMain::btnRunMsgClick()
 {
-    openDialog("TFrmTextInput", { { "DataType", 1213 }, { "DataIndex", 0 }, { "MaxLen", 100 } },
+    openDialog(screens::Dialog::TextInput,
+               { { "DataType", 1213 }, { "DataIndex", 0 }, { "MaxLen", 100 } },
                QStringLiteral("游动字幕录入"), true);
 }
 
 void TFrmMain::btnPicManageClick()
 {
-    openTab(FrmPicManage, buttonCaption("btnPicManage1"), "TFrmPicManage", true);
+    openTab(FrmPicManage, buttonCaption("btnPicManage1"), screens::Frame::PicManage);
 }
 
 void TFrmMain::btnShopExtClick()
 {
-    openTab(FrmShopExtInfo, buttonCaption("btnShopExt1"), "TFrmShopExtInfo", false);
+    openTab(FrmShopExtInfo, buttonCaption("btnShopExt1"), screens::Frame::ShopExtInfo);
 }
 
 void TFrmMain::btnFlowInfoClick()
 {
-    openTab(FrmFlowInfo, menuCaption("btnFlowInfo"), "TFrmFlowInfo", false);
+    openTab(FrmFlowInfo, menuCaption("btnFlowInfo"), screens::Frame::FlowInfo);
 }
 
 void TFrmMain::btnOperatorConfigClick()
 {
-    openDialog("TFrmOperatorConfig", { { "ItemNoFrom", 200 }, { "ItemNoTo", 299 } },
+    openDialog(screens::Dialog::OperatorConfig, { { "ItemNoFrom", 200 }, { "ItemNoTo", 299 } },
                QStringLiteral("操作配置"), true);
 }
 
 void TFrmMain::btnGenLabelClick()
 {
-    openDialog("TFrmOperatorConfig", { { "ItemNoFrom", 400 }, { "ItemNoTo", 401 } },
+    openDialog(screens::Dialog::OperatorConfig, { { "ItemNoFrom", 400 }, { "ItemNoTo", 401 } },
                QStringLiteral("通用标签"), true);
 }
 
 void TFrmMain::btnLabelConfigClick()
 {
-    openDialog("TFrmOperatorConfig", { { "ItemNoFrom", 402 }, { "ItemNoTo", 499 } },
+    openDialog(screens::Dialog::OperatorConfig, { { "ItemNoFrom", 402 }, { "ItemNoTo", 499 } },
                QStringLiteral("标签配置"), true);
 }
 
 void TFrmMain::btnSpecialConfigClick()
 {
-    openDialog("TFrmOperatorConfig", { { "ItemNoFrom", 600 }, { "ItemNoTo", 699 } },
+    openDialog(screens::Dialog::OperatorConfig, { { "ItemNoFrom", 600 }, { "ItemNoTo", 699 } },
                QStringLiteral("特殊配置"), true);
 }
 
 void TFrmMain::btnTicketConfigClick()
 {
-    openDialog("TFrmOperatorConfig", { { "ItemNoFrom", 700 }, { "ItemNoTo", 799 } },
+    openDialog(screens::Dialog::OperatorConfig, { { "ItemNoFrom", 700 }, { "ItemNoTo", 799 } },
                QStringLiteral("收据配置"), true);
 }
 
 void TFrmMain::btnQuanXianClick()
 {
-    openDialog("TFrmOperatorConfig", { { "ItemNoFrom", 800 }, { "ItemNoTo", 899 } },
+    openDialog(screens::Dialog::OperatorConfig, { { "ItemNoFrom", 800 }, { "ItemNoTo", 899 } },
                QStringLiteral("权限配置"), true);
 }
 
 void TFrmMain::btnSysConfigClick()
 {
-    openDialog("TFrmOperatorConfig", { { "ItemNoFrom", 900 }, { "ItemNoTo", 999 } },
+    openDialog(screens::Dialog::OperatorConfig, { { "ItemNoFrom", 900 }, { "ItemNoTo", 999 } },
                QStringLiteral("系统配置"), true);
 }
 
@@ -587,17 +592,17 @@ void TFrmMain::btnLblEditClick()
 
 void TFrmMain::btnIPAddressClick()
 {
-    openTab(FrmIpAddress, buttonCaption("btnIPAddress1"), "TFrmIpAddress", false);
+    openTab(FrmIpAddress, buttonCaption("btnIPAddress1"), screens::Frame::IpAddress);
 }
 
 void TFrmMain::btnDepartScaleClick()
 {
-    openTab(FrmDeptScale, buttonCaption("btnDepartScale1"), "TFrmDeptScale", false);
+    openTab(FrmDeptScale, buttonCaption("btnDepartScale1"), screens::Frame::DeptScale);
 }
 
 void TFrmMain::btnChkOnlineClick()
 {
-    openTab(FrmPingScale, buttonCaption("btnChkOnline1"), "TFrmPingScale", false);
+    openTab(FrmPingScale, buttonCaption("btnChkOnline1"), screens::Frame::PingScale);
     startProgram(QStringLiteral("Netscout"), QString(), 0);
 }
 
@@ -605,13 +610,13 @@ void TFrmMain::btnAdjustTimeClick()
 {
     if (!m_dm.CheckDatabase())
         return;
-    if (const screens::ActionHook hook = screens::actionHook("ScaleClock"))
+    if (const screens::ActionHook hook = screens::actionHook(screens::Action::ScaleClock))
         hook(this);
 }
 
 void TFrmMain::btnAIDataRecvSendC()
 {
-    openDialog("TFrmQRAM", {}, QString(), true);
+    openDialog(screens::Dialog::QRAM, {}, QString(), true);
 }
 
 void TFrmMain::btnUpgradeFirmwareClick()
@@ -633,7 +638,7 @@ void TFrmMain::btnUserManageClick()
     if (!m_dm.CheckDatabase())
         return;
     if (m_dm.LoginUser.toUpper() == m_dm.AdminName().toUpper()) {
-        openTab(FrmUserInfo, buttonCaption("btnUserManage1"), "TFrmUserInfo", true);
+        openTab(FrmUserInfo, buttonCaption("btnUserManage1"), screens::Frame::UserInfo);
         return;
     }
     m_dm.ShowMsg(QStringLiteral("用户管理功能仅[") + m_dm.AdminName().toUpper()
@@ -643,10 +648,10 @@ void TFrmMain::btnUserManageClick()
 
 void TFrmMain::btnChangePwdClick()
 {
-    openDialog("TFrmChangePwd", {}, QString(), true);
+    openDialog(screens::Dialog::ChangePwd, {}, QString(), true);
 }
 
 void TFrmMain::btnShowScaleMenuClick()
 {
-    openDialog("TFrmScaleMenuList", {}, QString(), false);
+    openDialog(screens::Dialog::ScaleMenuList, {}, QString(), false);
 }

@@ -2,6 +2,8 @@
 // The main window of Merchdesk: login gate, navigation panels and menus of every command, and
 // the tab shell in which list screens open as frames.
 
+#include "core/ui/ScreenRegistry.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <QVariantHash>
@@ -31,9 +33,9 @@ public:
     bool FormCreate();
 
     // Activates the screen's tab when frame is set, else opens a new tab with a frame of the
-    // class (registered in the screen registry). Returns the frame, or nothing after a failed
-    // database check, at the tab limit, or when the screen is not available.
-    QWidget *OpenFrameInTab(QWidget *frame, const QString &caption, const QString &frameClass);
+    // screen registered under the key. Returns the frame, or nothing after a failed database
+    // check, at the tab limit, or when the screen is not available.
+    QWidget *OpenFrameInTab(QWidget *frame, const QString &caption, screens::Frame screen);
 
     static constexpr int MaxTabs = 20;
     // Caption of a speed button: padded with blanks to 18 columns, a Chinese character
@@ -64,9 +66,8 @@ private:
     QString menuCaption(const QString &name) const;
 
     // Command patterns
-    void openTab(QPointer<QWidget> &global, const QString &caption, const QString &frameClass,
-                 bool refresh);
-    void openDialog(const QString &dialogClass, const QVariantHash &fields, const QString &caption,
+    void openTab(QPointer<QWidget> &global, const QString &caption, screens::Frame screen);
+    void openDialog(screens::Dialog dialog, const QVariantHash &fields, const QString &caption,
                     bool checkDatabase);
     void startProgram(const QString &relativePath, const QString &missingText, int icon);
 

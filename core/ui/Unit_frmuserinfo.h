@@ -20,7 +20,7 @@ public:
     ~TFrmUserInfo() override;
 
     // (Re)reads the list; an error leaves it empty without a message.
-    Q_INVOKABLE void RefreshList();
+    void RefreshList();
 
     grid::ListScreen *List() const { return m_list; }
 

@@ -356,7 +356,7 @@ private slots:
     {
         seedFiles();
         registerLayoutScreens();
-        const auto list = registeredFileList<TFrmLayoutList>("TFrmLayoutList");
+        const auto list = registeredFileList<TFrmLayoutList>(screens::Frame::LayoutList);
         QVERIFY(list);
         QCOMPARE(list->RS->rowCount(), 3);
     }

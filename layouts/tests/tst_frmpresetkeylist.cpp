@@ -333,7 +333,7 @@ private slots:
     {
         seedFiles();
         registerLayoutScreens();
-        const auto list = registeredFileList<TFrmPresetkeyList>("TFrmPresetkeyList");
+        const auto list = registeredFileList<TFrmPresetkeyList>(screens::Frame::PresetkeyList);
         QVERIFY(list);
         QCOMPARE(list->RS->rowCount(), 3);
     }

@@ -7,8 +7,10 @@
 
 void registerLayoutScreens()
 {
-    screens::registerFrame(QStringLiteral("TFrmPresetkeyList"),
-                           [] { return new TFrmPresetkeyList(*DM); });
-    screens::registerFrame(QStringLiteral("TFrmLayoutList"),
-                           [] { return new TFrmLayoutList(*DM); });
+    screens::registerFrame(
+            screens::Frame::PresetkeyList, [] { return new TFrmPresetkeyList(*DM); },
+            &TFrmPresetkeyList::RefreshList);
+    screens::registerFrame(
+            screens::Frame::LayoutList, [] { return new TFrmLayoutList(*DM); },
+            &TFrmLayoutList::RefreshList);
 }

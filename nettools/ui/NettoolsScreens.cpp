@@ -8,32 +8,22 @@
 #include "nettools/ui/Unit_frmnetscout.h"
 #include "nettools/ui/Unit_frmpingscale.h"
 
-#include <QPointer>
-
 void registerNettoolsScreens()
 {
-    screens::registerFrame(QStringLiteral("TFrmPingScale"), [] { return new TFrmPingScale(*DM); });
+    screens::registerFrame(screens::Frame::PingScale, [] { return new TFrmPingScale(*DM); });
     // The scale registry's finder button: modal, adding into the registry; the registry screen
     // re-reads its list after each add and rewrites the address file when the finder closes.
-    screens::registerDialog(QStringLiteral("TFrmNetscout"),
-                            [](QWidget *parent, const QVariantHash &, const QString &caption) {
-                                if (!DM_SearchScale || !DM)
-                                    return;
-                                // The shop's smart-scale FTP account, the one the FTP
-                                // operations log in with, for the finder's FTP command.
-                                const SmartScaleFtpSection ftp = SmartScaleFtpSection::read(
-                                        ProfileIni(DM->AppPath + QStringLiteral("config.ini")),
-                                        SmartScaleFtpSection());
-                                DM_SearchScale->FtpUser = ftp.user;
-                                DM_SearchScale->FtpPassword = ftp.password;
-                                TFrmNetscout finder(*DM_SearchScale, parent);
-                                QPointer<QWidget> owner(parent);
-                                finder.SetRegistry(DM->conn, [owner] {
-                                    if (owner)
-                                        QMetaObject::invokeMethod(owner, "RefreshList");
-                                });
-                                if (!caption.isEmpty())
-                                    finder.setWindowTitle(caption);
-                                finder.exec();
-                            });
+    screens::registerScaleFinder([](QWidget *parent, const std::function<void()> &added) {
+        if (!DM_SearchScale || !DM)
+            return;
+        // The shop's smart-scale FTP account, the one the FTP operations log in with, for the
+        // finder's FTP command.
+        const SmartScaleFtpSection ftp = SmartScaleFtpSection::read(
+                ProfileIni(DM->AppPath + QStringLiteral("config.ini")), SmartScaleFtpSection());
+        DM_SearchScale->FtpUser = ftp.user;
+        DM_SearchScale->FtpPassword = ftp.password;
+        TFrmNetscout finder(*DM_SearchScale, parent);
+        finder.SetRegistry(DM->conn, added);
+        finder.exec();
+    });
 }

@@ -7,6 +7,6 @@
 
 void registerProductScreens()
 {
-    screens::registerFrame(QStringLiteral("TFrmPluDept"), [] { return new TFrmPluDept(*DM); });
-    screens::registerFrame(QStringLiteral("TFrmPluList"), [] { return new TFrmPluList(*DM); });
+    screens::registerFrame(screens::Frame::PluDept, [] { return new TFrmPluDept(*DM); });
+    screens::registerFrame(screens::Frame::PluList, [] { return new TFrmPluList(*DM); });
 }

@@ -21,7 +21,7 @@ public:
     explicit TFrmPluDept(TDM &dm, QWidget *parent = nullptr);
 
     // Reads the departments again, keeping the current row.
-    Q_INVOKABLE void RefreshList();
+    void RefreshList();
 
     QPushButton *btnAppend;
     QPushButton *btnModify;

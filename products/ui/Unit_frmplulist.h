@@ -32,7 +32,7 @@ class TFrmPluList : public QWidget
 public:
     explicit TFrmPluList(TDM &dm, QWidget *parent = nullptr);
 
-    Q_INVOKABLE void RefreshList();
+    void RefreshList();
 
     // One line of the import log: "MM-dd hh:mm:ss", three blanks, the text. The memo is
     // emptied first once it holds more than 300 lines.

@@ -209,7 +209,7 @@ private slots:
     {
         screens::clear();
         registerRecordDataScreens();
-        const screens::DialogHook hook = screens::dialogHook("TFrmTextInput");
+        const screens::DialogHook hook = screens::dialogHook(screens::Dialog::TextInput);
         QVERIFY(hook);
         onModal([](QDialog *dialog) {
             auto *d = qobject_cast<TFrmTextInput *>(dialog);
@@ -221,9 +221,9 @@ private slots:
         });
         hook(nullptr, { { "DataType", 1213 }, { "DataIndex", 0 }, { "MaxLen", 100 } },
              "游动字幕录入");
-        QVERIFY(screens::frameFactory("TFrmEtList"));
-        QVERIFY(screens::frameFactory("TFrmFlowInfo"));
-        QVERIFY(screens::frameFactory("TFrmShopExtInfo"));
+        QVERIFY(screens::frame(screens::Frame::EtList));
+        QVERIFY(screens::frame(screens::Frame::FlowInfo));
+        QVERIFY(screens::frame(screens::Frame::ShopExtInfo));
     }
 
     void ticketTexts_data()

@@ -15,18 +15,20 @@
 
 void registerRecordDataScreens()
 {
-    screens::registerFrame(QStringLiteral("TFrmBarcodeInfo"),
-                           [] { return new TFrmBarcodeInfo(*DM); });
-    screens::registerFrame(QStringLiteral("TFrmOperator"), [] { return new TFrmOperator(*DM); });
-    screens::registerFrame(QStringLiteral("TFrmTareInfo"), [] { return new TFrmTareInfo(*DM); });
-    screens::registerFrame(QStringLiteral("TFrmBarckword"), [] { return new TFrmBarckword(*DM); });
-    screens::registerDialog(QStringLiteral("TFrmOperatorConfig"),
+    screens::registerFrame(screens::Frame::BarcodeInfo, [] { return new TFrmBarcodeInfo(*DM); });
+    screens::registerFrame(screens::Frame::Operator, [] { return new TFrmOperator(*DM); });
+    screens::registerFrame(
+            screens::Frame::TareInfo, [] { return new TFrmTareInfo(*DM); },
+            &TFrmTareInfo::RefreshList);
+    screens::registerFrame(screens::Frame::Barckword, [] { return new TFrmBarckword(*DM); });
+    screens::registerDialog(screens::Dialog::OperatorConfig,
                             &TFrmOperatorConfig::runFromMainWindow);
     // Extra texts, label pictures, shop and receipt texts, the transaction viewer.
-    screens::registerFrame(QStringLiteral("TFrmEtList"), [] { return new TFrmEtList(*DM); });
-    screens::registerFrame(QStringLiteral("TFrmFlowInfo"), [] { return new TFrmFlowInfo(*DM); });
-    screens::registerFrame(QStringLiteral("TFrmShopExtInfo"),
-                           [] { return new TFrmShopExtInfo(*DM); });
-    screens::registerDialog(QStringLiteral("TFrmTextInput"), &TFrmTextInput::runFromMainWindow);
-    screens::registerFrame(QStringLiteral("TFrmPicManage"), [] { return new TFrmPicManage(*DM); });
+    screens::registerFrame(screens::Frame::EtList, [] { return new TFrmEtList(*DM); });
+    screens::registerFrame(screens::Frame::FlowInfo, [] { return new TFrmFlowInfo(*DM); });
+    screens::registerFrame(screens::Frame::ShopExtInfo, [] { return new TFrmShopExtInfo(*DM); });
+    screens::registerDialog(screens::Dialog::TextInput, &TFrmTextInput::runFromMainWindow);
+    screens::registerFrame(
+            screens::Frame::PicManage, [] { return new TFrmPicManage(*DM); },
+            &TFrmPicManage::RefreshList);
 }

@@ -31,7 +31,7 @@ public:
     explicit TFrmPicManage(TDM &dm, QWidget *parent = nullptr);
 
     // Reads the pictures again; the main window calls it each time it opens the screen.
-    Q_INVOKABLE void RefreshList();
+    void RefreshList();
 
     struct Picture
     {

@@ -22,7 +22,7 @@ public:
     explicit TFrmTareInfo(TDM &dm, QWidget *parent = nullptr);
 
     // Reads the tares again; the main window calls it each time the screen is opened.
-    Q_INVOKABLE void RefreshList();
+    void RefreshList();
 
     QPushButton *btnAppend;
     QPushButton *btnModify;

@@ -108,7 +108,7 @@ private slots:
     {
         addFiles();
         registerSmartScaleScreens();
-        const auto list = registeredFileList<TFrmAIPluList>("TFrmAIPluList");
+        const auto list = registeredFileList<TFrmAIPluList>(screens::Frame::AIPluList);
         QVERIFY(list);
         QCOMPARE(list->RS->totalRows(), 2);
         screens::clear();

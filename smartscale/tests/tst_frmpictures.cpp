@@ -175,11 +175,11 @@ private slots:
     {
         registerSmartScaleScreens();
         const int id = addSet(QString());
-        for (const char *cls : { "TFrmADPicList", "TFrmPluPicList" }) {
-            const screens::FrameFactory factory = screens::frameFactory(cls);
-            QVERIFY2(factory, cls);
-            std::unique_ptr<QWidget> frame(factory());
-            QVERIFY(QMetaObject::invokeMethod(frame.get(), "RefreshList"));
+        for (const screens::Frame key : { screens::Frame::ADPicList, screens::Frame::PluPicList }) {
+            const screens::FrameEntry registered = screens::frame(key);
+            QVERIFY(registered && registered.refresh);
+            std::unique_ptr<QWidget> frame(registered.make());
+            registered.refresh(frame.get());
         }
         // The advertisement list opens the set's dialog on its row.
         TFrmADPicList list(*DM);
@@ -191,7 +191,7 @@ private slots:
         list.btnEditAD->click();
         QCOMPARE(opened, QStringLiteral("TFrmAdvPic广告图片"));
         // The exchange dialog needs no database check and no row.
-        const screens::DialogHook hook = screens::dialogHook("TFrmAIDataRecvSend");
+        const screens::DialogHook hook = screens::dialogHook(screens::Dialog::AIDataRecvSend);
         QVERIFY(hook);
         onModal([&](QDialog *d) { opened = d->windowTitle(); });
         hook(nullptr, {}, QString());

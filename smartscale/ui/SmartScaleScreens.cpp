@@ -9,11 +9,16 @@
 
 void registerSmartScaleScreens()
 {
-    screens::registerFrame(QStringLiteral("TFrmAIPluList"), [] { return new TFrmAIPluList(*DM); });
-    screens::registerFrame(QStringLiteral("TFrmADPicList"), [] { return new TFrmADPicList(*DM); });
-    screens::registerFrame(QStringLiteral("TFrmPluPicList"),
-                           [] { return new TFrmPluPicList(*DM); });
-    screens::registerDialog(QStringLiteral("TFrmAIDataRecvSend"),
+    screens::registerFrame(
+            screens::Frame::AIPluList, [] { return new TFrmAIPluList(*DM); },
+            &TFrmAIPluList::RefreshList);
+    screens::registerFrame(
+            screens::Frame::ADPicList, [] { return new TFrmADPicList(*DM); },
+            &TFrmADPicList::RefreshList);
+    screens::registerFrame(
+            screens::Frame::PluPicList, [] { return new TFrmPluPicList(*DM); },
+            &TFrmPluPicList::RefreshList);
+    screens::registerDialog(screens::Dialog::AIDataRecvSend,
                             [](QWidget *parent, const QVariantHash &, const QString &) {
                                 TFrmAIDataRecvSend dialog(*DM, parent);
                                 dialog.exec();

@@ -1,6 +1,5 @@
 #include "tools/imgforge/PictureConvert.h"
 
-#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -13,6 +12,46 @@
 namespace imgforge {
 
 namespace {
+
+// Name order as a person reads it: runs of digits by their value (2 before 10; of equal values
+// the shorter run first), the rest without regard to letter case, the plain comparison last so
+// that the order is total. Written out because QCollator's numeric mode is ignored in the C
+// locale, which a program started without LANG runs in.
+bool nameLess(const QString &a, const QString &b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            const qsizetype si = i, sj = j;
+            while (i < a.size() && a[i].isDigit())
+                ++i;
+            while (j < b.size() && b[j].isDigit())
+                ++j;
+            QStringView x = QStringView(a).sliced(si, i - si);
+            QStringView y = QStringView(b).sliced(sj, j - sj);
+            const qsizetype lx = x.size(), ly = y.size();
+            while (x.size() > 1 && x.front() == u'0')
+                x = x.sliced(1);
+            while (y.size() > 1 && y.front() == u'0')
+                y = y.sliced(1);
+            if (x.size() != y.size())
+                return x.size() < y.size();
+            if (const int c = x.compare(y); c != 0)
+                return c < 0;
+            if (lx != ly)
+                return lx < ly;
+            continue;
+        }
+        const QChar x = a[i].toCaseFolded(), y = b[j].toCaseFolded();
+        if (x != y)
+            return x < y;
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j))
+        return a.size() - i < b.size() - j;
+    return a < b;
+}
 
 const char *writerFormat(TargetFormat format)
 {
@@ -89,10 +128,7 @@ QStringList ListPictures(const QString &folder)
         if (IsPictureName(name))
             names << name;
     }
-    QCollator order;
-    order.setCaseSensitivity(Qt::CaseInsensitive);
-    order.setNumericMode(true);
-    std::sort(names.begin(), names.end(), order);
+    std::sort(names.begin(), names.end(), nameLess);
     return names;
 }
 

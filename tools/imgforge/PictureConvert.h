@@ -27,7 +27,8 @@ QString TargetPath(const QString &targetFolder, const QString &entry, TargetForm
 // Whether a file name is a picture the converter lists (.jpg, .png, .bmp in any letter case).
 bool IsPictureName(const QString &fileName);
 
-// The pictures of a folder, names only, sorted.
+// The pictures of a folder, names only, sorted as a person reads them: 2.jpg before 10.jpg,
+// letter case aside.
 QStringList ListPictures(const QString &folder);
 
 // Reads the source by its extension and writes it stretched to size in the target format.

@@ -7,8 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -209,6 +211,40 @@ private slots:
         QVERIFY(m_messages.first().contains(QStringLiteral("c.bmp")));
         QVERIFY(m_messages.first().contains(QStringLiteral("e.png")));
         QVERIFY(!m_messages.first().contains(QStringLiteral("a.png")));
+    }
+
+    // The list and the run go by name as a person reads it: numbers by their value, letters
+    // without regard to case; other files are not listed.
+    void pictureOrder()
+    {
+        const QString src = folder(QStringLiteral("numbered"));
+        const QString out = folder(QStringLiteral("numberedout"));
+        QImage good(8, 8, QImage::Format_RGB32);
+        good.fill(Qt::cyan);
+        for (const char *name :
+             { "10.jpg", "2.jpg", "B.png", "a.bmp", "1.JPG", "item9.png", "item10.png" })
+            QVERIFY(good.save(src + u'/' + QLatin1String(name),
+                              QFileInfo(name).suffix().toLatin1()));
+        QFile(src + QStringLiteral("/3.txt")).open(QIODevice::WriteOnly);
+        const QStringList expected{ "1.JPG", "2.jpg",     "10.jpg",    "a.bmp",
+                                    "B.png", "item9.png", "item10.png" };
+        QCOMPARE(ListPictures(src), expected);
+
+        TFrmImgforge form;
+        pointAt(form, src, out);
+        const auto list = form.findChild<QListWidget *>(QStringLiteral("FileListBox1"));
+        QStringList listed;
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        QCOMPARE(listed, expected);
+        // Stopped at the second picture: the run went in that order too.
+        connect(&form, &TFrmImgforge::pictureConverted, &form, [&form](int index) {
+            if (index == 1)
+                form.findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        });
+        convert(form);
+        QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{ "1.JPG", "2.JPG" }));
+        QVERIFY(m_messages.isEmpty());
     }
 
     // 终止 pressed while the second picture is converted: it is finished, the run ends before

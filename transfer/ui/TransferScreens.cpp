@@ -38,11 +38,11 @@ void installScaleChooser()
 
 void registerTransferScreens()
 {
-    screens::registerFrame(QStringLiteral("TFrmIpAddress"), [] { return new TFrmIpAddress(*DM); });
-    screens::registerFrame(QStringLiteral("TFrmDeptScale"), [] { return new TFrmDeptScale(*DM); });
-    screens::registerDialog(QStringLiteral("TFrmQRAM"), &runDialog<TFrmQRAM>);
-    screens::registerDialog(QStringLiteral("TFrmScaleMenuList"), &runDialog<TFrmScaleMenuList>);
-    screens::registerAction(QStringLiteral("ScaleClock"),
+    screens::registerFrame(screens::Frame::IpAddress, [] { return new TFrmIpAddress(*DM); });
+    screens::registerFrame(screens::Frame::DeptScale, [] { return new TFrmDeptScale(*DM); });
+    screens::registerDialog(screens::Dialog::QRAM, &runDialog<TFrmQRAM>);
+    screens::registerDialog(screens::Dialog::ScaleMenuList, &runDialog<TFrmScaleMenuList>);
+    screens::registerAction(screens::Action::ScaleClock,
                             [](QWidget *parent) { adjustScaleClocks(*DM, parent); });
     installScaleChooser();
 }

@@ -20,7 +20,7 @@ class TFrmDeptScale : public QWidget
 public:
     explicit TFrmDeptScale(TDM &dm, QWidget *parent = nullptr);
 
-    Q_INVOKABLE void RefreshList();
+    void RefreshList();
     grid::ListModel *listModel() const;
 
     QPushButton *btnSelect = nullptr;

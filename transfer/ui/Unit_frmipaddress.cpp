@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -185,13 +186,14 @@ void TFrmIpAddress::btnPrintClick()
 
 void TFrmIpAddress::btnFindClick()
 {
-    // The scale finder joins through the screen registry once the network tools exist; it gets
-    // the list (ScaleListDataSet) and may add or change registered scales.
-    if (const screens::DialogHook finder = screens::dialogHook(QStringLiteral("TFrmNetscout"))) {
-        QVariantHash fields;
-        fields.insert(QStringLiteral("ScaleListDataSet"),
-                      QVariant::fromValue<QObject *>(m_list->model()));
-        finder(this, fields, QString());
+    // The scale finder joins through the screen registry once the network tools exist; it may
+    // add or change registered scales, and the list is read again after each add.
+    if (const screens::ScaleFinderHook finder = screens::scaleFinder()) {
+        const QPointer<TFrmIpAddress> self(this);
+        finder(this, [self] {
+            if (self)
+                self->RefreshList();
+        });
     }
     // The finder may have added or changed rows behind the list: re-read it before writing.
     RefreshList();

@@ -20,7 +20,7 @@ class TFrmIpAddress : public QWidget
 public:
     explicit TFrmIpAddress(TDM &dm, QWidget *parent = nullptr);
 
-    Q_INVOKABLE void RefreshList();
+    void RefreshList();
     // Rewrites ScaleAddress.ini (and its copy for the label editor) from the list.
     void WriteScaleAddressIni();
 
