@@ -1,5 +1,6 @@
 // The tray-server shell and Fetchpost's settings: log memo limits, autostart entry, hide on
 // close and exit asking first, settings files, data-link files and the settings dialog.
+#include "core/base/InstanceLock.h"
 #include "core/base/ShowMsg.h"
 #include "servers/fetchpost/Unit_frmuserdb.h"
 #include "servers/lookup/LookupSettings.h"
@@ -169,9 +170,12 @@ private slots:
         QCOMPARE(starts, 1);
         w.btnStartClick();
         QCOMPARE(starts, 1);
+        // Offscreen has no tray: the close box minimises, the window stays in reach.
         w.close();
-        QVERIFY(!w.isVisible());
-        w.show();
+        QVERIFY(w.isVisible());
+        QVERIFY(w.isMinimized());
+        w.bringToFront();
+        QVERIFY(!w.isMinimized());
         m_answer = msg::IDNO;
         w.btnExitClick();
         QCOMPARE(m_messages, QStringList({ QStringLiteral("确认要退出程序吗？") }));
@@ -199,6 +203,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 3000);
         QVERIFY(w.isVisible());
         QVERIFY(!w.isMinimized());
+    }
+
+    // Closed without a tray, the program is still reached by its second start: the running
+    // copy's window comes back to the front, the second copy ends.
+    void secondStartBringsTheWindowBack()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        TrayServerWindow w({ QStringLiteral("Korvane电子秤流水接收程序"), QStringLiteral("b"),
+                             QStringLiteral("t"), QStringLiteral("KorvaneScaleTallypost"),
+                             QString(), QSize(905, 538) },
+                           LogStyle::Appended);
+        w.setAutoHide(false);
+        InstanceLock running(QStringLiteral("KorvaneTallypost"), m_dir.path());
+        QVERIFY(running.tryLock());
+        QVERIFY(running.listenForShow([&w] { w.bringToFront(); }));
+        w.show();
+        w.close();
+        QVERIFY(w.isMinimized());
+
+        InstanceLock second(QStringLiteral("KorvaneTallypost"), m_dir.path());
+        QVERIFY(!second.tryLock());
+        QVERIFY(second.askToShow());
+        QTRY_VERIFY(!w.isMinimized());
+        QVERIFY(w.isVisible());
     }
 
     void settingsWithoutServerInfo()
