@@ -8,6 +8,7 @@ packages=(
   postgresql-15 postgresql-client-15 libpq-dev
   python3-pyftpdlib xvfb xauth fonts-wqy-zenhei qt6-translations-l10n clang-format
   adb poppler-utils
+  libqt6sql6-odbc tdsodbc odbc-postgresql
 )
 missing=()
 for p in "${packages[@]}"; do

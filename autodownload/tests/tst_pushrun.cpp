@@ -342,9 +342,17 @@ private slots:
             QCOMPARE(resultOf(n), listed.contains(n) ? -1 : before);
     }
 
-    // The view: NULLs, blanks, commas and line breaks, through a data-link file to PostgreSQL.
+    // The view: NULLs, blanks, commas and line breaks, through a data-link file to PostgreSQL,
+    // straight or over ODBC (Qt's ODBC driver, the road of a shop's SQL Server with FreeTDS).
+    void databaseView_data()
+    {
+        QTest::addColumn<bool>("odbc");
+        QTest::newRow("PostgreSQL") << false;
+        QTest::newRow("ODBC") << true;
+    }
     void databaseView()
     {
+        QFETCH(bool, odbc);
         QSqlDatabase db = testdb::createEmptyDatabase("pushrun_view");
         QVERIFY(db.isOpen());
         testdb::exec(db,
@@ -367,13 +375,14 @@ private slots:
                      "byweight as PriceUnitByWeight from shop_items");
         const testdb::ServerInfo info = testdb::serverInfo();
         writeFile(m_app + "TransDBConn.udl",
-                  QString("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
-                          "Provider=PostgreSQL OLE DB Provider;Data Source=%1,%2;"
-                          "Initial Catalog=pushrun_view;User ID=%3\r\n")
-                          .arg(info.host)
-                          .arg(info.port)
-                          .arg(info.user)
-                          .toUtf8());
+                  odbc ? testdb::odbcDataLink("pushrun_view").toUtf8()
+                       : QString("[oledb]\r\n; Everything after this line is an OLE DB "
+                                 "initstring\r\nProvider=PostgreSQL OLE DB Provider;Data "
+                                 "Source=%1,%2;Initial Catalog=pushrun_view;User ID=%3\r\n")
+                                  .arg(info.host)
+                                  .arg(info.port)
+                                  .arg(info.user)
+                                  .toUtf8());
         m_settings.UserDataType = 2;
         m_run->run(true);
         checkDelivered({ 1, 2, 3 });
