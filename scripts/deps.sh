@@ -9,6 +9,7 @@ packages=(
   python3-pyftpdlib xvfb xauth fonts-wqy-zenhei qt6-translations-l10n clang-format
   adb poppler-utils
   xterm filezilla
+  libqt6sql6-odbc tdsodbc odbc-postgresql
 )
 missing=()
 for p in "${packages[@]}"; do

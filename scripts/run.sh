@@ -12,20 +12,46 @@ mapfile -t programs < <(grep -rhoP 'install\(TARGETS \K[A-Za-z0-9_]+' --include=
   core transfer products labeldesign recorddata import nettools servers autodownload tools finder \
   | sort -u)
 log=$(mktemp -t korvane-build.XXXXXX)
-echo "Building the programs (${#programs[@]}; the first build takes several minutes)..."
-if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_WERROR=ON >"$log" 2>&1 \
+build=${SUITE_BUILD_DIR:-build}
+
+# Reads a build's output (kept whole in the log) and prints a line at least every few seconds:
+# ninja's "[N/M]" as "step N of M", or that the step still runs while one file takes long.
+progress() {
+  local label=$1 line step="" last=$SECONDS
+  while :; do
+    if IFS= read -r -t 3 line; then
+      printf '%s\n' "$line" >>"$log"
+      [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]] && step="step ${BASH_REMATCH[1]} of ${BASH_REMATCH[2]}"
+      ((SECONDS - last < 3)) && continue
+    else
+      (($? > 128)) || break # end of the output; a time-out goes on waiting
+    fi
+    last=$SECONDS
+    printf '  %s: %s (%d s)\n' "$label" "${step:-working}" "$SECONDS"
+  done
+}
+
+# The first build configures without debug information (a third less to compile and link) and
+# builds only the programs: tests and benchmarks are built by scripts/test.sh.
+SECONDS=0
+if [ ! -f "$build/build.ninja" ]; then
+  echo "Configuring the build in $build..."
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_WERROR=ON \
+    -DSUITE_DEBUG_INFO=OFF 2>&1 | progress configuring \
     || { cat "$log" >&2; exit 1; }
 fi
-cmake --build build -j "${SUITE_JOBS:-$(nproc)}" --target "${programs[@]}" >>"$log" 2>&1 \
+echo "Building the programs (${#programs[@]}; the first build takes several minutes)..."
+cmake --build "$build" -j "${SUITE_JOBS:-$(nproc)}" --target "${programs[@]}" 2>&1 \
+  | progress building \
   || { tail -n 40 "$log" >&2; echo "Build failed; the whole log is $log" >&2; exit 1; }
+echo "Built in $SECONDS s."
 rm -f "$log"
 if [ "$(id -u)" = 0 ]; then default_home=/opt/korvane; else default_home=$HOME/Korvane; fi
 app=${KORVANE_HOME:-$default_home}
 echo "Installing into $app..."
 mkdir -p "$app"
 chmod 755 "$app"
-cmake --install build --prefix "$app" >/dev/null
+cmake --install "$build" --prefix "$app" >/dev/null
 echo "Preparing the database..."
 scripts/setup-db.sh "$app"
 echo "Starting Merchdesk."

@@ -14,8 +14,11 @@
 int main(int argc, char **argv)
 {
     InstanceLock lock(QStringLiteral("KorvanePushrun"));
-    if (!lock.tryLock())
+    if (!lock.tryLock()) {
+        // The running copy may sit minimised or in the tray: it comes to the front instead.
+        lock.askToShow();
         return 0;
+    }
 
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
@@ -38,6 +41,7 @@ int main(int argc, char **argv)
     TFrmMain FrmMain(DM);
     // Shown during the scheduled sends while ShowTransDialog is on.
     transferui::installProgressWindow(&FrmMain);
+    lock.listenForShow([&FrmMain] { FrmMain.bringToFront(); });
     FrmMain.show();
     return app.exec();
 }

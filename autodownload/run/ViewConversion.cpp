@@ -52,13 +52,6 @@ QString connectionFailed(const QString &why)
     return QStringLiteral("数据库连接异常！") + QStringLiteral("\r\n") + why;
 }
 
-bool isSqlServer(const QString &provider)
-{
-    const QString p = provider.toUpper();
-    return p.startsWith(QLatin1String("SQLOLEDB")) || p.startsWith(QLatin1String("SQLNCLI"))
-            || p.startsWith(QLatin1String("MSOLEDBSQL"));
-}
-
 // The view's connection, removed from Qt's list when the conversion ends.
 class ViewConnection
 {
@@ -73,31 +66,13 @@ public:
         }
         QSqlDatabase::removeDatabase(m_name);
     }
-    // False with *error when the data-link file cannot be read or the connection fails.
+    // False with *error when the data-link file cannot be read or the connection fails. The file
+    // names a PostgreSQL server, or an ODBC road (SQL Server through FreeTDS, another driver).
     bool open(const QString &udl, QString *error)
     {
         servers::DbSettings s;
         if (!servers::ReadDataLinkFile(udl, s, error))
             return false;
-        if (isSqlServer(s.provider)) {
-            if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC"))) {
-                *error = QStringLiteral("SQL Server data sources need Qt's ODBC driver (QODBC) "
-                                        "with FreeTDS, which is not installed");
-                return false;
-            }
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
-            db.setDatabaseName(QStringLiteral("DRIVER={FreeTDS};SERVER=%1;PORT=%2;DATABASE=%3;")
-                                       .arg(s.host)
-                                       .arg(s.port > 0 ? s.port : 1433)
-                                       .arg(s.database));
-            db.setUserName(s.user);
-            db.setPassword(s.password);
-            if (!db.open()) {
-                *error = db.lastError().text();
-                return false;
-            }
-            return true;
-        }
         QSqlDatabase db = servers::OpenServerConnection(m_name, s);
         if (!db.isOpen()) {
             *error = db.lastError().text();

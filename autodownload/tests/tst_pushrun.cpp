@@ -135,17 +135,20 @@ class tst_Pushrun : public QObject
     }
 
     // The database route, through a data-link file to the test server's database.
-    void useView(const QString &database)
+    // The view's database named by TransDBConn.udl: straight on PostgreSQL, or through the ODBC
+    // route a point-of-sale database takes.
+    void useView(const QString &database, bool odbc = false)
     {
         const testdb::ServerInfo info = testdb::serverInfo();
         writeFile(m_app + "TransDBConn.udl",
-                  QString("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
-                          "Provider=PostgreSQL OLE DB Provider;Data Source=%1,%2;"
-                          "Initial Catalog=%3;User ID=%4\r\n")
-                          .arg(info.host)
-                          .arg(info.port)
-                          .arg(database, info.user)
-                          .toUtf8());
+                  odbc ? testdb::odbcDataLink(database).toUtf8()
+                       : QString("[oledb]\r\n; Everything after this line is an OLE DB "
+                                 "initstring\r\nProvider=PostgreSQL OLE DB Provider;Data "
+                                 "Source=%1,%2;Initial Catalog=%3;User ID=%4\r\n")
+                                 .arg(info.host)
+                                 .arg(info.port)
+                                 .arg(database, info.user)
+                                 .toUtf8());
         m_settings.UserDataType = 2;
     }
 
@@ -358,9 +361,17 @@ private slots:
             QCOMPARE(resultOf(n), listed.contains(n) ? -1 : before);
     }
 
-    // The view: NULLs, blanks, commas and line breaks, through a data-link file to PostgreSQL.
+    // The view: NULLs, blanks, commas and line breaks, through a data-link file to PostgreSQL,
+    // straight or over ODBC (Qt's ODBC driver, the road of a shop's SQL Server with FreeTDS).
+    void databaseView_data()
+    {
+        QTest::addColumn<bool>("odbc");
+        QTest::newRow("PostgreSQL") << false;
+        QTest::newRow("ODBC") << true;
+    }
     void databaseView()
     {
+        QFETCH(bool, odbc);
         QSqlDatabase db = testdb::createEmptyDatabase("pushrun_view");
         QVERIFY(db.isOpen());
         testdb::exec(db,
@@ -381,7 +392,7 @@ private slots:
                      "sp_start as SpecialPriceStartDateTime, sp_end as "
                      "SpecialPriceEndDateTime, sp as SpecialPrice, unit as UnitByCount, "
                      "byweight as PriceUnitByWeight from shop_items");
-        useView("pushrun_view");
+        useView("pushrun_view", odbc);
         m_run->run(true);
         checkDelivered({ 1, 2, 3 });
         QCOMPARE(workFiles(), QStringList{ "kv_20210908060000000.txt" });

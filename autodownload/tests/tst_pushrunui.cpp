@@ -1,5 +1,6 @@
 // Pushrun's main window offscreen: the started state after the first show, stop and run by hand,
-// the log line, the transfer-dialog switch written to config.ini, close hides, exit asks.
+// the log line, the transfer-dialog switch written to config.ini, close minimises without a
+// tray, exit asks.
 #include "autodownload/ui/Unit_frmmain.h"
 #include "core/base/ProfileIni.h"
 #include "core/base/ShowMsg.h"
@@ -75,9 +76,12 @@ private slots:
                  QString("0"));
         QVERIFY(!dm.System.ShowTransDialog);
 
+        // Offscreen has no tray: the close box minimises instead of hiding for good.
         w.close();
-        QVERIFY(!w.isVisible());
-        w.show();
+        QVERIFY(w.isVisible());
+        QVERIFY(w.isMinimized());
+        w.bringToFront();
+        QVERIFY(!w.isMinimized());
         m_answer = msg::IDNO;
         child<QPushButton>(w, "btnExit")->click();
         QCOMPARE(m_msgs.last(), QString("确认要退出程序吗？"));

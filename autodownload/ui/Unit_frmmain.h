@@ -1,8 +1,8 @@
 #pragma once
 // Pushrun's main window ("Korvane电子秤数据自动下发程序"): start and stop the schedule, run now,
 // settings, exit; whether sends show the transfer dialog; start with the session; the log. It
-// hides a second after the start when it starts with the session, closing it only hides it,
-// and exit asks first.
+// hides a second after the start when it starts with the session, closing it only hides it
+// (minimises it without a tray), a second start brings it to the front, and exit asks first.
 
 #include "autodownload/run/PushrunRun.h"
 #include "autodownload/run/PushrunSchedule.h"
@@ -42,6 +42,8 @@ public:
     void chkShowTransDialogClick();
     void chkAutoStartClick();
     void ApplyTransferDialogMode();
+    // Shows the window from the tray or the task bar, in front (a second start asks for it).
+    void bringToFront() { m_tray->bringBack(); }
 
 protected:
     void showEvent(QShowEvent *event) override;

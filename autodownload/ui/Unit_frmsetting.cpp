@@ -129,9 +129,10 @@ TFrmSetting::TFrmSetting(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     btnFTPTest = form::button(source, "btnFTPTest", QStringLiteral("连接测试"));
     btnFTPTest->setToolTip(QStringLiteral("FTP连接测试。"));
     Label6 = form::label(source, "Label6",
-                         QStringLiteral("双击目录中TransDBConn.udl，配置好数据库连接，并确认已在"
-                                        "数据库中创建好了数据视图View_KorvaneGetPlu（参见程序数"
-                                        "据视图创建说明）。"));
+                         QStringLiteral("用文本编辑器打开程序目录中的TransDBConn.udl，写好数据库"
+                                        "连接（格式见README.md“数据链接文件”），并确认已在数据"
+                                        "库中创建好了数据视图View_KorvaneGetPlu（13列，同见"
+                                        "README.md）。"));
     Label6->setWordWrap(true);
     btnDBConnTest = form::button(source, "btnDBConnTest", QStringLiteral("连接测试"));
     btnDBConnTest->setToolTip(QStringLiteral("数据库连接测试。"));

@@ -267,6 +267,36 @@ private slots:
         QVERIFY(again.tryLock());
     }
 
+    // A second start asks the running copy to show its window; the socket goes with the copy,
+    // and one left by a copy that crashed is replaced by the next.
+    void instanceLockSecondStartAsksToShow()
+    {
+        const QString sock = m_dir.filePath("KorvanePushrun.sock");
+        {
+            QFile stale(sock);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+        }
+        {
+            InstanceLock first("KorvanePushrun", m_dir.path());
+            QVERIFY(first.tryLock());
+            QCOMPARE(first.socketPath(), sock);
+            int shown = 0;
+            QVERIFY(first.listenForShow([&] { ++shown; }));
+            QCOMPARE(fileMode(sock) & 077, 0); // this user only
+
+            InstanceLock second("KorvanePushrun", m_dir.path());
+            QVERIFY(!second.tryLock());
+            QVERIFY(!second.listenForShow([] {}));
+            QVERIFY(second.askToShow());
+            QTRY_COMPARE(shown, 1);
+            QVERIFY(second.askToShow());
+            QTRY_COMPARE(shown, 2);
+        }
+        QVERIFY(!QFile::exists(sock));
+        InstanceLock late("KorvanePushrun", m_dir.path());
+        QVERIFY(!late.askToShow());
+    }
+
     void instanceLockReleasedWhenHolderIsKilled()
     {
         int fds[2];

@@ -20,8 +20,11 @@ int main(int argc, char **argv)
     // Before the database password is read into memory.
     process::disableCoreDumps();
     InstanceLock lock(QStringLiteral("KorvaneScaleFetchpost"));
-    if (!lock.tryLock())
+    if (!lock.tryLock()) {
+        // The running copy may sit minimised or in the tray: it comes to the front instead.
+        lock.askToShow();
         return 0;
+    }
 
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
@@ -71,6 +74,7 @@ int main(int argc, char **argv)
         }
         gui.close();
     };
+    lock.listenForShow([&FrmMain] { FrmMain.bringToFront(); });
     FrmMain.show();
     return app.exec();
 }

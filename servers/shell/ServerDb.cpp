@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace servers {
@@ -48,6 +49,134 @@ DbSettings ReadDbSection(const QString &iniPath, const DbSection &defaults)
     return s;
 }
 
+namespace {
+
+// Splits a connection string into its key=value parts, in order. quoteChars are the quotes a
+// value may be enclosed in: "" and '' in OLE DB strings (a doubled quote stands for itself),
+// {} in ODBC strings (a doubled } stands for itself). Keys are lower case and trimmed.
+QList<std::pair<QString, QString>> splitConnectionString(const QString &text, bool odbc)
+{
+    QList<std::pair<QString, QString>> out;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const qsizetype eq = text.indexOf(u'=', i);
+        const qsizetype semi = text.indexOf(u';', i);
+        if (eq < 0 || (semi >= 0 && semi < eq)) {
+            if (semi < 0)
+                break;
+            i = semi + 1; // a part without a value
+            continue;
+        }
+        const QString key = text.mid(i, eq - i).trimmed().toLower();
+        i = eq + 1;
+        while (i < n && text[i] == u' ')
+            ++i;
+        QString value;
+        const QChar open = i < n ? text[i] : QChar();
+        const QChar close = odbc ? (open == u'{' ? QChar(u'}') : QChar())
+                                 : (open == u'"' || open == u'\'' ? open : QChar());
+        if (!close.isNull()) {
+            ++i;
+            while (i < n) {
+                if (text[i] == close) {
+                    if (i + 1 < n && text[i + 1] == close) {
+                        value += close;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text[i++];
+            }
+            const qsizetype next = text.indexOf(u';', i);
+            i = next < 0 ? n : next + 1;
+        } else {
+            const qsizetype next = text.indexOf(u';', i);
+            value = text.mid(i, (next < 0 ? n : next) - i).trimmed();
+            i = next < 0 ? n : next + 1;
+        }
+        if (!key.isEmpty())
+            out.append({ key, value });
+    }
+    return out;
+}
+
+// What a data-link file names; a value it does not name stays empty.
+struct LinkValues
+{
+    std::optional<QString> host, database, user, password;
+    std::optional<int> port;
+    QString provider, dataSource, extended;
+    QString driver, dsn, options; // of the ODBC string
+};
+
+// "host", "host,port" or "host:port"; a named SQL Server instance "host\name" stays whole.
+void takeServer(const QString &value, LinkValues &out)
+{
+    QString host = value;
+    const qsizetype sep = host.indexOf(QRegularExpression(QStringLiteral("[,:]")));
+    if (sep > 0) {
+        bool ok = false;
+        const int p = host.mid(sep + 1).trimmed().toInt(&ok);
+        if (ok)
+            out.port = p;
+        host = host.left(sep);
+    }
+    out.host = host.trimmed();
+}
+
+void takePort(const QString &value, LinkValues &out)
+{
+    bool ok = false;
+    const int p = value.trimmed().toInt(&ok);
+    if (ok)
+        out.port = p;
+}
+
+// The inner ODBC string of an MSDASQL data-link file.
+void takeOdbcProperties(const QString &text, LinkValues &out)
+{
+    for (const auto &[key, value] : splitConnectionString(text, true)) {
+        if (key == u"driver")
+            out.driver = value;
+        else if (key == u"dsn")
+            out.dsn = value;
+        else if (key == u"server" || key == u"servername" || key == u"host")
+            takeServer(value, out);
+        else if (key == u"port")
+            takePort(value, out);
+        else if (key == u"database")
+            out.database = value;
+        else if (key == u"uid" || key == u"username")
+            out.user = value;
+        else if (key == u"pwd" || key == u"password")
+            out.password = openPassword(value);
+        else
+            out.options += key + u'=' + value + u';';
+    }
+}
+
+bool isSqlServerProvider(const QString &provider)
+{
+    const QString p = provider.trimmed().toUpper();
+    return p.startsWith(QLatin1String("SQLOLEDB")) || p.startsWith(QLatin1String("SQLNCLI"))
+            || p.startsWith(QLatin1String("MSOLEDBSQL"));
+}
+
+// An ODBC value, in braces where it holds a character that would end it.
+QString odbcValue(const QString &v)
+{
+    if (!v.contains(QRegularExpression(QStringLiteral("[;{}=\\s]"))) && !v.isEmpty())
+        return v;
+    QString inner = v;
+    inner.replace(u'}', QStringLiteral("}}"));
+    return u'{' + inner + u'}';
+}
+
+} // namespace
+
 bool ReadDataLinkFile(const QString &path, DbSettings &out, QString *error)
 {
     QFile f(path);
@@ -67,52 +196,98 @@ bool ReadDataLinkFile(const QString &path, DbSettings &out, QString *error)
         const std::u16string u = text::gbkToUtf16(std::string(raw.constData(), size_t(raw.size())));
         text = QString::fromStdU16String(u);
     }
+    LinkValues v;
     for (const QString &rawLine : text.split(u'\n')) {
         const QString line = rawLine.trimmed();
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'['))
             continue;
-        for (const QString &part : line.split(u';')) {
-            const qsizetype eq = part.indexOf(u'=');
-            if (eq <= 0)
-                continue;
-            const QString key = part.left(eq).trimmed().toLower();
-            QString value = part.mid(eq + 1).trimmed();
-            if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
-                value = value.mid(1, value.size() - 2);
-            if (key == u"data source" || key == u"server" || key == u"host") {
-                const qsizetype sep = value.indexOf(QRegularExpression(QStringLiteral("[,:]")));
-                if (sep > 0) {
-                    bool ok = false;
-                    const int p = value.mid(sep + 1).toInt(&ok);
-                    if (ok)
-                        out.port = p;
-                    value = value.left(sep);
-                }
-                out.host = value;
-            } else if (key == u"port") {
-                bool ok = false;
-                const int p = value.toInt(&ok);
-                if (ok)
-                    out.port = p;
-            } else if (key == u"initial catalog" || key == u"database") {
-                out.database = value;
-            } else if (key == u"user id" || key == u"uid" || key == u"user") {
-                out.user = value;
-            } else if (key == u"provider") {
-                out.provider = value;
-            } else if (key == u"password" || key == u"pwd") {
-                out.password = openPassword(value);
-            }
+        for (const auto &[key, value] : splitConnectionString(line, false)) {
+            if (key == u"provider")
+                v.provider = value;
+            else if (key == u"data source" || key == u"server" || key == u"host")
+                v.dataSource = value;
+            else if (key == u"extended properties")
+                v.extended = value;
+            else if (key == u"port")
+                takePort(value, v);
+            else if (key == u"initial catalog" || key == u"database")
+                v.database = value;
+            else if (key == u"user id" || key == u"uid" || key == u"user")
+                v.user = value;
+            else if (key == u"password" || key == u"pwd")
+                v.password = openPassword(value);
         }
+    }
+    out.provider = v.provider;
+    if (v.provider.trimmed().toUpper().startsWith(QLatin1String("MSDASQL"))) {
+        // ODBC's own provider: Data Source is a data source name, the rest is in the ODBC string.
+        v.dsn = v.dataSource;
+        takeOdbcProperties(v.extended, v);
+        if (v.driver.isEmpty() && v.dsn.isEmpty())
+            v.driver = QStringLiteral("PostgreSQL Unicode");
+    } else {
+        if (!v.dataSource.isEmpty())
+            takeServer(v.dataSource, v);
+        if (isSqlServerProvider(v.provider))
+            v.driver = QStringLiteral("FreeTDS");
+    }
+    out.portGiven = v.port.has_value();
+    if (!v.driver.isEmpty() || !v.dsn.isEmpty()) {
+        // An outside database: only what the file names, the driver has its own defaults.
+        out.odbcDriver = v.driver;
+        out.odbcDsn = v.dsn;
+        out.odbcOptions = v.options;
+        out.host = v.host.value_or(QString());
+        out.port = v.port.value_or(0);
+        out.database = v.database.value_or(QString());
+        out.user = v.user.value_or(QString());
+        out.password = v.password.value_or(QString());
+    } else {
+        out.host = v.host.value_or(out.host);
+        out.port = v.port.value_or(out.port);
+        out.database = v.database.value_or(out.database);
+        out.user = v.user.value_or(out.user);
+        out.password = v.password.value_or(out.password);
     }
     out.source = path;
     return true;
+}
+
+QString OdbcConnectionString(const DbSettings &s)
+{
+    QString c = s.odbcDsn.isEmpty() ? QStringLiteral("DRIVER={") + s.odbcDriver + u'}' + u';'
+                                    : QStringLiteral("DSN=") + odbcValue(s.odbcDsn) + u';';
+    if (!s.host.isEmpty() && s.odbcDsn.isEmpty())
+        c += QStringLiteral("SERVER=") + odbcValue(s.host) + u';';
+    // A named instance (host\name) is found by its name, not by a port.
+    if (s.portGiven && !s.host.contains(u'\\'))
+        c += QStringLiteral("PORT=") + QString::number(s.port) + u';';
+    if (!s.database.isEmpty())
+        c += QStringLiteral("DATABASE=") + odbcValue(s.database) + u';';
+    if (!s.user.isEmpty())
+        c += QStringLiteral("UID=") + odbcValue(s.user) + u';';
+    if (!s.password.isEmpty())
+        c += QStringLiteral("PWD=") + odbcValue(s.password) + u';';
+    // FreeTDS hands texts over in the client character set: names in Chinese need UTF-8.
+    if (s.odbcDriver.compare(QLatin1String("FreeTDS"), Qt::CaseInsensitive) == 0
+        && !s.odbcOptions.contains(QLatin1String("clientcharset="), Qt::CaseInsensitive))
+        c += QStringLiteral("ClientCharset=UTF-8;");
+    return c + s.odbcOptions;
 }
 
 QSqlDatabase OpenServerConnection(const QString &connectionName, const DbSettings &settings)
 {
     if (QSqlDatabase::contains(connectionName))
         QSqlDatabase::removeDatabase(connectionName);
+    if (settings.usesOdbc()) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connectionName);
+        // The account travels inside the connection string (braced where it needs to be);
+        // the driver would add it unquoted.
+        db.setDatabaseName(OdbcConnectionString(settings));
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=3"));
+        db.open();
+        return db;
+    }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     db.setHostName(settings.host);
     db.setPort(settings.port);
@@ -205,6 +380,9 @@ namespace {
 // answer pg_isready gives, without logging in.
 bool serverStillStarting(const DbSettings &db)
 {
+    // Only the suite's own PostgreSQL server is waited for; ODBC gives no such answer.
+    if (db.usesOdbc())
+        return false;
     const QByteArray host = db.host.toUtf8();
     const QByteArray port = QByteArray::number(db.port);
     const QByteArray name = db.database.toUtf8();

@@ -1,7 +1,8 @@
 #pragma once
 // The database connection of a tray server: the DB section of config.ini (read, never written
-// back), or a data-link file beside the program that names another PostgreSQL server.
-// Each thread that queries opens its own connection from these settings.
+// back), or a data-link file beside the program that names another PostgreSQL server or, through
+// ODBC, an outside point-of-sale database (SQL Server through FreeTDS, or any installed ODBC
+// driver). Each thread that queries opens its own connection from these settings.
 
 #include "core/base/DbSection.h"
 #include "core/base/PgHandle.h"
@@ -25,6 +26,15 @@ struct DbSettings : DbSection
     explicit DbSettings(const DbSection &section) : DbSection(section) { }
     QString source; // "config.ini" or the data-link file, for messages
     QString provider; // the data-link file's Provider value (empty for config.ini)
+    // Set when the connection goes through Qt's ODBC driver: the ODBC driver's name as
+    // odbcinst.ini registers it (FreeTDS for the SQL Server providers), or a data source name.
+    QString odbcDriver;
+    QString odbcDsn;
+    bool portGiven = false; // the file names a port (ODBC: otherwise the driver's own default)
+    // Further ODBC options of the file ("key=value;" each), passed on as they stand.
+    QString odbcOptions;
+
+    bool usesOdbc() const { return !odbcDriver.isEmpty() || !odbcDsn.isEmpty(); }
 };
 
 // The DB section of the given config.ini over the program's defaults (see DbSection::read). The
@@ -33,12 +43,23 @@ DbSettings ReadDbSection(const QString &iniPath, const DbSection &defaults);
 
 // A data-link file: an OLE DB init string ("Data Source=host[,port];Initial Catalog=db;
 // User ID=u;Password=p", also Server/Host, Port, Database, UID, PWD), in UTF-16 with a byte-order
-// mark as the Windows editor writes it, or in 8-bit text. Keys are case-insensitive; values
-// missing from the file keep the defaults above; Provider is kept as it stands. False when the
-// file cannot be read.
+// mark as the Windows editor writes it, or in 8-bit text. Keys are case-insensitive; values may
+// be quoted with " or '. The provider picks the road:
+//   SQLOLEDB, SQLNCLI*, MSOLEDBSQL*  SQL Server, through ODBC with the FreeTDS driver
+//   MSDASQL*                         ODBC: the driver and server in Extended Properties
+//                                    ("DRIVER={PostgreSQL Unicode};SERVER=..;PORT=..;
+//                                    DATABASE=..;UID=..;PWD=..;" and driver options), or the
+//                                    data source name in Data Source
+//   anything else, or none           PostgreSQL, straight
+// For PostgreSQL, values missing from the file keep the defaults above. A password may be
+// stored protected ("enc1:"). False when the file cannot be read.
 bool ReadDataLinkFile(const QString &path, DbSettings &out, QString *error = nullptr);
 
-// Adds a QPSQL connection of this name (replacing an old one) and tries to open it once.
+// The ODBC connection string of settings that use ODBC, password included: never log it.
+QString OdbcConnectionString(const DbSettings &settings);
+
+// Adds a connection of this name (replacing an old one): QPSQL, or QODBC for settings that use
+// ODBC. Tries to open it once.
 QSqlDatabase OpenServerConnection(const QString &connectionName, const DbSettings &settings);
 
 // PQexecPrepared, except that the answer may first be waited for by polling the connection for

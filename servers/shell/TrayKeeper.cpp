@@ -26,11 +26,8 @@ TrayKeeper::TrayKeeper(QWidget *window, const QIcon &icon, const QString &toolTi
 
     connect(m_icon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) {
-                    m_window->showNormal();
-                    m_window->raise();
-                    m_window->activateWindow();
-                }
+                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
+                    bringBack();
             });
     connect(m_timer, &QTimer::timeout, this, [this] {
         if (hideAfterStart && !hideAfterStart())
@@ -41,6 +38,13 @@ TrayKeeper::TrayKeeper(QWidget *window, const QIcon &icon, const QString &toolTi
             m_window->hide();
     });
     window->installEventFilter(this);
+}
+
+void TrayKeeper::bringBack()
+{
+    m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
 }
 
 void TrayKeeper::startHideTimer()
@@ -74,7 +78,11 @@ bool TrayKeeper::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Close && !m_exiting) {
         event->ignore();
-        m_window->hide();
+        // A hidden window without a tray icon could only be ended by killing the program.
+        if (QSystemTrayIcon::isSystemTrayAvailable() && m_icon->isVisible())
+            m_window->hide();
+        else
+            m_window->showMinimized();
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -1,8 +1,9 @@
 #pragma once
 // What every tray program's window does with the tray: the icon (TrayIcon1) brings the window
-// back, the window hides into the tray a second after its start (Timer1; minimised where there
-// is no tray), closing the window only hides it, and exit asks first, stops the program's work
-// and ends the program. The servers' window and Pushrun's window both keep theirs here.
+// back, the window hides into the tray a second after its start (Timer1; it stays where there is
+// no tray), closing the window only hides it (minimises it where there is no tray, so it stays in
+// reach), and exit asks first, stops the program's work and ends the program. The servers' window
+// and Pushrun's window both keep theirs here.
 
 #include <QIcon>
 #include <QObject>
@@ -27,6 +28,9 @@ public:
     void startHideTimer();
     // Asked when the second is over; the window stays when it answers false.
     std::function<bool()> hideAfterStart;
+    // Brings the window back from the tray or the task bar and to the front: the tray icon, and
+    // a second start of the program (InstanceLock::listenForShow).
+    void bringBack();
     // Shows the balloon when the icon is in the tray.
     void showBalloon(const QString &title, const QString &text);
 

@@ -108,6 +108,11 @@ void TrayServerWindow::showEvent(QShowEvent *event)
         m_tray->startHideTimer();
 }
 
+void TrayServerWindow::bringToFront()
+{
+    m_tray->bringBack();
+}
+
 void TrayServerWindow::btnStartClick()
 {
     if (!btnStart->isEnabled())

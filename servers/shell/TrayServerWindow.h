@@ -1,8 +1,8 @@
 #pragma once
 // The window of a tray server: buttons 启动 / 退出 (and 设置 where the server has settings), the
 // check box for the start with the session, the log memo, and the tray icon. The window shows
-// for one second after the start and then lives in the tray; closing it only hides it; exit
-// asks first, stops the worker and ends the program.
+// for one second after the start and then lives in the tray; closing it only hides it (minimises
+// it without a tray); exit asks first, stops the worker and ends the program.
 
 #include "servers/shell/LogFeed.h"
 #include "servers/shell/LogMemo.h"
@@ -67,6 +67,9 @@ public:
     LogMemo &logMemo() { return m_log; }
     // The program path the autostart entry names.
     void setProgramPath(const QString &path) { m_programPath = path; }
+
+    // Shows the window from the tray or the task bar, in front (a second start asks for it).
+    void bringToFront();
 
     void btnStartClick();
     void btnExitClick();

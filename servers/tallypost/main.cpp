@@ -19,8 +19,11 @@ int main(int argc, char **argv)
     // Before the database password is read into memory.
     process::disableCoreDumps();
     InstanceLock lock(QStringLiteral("KorvaneTallypost"));
-    if (!lock.tryLock())
+    if (!lock.tryLock()) {
+        // The running copy may sit minimised or in the tray: it comes to the front instead.
+        lock.askToShow();
         return 0;
+    }
 
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
@@ -54,6 +57,7 @@ int main(int argc, char **argv)
     FrmMain.followServer(server);
     FrmMain.onStart = [&] { server.start(quint16(settings.FlowServerPort)); };
     FrmMain.onStop = [&] { server.stop(); };
+    lock.listenForShow([&FrmMain] { FrmMain.bringToFront(); });
     FrmMain.show();
     return app.exec();
 }

@@ -1,11 +1,19 @@
 // Look-ups in point-of-sale databases (思迅 supermarket and new-retail editions, 方象5000) on
 // PostgreSQL tables shaped like theirs: item numbers as texts, branch and special prices,
 // promotion plans, discount forms, and the date, time and weekday windows at a fixed clock.
+// Every case runs twice: straight on PostgreSQL, and through a data-link file over ODBC (Qt's
+// ODBC driver with the PostgreSQL ODBC driver), the road a shop's SQL Server takes with FreeTDS.
 #include "servers/lookup/UserPluLookup.h"
+#include "servers/shell/ServerDb.h"
 
 #include "tests/support/TestDb.h"
 
+#include <QFile>
+#include <QSqlError>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <stdexcept>
 
 using namespace servers;
 
@@ -35,9 +43,34 @@ class tst_PosLookup : public QObject
 {
     Q_OBJECT
 
-    QSqlDatabase m_db;
+    const bool m_odbc;
+    QTemporaryDir m_linkDir;
+    QSqlDatabase m_db; // the test's own connection, for the tables
+    QSqlDatabase m_route; // the look-ups' connection
     QStringList m_log;
     std::unique_ptr<UserPluLookup> m_lookup;
+
+    // The look-ups' connection to a test database: the test's own, or one opened from a
+    // data-link file over ODBC.
+    QSqlDatabase lookupConnection(const QString &name)
+    {
+        if (!m_odbc)
+            return QSqlDatabase::database(name, false);
+        const QString path = m_linkDir.filePath(QStringLiteral("SysDBConn.udl"));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the data-link file");
+        f.write(testdb::odbcDataLink(name).toUtf8());
+        f.close();
+        DbSettings settings;
+        if (!ReadDataLinkFile(path, settings) || !settings.usesOdbc())
+            throw std::runtime_error("the data-link file does not name ODBC");
+        QSqlDatabase db = OpenServerConnection(QStringLiteral("odbc-") + name, settings);
+        if (!db.isOpen() || db.driverName() != QLatin1String("QODBC"))
+            throw std::runtime_error(
+                    ("no ODBC connection: " + db.lastError().text()).toStdString());
+        return db;
+    }
 
     int lookup(int userDbType, uint32_t number, PluItem &item, int priceChangeFlag = 0)
     {
@@ -45,10 +78,16 @@ class tst_PosLookup : public QObject
         return m_lookup->LookupUserPlu(number, 2, item, settingsOf(userDbType, priceChangeFlag));
     }
 
+public:
+    explicit tst_PosLookup(bool odbc) : m_odbc(odbc) { }
+
 private slots:
     void initTestCase()
     {
-        m_db = testdb::createDatabase(QStringLiteral("tst_poslookup"));
+        const QString name =
+                m_odbc ? QStringLiteral("tst_poslookup_odbc") : QStringLiteral("tst_poslookup");
+        QVERIFY(m_linkDir.isValid());
+        m_db = testdb::createDatabase(name);
         const char *rows[] = {
             // 思迅: items of both editions in one table.
             "create table t_bd_item_info (item_no varchar(20), item_name varchar(40), "
@@ -126,10 +165,17 @@ private slots:
         };
         for (const char *sql : rows)
             testdb::exec(m_db, QString::fromUtf8(sql));
-        m_lookup = std::make_unique<UserPluLookup>(m_db, [this](const QString &l) { m_log << l; });
+        m_route = lookupConnection(name);
+        m_lookup =
+                std::make_unique<UserPluLookup>(m_route, [this](const QString &l) { m_log << l; });
         m_lookup->setServerClock([] { return FixedNow; });
     }
-    void cleanupTestCase() { m_lookup.reset(); }
+    void cleanupTestCase()
+    {
+        m_lookup.reset();
+        m_route.close();
+        m_db.close();
+    }
     void init() { m_log.clear(); }
 
     void siXunPrices_data()
@@ -251,7 +297,7 @@ private slots:
     // Without a fixed clock the windows follow the database server's own time.
     void serverClock()
     {
-        UserPluLookup lookup(m_db, [this](const QString &l) { m_log << l; });
+        UserPluLookup lookup(m_route, [this](const QString &l) { m_log << l; });
         testdb::exec(m_db,
                      QStringLiteral("insert into t_bd_item_info values "
                                     "('120', 'today', 5.00, 1, 'kg', 1, 0, 0, 0, 0, 0, 0), "
@@ -283,9 +329,12 @@ private slots:
     {
         QFETCH(int, type);
         QFETCH(int, lines);
-        QSqlDatabase empty = testdb::createDatabase(QStringLiteral("tst_poslookup_empty"));
+        const QString name = m_odbc ? QStringLiteral("tst_poslookup_empty_odbc")
+                                    : QStringLiteral("tst_poslookup_empty");
+        QSqlDatabase empty = testdb::createDatabase(name);
+        QSqlDatabase route = lookupConnection(name);
         {
-            UserPluLookup lookup(empty, [this](const QString &l) { m_log << l; });
+            UserPluLookup lookup(route, [this](const QString &l) { m_log << l; });
             PluItem item;
             QCOMPARE(lookup.LookupUserPlu(101, 2, item, settingsOf(type)), -1);
             QCOMPARE(m_log.size(), lines);
@@ -305,9 +354,17 @@ private slots:
             if (type == 3)
                 QCOMPARE(lookup.LookupUserPlu(101, 2, item, settingsOf(type)), 1);
         }
+        route.close();
         empty.close();
     }
 };
 
-QTEST_GUILESS_MAIN(tst_PosLookup)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    tst_PosLookup straight(false);
+    tst_PosLookup odbc(true);
+    const int failedStraight = QTest::qExec(&straight, argc, argv);
+    return failedStraight + QTest::qExec(&odbc, argc, argv);
+}
 #include "tst_poslookup.moc"

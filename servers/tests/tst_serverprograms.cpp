@@ -1,5 +1,6 @@
 // The tray programs themselves, Tallypost and Fetchpost side by side as a shop runs them: under
-// a flood of datagrams from the network, and started together while the database recovers.
+// a flood of datagrams from the network, started together while the database recovers, and
+// Fetchpost answering from a point-of-sale database named by its data-link file over ODBC.
 #include "tests/support/TestDb.h"
 
 #include "UdpTestClient.h"
@@ -97,6 +98,12 @@ public:
         return m_process.waitForStarted();
     }
     bool running() const { return m_process.state() == QProcess::Running; }
+    // A file beside the program.
+    bool addFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(m_dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
     qint64 pid() const { return m_process.processId(); }
 
 private:
@@ -222,6 +229,53 @@ private slots:
         QVERIFY2(answer.elapsed() < 1000, qPrintable(QString::number(answer.elapsed())));
         QVERIFY2(tallyPeak - tallyBefore < 64 * 1024, qPrintable(QString::number(tallyPeak)));
         QVERIFY2(fetchPeak - fetchBefore < 64 * 1024, qPrintable(QString::number(fetchPeak)));
+    }
+
+    // SysDBConn.udl beside Fetchpost: the connection goes through ODBC (here the PostgreSQL ODBC
+    // driver, for a shop FreeTDS to its SQL Server) and the look-ups of type 4 read the
+    // point-of-sale view; the DB section of config.ini, pointing nowhere, is not used.
+    void fetchpostThroughDataLinkFile()
+    {
+        testdb::exec(
+                m_db,
+                QStringLiteral("create table view_pluinfo (pluNr integer, EAN text, Name1 text, "
+                               "Name2 text, UnitPrice1 numeric(10,2), UnitPrice2 numeric(10,2), "
+                               "PluType integer, WeightPriceUnit integer, CountUnit text, "
+                               "DepartmentNr integer, LabelNr1 integer, LabelNr2 integer, "
+                               "ChangePriceFlag integer, DiscountFlag integer, "
+                               "PrintPacketDateFlag integer, PrintSellByDateFlag integer, "
+                               "PrintSellByDateoffset integer, PrintUseByDateFlag integer, "
+                               "PrintUseByDateoffset integer, TraceablityPrintFlag integer, "
+                               "ExtractTextNr integer, NFNr integer)"));
+        testdb::exec(m_db,
+                     QStringLiteral("insert into view_pluinfo values (77, '6900077', '梨', '', "
+                                    "4.25, 0, 0, 1, 'kg', 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "
+                                    "0)"));
+        Program fetch(QStringLiteral("Fetchpost"),
+                      "[DB]\r\nServerIP=127.0.0.1\r\nPORT=1\r\n[ServerInfo]\r\nLocalServerPort="
+                              + QByteArray::number(m_fetchPort) + "\r\nUserDBType=4\r\n");
+        QVERIFY(fetch.addFile(QStringLiteral("SysDBConn.udl"),
+                              testdb::odbcDataLink(QStringLiteral("tst_serverprograms")).toUtf8()));
+        QVERIFY(fetch.start());
+        UdpTestClient c;
+        QByteArray answer;
+        QElapsedTimer t;
+        t.start();
+        while (answer.isEmpty() && fetch.running() && t.elapsed() < 20000)
+            answer = c.request(m_fetchPort, lookup(77), 300);
+        QCOMPARE(answer.size(), 286);
+        const auto le32 = [&](int at) {
+            return uint32_t(uint8_t(answer[at])) | uint32_t(uint8_t(answer[at + 1])) << 8
+                    | uint32_t(uint8_t(answer[at + 2])) << 16
+                    | uint32_t(uint8_t(answer[at + 3])) << 24;
+        };
+        QCOMPARE(le32(16), 77u);
+        QCOMPARE(answer.mid(20, 7), QByteArray("6900077"));
+        QCOMPARE(le32(16 + 46), 850u); // weighed: twice 4.25
+        // Not in the view: the answer of no product.
+        answer = c.request(m_fetchPort, lookup(78), 1000);
+        QCOMPARE(answer.size(), 286);
+        QCOMPARE(le32(16), 0u);
     }
 
     // A power cut after a large write: the cluster replays its log while both programs start at

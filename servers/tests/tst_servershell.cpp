@@ -1,5 +1,6 @@
 // The tray-server shell and Fetchpost's settings: log memo limits, autostart entry, hide on
 // close and exit asking first, settings files, data-link files and the settings dialog.
+#include "core/base/InstanceLock.h"
 #include "core/base/ShowMsg.h"
 #include "servers/fetchpost/Unit_frmuserdb.h"
 #include "servers/lookup/LookupSettings.h"
@@ -169,9 +170,12 @@ private slots:
         QCOMPARE(starts, 1);
         w.btnStartClick();
         QCOMPARE(starts, 1);
+        // Offscreen has no tray: the close box minimises, the window stays in reach.
         w.close();
-        QVERIFY(!w.isVisible());
-        w.show();
+        QVERIFY(w.isVisible());
+        QVERIFY(w.isMinimized());
+        w.bringToFront();
+        QVERIFY(!w.isMinimized());
         m_answer = msg::IDNO;
         w.btnExitClick();
         QCOMPARE(m_messages, QStringList({ QStringLiteral("确认要退出程序吗？") }));
@@ -199,6 +203,30 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 3000);
         QVERIFY(w.isVisible());
         QVERIFY(!w.isMinimized());
+    }
+
+    // Closed without a tray, the program is still reached by its second start: the running
+    // copy's window comes back to the front, the second copy ends.
+    void secondStartBringsTheWindowBack()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        TrayServerWindow w({ QStringLiteral("Korvane电子秤流水接收程序"), QStringLiteral("b"),
+                             QStringLiteral("t"), QStringLiteral("KorvaneScaleTallypost"),
+                             QString(), QSize(905, 538) },
+                           LogStyle::Appended);
+        w.setAutoHide(false);
+        InstanceLock running(QStringLiteral("KorvaneTallypost"), m_dir.path());
+        QVERIFY(running.tryLock());
+        QVERIFY(running.listenForShow([&w] { w.bringToFront(); }));
+        w.show();
+        w.close();
+        QVERIFY(w.isMinimized());
+
+        InstanceLock second(QStringLiteral("KorvaneTallypost"), m_dir.path());
+        QVERIFY(!second.tryLock());
+        QVERIFY(second.askToShow());
+        QTRY_VERIFY(!w.isMinimized());
+        QVERIFY(w.isVisible());
     }
 
     void settingsWithoutServerInfo()
@@ -241,6 +269,54 @@ private slots:
         QCOMPARE(db.database, QStringLiteral("posdb"));
         QCOMPARE(db.user, QStringLiteral("pos"));
         QCOMPARE(db.password, QStringLiteral("s3cret"));
+        QVERIFY(!db.usesOdbc());
+    }
+
+    // The provider picks the road; the ODBC connection string carries what the file names, an
+    // account with the characters that would end a value in braces.
+    void dataLinkFileRoads_data()
+    {
+        QTest::addColumn<QString>("initString");
+        QTest::addColumn<QString>("odbc"); // empty: PostgreSQL straight
+        QTest::newRow("SQL Server, host and port")
+                << "Provider=SQLOLEDB.1;Password=pass;Persist Security Info=True;User ID=sa;"
+                   "Initial Catalog=hbposv9;Data Source=192.168.1.10,1433"
+                << "DRIVER={FreeTDS};SERVER=192.168.1.10;PORT=1433;DATABASE=hbposv9;UID=sa;"
+                   "PWD=pass;ClientCharset=UTF-8;";
+        QTest::newRow("SQL Server, named instance, quoted password")
+                << "Provider=SQLNCLI11.1;Data Source=POS\\SQLEXPRESS;Initial Catalog=fx5000;"
+                   "User ID=fx;Password=\"a;b}c\""
+                << "DRIVER={FreeTDS};SERVER=POS\\SQLEXPRESS;DATABASE=fx5000;UID=fx;"
+                   "PWD={a;b}}c};ClientCharset=UTF-8;";
+        QTest::newRow("ODBC driver in Extended Properties")
+                << "Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\""
+                   "DRIVER={PostgreSQL Unicode};SERVER=10.0.0.4;PORT=5432;DATABASE=shop;UID=r;"
+                   "PWD={x;y};SSLmode=disable\""
+                << "DRIVER={PostgreSQL Unicode};SERVER=10.0.0.4;PORT=5432;DATABASE=shop;UID=r;"
+                   "PWD={x;y};sslmode=disable;";
+        QTest::newRow("ODBC data source name")
+                << "Provider=MSDASQL.1;Data Source=possys;User ID=u;Password=p"
+                << "DSN=possys;UID=u;PWD=p;";
+        QTest::newRow("no provider") << "Data Source=10.0.0.4;Initial Catalog=shop"
+                                     << "";
+    }
+    void dataLinkFileRoads()
+    {
+        QFETCH(QString, initString);
+        QFETCH(QString, odbc);
+        const QString path = m_dir.filePath(QStringLiteral("TransDBConn.udl"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
+                + initString.toUtf8() + "\r\n");
+        f.close();
+        DbSettings db;
+        QVERIFY(ReadDataLinkFile(path, db));
+        QCOMPARE(db.usesOdbc(), !odbc.isEmpty());
+        if (db.usesOdbc())
+            QCOMPARE(OdbcConnectionString(db), odbc);
+        else
+            QCOMPARE(db.host, QStringLiteral("10.0.0.4"));
     }
 
     void settingsDialog()

@@ -83,6 +83,18 @@ QSqlDatabase createEmptyDatabase(const QString &name)
     return openConnection(name, dbName);
 }
 
+QString odbcDataLink(const QString &name)
+{
+    const ServerInfo info = serverInfo();
+    return QStringLiteral("[oledb]\r\n; Everything after this line is an OLE DB initstring\r\n"
+                          "Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\""
+                          "DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;"
+                          "PWD=;SSLmode=disable;Debug=0;CommLog=0\"\r\n")
+            .arg(info.host)
+            .arg(info.port)
+            .arg(name.toLower(), info.user);
+}
+
 void applySchema(QSqlDatabase db)
 {
     const QString src = SUITE_SOURCE_DIR;

@@ -28,6 +28,11 @@ QSqlDatabase createDatabase(const QString &name);
 // Same without any schema.
 QSqlDatabase createEmptyDatabase(const QString &name);
 
+// The text of a data-link file (.udl) that reaches database `name` of the test cluster through
+// ODBC: the provider MSDASQL with the PostgreSQL ODBC driver, as a shop's file names its
+// point-of-sale database. The programs open it with Qt's ODBC driver.
+QString odbcDataLink(const QString &name);
+
 // Applies every <folder>/schema.sql of the source tree, in the order of scripts/schema-order.txt.
 void applySchema(QSqlDatabase db);
 
