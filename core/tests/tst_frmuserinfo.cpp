@@ -388,8 +388,10 @@ private slots:
         add.edtNote->setText("typed");
         cutConnection();
         add.findChild<QPushButton *>("btnSave")->click();
-        QCOMPARE(rec.texts.size(), 1);
-        QVERIFY(rec.texts.at(0).startsWith("提示|数据库操作失败，数据未保存，请在检查后重试！"));
+        // The database message, not the driver's words (those go to the log).
+        QCOMPARE(
+                rec.texts,
+                QStringList{ QString("提示|系统数据库访问失败，请在检查后重试！！|%1").arg(0x30) });
         QVERIFY(add.isVisible());
         QCOMPARE(add.edtUserName->text(), QString("dora"));
         QCOMPARE(add.edtPwd->text(), QString("pw"));
@@ -410,8 +412,9 @@ private slots:
         const QString before = storedPassword("bob");
         cutConnection();
         change.findChild<QPushButton *>("btnChangePwd")->click();
-        QCOMPARE(rec.texts.size(), 1);
-        QVERIFY(rec.texts.at(0).startsWith("提示|数据库操作失败"));
+        QCOMPARE(
+                rec.texts,
+                QStringList{ QString("提示|系统数据库访问失败，请在检查后重试！！|%1").arg(0x30) });
         QVERIFY(change.isVisible());
         QCOMPARE(storedPassword("bob"), before);
         m_dm->TimerCheckConnTimer();
