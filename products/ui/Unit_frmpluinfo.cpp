@@ -19,17 +19,16 @@
 #include <QAction>
 #include <QFile>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 #include <QShortcut>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -160,6 +159,7 @@ TFrmPluInfo::TFrmPluInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmPluInfo"));
     setWindowTitle(QStringLiteral("商品信息"));
+    form::fillWorkArea(this);
     btnAppend = form::button(this, "btnAppend", QStringLiteral("添加"));
     btnModify = form::button(this, "btnModify", QStringLiteral("修改"));
     btnBatchModify = form::button(this, "btnBatchModify", QStringLiteral("批量修改"));
@@ -292,8 +292,6 @@ void TFrmPluInfo::showEvent(QShowEvent *event)
 
 void TFrmPluInfo::FormShow()
 {
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
     centreWait();
     CurrentFilter = {};
     OpenRecords(false);
