@@ -344,7 +344,7 @@ private slots:
         dlg.findChild<QLineEdit *>("edtNewPwd2")->setText(new2);
         dlg.findChild<QPushButton *>("btnChangePwd")->click();
         if (message.isEmpty()) {
-            QVERIFY(rec.texts.isEmpty()); // no message confirms the change
+            QCOMPARE(rec.texts, QStringList{ "提示|密码修改成功！|64" });
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
             QVERIFY(pwhash::verifyPassword(new1, storedPassword("bob")));
             QVERIFY(!pwhash::verifyPassword("pw1", storedPassword("bob")));
@@ -369,7 +369,7 @@ private slots:
         dlg.findChild<QLineEdit *>("edtNewPwd1")->setText("x");
         dlg.findChild<QLineEdit *>("edtNewPwd2")->setText("X");
         dlg.findChild<QPushButton *>("btnChangePwd")->click();
-        QVERIFY(rec.texts.isEmpty());
+        QCOMPARE(rec.texts, QStringList{ "提示|密码修改成功！|64" });
         QVERIFY(storedPassword("Carl").startsWith("$argon2id$"));
         QVERIFY(pwhash::verifyPassword("x", storedPassword("Carl")));
     }

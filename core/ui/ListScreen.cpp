@@ -653,8 +653,18 @@ void ListScreen::hideColumns()
     // Only the columns that are never shown: the column chooser decides on the others.
     const std::vector<Column> &columns = m_model->columns();
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i].hidden)
+        if (columns[i].hidden) {
             m_view->setColumnHidden(int(i), true);
+        } else if (columns[i].field.compare(QLatin1String("filenr"), Qt::CaseInsensitive) == 0) {
+            // A file number is 14 digits: its column is never narrower than they need.
+            const int margin =
+                    m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1;
+            const int need =
+                    m_view->fontMetrics().horizontalAdvance(QStringLiteral("00000000000000"))
+                    + 2 * margin + 4;
+            if (m_view->columnWidth(int(i)) < need)
+                m_view->setColumnWidth(int(i), need);
+        }
     }
 }
 

@@ -75,9 +75,11 @@ private slots:
         for (int r : { 2, 5, 9 })
             w.grid->selectionModel()->select(
                     w.RS->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        QCOMPARE(w.StatusPanel->text(), QString("选中0/120")); // written at the next cell click
-        w.grid->clicked(w.RS->index(9, 0));
         QCOMPARE(w.StatusPanel->text(), QString("选中3/120"));
+        w.grid->selectAll(); // Ctrl+A
+        QCOMPARE(w.StatusPanel->text(), QString("选中120/120"));
+        w.grid->clearSelection();
+        QCOMPARE(w.StatusPanel->text(), QString("选中0/120"));
     }
 
     void nameFilterIsLiteralAndSendAllFollowsIt()
@@ -797,8 +799,8 @@ private slots:
         w.btnCancel->click();
         QVERIFY(!w.RS->isCounted());
         w.grid->selectAll();
-        w.grid->clicked(w.RS->index(0, 0));
         QTRY_COMPARE(w.StatusPanel->text(), QString("选中300/300"));
+        QTRY_COMPARE(w.List->selectedCount(), 300);
 
         MsgRecorder rec;
         w.btnDelete->click();

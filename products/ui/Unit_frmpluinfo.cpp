@@ -272,7 +272,9 @@ TFrmPluInfo::TFrmPluInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     connect(btnSearch, &QPushButton::clicked, this, &TFrmPluInfo::btnSearchClick);
     connect(rb01, &QRadioButton::clicked, this, &TFrmPluInfo::rbClick);
     connect(rb02, &QRadioButton::clicked, this, &TFrmPluInfo::rbClick);
-    connect(grid, &QTableView::clicked, this, &TFrmPluInfo::WriteStatus);
+    // Every change of the selection counts: clicks, keys, Ctrl+A, a read of the list.
+    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TFrmPluInfo::WriteStatus);
     connect(btnDelSel, &QAction::triggered, this, &TFrmPluInfo::btnDelSelClick);
     for (QAction *a : { N1, btnDownSel, N2, N4, N3 })
         connect(a, &QAction::triggered, this, [this, a] { N1Click(a->data().toInt()); });
