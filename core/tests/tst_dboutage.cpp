@@ -47,8 +47,9 @@ private slots:
         QVERIFY(m_dir.isValid());
         SecretStore::setKeyFile(m_dir.filePath("secret.key"));
         QSqlDatabase db = testdb::createDatabase("tst_dboutage");
-        testdb::exec(db, "insert into plulist (filenr, datasource, filedesc) "
-                         "values (20240501093015, 0, '水果')");
+        testdb::exec(db,
+                     "insert into plulist (filenr, datasource, filedesc) "
+                     "values (20240501093015, 0, '水果')");
         db.close();
         writeFile(m_dir.filePath("config.ini"), dbSection("tst_dboutage"));
         MsgRecorder quiet;
