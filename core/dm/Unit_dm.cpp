@@ -1,6 +1,7 @@
 #include "core/dm/Unit_dm.h"
 
 #include "core/base/ArpTable.h"
+#include "core/base/DbOutage.h"
 #include "core/base/DbSection.h"
 #include "core/base/PasswordHash.h"
 #include "core/base/PgHandle.h"
@@ -129,6 +130,9 @@ TDM::TDM(const QString &appPath, QObject *parent) : QObject(parent)
     AppPath = appPath;
     conn = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"),
                                      QStringLiteral("TDM_%1").arg(quintptr(this), 0, 16));
+    // Its outages are the ones the screens and the log report.
+    dboutage::watch(conn.connectionName());
+    dboutage::filterDriverNoise();
     TimerCheckConn = new QTimer(this);
     TimerCheckConn->setInterval(1000);
     connect(TimerCheckConn, &QTimer::timeout, this, &TDM::TimerCheckConnTimer);
@@ -140,6 +144,7 @@ TDM::~TDM()
     TimerCheckConn->stop();
     m_sheet.close();
     const QString name = conn.connectionName();
+    dboutage::unwatch(name);
     conn.close();
     conn = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
@@ -289,7 +294,12 @@ void TDM::ApplyConnectionSettings()
 bool TDM::OpenConnection()
 {
     ++m_openAttempts;
-    return conn.open();
+    if (!conn.open()) {
+        dboutage::note(conn.lastError());
+        return false;
+    }
+    dboutage::back();
+    return true;
 }
 
 bool TDM::ConnectDatabase(bool reload)
@@ -370,6 +380,7 @@ bool TDM::CheckDatabase()
         if (ConnectDatabase(false))
             return true;
     }
+    dboutage::note(conn.lastError());
     conn.close();
     ShowMsg(QStringLiteral("系统数据库访问失败，请在检查后重试！！"), Caption, msg::MB_ICONWARNING);
     return false;
@@ -420,9 +431,16 @@ void TDM::TimerCheckConnTimer()
 {
     TimerCheckConn->stop();
     if (!KeepAliveHeld()) {
-        QSqlQuery q(conn);
-        if (!q.exec(KeepAliveSql)) {
-            q.finish();
+        // A closed connection (an outage) is only reopened: a statement on it would only say
+        // so, ten times a second.
+        bool alive = false;
+        if (conn.isOpen()) {
+            QSqlQuery q(conn);
+            alive = q.exec(KeepAliveSql);
+            if (!alive)
+                dboutage::note(q.lastError());
+        }
+        if (!alive) {
             conn.close();
             TimerCheckConn->setInterval(OpenConnection() ? 15000 : 100);
         }

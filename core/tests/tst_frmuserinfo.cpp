@@ -348,7 +348,7 @@ private slots:
         dlg.findChild<QLineEdit *>("edtNewPwd2")->setText(new2);
         dlg.findChild<QPushButton *>("btnChangePwd")->click();
         if (message.isEmpty()) {
-            QVERIFY(rec.texts.isEmpty()); // no message confirms the change
+            QCOMPARE(rec.texts, QStringList{ "提示|密码修改成功！|64" });
             QCOMPARE(dlg.result(), int(QDialog::Accepted));
             QVERIFY(pwhash::verifyPassword(new1, storedPassword("bob")));
             QVERIFY(!pwhash::verifyPassword("pw1", storedPassword("bob")));
@@ -373,7 +373,7 @@ private slots:
         dlg.findChild<QLineEdit *>("edtNewPwd1")->setText("x");
         dlg.findChild<QLineEdit *>("edtNewPwd2")->setText("X");
         dlg.findChild<QPushButton *>("btnChangePwd")->click();
-        QVERIFY(rec.texts.isEmpty());
+        QCOMPARE(rec.texts, QStringList{ "提示|密码修改成功！|64" });
         QVERIFY(storedPassword("Carl").startsWith("$argon2id$"));
         QVERIFY(pwhash::verifyPassword("x", storedPassword("Carl")));
     }
@@ -392,8 +392,10 @@ private slots:
         add.edtNote->setText("typed");
         cutConnection();
         add.findChild<QPushButton *>("btnSave")->click();
-        QCOMPARE(rec.texts.size(), 1);
-        QVERIFY(rec.texts.at(0).startsWith("提示|数据库操作失败，数据未保存，请在检查后重试！"));
+        // The database message, not the driver's words (those go to the log).
+        QCOMPARE(
+                rec.texts,
+                QStringList{ QString("提示|系统数据库访问失败，请在检查后重试！！|%1").arg(0x30) });
         QVERIFY(add.isVisible());
         QCOMPARE(add.edtUserName->text(), QString("dora"));
         QCOMPARE(add.edtPwd->text(), QString("pw"));
@@ -414,8 +416,9 @@ private slots:
         const QString before = storedPassword("bob");
         cutConnection();
         change.findChild<QPushButton *>("btnChangePwd")->click();
-        QCOMPARE(rec.texts.size(), 1);
-        QVERIFY(rec.texts.at(0).startsWith("提示|数据库操作失败"));
+        QCOMPARE(
+                rec.texts,
+                QStringList{ QString("提示|系统数据库访问失败，请在检查后重试！！|%1").arg(0x30) });
         QVERIFY(change.isVisible());
         QCOMPARE(storedPassword("bob"), before);
         m_dm->TimerCheckConnTimer();

@@ -260,7 +260,9 @@ private slots:
         QTest::qWait(100);
         dlg.findChild<QPushButton *>("btnSave")->click();
         QCOMPARE(rec.texts.size(), 1);
-        QVERIFY(rec.texts.at(0).startsWith("提示|数据库操作失败，数据未保存"));
+        // The database message; the driver's words go to the log.
+        QCOMPARE(rec.texts.at(0),
+                 QString("提示|系统数据库访问失败，请在检查后重试！！|%1").arg(0x30));
         QVERIFY(dlg.isVisible());
         QCOMPARE(dlg.edtDesc->text(), QString("typed"));
         QCOMPARE(dlg.cboDataSource->currentIndex(), 1);

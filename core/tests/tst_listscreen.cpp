@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -128,6 +129,25 @@ private slots:
         QVERIFY(m_list->reloadToRow(7));
         QCOMPARE(m_list->currentValue("name").toString(), QString("kiwi"));
         QVERIFY(m_view->isColumnHidden(0));
+    }
+
+    // A file number's 14 digits fit its column, after every read.
+    void fileNumberColumnFits()
+    {
+        m_list->setColumns({ { "filenr", "文件编号", true }, { "name", "品名", true } });
+        m_list->setQuery("select 20260305120000::bigint + id as filenr, name, id from goods", {},
+                         "id");
+        const QString digits = "20260305120004";
+        const int margin =
+                m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view.get())
+                + 1;
+        const int need = m_view->fontMetrics().horizontalAdvance(digits) + 2 * margin;
+        for (int read = 0; read < 2; ++read) {
+            QVERIFY(m_list->reload());
+            QCOMPARE(m_list->model()->index(3, 0).data().toString(), digits);
+            QVERIFY2(m_view->columnWidth(0) >= need,
+                     qPrintable(QString("%1 < %2").arg(m_view->columnWidth(0)).arg(need)));
+        }
     }
 
     void largeListFindsKeysAndCounts()

@@ -1,16 +1,25 @@
 // Every screen and dialog a user reaches fits a shop's 1366x768 screen: the list screens inside
 // the main window, the registered dialogs, and the larger dialogs the screens open themselves.
+// The offscreen screen is a 1366x768 one, and windows there have frames.
 
 #include "core/tests/ScreenTestSupport.h"
 
 #include "core/app/Screens.h"
 #include "core/ui/ScreenRegistry.h"
 #include "import/ui/Unit_frmimportsetting.h"
+#include "layouts/ui/Unit_frmlayoutplu.h"
+#include "products/ui/Unit_frmpluinfo.h"
 #include "products/ui/Unit_frmpluinfoinput.h"
+#include "recorddata/ui/Unit_frmetinfo.h"
 
 #include <QDialog>
 #include <QEvent>
+#include <QFile>
+#include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTableView>
 
 namespace {
 
@@ -171,10 +180,97 @@ private slots:
         QVERIFY2(m_meter.tooLarge.isEmpty(), qPrintable(m_meter.tooLarge.join("; ")));
     }
 
+    // The windows that take the whole screen (商品信息, 附加信息, the layout editor) open
+    // maximised, so that their frame too lies on the screen; the least they need, with a frame
+    // and the task bar, fits it; and at that size their bottom rows show whole.
+    void fullScreenWindows_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("bottom");
+        QTest::newRow("商品信息") << "TFrmPluInfo" << QStringList({ "StatusPanel", "grid" });
+        QTest::newRow("附加信息") << "TFrmETInfo" << QStringList({ "lblCount", "grid" });
+        QTest::newRow("布局编辑") << "TFrmLayoutPlu"
+                                  << QStringList({ "btnSelAll1", "btnSelAll2", "lblCount",
+                                                   "btnPage1", "btnPage6", "pnlMain" });
+    }
+
+    void fullScreenWindows()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, bottom);
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        QCOMPARE(screen->size(), Screen);
+        // These stay open to be measured.
+        qApp->removeEventFilter(&m_meter);
+        auto meterBack = qScopeGuard([this] { qApp->installEventFilter(&m_meter); });
+        MsgRecorder quiet;
+        std::unique_ptr<QDialog> w;
+        if (window == "TFrmPluInfo")
+            w = std::make_unique<TFrmPluInfo>(*DM);
+        else if (window == "TFrmETInfo")
+            w = std::make_unique<TFrmETInfo>(*DM);
+        else
+            w = std::make_unique<TFrmLayoutPlu>(*DM);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QVERIFY(w->isMaximized());
+        QVERIFY2(screen->availableGeometry().contains(w->frameGeometry()),
+                 qPrintable(QString("frame %1,%2 %3")
+                                    .arg(w->frameGeometry().x())
+                                    .arg(w->frameGeometry().y())
+                                    .arg(text(w->frameGeometry().size()))));
+        const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+        QVERIFY2(fits(least, Screen - DialogChrome), qPrintable(text(least)));
+
+        // A shop's screen less the task bar and a real frame.
+        w->showNormal();
+        w->resize(Screen - DialogChrome);
+        QTest::qWait(20);
+        QCOMPARE(w->size(), Screen - DialogChrome);
+        for (const QString &name : bottom) {
+            auto *c = w->findChild<QWidget *>(name);
+            QVERIFY2(c, qPrintable(name));
+            QVERIFY2(c->isVisible(), qPrintable(name));
+            const QRect at(c->mapTo(w.get(), QPoint(0, 0)), c->size());
+            QVERIFY2(w->rect().contains(at) && c->height() >= c->minimumSizeHint().height(),
+                     qPrintable(QString("%1 at %2,%3 %4 in %5")
+                                        .arg(name)
+                                        .arg(at.x())
+                                        .arg(at.y())
+                                        .arg(text(at.size()), text(w->size()))));
+        }
+    }
+
 private:
     DmFixture m_fx;
     DialogMeter m_meter;
 };
 
-QTEST_MAIN(tst_ScreenSizes)
+// A shop's 1366x768 screen for the offscreen platform, windows with frames.
+int main(int argc, char *argv[])
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath("screen.json");
+    {
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly)
+            || f.write(QStringLiteral("{ \"windowFrameMargins\": true, \"screens\": [ { "
+                                      "\"name\": \"shop\", \"x\": 0, \"y\": 0, "
+                                      "\"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+                                      "\"logicalBaseDpi\": 96, \"dpr\": 1 } ] }")
+                               .arg(Screen.width())
+                               .arg(Screen.height())
+                               .toUtf8())
+                    < 0)
+            return 1;
+    }
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_ScreenSizes tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_screensizes.moc"

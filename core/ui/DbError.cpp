@@ -1,5 +1,6 @@
 #include "core/ui/DbError.h"
 
+#include "core/base/DbOutage.h"
 #include "core/base/ShowMsg.h"
 
 #include <QSqlQuery>
@@ -9,8 +10,23 @@ bool IsUniqueViolation(const QSqlError &error)
     return error.nativeErrorCode() == QLatin1String("23505");
 }
 
+bool NoteIfOutage(const QSqlError &error)
+{
+    if (!dboutage::isOutage(error))
+        return false;
+    dboutage::note(error);
+    return true;
+}
+
 void ShowDbError(const QSqlError &error)
 {
+    // The database out of reach: the user gets the database message, the driver's words
+    // ("server closed the connection", "connection pointer is NULL") go to the log once.
+    if (NoteIfOutage(error)) {
+        msg::show(QStringLiteral("系统数据库访问失败，请在检查后重试！！"), msg::Caption,
+                  msg::MB_ICONWARNING);
+        return;
+    }
     QString detail = error.databaseText().trimmed();
     if (detail.isEmpty())
         detail = error.driverText().trimmed();

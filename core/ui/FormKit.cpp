@@ -56,6 +56,18 @@ void resizeWithinScreen(QWidget *window, QSize wanted)
     window->resize(wanted);
 }
 
+void fillWorkArea(QWidget *window)
+{
+    if (const QScreen *screen =
+                window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        // The frame's room: a title bar and borders.
+        const QRect area = screen->availableGeometry();
+        window->setGeometry(area.adjusted(8, 32, -8, -8));
+    }
+    window->setWindowFlag(Qt::WindowMaximizeButtonHint);
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
+
 QComboBox *combo(QWidget *parent, const char *name, const QStringList &items)
 {
     auto *c = named(new QComboBox(parent), name);

@@ -74,6 +74,12 @@ QComboBox *combo(QWidget *parent, const char *name, const QStringList &items = {
 // screen less the task bar), so that its buttons stay reachable.
 void resizeWithinScreen(QWidget *window, QSize wanted);
 
+// For a window that wants the whole screen: shows it maximised, so that the window manager fits
+// it with its frame into the work area (a geometry of the whole work area would put the title
+// bar above it and the bottom under the task bar). Unmaximised, it takes the work area less a
+// frame. Call before the window is shown.
+void fillWorkArea(QWidget *window);
+
 // The entry dialog's buttons: "保存" (btnSave) and "返回" (btnCancel).
 struct EntryButtons
 {

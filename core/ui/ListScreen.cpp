@@ -1,6 +1,7 @@
 #include "core/ui/ListScreen.h"
 
 #include "core/base/ShowMsg.h"
+#include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
 
 #include <QBoxLayout>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -370,7 +372,8 @@ void ListModel::countPaged()
     if (runQuery(q, QStringLiteral("select count(*)") + pages.from, pages.values) && q.next()) {
         total = q.value(0).toInt();
     } else {
-        qWarning().noquote() << "list count failed:" << q.lastError().text();
+        if (!NoteIfOutage(q.lastError()))
+            qWarning().noquote() << "list count failed:" << q.lastError().text();
         setLastError(q.lastError());
     }
     // Rows added or removed since the first page was read.
@@ -465,7 +468,8 @@ void ListModel::loadPage(int page) const
             std::reverse(rows.begin(), rows.end());
     } else {
         // Kept empty until the next read: a grid that paints would ask again and again.
-        qWarning().noquote() << "list page read failed:" << q.lastError().text();
+        if (!NoteIfOutage(q.lastError()))
+            qWarning().noquote() << "list page read failed:" << q.lastError().text();
         const_cast<ListModel *>(this)->setLastError(q.lastError());
     }
     while (pages.cache.size() >= CachedPages) {
@@ -552,7 +556,8 @@ QVariantList ListModel::fieldValues(const QList<RowRange> &ranges, const QString
                               + QStringLiteral(" limit ") + QString::number(last - first + 1)
                               + QStringLiteral(" offset ") + QString::number(first),
                       m_pages->values)) {
-            qWarning().noquote() << "list read failed:" << q.lastError().text();
+            if (!NoteIfOutage(q.lastError()))
+                qWarning().noquote() << "list read failed:" << q.lastError().text();
             const_cast<ListModel *>(this)->setLastError(q.lastError());
             continue;
         }
@@ -648,8 +653,18 @@ void ListScreen::hideColumns()
     // Only the columns that are never shown: the column chooser decides on the others.
     const std::vector<Column> &columns = m_model->columns();
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i].hidden)
+        if (columns[i].hidden) {
             m_view->setColumnHidden(int(i), true);
+        } else if (columns[i].field.compare(QLatin1String("filenr"), Qt::CaseInsensitive) == 0) {
+            // A file number is 14 digits: its column is never narrower than they need.
+            const int margin =
+                    m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1;
+            const int need =
+                    m_view->fontMetrics().horizontalAdvance(QStringLiteral("00000000000000"))
+                    + 2 * margin + 4;
+            if (m_view->columnWidth(int(i)) < need)
+                m_view->setColumnWidth(int(i), need);
+        }
     }
 }
 
@@ -796,7 +811,8 @@ bool ListScreen::run(Select how, const QVariant &key)
     } else {
         close();
         m_model->setLastError(m_error);
-        qWarning().noquote() << "list read failed:" << m_error.text();
+        if (!NoteIfOutage(m_error))
+            qWarning().noquote() << "list read failed:" << m_error.text();
         if (m_databaseMessage)
             msg::show(QStringLiteral("系统数据库访问失败，请在检查后重试！！"), msg::Caption,
                       msg::MB_ICONWARNING);

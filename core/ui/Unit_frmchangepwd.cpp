@@ -100,6 +100,8 @@ void TFrmChangePwd::btnChangePwdClick()
         info(LostUser);
         return;
     }
+    // Said, so that the user knows the new password is the one to use from now on.
+    info(QStringLiteral("密码修改成功！"));
     accept();
 }
 

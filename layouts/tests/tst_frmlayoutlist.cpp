@@ -177,9 +177,28 @@ private slots:
         seedFiles();
         TFrmLayoutListInput dialog(*DM);
         QCOMPARE(dialog.windowTitle(), QString("布局文件"));
-        QCOMPARE(dialog.cboDataSource->currentText(), QString());
+        QCOMPARE(dialog.cboDataSource->currentText(), QString("录入"));
         checkSaveRefused(dialog, number, source, message, focus);
         QCOMPARE(scalar(m_fx.db, "select count(*) from layoutlist").toInt(), 3);
+    }
+
+    // A new file offers "录入": typing a description and saving stores it without a choice.
+    void addWithTheOfferedSource()
+    {
+        TFrmLayoutList frame(*DM);
+        frame.RefreshList();
+        MsgRecorder msgs;
+        onModal([&](QDialog *d) {
+            auto *dialog = qobject_cast<TFrmLayoutListInput *>(d);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->cboDataSource->currentText(), QString("录入"));
+            dialog->edtDesc->setText("水果");
+            dialog->btnSave->click();
+        });
+        frame.btnAppend->click();
+        QCOMPARE(msgs.texts, QStringList());
+        QCOMPARE(scalar(m_fx.db, "select datasource || ' ' || filedesc from layoutlist").toString(),
+                 QString("0 水果"));
     }
 
     // Adding stays open with the next number from the clock: within the same second it is the

@@ -304,6 +304,11 @@ private slots:
         editor->btnCancelSearch->click();
         QCOMPARE(editor->RS_Plu->rowCount(), 5);
         QCOMPARE(editor->edtPluName->text(), QString("i"));
+        // "全部选中" and "全部不选" count at once.
+        editor->btnSelAll1->click();
+        QCOMPARE(editor->lblCount->text(), QString("选中5/5"));
+        editor->btnSelAll2->click();
+        QCOMPARE(editor->lblCount->text(), QString("选中0/5"));
 
         TPresetKey *k = editor->key(3, 2);
         QTest::mouseClick(k->lblLayer1, Qt::LeftButton, Qt::ControlModifier, QPoint(5, 5));

@@ -4,8 +4,7 @@
 
 TFrmLayoutListInput::TFrmLayoutListInput(TDM &dm, QWidget *parent)
     : FileRowDialog(
-            dm,
-            { "FrmLayoutListInput", QStringLiteral("布局文件"), QStringLiteral("数据编号"), true },
+            dm, { "FrmLayoutListInput", QStringLiteral("布局文件"), QStringLiteral("数据编号") },
             parent)
 {
     connect(btnSave, &QPushButton::clicked, this,

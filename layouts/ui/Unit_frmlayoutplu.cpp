@@ -15,12 +15,12 @@
 #include "layouts/ui/Unit_presetkey.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +30,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QUrl>
@@ -60,8 +59,7 @@ TFrmLayoutPlu::TFrmLayoutPlu(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
     setObjectName(QStringLiteral("FrmLayoutPlu"));
     setWindowTitle(QStringLiteral("智能秤商品布局"));
     m_dm.CancelFlag = false;
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
+    form::fillWorkArea(this);
 
     // Left column: the PLU data file and its PLUs.
     auto *left = form::named(new QWidget(this), "pnlLeft");

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -299,7 +300,9 @@ TFrmPresetKey::TFrmPresetKey(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
     connect(cboFileList, &QComboBox::currentTextChanged, this, &TFrmPresetKey::cboFileListChange);
     connect(btnSearch, &QPushButton::clicked, this, &TFrmPresetKey::btnSearchClick);
     connect(btnCancelSearch, &QPushButton::clicked, this, &TFrmPresetKey::btnCancelSearchClick);
-    connect(grid, &QTableView::clicked, this, &TFrmPresetKey::updateCount);
+    // Every change of the selection counts: clicks, keys, "全部选中", a read of the list.
+    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TFrmPresetKey::updateCount);
     connect(btnSelAll1, &QPushButton::clicked, grid, &QTableView::selectAll);
     connect(btnSelAll2, &QPushButton::clicked, grid, &QTableView::clearSelection);
     connect(btnDown, &QPushButton::clicked, this, &TFrmPresetKey::btnDownClick);

@@ -25,7 +25,8 @@ private slots:
         // Back up for the other tests whatever happens below.
         auto restart = qScopeGuard([] { testdb::startServer(); });
         MsgRecorder rec;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^list read failed: .+"));
+        // One line for the outage, with the driver's words.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^database not reachable: .+"));
         TFrmPluInfo w(*DM);
         w.FileNrText = "20240501093015";
         w.show();

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -74,9 +75,11 @@ private slots:
         for (int r : { 2, 5, 9 })
             w.grid->selectionModel()->select(
                     w.RS->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        QCOMPARE(w.StatusPanel->text(), QString("选中0/120")); // written at the next cell click
-        w.grid->clicked(w.RS->index(9, 0));
         QCOMPARE(w.StatusPanel->text(), QString("选中3/120"));
+        w.grid->selectAll(); // Ctrl+A
+        QCOMPARE(w.StatusPanel->text(), QString("选中120/120"));
+        w.grid->clearSelection();
+        QCOMPARE(w.StatusPanel->text(), QString("选中0/120"));
     }
 
     void nameFilterIsLiteralAndSendAllFollowsIt()
@@ -374,6 +377,66 @@ private slots:
         d.btnSave->click();
         QCOMPARE(rec.texts.value(0).section('|', 1, 1), message);
         QCOMPARE(scalar(m_fx.db, "select count(*) from pluinfo").toInt(), 1);
+    }
+
+    // Leaving a wrong price shows one box, also when the box takes the focus from the dialog as
+    // a real one does; "返回" closes without a check and "保存" checks under its own label.
+    void priceFieldExit_data()
+    {
+        QTest::addColumn<QString>("leaveTo");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("openAfter");
+        QTest::newRow("Tab to the next field")
+                << "Tab" << QStringList({ "当前输入有误,请重新输入!" }) << true;
+        QTest::newRow("返回") << "btnCancel" << QStringList() << false;
+        QTest::newRow("保存") << "btnSave" << QStringList({ "单价输入有误,请重新输入!" }) << true;
+    }
+
+    void priceFieldExit()
+    {
+        QFETCH(QString, leaveTo);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, openAfter);
+        TFrmPluInfoInput d(*DM);
+        d.FileNrText = QString::number(File);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.edtPluNr->setText("7");
+        d.edtName1->setText("苹果");
+        d.edtUnitPrice1->setFocus();
+        QTRY_VERIFY(d.edtUnitPrice1->hasFocus());
+
+        // Each message shows as a window of its own that becomes active, as a message box does,
+        // and gives the focus back to the dialog when it is answered.
+        QStringList shown;
+        const msg::Sink old = msg::setSink([&](const QString &text, const QString &, int) {
+            shown << text;
+            QWidget box;
+            box.setWindowTitle("提示");
+            box.show();
+            box.activateWindow();
+            if (!QTest::qWaitForWindowActive(&box))
+                shown << "box not active";
+            box.close();
+            d.activateWindow();
+            if (!QTest::qWaitForWindowActive(&d))
+                shown << "dialog not active again";
+            return int(msg::IDOK);
+        });
+        auto restore = qScopeGuard([&] { msg::setSink(old); });
+        if (leaveTo == "Tab") {
+            QTest::keyClick(d.edtUnitPrice1, Qt::Key_Tab);
+        } else {
+            auto *button = d.findChild<QPushButton *>(leaveTo);
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(shown, messages);
+        QCOMPARE(d.isVisible(), openAfter);
+        if (openAfter)
+            QVERIFY(d.edtUnitPrice1->hasFocus());
+        QCOMPARE(scalar(m_fx.db, "select count(*) from pluinfo").toInt(), 0);
     }
 
     void entryDialogAddsAndModifies()
@@ -736,8 +799,8 @@ private slots:
         w.btnCancel->click();
         QVERIFY(!w.RS->isCounted());
         w.grid->selectAll();
-        w.grid->clicked(w.RS->index(0, 0));
         QTRY_COMPARE(w.StatusPanel->text(), QString("选中300/300"));
+        QTRY_COMPARE(w.List->selectedCount(), 300);
 
         MsgRecorder rec;
         w.btnDelete->click();

@@ -19,17 +19,16 @@
 #include <QAction>
 #include <QFile>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 #include <QShortcut>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -160,6 +159,7 @@ TFrmPluInfo::TFrmPluInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmPluInfo"));
     setWindowTitle(QStringLiteral("商品信息"));
+    form::fillWorkArea(this);
     btnAppend = form::button(this, "btnAppend", QStringLiteral("添加"));
     btnModify = form::button(this, "btnModify", QStringLiteral("修改"));
     btnBatchModify = form::button(this, "btnBatchModify", QStringLiteral("批量修改"));
@@ -272,7 +272,9 @@ TFrmPluInfo::TFrmPluInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     connect(btnSearch, &QPushButton::clicked, this, &TFrmPluInfo::btnSearchClick);
     connect(rb01, &QRadioButton::clicked, this, &TFrmPluInfo::rbClick);
     connect(rb02, &QRadioButton::clicked, this, &TFrmPluInfo::rbClick);
-    connect(grid, &QTableView::clicked, this, &TFrmPluInfo::WriteStatus);
+    // Every change of the selection counts: clicks, keys, Ctrl+A, a read of the list.
+    connect(grid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TFrmPluInfo::WriteStatus);
     connect(btnDelSel, &QAction::triggered, this, &TFrmPluInfo::btnDelSelClick);
     for (QAction *a : { N1, btnDownSel, N2, N4, N3 })
         connect(a, &QAction::triggered, this, [this, a] { N1Click(a->data().toInt()); });
@@ -292,8 +294,6 @@ void TFrmPluInfo::showEvent(QShowEvent *event)
 
 void TFrmPluInfo::FormShow()
 {
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
     centreWait();
     CurrentFilter = {};
     OpenRecords(false);

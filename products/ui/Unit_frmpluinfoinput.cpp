@@ -7,16 +7,19 @@
 #include "core/ui/InputChecks.h"
 #include "products/data/PluRecord.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimeEdit>
@@ -261,9 +264,18 @@ bool TFrmPluInfoInput::eventFilter(QObject *watched, QEvent *event)
                 cboPluTypeChange();
             return true;
         }
-    } else if (event->type() == QEvent::FocusOut && isVisible()) {
-        if (auto *edit = qobject_cast<QLineEdit *>(watched))
-            edtUnitPrice1Exit(edit);
+    } else if (event->type() == QEvent::FocusOut && isVisible() && !m_checkingPrice) {
+        // Leaving the field means moving to another control of this dialog. The window losing
+        // the focus (to the message box of the check itself, to another program) is no exit,
+        // or every box would bring a second one. "返回" closes without a check, and "保存"
+        // checks every field itself under its own label.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        const QWidget *next = QApplication::focusWidget();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+            && next != btnCancel && next != btnSave) {
+            if (auto *edit = qobject_cast<QLineEdit *>(watched))
+                edtUnitPrice1Exit(edit);
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -272,6 +284,7 @@ void TFrmPluInfoInput::edtUnitPrice1Exit(QLineEdit *edit)
 {
     // The value is not kept; the check only tells the user early.
     double value = 0;
+    const QScopedValueRollback<bool> checking(m_checkingPrice, true);
     CheckFloatEdit(edit, edit != edtUnitPrice1, value, 0, plu::MaxPrice, QStringLiteral("当前"));
 }
 

@@ -61,4 +61,5 @@ private:
     void cboPluTypeChange();
     void edtUnitPrice1Exit(QLineEdit *edit);
     bool m_shown = false;
+    bool m_checkingPrice = false; // a price check is showing its message
 };

@@ -11,12 +11,10 @@
 
 #include <QAction>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QSqlQuery>
 #include <QTableView>
@@ -30,6 +28,7 @@ TFrmETInfo::TFrmETInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmETInfo"));
     setWindowTitle(QStringLiteral("附加信息"));
+    form::fillWorkArea(this);
     btnAppend = form::button(this, "btnAppend", QStringLiteral("添加"));
     btnModify = form::button(this, "btnModify", QStringLiteral("修改"));
     btnDelete = form::button(this, "btnDelete", QStringLiteral("删除"));
@@ -110,8 +109,6 @@ void TFrmETInfo::centreWait()
 
 void TFrmETInfo::FormShow()
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
     // The records of this file only; a title click orders them by its column in the database.
     List->setQuery(QStringLiteral("select etnr, ettext1, ettext2, ettext3, ettext4, ettext5, "
                                   "ettext6, ettext7, ettext8, id from extracttext "

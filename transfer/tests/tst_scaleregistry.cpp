@@ -5,6 +5,9 @@
 #include "transfer/ui/Unit_frmipaddress.h"
 #include "transfer/ui/Unit_frmipaddressinput.h"
 #include "transfer/ui/Unit_frmscalemenulist.h"
+#include "transfer/ui/Unit_frmselectscale.h"
+
+#include "tests/support/SmallDisk.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -37,6 +40,7 @@ private slots:
     void modelNamesAndModify();
     void commandsKeepAddressFile();
     void unreadableListKeepsAddressFile();
+    void unsavedAddressFileIsSaid();
     void printShowsTheListWithoutSelection();
     void scaleMenuPicture();
 
@@ -380,6 +384,62 @@ void tst_ScaleRegistry::unreadableListKeepsAddressFile()
     back.dismiss();
     sql("alter table scaleinfo_away rename to scaleinfo");
     QCOMPARE(iniMismatch(appPath(), "1,2"), QString());
+}
+
+// ScaleAddress.ini on a full disk: the registry screen says so and the old file stays whole; the
+// chooser says so too and does not let the send go ahead with addresses the registry no longer
+// holds. Once there is room, the same OK writes the file and the send goes ahead.
+void tst_ScaleRegistry::unsavedAddressFileIsSaid()
+{
+    testdisk::SmallDisk disk(64);
+    QVERIFY2(disk.mounted(), qPrintable(disk.error()));
+    const QString folder = QFileInfo(disk.filePath("x")).absolutePath();
+    const QString oldAppPath = DM->AppPath;
+    DM->AppPath = folder + '/';
+    auto restore = qScopeGuard([&] { DM->AppPath = oldAppPath; });
+    QVERIFY(QDir(folder).mkpath("Tagsmith"));
+    const QByteArray old = "[1]\r\nIP=10.0.0.1\r\nPort=3001\r\nResult=-1\r\n[Scale]\r\n"
+                           "ScaleNoList=1\r\n";
+    writeFile(folder + "/ScaleAddress.ini", old);
+    writeFile(folder + "/Tagsmith/ScaleAddress.ini", old);
+    addScale(1, "10.0.0.1");
+    addScale(2, "10.0.0.2");
+    QVERIFY(disk.fill());
+
+    const QString said = "提示|电子秤地址文件保存失败,请在检查后重试!\n"
+            + QDir::toNativeSeparators(folder + "/ScaleAddress.ini");
+    MsgRecorder rec;
+    {
+        TFrmIpAddress frame(*DM);
+        frame.show();
+        QCOMPARE(rec.texts.size(), 1);
+        QVERIFY2(rec.texts.at(0).startsWith(said), qPrintable(rec.texts.at(0)));
+        QVERIFY(rec.texts.at(0).endsWith(QString("|%1").arg(0x30)));
+        QCOMPARE(readFile(folder + "/ScaleAddress.ini"), old);
+        QCOMPARE(readFile(folder + "/Tagsmith/ScaleAddress.ini"), old);
+    }
+
+    rec.texts.clear();
+    TFrmSelectScale chooser(*DM);
+    chooser.show();
+    grid::ListModel *m = chooser.listModel();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->fieldValue(r, "scaleno").toInt() == 2)
+            emit chooser.grid1->clicked(m->index(r, 2));
+    chooser.btnConfirm->click();
+    QCOMPARE(rec.texts.size(), 1);
+    QVERIFY2(rec.texts.at(0).startsWith(said), qPrintable(rec.texts.at(0)));
+    QVERIFY(chooser.isVisible());
+    QCOMPARE(chooser.result(), int(QDialog::Rejected));
+    QCOMPARE(readFile(folder + "/ScaleAddress.ini"), old);
+
+    QVERIFY(QFile::remove(disk.filePath("filler")));
+    rec.texts.clear();
+    chooser.btnConfirm->click();
+    QVERIFY(rec.texts.isEmpty());
+    QCOMPARE(chooser.result(), int(QDialog::Accepted));
+    QCOMPARE(chooser.SelScaleNos, QString("2"));
+    QCOMPARE(iniMismatch(folder, "1,2"), QString());
 }
 
 // The registry prints through the shared grid preview: the scales as listed, with row selection

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,9 @@ using simscale::SimScale;
 namespace {
 
 enum Target { Working, ClosedPort, Silent };
+
+// How long the tests let a successful result stay on screen.
+constexpr int ResultMs = 300;
 
 } // namespace
 
@@ -115,6 +119,7 @@ private slots:
         m_main = std::make_unique<QWidget>();
         m_main->show();
         m_window = transferui::installProgressWindow(m_main.get());
+        m_window->setResultMs(ResultMs);
     }
 
     void cleanupTestCase()
@@ -134,9 +139,10 @@ private slots:
         m_window->hide();
     }
 
-    // One row per scale: a working scale reaches "成功" and the window closes itself; a closed
-    // port and a silent scale end with their failure texts within the bounded wait and the
-    // window stays open on them. Without the dialog mode nothing is shown at all.
+    // One row per scale: a working scale reaches "成功", shown for a moment before the window
+    // closes itself; a closed port and a silent scale end with their failure texts within the
+    // bounded wait and the window stays open on them. Without the dialog mode nothing is shown
+    // at all.
     void scaleRows_data()
     {
         QTest::addColumn<int>("target");
@@ -148,7 +154,7 @@ private slots:
         QTest::addColumn<bool>("openAfter");
         QTest::newRow("working scale") << int(Working) << true << 0 << "完成"
                                        << "成功"
-                                       << "2/2" << false;
+                                       << "2/2" << true;
         QTest::newRow("closed port")
                 << int(ClosedPort) << true << int(TransferConnectFailed) << "失败"
                 << "连接失败"
@@ -201,11 +207,38 @@ private slots:
         QCOMPARE(cell(0, 4), resultText);
         QCOMPARE(m_window->btnStop->isEnabled(), false);
         QCOMPARE(m_window->btnClose->isEnabled(), true);
-        if (openAfter) {
+        if (result == 0) {
+            QCOMPARE(m_window->lblSummary->text(), QString("传输成功"));
+            QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 3000);
+        } else if (openAfter) {
             QVERIFY(m_window->lblSummary->text().contains(resultText));
+            // A failure waits for the user, also past the moment a success is shown.
+            QTest::qWait(ResultMs + 200);
+            QVERIFY(m_window->isVisible());
             QTest::mouseClick(m_window->btnClose, Qt::LeftButton);
             QVERIFY(!m_window->isVisible());
         }
+    }
+
+    // The result of a send that worked closes on a click into the window, before its time; the
+    // next send shows afresh and is not closed by the earlier moment running out.
+    void successClosesOnAClick()
+    {
+        m_window->setResultMs(60000);
+        auto restore = qScopeGuard([this] { m_window->setResultMs(ResultMs); });
+        QCOMPARE(send("1"), 0);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(cell(0, 4), QString("成功"));
+        QTest::mouseClick(m_window->gridScales->viewport(), Qt::LeftButton);
+        QVERIFY(!m_window->isVisible());
+
+        m_window->setResultMs(ResultMs);
+        QCOMPARE(send("1"), 0);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(send("2"), int(TransferConnectFailed));
+        QTest::qWait(ResultMs + 200);
+        QVERIFY(m_window->isVisible());
+        QCOMPARE(cell(0, 4), QString("连接失败"));
     }
 
     // Several scales in one send: each row ends with its own result; one failure keeps the
@@ -239,7 +272,8 @@ private slots:
 
         // The next transfer starts afresh.
         QCOMPARE(send("1"), 0);
-        QVERIFY(!m_window->isVisible());
+        QCOMPARE(cell(0, 4), QString("成功"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 3000);
     }
 
     // A click on the main window during a send, delivered at once or waiting in the queue,

@@ -10,19 +10,33 @@
 
 namespace transfer {
 
-bool copyFileOver(const QString &source, const QString &target)
+bool copyFileOver(const QString &source, const QString &target, QString *error)
 {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = in.errorString();
         return false;
+    }
     const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError)
+    if (in.error() != QFileDevice::NoError) {
+        if (error)
+            *error = in.errorString();
         return false;
-    return safesave::replaceFile(target, bytes);
+    }
+    return safesave::replaceFile(target, bytes, error);
 }
 
-bool writeScaleAddressIni(const QString &appPath, const QList<ScaleInfo> &rows)
+bool writeScaleAddressIni(const QString &appPath, const QList<ScaleInfo> &rows, QString *error)
 {
+    if (error)
+        error->clear();
+    const auto fail = [error](const QString &file, const QString &reason) {
+        qWarning().noquote() << file << "not written:" << reason;
+        if (error)
+            *error = QStringLiteral("电子秤地址文件保存失败,请在检查后重试!\n%1\n%2")
+                             .arg(QDir::toNativeSeparators(file), reason);
+    };
     QString dir = QDir::fromNativeSeparators(appPath);
     if (!dir.isEmpty() && !dir.endsWith(u'/'))
         dir += u'/';
@@ -46,14 +60,16 @@ bool writeScaleAddressIni(const QString &appPath, const QList<ScaleInfo> &rows)
     }
     ini.writeString(QStringLiteral("Scale"), QStringLiteral("ScaleNoList"), list.join(u','));
     if (!ini.save()) {
-        qWarning().noquote() << "ScaleAddress.ini not written:" << ini.errorString();
+        fail(path, ini.errorString());
         return false;
     }
 
+    // The label editor sends with its own copy.
     const QString editorDir = dir + QLatin1String(LabelEditorFolder);
-    if (QFileInfo(editorDir).isDir()
-        && !copyFileOver(path, editorDir + u'/' + QLatin1String(ScaleAddressFileName)))
-        qWarning().noquote() << "ScaleAddress.ini not copied into" << editorDir;
+    const QString copy = editorDir + u'/' + QLatin1String(ScaleAddressFileName);
+    QString reason;
+    if (QFileInfo(editorDir).isDir() && !copyFileOver(path, copy, &reason))
+        fail(copy, reason);
     return true;
 }
 

@@ -25,11 +25,13 @@ inline constexpr const char *LabelEditorFolder = "Tagsmith";
 
 // appPath: the program folder (with or without a trailing '/'). Writes the file, then copies it
 // over Tagsmith/ScaleAddress.ini when that folder exists. False when the main file could not
-// be written (the callers report nothing; the reason is logged).
-bool writeScaleAddressIni(const QString &appPath, const QList<ScaleInfo> &rows);
+// be written: the old file stays whole. *error (when given) receives the text for the user of
+// any failure, of the label editor's copy too, and stays empty when both were written.
+bool writeScaleAddressIni(const QString &appPath, const QList<ScaleInfo> &rows,
+                          QString *error = nullptr);
 
 // Replaces target with a copy of source in one step (a temporary file renamed over it): a
 // reader never sees half a file, and the old target stays when the copy fails.
-bool copyFileOver(const QString &source, const QString &target);
+bool copyFileOver(const QString &source, const QString &target, QString *error = nullptr);
 
 } // namespace transfer

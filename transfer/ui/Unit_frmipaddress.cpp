@@ -78,7 +78,11 @@ void TFrmIpAddress::WriteScaleAddressIni()
     // A list that could not be read is no empty registry: the file keeps the scales it has.
     if (m_list->lastError().isValid())
         return;
-    transfer::writeScaleAddressIni(m_dm.AppPath, scalelist::rows(*m_list->model()));
+    // A file that could not be saved is said: the sends would still use the old one.
+    QString error;
+    transfer::writeScaleAddressIni(m_dm.AppPath, scalelist::rows(*m_list->model()), &error);
+    if (!error.isEmpty())
+        msg::show(error, Caption, msg::MB_ICONWARNING);
 }
 
 int TFrmIpAddress::currentRow() const

@@ -160,7 +160,10 @@ void TFrmSelectScale::btnConfirmClick()
         reject();
         return;
     }
-    WriteScaleAddressIni();
+    // Sends find the scales only through the file: without it saved, nothing is sent to an
+    // address the registry no longer holds.
+    if (!WriteScaleAddressIni())
+        return;
     accept();
 }
 
@@ -169,10 +172,15 @@ void TFrmSelectScale::btnCancelClick()
     reject();
 }
 
-void TFrmSelectScale::WriteScaleAddressIni()
+bool TFrmSelectScale::WriteScaleAddressIni()
 {
     // A list that could not be read is no empty registry: the file keeps the scales it has.
     if (m_list->lastError().isValid())
-        return;
-    transfer::writeScaleAddressIni(m_dm.AppPath, scalelist::rows(*m_list->model()));
+        return true;
+    QString error;
+    const bool saved =
+            transfer::writeScaleAddressIni(m_dm.AppPath, scalelist::rows(*m_list->model()), &error);
+    if (!error.isEmpty())
+        msg::show(error, Caption, msg::MB_ICONWARNING);
+    return saved;
 }

@@ -37,7 +37,8 @@ public:
     int SelScaleNo = 0;
     QString SelScaleIp;
 
-    void WriteScaleAddressIni();
+    // False when the file could not be saved (said to the user).
+    bool WriteScaleAddressIni();
     grid::ListModel *listModel() const;
 
     QTableView *grid1 = nullptr;

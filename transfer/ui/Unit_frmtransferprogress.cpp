@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,8 +44,32 @@ TFrmTransferProgress::TFrmTransferProgress(QWidget *parent) : QDialog(parent)
     layout->addLayout(row);
     resize(620, 300);
 
+    m_resultTimer = new QTimer(this);
+    m_resultTimer->setSingleShot(true);
+    m_resultTimer->setInterval(DefaultResultMs);
+    connect(m_resultTimer, &QTimer::timeout, this, &QDialog::close);
+    // A click anywhere into the result of a successful transfer closes it at once.
+    for (QWidget *w : { static_cast<QWidget *>(gridScales->viewport()),
+                        static_cast<QWidget *>(lblSummary), static_cast<QWidget *>(this) })
+        w->installEventFilter(this);
+
     connect(btnStop, &QPushButton::clicked, this, &TFrmTransferProgress::btnStopClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TFrmTransferProgress::setResultMs(int ms)
+{
+    m_resultTimer->setInterval(ms);
+}
+
+bool TFrmTransferProgress::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && m_resultTimer->isActive()) {
+        m_resultTimer->stop();
+        close();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QString TFrmTransferProgress::resultText(int result)
@@ -96,6 +121,7 @@ void TFrmTransferProgress::transferEvent(const transfer::TransferEvent &e)
     using transfer::TransferEvent;
     switch (e.kind) {
     case TransferEvent::Begin:
+        m_resultTimer->stop();
         m_running = true;
         m_failed = 0;
         gridScales->setRowCount(0);
@@ -141,8 +167,11 @@ void TFrmTransferProgress::transferEvent(const transfer::TransferEvent &e)
         btnStop->setEnabled(false);
         btnClose->setEnabled(true);
         if (e.result == transfer::TransferOk && m_failed == 0) {
+            // Each row shows its "成功" for a moment: a send that worked says so.
             lblSummary->setText(QStringLiteral("传输成功"));
-            hide();
+            show();
+            raise();
+            m_resultTimer->start();
         } else {
             lblSummary->setText(QStringLiteral("传输失败: %1").arg(resultText(e.result)));
             show();

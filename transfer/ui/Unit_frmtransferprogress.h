@@ -1,8 +1,9 @@
 #pragma once
 // The progress window of transfers to classic scales: one row per scale with its address, state,
 // frames done of the total and the result, and a stop button. It fills itself from the events of
-// the transfer layer, closes itself when every scale succeeded and stays open after a failure
-// until the user closes it.
+// the transfer layer. A transfer that ends with every scale done shows its result ("成功" on
+// each row) for a moment, then closes itself, sooner on a click into the window; after a failure
+// it stays open until the user closes it.
 
 #include "transfer/link/TransferLink.h"
 
@@ -11,6 +12,7 @@
 class QLabel;
 class QPushButton;
 class QTableWidget;
+class QTimer;
 
 class TFrmTransferProgress : public QDialog
 {
@@ -25,6 +27,10 @@ public:
     // The texts of the result column.
     static QString resultText(int result);
 
+    // How long the result of a successful transfer stays on screen.
+    static constexpr int DefaultResultMs = 3000;
+    void setResultMs(int ms);
+
     QTableWidget *gridScales;
     QLabel *lblSummary;
     QPushButton *btnStop, *btnClose;
@@ -34,6 +40,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     int rowOf(int scaleNo) const;
@@ -41,6 +48,7 @@ private:
 
     bool m_running = false;
     int m_failed = 0;
+    QTimer *m_resultTimer;
 };
 
 namespace transferui {
