@@ -145,10 +145,10 @@ class tst_Pushrun : public QObject
                        : QString("[oledb]\r\n; Everything after this line is an OLE DB "
                                  "initstring\r\nProvider=PostgreSQL OLE DB Provider;Data "
                                  "Source=%1,%2;Initial Catalog=%3;User ID=%4\r\n")
-                                 .arg(info.host)
-                                 .arg(info.port)
-                                 .arg(database, info.user)
-                                 .toUtf8());
+                                  .arg(info.host)
+                                  .arg(info.port)
+                                  .arg(database, info.user)
+                                  .toUtf8());
         m_settings.UserDataType = 2;
     }
 
