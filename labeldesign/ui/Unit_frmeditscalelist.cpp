@@ -1,6 +1,7 @@
 #include "labeldesign/ui/Unit_frmeditscalelist.h"
 
 #include "core/base/ShowMsg.h"
+#include "core/ui/FormWidgets.h"
 #include "labeldesign/model/LabelDM.h"
 
 #include <QFormLayout>
@@ -15,26 +16,13 @@ namespace labelui {
 
 using namespace labellink;
 
-namespace {
-
-QPushButton *button(QWidget *parent, QHBoxLayout *row, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    row->addWidget(b);
-    return b;
-}
-
-} // namespace
-
 TFrmEditScaleList::TFrmEditScaleList(labelmodel::TDM &dm, QWidget *parent)
     : QDialog(parent),
       m_list(dm.AppPath + QStringLiteral("ScaleAddress.ini"))
 {
     setObjectName(QStringLiteral("FrmEditScaleList"));
     setWindowTitle(QStringLiteral("编辑秤列表"));
-    grid = new QTableWidget(kScaleListRows, 3, this);
-    grid->setObjectName(QStringLiteral("grid"));
+    grid = form::named(new QTableWidget(kScaleListRows, 3, this), "grid");
     grid->setHorizontalHeaderLabels(
             { QStringLiteral(" 秤号"), QStringLiteral(" IP地址"), QStringLiteral(" 端口") });
     grid->setColumnWidth(0, 70);
@@ -45,15 +33,17 @@ TFrmEditScaleList::TFrmEditScaleList(labelmodel::TDM &dm, QWidget *parent)
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { btnModifyClick(); });
+    QPushButton *btnAppend = form::button(this, "btnAppend", QStringLiteral("新增"));
+    QPushButton *btnModify = form::button(this, "btnModify", QStringLiteral("修改"));
+    QPushButton *btnDel = form::button(this, "btnDel", QStringLiteral("删除"));
+    QPushButton *btnReturn = form::button(this, "btnReturn", QStringLiteral("返回"));
+    connect(btnAppend, &QPushButton::clicked, this, &TFrmEditScaleList::btnAppendClick);
+    connect(btnModify, &QPushButton::clicked, this, &TFrmEditScaleList::btnModifyClick);
+    connect(btnDel, &QPushButton::clicked, this, &TFrmEditScaleList::btnDelClick);
+    connect(btnReturn, &QPushButton::clicked, this, &QDialog::reject);
     auto *row = new QHBoxLayout;
-    connect(button(this, row, "btnAppend", QStringLiteral("新增")), &QPushButton::clicked, this,
-            &TFrmEditScaleList::btnAppendClick);
-    connect(button(this, row, "btnModify", QStringLiteral("修改")), &QPushButton::clicked, this,
-            &TFrmEditScaleList::btnModifyClick);
-    connect(button(this, row, "btnDel", QStringLiteral("删除")), &QPushButton::clicked, this,
-            &TFrmEditScaleList::btnDelClick);
-    connect(button(this, row, "btnReturn", QStringLiteral("返回")), &QPushButton::clicked, this,
-            &QDialog::reject);
+    for (QPushButton *b : { btnAppend, btnModify, btnDel, btnReturn })
+        row->addWidget(b);
     auto *main = new QVBoxLayout(this);
     main->addWidget(grid);
     main->addLayout(row);
@@ -118,29 +108,28 @@ TFrmInputScaleAddress::TFrmInputScaleAddress(ScaleListModel &list, ScaleAddressI
 {
     setObjectName(QStringLiteral("FrmInputScaleAddress"));
     setWindowTitle(QStringLiteral("秤地址"));
-    spinScaleNo = new QSpinBox(this);
-    spinScaleNo->setObjectName(QStringLiteral("spinScaleNo"));
+    spinScaleNo = form::named(new QSpinBox(this), "spinScaleNo");
     spinScaleNo->setRange(1, 256);
     spinScaleNo->setValue(m_input.spinScaleNo());
-    edtIP = new QLineEdit(this);
-    edtIP->setObjectName(QStringLiteral("edtIP"));
-    spinPort = new QSpinBox(this);
-    spinPort->setObjectName(QStringLiteral("spinPort"));
+    edtIP = form::edit(this, "edtIP");
+    spinPort = form::named(new QSpinBox(this), "spinPort");
     spinPort->setRange(1000, 65535);
     spinPort->setValue(m_input.spinPort());
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("秤  号"), spinScaleNo);
-    form->addRow(QStringLiteral("IP地址"), edtIP);
-    form->addRow(QStringLiteral("端口号"), spinPort);
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    auto *ok = button(this, row, "btnOk", QStringLiteral("确定"));
+    auto *fields = new QFormLayout;
+    fields->addRow(QStringLiteral("秤  号"), spinScaleNo);
+    fields->addRow(QStringLiteral("IP地址"), edtIP);
+    fields->addRow(QStringLiteral("端口号"), spinPort);
+    QPushButton *ok = form::button(this, "btnOk", QStringLiteral("确定"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &TFrmInputScaleAddress::btnOkClick);
-    connect(button(this, row, "btnReturn", QStringLiteral("取消")), &QPushButton::clicked, this,
-            &QDialog::reject);
+    QPushButton *cancel = form::button(this, "btnReturn", QStringLiteral("取消"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
     auto *main = new QVBoxLayout(this);
-    main->addLayout(form);
+    main->addLayout(fields);
     main->addLayout(row);
 }
 

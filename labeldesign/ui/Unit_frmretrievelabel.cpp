@@ -1,6 +1,7 @@
 #include "labeldesign/ui/Unit_frmretrievelabel.h"
 
 #include "core/base/ShowMsg.h"
+#include "core/ui/FormWidgets.h"
 #include "labeldesign/model/LabelDM.h"
 #include "labeldesign/ui/Unit_frmeditscalelist.h"
 
@@ -20,20 +21,13 @@ TFrmRetrieveLabel::TFrmRetrieveLabel(labelmodel::TDM &dm, QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmRetrieveLabel"));
     setWindowTitle(QStringLiteral("回收"));
-    auto *label = new QLabel(QStringLiteral("可选秤列表"), this);
-    label->setObjectName(QStringLiteral("Label2"));
-    cboScaleList = new QComboBox(this);
-    cboScaleList->setObjectName(QStringLiteral("cboScaleList"));
+    QLabel *label = form::label(this, "Label2", QStringLiteral("可选秤列表"));
+    cboScaleList = form::combo(this, "cboScaleList");
     cboScaleList->setEditable(true);
     cboScaleList->setInsertPolicy(QComboBox::NoInsert);
-    auto button = [this](const char *name, const QString &caption) {
-        auto *b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    QPushButton *retrieve = button("btnFrmRetrieve", QStringLiteral("回收"));
-    QPushButton *edit = button("btnEditScaleList", QStringLiteral("编辑秤列表"));
-    QPushButton *back = button("btnReturn", QStringLiteral("返回"));
+    QPushButton *retrieve = form::button(this, "btnFrmRetrieve", QStringLiteral("回收"));
+    QPushButton *edit = form::button(this, "btnEditScaleList", QStringLiteral("编辑秤列表"));
+    QPushButton *back = form::button(this, "btnReturn", QStringLiteral("返回"));
     connect(retrieve, &QPushButton::clicked, this, &TFrmRetrieveLabel::btnFrmRetrieveClick);
     connect(edit, &QPushButton::clicked, this, [this] {
         TFrmEditScaleList editor(m_dm, this);

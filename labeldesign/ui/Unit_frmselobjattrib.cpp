@@ -1,6 +1,7 @@
 #include "labeldesign/ui/Unit_frmselobjattrib.h"
 
 #include "core/base/ShowMsg.h"
+#include "core/ui/FormWidgets.h"
 #include "labeldesign/model/LabelDM.h"
 #include "labeldesign/model/LabelObjects.h"
 #include "labeldesign/ui/DesignerState.h"
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -31,38 +31,6 @@ const QStringList kZooms{ QStringLiteral("自适应"),  QStringLiteral("原始�
                           QStringLiteral("放大2倍"), QStringLiteral("放大3倍"),
                           QStringLiteral("放大4倍"), QStringLiteral("放大5倍") };
 constexpr int kHeaderHeight = 40;
-
-// Named controls of the panel (the label editor's windows go without the database form kit).
-template <class W>
-W *named(W *w, const char *name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-QLineEdit *edit(QWidget *parent, const char *name, int maxLength = 0, const char *allowed = nullptr)
-{
-    auto *e = named(new QLineEdit(parent), name);
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    if (allowed)
-        e->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QLatin1String(allowed)), e));
-    return e;
-}
-QLabel *label(QWidget *parent, const char *name, const QString &caption)
-{
-    return named(new QLabel(caption, parent), name);
-}
-QCheckBox *check(QWidget *parent, const char *name, const QString &caption)
-{
-    return named(new QCheckBox(caption, parent), name);
-}
-QComboBox *combo(QWidget *parent, const char *name, const QStringList &items)
-{
-    auto *c = named(new QComboBox(parent), name);
-    c->addItems(items);
-    return c;
-}
 
 int angleIndex(int rotation)
 {
@@ -113,32 +81,32 @@ void TFrmSelObjAttrib::buildRows()
         return w;
     };
     auto numberEdit = [&](QWidget *parent, const char *name, int maxLength, int code, int x) {
-        QLineEdit *e = tagged(edit(parent, name, maxLength, "[0-9.]*"), code);
+        QLineEdit *e = tagged(form::edit(parent, name, maxLength, "[0-9.]*"), code);
         e->setGeometry(x, 12, 48, 22);
         connect(e, &QLineEdit::textEdited, this, [this, e] { controlChanged(e); });
         connect(e, &QLineEdit::editingFinished, this, [this, e] { positionLeft(e); });
         return e;
     };
     auto captionAt = [](QWidget *parent, const char *name, const QString &text, int x, int y) {
-        label(parent, name, text)->move(x, y);
+        form::label(parent, name, text)->move(x, y);
     };
     auto addCheck = [&](QWidget *parent, const char *name, const QString &caption, int code, int x,
                         int y) {
-        QCheckBox *c = tagged(check(parent, name, caption), code);
+        QCheckBox *c = tagged(form::check(parent, name, caption), code);
         c->move(x, y);
         connect(c, &QCheckBox::clicked, this, [this, c] { controlChanged(c); });
         return c;
     };
     auto addList = [&](QWidget *parent, const char *name, const QStringList &items, int code, int x,
                        int y) {
-        QComboBox *c = tagged(combo(parent, name, items), code);
+        QComboBox *c = tagged(form::combo(parent, name, items), code);
         c->setGeometry(x, y, 100, 22);
         c->installEventFilter(this);
         connect(c, &QComboBox::activated, this, [this, c] { controlChanged(c); });
         return c;
     };
     auto spin = [&](QWidget *parent, const char *name, int lo, int hi, int code, int x, int y) {
-        auto *s = tagged(named(new QSpinBox(parent), name), code);
+        auto *s = tagged(form::named(new QSpinBox(parent), name), code);
         s->setRange(lo, hi);
         s->setGeometry(x, y, 70, 22);
         connect(s, &QSpinBox::valueChanged, this, [this, s] { controlChanged(s); });
@@ -148,7 +116,7 @@ void TFrmSelObjAttrib::buildRows()
                             QToolButton *out[3]) {
         auto *group = new QButtonGroup(parent);
         for (int i = 0; i < 3; ++i) {
-            auto *b = tagged(named(new QToolButton(parent), names[i]), code);
+            auto *b = tagged(form::named(new QToolButton(parent), names[i]), code);
             b->setProperty("button", i);
             b->setCheckable(true);
             b->setAutoRaise(true);
@@ -160,7 +128,7 @@ void TFrmSelObjAttrib::buildRows()
         }
     };
 
-    pnl1 = named(new QWidget(this), "pnl1");
+    pnl1 = form::named(new QWidget(this), "pnl1");
     captionAt(pnl1, "lblPos", QStringLiteral("位置"), 4, 15);
     captionAt(pnl1, "lblX", QStringLiteral("X:"), 36, 15);
     edtX = numberEdit(pnl1, "edtX", 5, 0, 52);
@@ -172,38 +140,38 @@ void TFrmSelObjAttrib::buildRows()
     edtH = numberEdit(pnl1, "edtH", 5, 3, 288);
     captionAt(pnl1, "lblUnit", QStringLiteral("mm"), 340, 15);
 
-    pnl2 = named(new QWidget(this), "pnl2");
+    pnl2 = form::named(new QWidget(this), "pnl2");
     captionAt(pnl2, "lblAlign", QStringLiteral("元素对齐"), 4, 15);
     const char *elementAligns[6] = { "btnHAlign13", "btnHAlign23", "btnHAlign33",
                                      "btnVAlign13", "btnVAlign23", "btnVAlign33" };
     for (int i = 0; i < 6; ++i) {
-        auto *b = tagged(named(new QToolButton(pnl2), elementAligns[i]), 60 + i);
+        auto *b = tagged(form::named(new QToolButton(pnl2), elementAligns[i]), 60 + i);
         b->setAutoRaise(true);
         b->setText(QString::number(i + 1));
         b->setGeometry(80 + 30 * i, 12, 28, 22);
         connect(b, &QToolButton::clicked, this, [this, b] { controlChanged(b); });
     }
 
-    pnl3 = named(new QWidget(this), "pnl3");
-    edtName = edit(pnl3, "edtName");
+    pnl3 = form::named(new QWidget(this), "pnl3");
+    edtName = form::edit(pnl3, "edtName");
     edtName->setReadOnly(true);
     edtName->setEnabled(false);
     edtName->setGeometry(50, 4, 150, 22);
     captionAt(pnl3, "lblName", QStringLiteral("名称"), 4, 7);
-    lblLimitOneLine = label(pnl3, "lblLimitOneLine", QString());
+    lblLimitOneLine = form::label(pnl3, "lblLimitOneLine", QString());
     lblLimitOneLine->setGeometry(210, 7, 160, 18);
     captionAt(pnl3, "lblExample", QStringLiteral("示例"), 4, 33);
-    edtExample = tagged(edit(pnl3, "edtExample", 500), 21);
+    edtExample = tagged(form::edit(pnl3, "edtExample", 500), 21);
     edtExample->setGeometry(50, 30, 310, 22);
-    auto *lblData = label(pnl3, "lblData", QStringLiteral("数据"));
+    auto *lblData = form::label(pnl3, "lblData", QStringLiteral("数据"));
     lblData->move(4, 59);
-    edtData = tagged(edit(pnl3, "edtData", 500), 4);
+    edtData = tagged(form::edit(pnl3, "edtData", 500), 4);
     edtData->setGeometry(50, 56, 310, 22);
     for (QLineEdit *e : { edtExample, edtData })
         connect(e, &QLineEdit::textEdited, this, [this, e] { controlChanged(e); });
-    edtExample1 = tagged(named(new QPlainTextEdit(pnl3), "edtExample1"), 21);
+    edtExample1 = tagged(form::named(new QPlainTextEdit(pnl3), "edtExample1"), 21);
     edtExample1->setGeometry(50, 30, 310, 60);
-    edtData1 = tagged(named(new QPlainTextEdit(pnl3), "edtData1"), 4);
+    edtData1 = tagged(form::named(new QPlainTextEdit(pnl3), "edtData1"), 4);
     edtData1->setGeometry(50, 96, 310, 60);
     for (QPlainTextEdit *e : { edtExample1, edtData1 }) {
         e->installEventFilter(this);
@@ -218,7 +186,7 @@ void TFrmSelObjAttrib::buildRows()
         });
     }
 
-    pnl31 = named(new QWidget(pnl3), "pnl31");
+    pnl31 = form::named(new QWidget(pnl3), "pnl31");
     captionAt(pnl31, "lblTextAlign", QStringLiteral("对齐方式"), 4, 7);
     const char *textH[3] = { "btnHAlign11", "btnHAlign21", "btnHAlign31" };
     const char *textV[3] = { "btnVAlign11", "btnVAlign21", "btnVAlign31" };
@@ -241,11 +209,11 @@ void TFrmSelObjAttrib::buildRows()
     chkBold = addCheck(pnl31, "chkBold", QStringLiteral("加粗"), 19, 80, 84);
     chkStrikeOut = addCheck(pnl31, "chkStrikeOut", QStringLiteral("删除线"), 20, 156, 84);
     captionAt(pnl31, "lblLineGap", QStringLiteral("行间距"), 240, 86);
-    edtLineGap = tagged(edit(pnl31, "edtLineGap", 4), 22);
+    edtLineGap = tagged(form::edit(pnl31, "edtLineGap", 4), 22);
     edtLineGap->setGeometry(290, 84, 40, 22);
     connect(edtLineGap, &QLineEdit::textEdited, this, [this] { controlChanged(edtLineGap); });
 
-    pnl5 = named(new QWidget(this), "pnl5");
+    pnl5 = form::named(new QWidget(this), "pnl5");
     captionAt(pnl5, "lblBarcodeNo", QStringLiteral("条码号"), 4, 7);
     spinBarcode = spin(pnl5, "spinBarcode", 1, 99, 4, 80, 4);
     chkPrintString = addCheck(pnl5, "chkPrintString", QStringLiteral("打印文本"), 32, 190, 6);
@@ -261,7 +229,7 @@ void TFrmSelObjAttrib::buildRows()
     alignButtons(pnl5, barH, 30, 108, hBar);
     alignButtons(pnl5, barV, 31, 134, vBar);
 
-    pnl4 = named(new QWidget(this), "pnl4");
+    pnl4 = form::named(new QWidget(this), "pnl4");
     captionAt(pnl4, "lblPicType", QStringLiteral("图片"), 4, 7);
     cboPicType = addList(pnl4, "cboPicType",
                          { QStringLiteral("标志图片"), QStringLiteral("商品图片1"),
@@ -280,14 +248,14 @@ void TFrmSelObjAttrib::buildRows()
     alignButtons(pnl4, picH, 40, 82, hPic);
     alignButtons(pnl4, picV, 41, 108, vPic);
 
-    pnl6 = named(new QWidget(this), "pnl6");
+    pnl6 = form::named(new QWidget(this), "pnl6");
     captionAt(pnl6, "lblLineStyle", QStringLiteral("线框样式"), 4, 7);
     cboLineStyle = addList(pnl6, "cboLineStyle",
                            { QStringLiteral("普通"), QStringLiteral("点划线") }, 4, 80, 4);
     captionAt(pnl6, "lblLineWidth", QStringLiteral("线宽"), 190, 7);
     spinLineWidth = spin(pnl6, "spinLineWidth", 1, 5, 51, 240, 4);
 
-    edtLostFocus = edit(this, "edtLostFocus");
+    edtLostFocus = form::edit(this, "edtLostFocus");
     edtLostFocus->setGeometry(-100, -100, 10, 10);
     edtLostFocus->setEnabled(false);
 }

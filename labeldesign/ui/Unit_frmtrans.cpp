@@ -1,6 +1,7 @@
 #include "labeldesign/ui/Unit_frmtrans.h"
 
 #include "core/base/ShowMsg.h"
+#include "core/ui/FormWidgets.h"
 #include "labeldesign/convert/LabelToScale.h"
 #include "labeldesign/model/LabelDM.h"
 #include "labeldesign/ui/Unit_frmeditscalelist.h"
@@ -24,13 +25,6 @@ using namespace labellink;
 
 namespace {
 
-QPushButton *button(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
 void setRow(QTableWidget *grid, int row, const QString &a, const QString &b)
 {
     grid->setItem(row, 0, new QTableWidgetItem(a));
@@ -53,27 +47,22 @@ TFrmTrans::TFrmTrans(labelmodel::TDM &dm, QWidget *parent) : QDialog(parent), m_
 {
     setObjectName(QStringLiteral("FrmTrans"));
     setWindowTitle(QStringLiteral("下发"));
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    auto *TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    auto *TabSheet2 = new QWidget;
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1 = form::named(new QTabWidget(this), "PageControl1");
+    auto *TabSheet1 = form::named(new QWidget, "TabSheet1");
+    auto *TabSheet2 = form::named(new QWidget, "TabSheet2");
     PageControl1->addTab(TabSheet1, QStringLiteral("选择标签和秤"));
     PageControl1->addTab(TabSheet2, QStringLiteral("传输状态"));
 
-    chkLstFileName = new QListWidget(TabSheet1);
-    chkLstFileName->setObjectName(QStringLiteral("chkLstFileName"));
-    chkOnlyOpenFile = new QCheckBox(QStringLiteral("仅下发已打开的文件"), TabSheet1);
-    chkOnlyOpenFile->setObjectName(QStringLiteral("chkOnlyOpenFile"));
+    chkLstFileName = form::named(new QListWidget(TabSheet1), "chkLstFileName");
+    chkOnlyOpenFile =
+            form::check(TabSheet1, "chkOnlyOpenFile", QStringLiteral("仅下发已打开的文件"));
     connect(chkOnlyOpenFile, &QCheckBox::toggled, this,
             [this](bool on) { chkLstFileName->setEnabled(!on); });
-    chkScaleIP = new QListWidget(TabSheet1);
-    chkScaleIP->setObjectName(QStringLiteral("chkScaleIP"));
-    auto *sel1 = button(TabSheet1, "btnSelAll1", QStringLiteral("全选"));
-    auto *none1 = button(TabSheet1, "btnSelNone1", QStringLiteral("全清"));
-    auto *sel2 = button(TabSheet1, "btnSelAll2", QStringLiteral("全选"));
-    auto *none2 = button(TabSheet1, "btnSelNone2", QStringLiteral("全清"));
+    chkScaleIP = form::named(new QListWidget(TabSheet1), "chkScaleIP");
+    auto *sel1 = form::button(TabSheet1, "btnSelAll1", QStringLiteral("全选"));
+    auto *none1 = form::button(TabSheet1, "btnSelNone1", QStringLiteral("全清"));
+    auto *sel2 = form::button(TabSheet1, "btnSelAll2", QStringLiteral("全选"));
+    auto *none2 = form::button(TabSheet1, "btnSelNone2", QStringLiteral("全清"));
     connect(sel1, &QPushButton::clicked, this, [this] { tickAll(chkLstFileName, true); });
     connect(none1, &QPushButton::clicked, this, [this] { tickAll(chkLstFileName, false); });
     connect(sel2, &QPushButton::clicked, this, [this] { tickAll(chkScaleIP, true); });
@@ -97,8 +86,7 @@ TFrmTrans::TFrmTrans(labelmodel::TDM &dm, QWidget *parent) : QDialog(parent), m_
     columns->addLayout(labels);
     columns->addLayout(scales);
 
-    grid = new QTableWidget(11, 2, TabSheet2);
-    grid->setObjectName(QStringLiteral("grid"));
+    grid = form::named(new QTableWidget(11, 2, TabSheet2), "grid");
     grid->horizontalHeader()->hide();
     grid->verticalHeader()->hide();
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -110,9 +98,9 @@ TFrmTrans::TFrmTrans(labelmodel::TDM &dm, QWidget *parent) : QDialog(parent), m_
     auto *statusLayout = new QVBoxLayout(TabSheet2);
     statusLayout->addWidget(grid);
 
-    btnEditScaleList = button(this, "btnEditScaleList", QStringLiteral("编辑秤列表"));
-    btnDown = button(this, "btnDown", QStringLiteral("下发"));
-    btnReturn = button(this, "btnReturn", QStringLiteral("返回"));
+    btnEditScaleList = form::button(this, "btnEditScaleList", QStringLiteral("编辑秤列表"));
+    btnDown = form::button(this, "btnDown", QStringLiteral("下发"));
+    btnReturn = form::button(this, "btnReturn", QStringLiteral("返回"));
     connect(btnEditScaleList, &QPushButton::clicked, this, [this] {
         TFrmEditScaleList editor(m_dm, this);
         editor.exec();
