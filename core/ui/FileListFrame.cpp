@@ -23,11 +23,8 @@ FileListFrame::FileListFrame(TDM &dm, const char *objectName, form::SqlName tabl
     RS = List->model();
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    m_bar = new QHBoxLayout;
-    m_bar->addStretch();
-    m_layout = new QVBoxLayout(this);
-    m_layout->addLayout(m_bar);
-    m_layout->addWidget(grid);
+    m_bar = grid::layOutListScreen(this, {}, grid, nullptr);
+    m_layout = static_cast<QBoxLayout *>(layout());
     lblCount = grid::addCountFooter(m_layout, this);
     List->setCountLabel(lblCount);
 }

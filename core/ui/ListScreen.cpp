@@ -598,16 +598,25 @@ QLabel *addCountFooter(QBoxLayout *layout, QWidget *parent)
 
 QLabel *layOutListScreen(QWidget *screen, std::initializer_list<QWidget *> bar, ListScreen *list)
 {
+    layOutListScreen(screen, bar, list->view(), nullptr);
+    QLabel *count = addCountFooter(static_cast<QBoxLayout *>(screen->layout()), screen);
+    list->setCountLabel(count);
+    return count;
+}
+
+QHBoxLayout *layOutListScreen(QWidget *screen, std::initializer_list<QWidget *> bar, QWidget *body,
+                              QWidget *footer)
+{
     auto *row = new QHBoxLayout;
     for (QWidget *w : bar)
         row->addWidget(w);
     row->addStretch();
     auto *layout = new QVBoxLayout(screen);
     layout->addLayout(row);
-    layout->addWidget(list->view());
-    QLabel *count = addCountFooter(layout, screen);
-    list->setCountLabel(count);
-    return count;
+    layout->addWidget(body);
+    if (footer)
+        layout->addWidget(footer);
+    return row;
 }
 
 ListScreen::ListScreen(QTableView *view, QSqlDatabase db, QObject *parent)

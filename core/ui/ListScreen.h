@@ -36,6 +36,7 @@
 #include <vector>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QTableView;
 class QWidget;
@@ -152,6 +153,11 @@ class ListScreen;
 // left, the list's grid, then the footer "小计" with the count, which follows the list's reads.
 // Returns the count label.
 QLabel *layOutListScreen(QWidget *screen, std::initializer_list<QWidget *> bar, ListScreen *list);
+// The same for a body that is not one list's grid (a picture table, tabs of lists) and a footer
+// of the screen's own (totals), or none (nullptr). Returns the button row, for controls added
+// later before its stretch.
+QHBoxLayout *layOutListScreen(QWidget *screen, std::initializer_list<QWidget *> bar, QWidget *body,
+                              QWidget *footer);
 
 class ListScreen : public QObject
 {

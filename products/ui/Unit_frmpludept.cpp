@@ -37,14 +37,7 @@ TFrmPluDept::TFrmPluDept(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     RS = List->model();
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b : { btnAppend, btnModify, btnDelete, btnPrint })
-        bar->addWidget(b);
-    bar->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid);
-    layout->addWidget(lblFooter);
+    grid::layOutListScreen(this, { btnAppend, btnModify, btnDelete, btnPrint }, grid, lblFooter);
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmPluDept::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmPluDept::btnModifyClick);

@@ -128,15 +128,10 @@ TFrmPluList::TFrmPluList(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     ExportXls1->setVisible(false);
     ExportXls2->setVisible(false);
 
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b :
-         { btnAppend, btnModify, btnDelete, btnEditPlu, btnRecv, btnImport, btnPrint, btnTrans })
-        bar->addWidget(b);
-    bar->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid);
-    layout->addWidget(lblFooter);
+    grid::layOutListScreen(
+            this,
+            { btnAppend, btnModify, btnDelete, btnEditPlu, btnRecv, btnImport, btnPrint, btnTrans },
+            grid, lblFooter);
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmPluList::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmPluList::btnModifyClick);

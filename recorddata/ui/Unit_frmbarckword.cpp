@@ -85,13 +85,8 @@ TFrmBarckword::TFrmBarckword(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(d
         connect(g, &QTableView::doubleClicked, this, &TFrmBarckword::btnModifyClick);
     }
 
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b : { btnAppend, btnModify, btnDelete, btnTrans, btnPrint })
-        bar->addWidget(b);
-    bar->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(PageControl1);
+    grid::layOutListScreen(this, { btnAppend, btnModify, btnDelete, btnTrans, btnPrint },
+                           PageControl1, nullptr);
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmBarckword::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmBarckword::btnModifyClick);

@@ -102,14 +102,10 @@ TFrmBarcodeKeywordList::TFrmBarcodeKeywordList(TDM &dm, QWidget *parent) : QDial
     RS = List->model();
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b :
-         { btnAppend, btnModify, btnDelete, btnImport, btnPrint, btnSelConfirm, btnReturn })
-        bar->addWidget(b);
-    bar->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid);
+    grid::layOutListScreen(
+            this,
+            { btnAppend, btnModify, btnDelete, btnImport, btnPrint, btnSelConfirm, btnReturn },
+            grid, nullptr);
     resize(720, 480);
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmBarcodeKeywordList::btnAppendClick);

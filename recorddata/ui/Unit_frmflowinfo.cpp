@@ -100,14 +100,10 @@ TFrmFlowInfo::TFrmFlowInfo(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
             form::label(pnlWait, "lblWait", QStringLiteral("流水数据导出中,请稍候...")));
     pnlWait->hide();
 
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b : { btnSearch, btnDelete, btnExport, btnPrint })
-        bar->addWidget(b);
-    bar->addWidget(note, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid);
-    layout->addWidget(lblFooter);
+    // The note takes the row's width, so that its lines wrap there.
+    grid::layOutListScreen(this, { btnSearch, btnDelete, btnExport, btnPrint, note }, grid,
+                           lblFooter)
+            ->setStretchFactor(note, 1);
 
     connect(btnSearch, &QPushButton::clicked, this, &TFrmFlowInfo::btnSearchClick);
     connect(btnDelete, &QPushButton::clicked, this, &TFrmFlowInfo::btnDeleteClick);

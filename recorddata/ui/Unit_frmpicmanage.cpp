@@ -5,6 +5,7 @@
 #include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/ListCommands.h"
+#include "core/ui/ListScreen.h"
 #include "recorddata/ui/Unit_frmselpic.h"
 #include "transfer/data/DataFileWriters.h"
 #include "transfer/frame/MonoBitmap.h"
@@ -72,13 +73,7 @@ TFrmPicManage::TFrmPicManage(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(d
             form::label(pnlWait, "lblWait", QStringLiteral("数据预处理中,请稍候...")));
     pnlWait->hide();
 
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b : { btnAppend, btnModify, btnDelete, btnTrans })
-        bar->addWidget(b);
-    bar->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid);
+    grid::layOutListScreen(this, { btnAppend, btnModify, btnDelete, btnTrans }, grid, nullptr);
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmPicManage::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmPicManage::btnModifyClick);

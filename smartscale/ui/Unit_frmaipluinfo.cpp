@@ -191,20 +191,11 @@ TFrmAIPluInfo::TFrmAIPluInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
     waitLayout->addWidget(lblCurr, 0, Qt::AlignCenter);
     pnlWait->hide();
 
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b : { btnEnableUse, btnDisableUse, btnBind })
-        bar->addWidget(b);
-    bar->addWidget(filterLabel);
-    bar->addWidget(edtPluName);
-    for (QPushButton *b : { btnFilter, btnCancel, btnDown, btnExport, btnPrint, btnAppend,
-                            btnModify, btnDelete, btnSelColumn })
-        bar->addWidget(b);
-    bar->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid, 1);
-    lblCount = grid::addCountFooter(layout, this);
-    List->setCountLabel(lblCount);
+    lblCount = grid::layOutListScreen(this,
+                                      { btnEnableUse, btnDisableUse, btnBind, filterLabel,
+                                        edtPluName, btnFilter, btnCancel, btnDown, btnExport,
+                                        btnPrint, btnAppend, btnModify, btnDelete, btnSelColumn },
+                                      List);
 
     connect(btnFilter, &QPushButton::clicked, this, &TFrmAIPluInfo::btnFilterClick);
     connect(edtPluName, &QLineEdit::returnPressed, this, &TFrmAIPluInfo::btnFilterClick);

@@ -120,7 +120,6 @@ TFrmPluPicManage::TFrmPluPicManage(TDM &dm, QWidget *parent) : QDialog(parent), 
     setObjectName(QStringLiteral("FrmPluPicManage"));
     setWindowTitle(QStringLiteral("智能秤商品图片管理"));
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
-    auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("商品数据文件"), this));
     cboFileList = form::combo(this, "cboFileList");
@@ -133,21 +132,13 @@ TFrmPluPicManage::TFrmPluPicManage(TDM &dm, QWidget *parent) : QDialog(parent), 
     top->addWidget(edtPicDir, 1);
     btnSelPicDir = form::button(this, "btnSelPicDir", QStringLiteral("..."));
     top->addWidget(btnSelPicDir);
-    layout->addLayout(top);
-    auto *commands = new QHBoxLayout;
     btnReadFromScale = form::button(this, "btnReadFromScale", QStringLiteral("读取秤内图片"));
     btnSendToScale = form::button(this, "btnSendToScale", QStringLiteral("下传图片到秤"));
     btnAutoMatchPic = form::button(this, "btnAutoMatchPic", QStringLiteral("智能配图"));
     btnSearch = form::button(this, "btnSearch", QStringLiteral("查找"));
     btnRefresh = form::button(this, "btnRefresh", QStringLiteral("刷新"));
-    for (QPushButton *b :
-         { btnReadFromScale, btnSendToScale, btnAutoMatchPic, btnSearch, btnRefresh })
-        commands->addWidget(b);
     QLabel *hint = new QLabel(QStringLiteral("点击表格标题栏，可进行排序！"), this);
     hint->setStyleSheet(QStringLiteral("color: blue"));
-    commands->addWidget(hint);
-    commands->addStretch();
-    layout->addLayout(commands);
 
     pmSend = form::named(new QMenu(this), "pmSend");
     btnDownSel = form::named(pmSend->addAction(QStringLiteral("下发选中")), "btnDownSel");
@@ -167,9 +158,12 @@ TFrmPluPicManage::TFrmPluPicManage(TDM &dm, QWidget *parent) : QDialog(parent), 
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->verticalHeader()->setDefaultSectionSize(80);
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    layout->addWidget(grid, 1);
-    lblCount = grid::addCountFooter(layout, this);
-    List->setCountLabel(lblCount);
+    lblCount = grid::layOutListScreen(
+            this,
+            { btnReadFromScale, btnSendToScale, btnAutoMatchPic, btnSearch, btnRefresh, hint },
+            List);
+    // The file and the picture folder stand above the command row.
+    static_cast<QBoxLayout *>(layout())->insertLayout(0, top);
     pnlState = new PictureProgress(m_dm, this);
     pnlState->resize(520, 320);
     form::resizeWithinScreen(this, QSize(947, 530));

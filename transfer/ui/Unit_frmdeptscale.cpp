@@ -21,10 +21,6 @@ TFrmDeptScale::TFrmDeptScale(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(d
     setObjectName(QStringLiteral("FrmDeptScale"));
     btnSelect = form::button(this, "btnSelect", QStringLiteral("选秤"));
     btnPrint = form::button(this, "btnPrint", QStringLiteral("打印"));
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(btnSelect);
-    bar->addWidget(btnPrint);
-    bar->addStretch();
 
     grid = form::named(new QTableView(this), "grid");
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -40,10 +36,7 @@ TFrmDeptScale::TFrmDeptScale(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(d
     m_list->setTitleSort(false);
     m_list->model()->setTextAlignment(Qt::AlignCenter);
 
-    auto *main = new QVBoxLayout(this);
-    main->addLayout(bar);
-    main->addWidget(grid);
-    m_list->setCountLabel(grid::addCountFooter(main, this));
+    grid::layOutListScreen(this, { btnSelect, btnPrint }, m_list);
 
     connect(btnSelect, &QPushButton::clicked, this, &TFrmDeptScale::btnSelectClick);
     connect(grid, &QTableView::doubleClicked, this, &TFrmDeptScale::btnSelectClick);

@@ -35,10 +35,6 @@ TFrmIpAddress::TFrmIpAddress(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(d
     btnDelete = form::button(this, "btnDelete", QStringLiteral("删除"));
     btnFind = form::button(this, "btnFind", QStringLiteral("在线秤扫描、控制及升级"));
     btnPrint = form::button(this, "btnPrint", QStringLiteral("打印"));
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b : { btnAppend, btnModify, btnDelete, btnFind, btnPrint })
-        bar->addWidget(b);
-    bar->addStretch();
 
     grid1 = form::named(new QTableView(this), "grid1");
     grid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -46,10 +42,7 @@ TFrmIpAddress::TFrmIpAddress(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(d
     m_list = new grid::ListScreen(grid1, m_dm.conn, this);
     scalelist::setup(*m_list, false);
 
-    auto *main = new QVBoxLayout(this);
-    main->addLayout(bar);
-    main->addWidget(grid1);
-    m_list->setCountLabel(grid::addCountFooter(main, this));
+    grid::layOutListScreen(this, { btnAppend, btnModify, btnDelete, btnFind, btnPrint }, m_list);
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmIpAddress::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmIpAddress::btnModifyClick);
