@@ -75,6 +75,28 @@ QComboBox *combo(QWidget *parent, const char *name, const QStringList &items)
     return c;
 }
 
+QComboBox *choice(QWidget *parent, const char *name, const QStringList &items)
+{
+    QComboBox *c = combo(parent, name, items);
+    c->setEditable(true);
+    return c;
+}
+
+QComboBox *choice(QWidget *parent, const char *name, const QStringList &items,
+                  const QString &preset)
+{
+    QComboBox *c = choice(parent, name, items);
+    c->setCurrentIndex(int(items.indexOf(preset)));
+    return c;
+}
+
+QLabel *blueNote(QWidget *parent, const char *name, const QString &text)
+{
+    QLabel *l = label(parent, name, text);
+    l->setStyleSheet(QStringLiteral("color: blue"));
+    return l;
+}
+
 EntryButtons addEntryButtons(QBoxLayout *layout, QWidget *parent, bool enterSaves)
 {
     EntryButtons b{ button(parent, "btnSave", QStringLiteral("保存")),

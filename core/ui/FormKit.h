@@ -69,6 +69,13 @@ QLineEdit *edit(QWidget *parent, const char *name, int maxLength = 0,
                 const char *allowed = nullptr);
 // A drop-down list with its items (not editable until the caller says so).
 QComboBox *combo(QWidget *parent, const char *name, const QStringList &items = {});
+// The same, editable: a typed text that is none of the items is the save's check to refuse.
+// The first item is current, or preset (no item when preset is none of them).
+QComboBox *choice(QWidget *parent, const char *name, const QStringList &items);
+QComboBox *choice(QWidget *parent, const char *name, const QStringList &items,
+                  const QString &preset);
+// A note or hint to the user, in blue.
+QLabel *blueNote(QWidget *parent, const char *name, const QString &text);
 
 // Resizes a window to `wanted`, cut to the available area of its screen (a shop's 1366x768
 // screen less the task bar), so that its buttons stay reachable.
