@@ -248,14 +248,15 @@ std::optional<int> saveFileRow(const QSqlDatabase &db, SqlName table, const File
     return editId;
 }
 
-WaitPanel waitPanel(QWidget *parent, const char *name, const char *textName, QSize size)
+WaitPanel waitPanel(QWidget *parent, const char *name, const char *textName, QSize size,
+                    const QString &text)
 {
     WaitPanel w{};
     w.panel = named(new QFrame(parent), name);
     w.panel->setFrameShape(QFrame::Panel);
     w.panel->setAutoFillBackground(true);
     w.panel->resize(size);
-    w.text = label(w.panel, textName, QStringLiteral("数据解析导入中,请稍候..."));
+    w.text = label(w.panel, textName, text);
     w.layout = new QVBoxLayout(w.panel);
     w.layout->addWidget(w.text);
     w.panel->hide();

@@ -166,16 +166,17 @@ std::optional<int> saveFileRow(const QSqlDatabase &db, SqlName table, const File
                                int editId, QLineEdit *edtNo, const QString &goneText);
 
 // The panel a list shows over its grid while a long job runs: a raised frame of the given size
-// with the label textName "数据解析导入中,请稍候..." at the top of its layout (callers add their
-// progress label or log below it), hidden. Keep it in the middle with centreInParent from the
-// list's resizeEvent.
+// with the label textName saying text at the top of its layout (callers add their progress
+// label, log or stop button below it), hidden. Keep it in the middle with centreInParent from
+// the list's resizeEvent.
 struct WaitPanel
 {
     QFrame *panel;
     QLabel *text;
     QVBoxLayout *layout;
 };
-WaitPanel waitPanel(QWidget *parent, const char *name, const char *textName, QSize size);
+WaitPanel waitPanel(QWidget *parent, const char *name, const char *textName, QSize size,
+                    const QString &text = QStringLiteral("数据解析导入中,请稍候..."));
 void centreInParent(QWidget *child);
 
 } // namespace form

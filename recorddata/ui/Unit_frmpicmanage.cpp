@@ -63,14 +63,9 @@ TFrmPicManage::TFrmPicManage(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(d
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    pnlWait = form::named(new QFrame(this), "pnlWait");
-    pnlWait->setFrameShape(QFrame::Panel);
-    pnlWait->setAutoFillBackground(true);
-    pnlWait->resize(300, 60);
-    auto *waitLayout = new QVBoxLayout(pnlWait);
-    waitLayout->addWidget(
-            form::label(pnlWait, "lblWait", QStringLiteral("数据预处理中,请稍候...")));
-    pnlWait->hide();
+    pnlWait = form::waitPanel(this, "pnlWait", "lblWait", { 300, 60 },
+                              QStringLiteral("数据预处理中,请稍候..."))
+                      .panel;
 
     auto *bar = new QHBoxLayout;
     for (QPushButton *b : { btnAppend, btnModify, btnDelete, btnTrans })
@@ -91,12 +86,7 @@ TFrmPicManage::TFrmPicManage(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(d
 void TFrmPicManage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    centreWait();
-}
-
-void TFrmPicManage::centreWait()
-{
-    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+    form::centreInParent(pnlWait);
 }
 
 void TFrmPicManage::RefreshList()
@@ -113,7 +103,7 @@ void TFrmPicManage::RefreshList()
     fillGrid();
     if (!m_pictures.isEmpty())
         SelectPicture(std::clamp(current, 0, int(m_pictures.size()) - 1));
-    centreWait();
+    form::centreInParent(pnlWait);
 }
 
 void TFrmPicManage::fillGrid()
