@@ -24,6 +24,11 @@ constexpr int IconMask = 0xF0;
 
 enum Result : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
+// The flags of the three boxes the screens show: information, warning, a yes/no question.
+constexpr int InfoBox = MB_OK | MB_ICONINFORMATION;
+constexpr int WarningBox = MB_OK | MB_ICONWARNING;
+constexpr int QuestionBox = MB_YESNO | MB_ICONQUESTION;
+
 // The caption of the screens' information, warning and question boxes.
 inline const QString Caption = QStringLiteral("提示");
 

@@ -70,6 +70,28 @@ QComboBox *combo(QWidget *parent, const char *name, const QStringList &items)
     return c;
 }
 
+QComboBox *choice(QWidget *parent, const char *name, const QStringList &items)
+{
+    QComboBox *c = combo(parent, name, items);
+    c->setEditable(true);
+    return c;
+}
+
+QComboBox *choice(QWidget *parent, const char *name, const QStringList &items,
+                  const QString &preset)
+{
+    QComboBox *c = choice(parent, name, items);
+    c->setCurrentIndex(int(items.indexOf(preset)));
+    return c;
+}
+
+QLabel *blueNote(QWidget *parent, const char *name, const QString &text)
+{
+    QLabel *l = label(parent, name, text);
+    l->setStyleSheet(QStringLiteral("color: blue"));
+    return l;
+}
+
 EntryButtons addEntryButtons(QBoxLayout *layout, QWidget *parent, bool enterSaves)
 {
     EntryButtons b{ button(parent, "btnSave", QStringLiteral("保存")),
@@ -95,14 +117,15 @@ EntryButtons layOutEntryDialog(QDialog *dialog, QLayout *fields, bool enterSaves
     return b;
 }
 
-WaitPanel waitPanel(QWidget *parent, const char *name, const char *textName, QSize size)
+WaitPanel waitPanel(QWidget *parent, const char *name, const char *textName, QSize size,
+                    const QString &text)
 {
     WaitPanel w{};
     w.panel = named(new QFrame(parent), name);
     w.panel->setFrameShape(QFrame::Panel);
     w.panel->setAutoFillBackground(true);
     w.panel->resize(size);
-    w.text = label(w.panel, textName, QStringLiteral("数据解析导入中,请稍候..."));
+    w.text = label(w.panel, textName, text);
     w.layout = new QVBoxLayout(w.panel);
     w.layout->addWidget(w.text);
     w.panel->hide();

@@ -52,6 +52,13 @@ QLineEdit *edit(QWidget *parent, const char *name, int maxLength = 0,
                 const char *allowed = nullptr);
 // A drop-down list with its items (not editable until the caller says so).
 QComboBox *combo(QWidget *parent, const char *name, const QStringList &items = {});
+// The same, editable: a typed text that is none of the items is the save's check to refuse.
+// The first item is current, or preset (no item when preset is none of them).
+QComboBox *choice(QWidget *parent, const char *name, const QStringList &items);
+QComboBox *choice(QWidget *parent, const char *name, const QStringList &items,
+                  const QString &preset);
+// A note or hint to the user, in blue.
+QLabel *blueNote(QWidget *parent, const char *name, const QString &text);
 
 // Resizes a window to `wanted`, cut to the available area of its screen (a shop's 1366x768
 // screen less the task bar), so that its buttons stay reachable.
@@ -78,16 +85,17 @@ EntryButtons addEntryButtons(QBoxLayout *layout, QWidget *parent, bool enterSave
 EntryButtons layOutEntryDialog(QDialog *dialog, QLayout *fields, bool enterSaves = true);
 
 // The panel a list shows over its grid while a long job runs: a raised frame of the given size
-// with the label textName "数据解析导入中,请稍候..." at the top of its layout (callers add their
-// progress label or log below it), hidden. Keep it in the middle with centreInParent from the
-// list's resizeEvent.
+// with the label textName saying text at the top of its layout (callers add their progress
+// label, log or stop button below it), hidden. Keep it in the middle with centreInParent from
+// the list's resizeEvent.
 struct WaitPanel
 {
     QFrame *panel;
     QLabel *text;
     QVBoxLayout *layout;
 };
-WaitPanel waitPanel(QWidget *parent, const char *name, const char *textName, QSize size);
+WaitPanel waitPanel(QWidget *parent, const char *name, const char *textName, QSize size,
+                    const QString &text = QStringLiteral("数据解析导入中,请稍候..."));
 void centreInParent(QWidget *child);
 
 } // namespace form

@@ -23,8 +23,8 @@ namespace listcmd {
 
 namespace {
 
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
-constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
+using msg::InfoBox;
+using msg::QuestionBox;
 
 } // namespace
 
@@ -119,7 +119,8 @@ InputHold::~InputHold()
         *m_busy = false;
 }
 
-bool deleteRows(TDM &dm, grid::ListScreen &list, form::SqlName table, bool multiSelect)
+bool deleteRows(TDM &dm, grid::ListScreen &list, form::SqlName table, bool multiSelect,
+                const QString &currentQuestion)
 {
     if (!list.isOpen() || list.rowCount() == 0)
         return false;
@@ -134,8 +135,8 @@ bool deleteRows(TDM &dm, grid::ListScreen &list, form::SqlName table, bool multi
         keys = { current };
     }
     // Keys first, before the question: the rows asked about are the rows deleted.
-    const QString question = selection ? QStringLiteral("确认要删除选中的记录吗？")
-                                       : QStringLiteral("确认要删除当前的记录行吗？");
+    const QString question =
+            selection ? QStringLiteral("确认要删除选中的记录吗？") : currentQuestion;
     if (msg::show(question, msg::Caption, QuestionBox) != msg::IDYES)
         return false;
 

@@ -72,8 +72,10 @@ private:
 // selected (multiSelect false: always the current row), after the matching question. All go in
 // one transaction. The list is read again and comes back to the row that was current, or to
 // the row at its place when that one was deleted. Nothing happens on an empty list. True when
-// rows were deleted.
-bool deleteRows(TDM &dm, grid::ListScreen &list, form::SqlName table, bool multiSelect);
+// rows were deleted. currentQuestion: the question about the current row, if the screen asks
+// in words of its own.
+bool deleteRows(TDM &dm, grid::ListScreen &list, form::SqlName table, bool multiSelect,
+                const QString &currentQuestion = QStringLiteral("确认要删除当前的记录行吗？"));
 
 // The page setup of a printed list: millimetres, 1 mm margins, the title in 宋体 at 19 pixels,
 // at the left or in the centre.

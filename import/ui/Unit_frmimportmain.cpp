@@ -179,7 +179,7 @@ TFrmImportMain::AskSolutionImport(const QString &appPath, bool sheetLibReady, co
     chosen.source = choose::file(parent, choose::FileRequest::open(filter));
     if (chosen.source.isEmpty())
         return std::nullopt;
-    constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+    using msg::InfoBox;
     if (!QFile::exists(chosen.source)) {
         msg::show(QStringLiteral("选择的文件不存在，请重新选择！"), msg::Caption, InfoBox);
         return std::nullopt;

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+using msg::InfoBox;
 const QSize PictureBox(160, 120);
 
 QString useText(const QVariant &value)

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
-constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
+using msg::InfoBox;
+using msg::QuestionBox;
 
 } // namespace
 

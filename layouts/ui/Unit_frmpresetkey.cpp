@@ -106,12 +106,7 @@ QString funTypeText(const QVariant &v)
     }
 }
 
-QLabel *blueNote(QWidget *parent, const char *name, const QString &text)
-{
-    QLabel *l = form::label(parent, name, text);
-    l->setStyleSheet(QStringLiteral("color: blue"));
-    return l;
-}
+using form::blueNote;
 
 } // namespace
 

@@ -20,13 +20,6 @@
 
 namespace {
 
-QLabel *blueLabel(QWidget *parent, const char *name)
-{
-    QLabel *label = form::label(parent, name, QString());
-    label->setStyleSheet(QStringLiteral("color: blue"));
-    return label;
-}
-
 // The value edit of each key type: digits only, length, caption, editable.
 struct ValueRule
 {
@@ -52,8 +45,8 @@ TFrmPresetkeyEdit::TFrmPresetkeyEdit(TDM &dm, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmPresetkeyEdit"));
     setWindowTitle(QStringLiteral("预置键编辑"));
-    lblPosition = blueLabel(this, "lblPosition");
-    lblKeyType = blueLabel(this, "lblKeyType");
+    lblPosition = form::blueNote(this, "lblPosition", {});
+    lblKeyType = form::blueNote(this, "lblKeyType", {});
     lblKeyType->setText(QStringLiteral("键类型"));
     edtKeyValue = form::edit(this, "edtKeyValue", 40);
     edtKeyDesc = form::edit(this, "edtKeyDesc", 28);

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
-constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
+using msg::InfoBox;
+using msg::QuestionBox;
 const QString PkyFilter = QStringLiteral("预置键|*.pky");
 
 // The message of a decode: the result, then how many lines were stored and refused, and the

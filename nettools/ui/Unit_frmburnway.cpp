@@ -48,10 +48,9 @@ TFrmBurnway::TFrmBurnway(TDM_SearchScale &dm, QWidget *parent)
     setModal(false);
     setFixedSize(620, 560);
 
-    auto *hint = form::label(
+    auto *hint = form::blueNote(
             this, "lblHint",
             QStringLiteral("为了更新过程的稳定，强烈建议使用有线网络，直接与电脑对连最佳。"));
-    hint->setStyleSheet(QStringLiteral("color: blue"));
     hint->setGeometry(20, 8, 580, 20);
 
     form::label(this, "lblFile", QStringLiteral("秤内程序文件："))->setGeometry(20, 36, 100, 22);

@@ -108,6 +108,28 @@ private slots:
         QVERIFY(d.edtDesc->text().isEmpty() && d.isVisible());
     }
 
+    // Deleting a file removes its row only, after the question; its PLU records stay, and the
+    // list stands on the row that took its place.
+    void deleteKeepsTheFilesRecords()
+    {
+        TFrmPluList frame(*DM);
+        const int row = frame.RS->fieldValue(0, "filenr").toLongLong() == File ? 0 : 1;
+        frame.grid->selectRow(row);
+        MsgRecorder rec;
+        rec.answer = msg::IDNO;
+        frame.btnDelete->click();
+        QCOMPARE(rec.texts, QStringList({ "提示|确认要删除当前记录吗？|36" }));
+        QCOMPARE(scalar(m_fx.db, "select count(*) from plulist").toInt(), 2);
+        rec.answer = msg::IDYES;
+        frame.btnDelete->click();
+        QCOMPARE(scalar(m_fx.db, "select string_agg(filenr::text, ',') from plulist").toString(),
+                 QString("20240101000000"));
+        QCOMPARE(scalar(m_fx.db, "select count(*) from pluinfo").toInt(), 2);
+        QCOMPARE(frame.RS->rowCount(), 1);
+        QCOMPARE(frame.grid->currentIndex().row(), 0);
+        QCOMPARE(frame.lblFooter->text(), QString("小计    1"));
+    }
+
     // The file deleted meanwhile (by another program): said, the dialog and its input stay, and
     // nothing is written.
     void modifyOfADeletedFile()

@@ -1,10 +1,9 @@
 #include "products/ui/Unit_frmpludept.h"
 
-#include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
-#include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridPrint.h"
+#include "core/ui/ListCommands.h"
 #include "core/ui/ListScreen.h"
 #include "products/ui/Unit_frmpludeptinput.h"
 
@@ -12,8 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTableView>
 
 namespace {
@@ -92,22 +89,9 @@ void TFrmPluDept::btnModifyClick()
 
 void TFrmPluDept::btnDeleteClick()
 {
-    const QVariant id = List->currentKey();
-    if (!List->isOpen() || !id.isValid())
-        return;
-    if (msg::show(QStringLiteral("确认要删除当前记录吗？"), msg::Caption,
-                  msg::MB_YESNO | msg::MB_ICONQUESTION)
-        != msg::IDYES)
-        return;
-    const int row = List->currentRow();
-    QSqlQuery q(m_dm.conn);
-    q.prepare(QStringLiteral("delete from departmentinfo where id = ?"));
-    q.addBindValue(id);
-    if (!q.exec())
-        return ShowDbError(q.lastError());
-    List->reload();
-    List->selectRow(std::min(row, RS->rowCount() - 1));
-    updateFooter();
+    if (listcmd::deleteRows(m_dm, *List, "departmentinfo", false,
+                            QStringLiteral("确认要删除当前记录吗？")))
+        updateFooter();
 }
 
 void TFrmPluDept::btnPrintClick()

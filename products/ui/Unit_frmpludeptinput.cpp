@@ -13,7 +13,7 @@
 #include <QSqlQuery>
 
 namespace {
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+using msg::InfoBox;
 }
 
 TFrmPluDeptInput::TFrmPluDeptInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)

@@ -37,9 +37,9 @@
 
 namespace {
 
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
-constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
 using msg::Caption;
+using msg::InfoBox;
+using msg::QuestionBox;
 
 struct PluGridColumn
 {
@@ -221,13 +221,10 @@ TFrmPluInfo::TFrmPluInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     N4 = item("N4", QStringLiteral("清空 并 下发选中"), 4);
     N3 = item("N3", QStringLiteral("清空 并 下发全部"), 2);
 
-    pnlWait = form::named(new QFrame(this), "pnlWait");
-    pnlWait->setFrameShape(QFrame::Panel);
-    pnlWait->setAutoFillBackground(true);
-    pnlWait->resize(320, 80);
-    auto *waitText = new QLabel(QStringLiteral("数据预处理中,请稍候..."), pnlWait);
-    (new QVBoxLayout(pnlWait))->addWidget(waitText, 0, Qt::AlignCenter);
-    pnlWait->hide();
+    const form::WaitPanel wait = form::waitPanel(this, "pnlWait", "lblWait", { 320, 80 },
+                                                 QStringLiteral("数据预处理中,请稍候..."));
+    pnlWait = wait.panel;
+    wait.text->setAlignment(Qt::AlignCenter);
 
     StatusBar1 = form::named(new QStatusBar(this), "StatusBar1");
     StatusBar1->setSizeGripEnabled(false);
@@ -294,7 +291,7 @@ void TFrmPluInfo::showEvent(QShowEvent *event)
 
 void TFrmPluInfo::FormShow()
 {
-    centreWait();
+    form::centreInParent(pnlWait);
     CurrentFilter = {};
     OpenRecords(false);
     ApplyColumnFile();
@@ -304,12 +301,7 @@ void TFrmPluInfo::FormShow()
 void TFrmPluInfo::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    centreWait();
-}
-
-void TFrmPluInfo::centreWait()
-{
-    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+    form::centreInParent(pnlWait);
 }
 
 QString TFrmPluInfo::whereClause(QVariantHash &binds) const

@@ -88,7 +88,6 @@ private:
     void N1Click(int mode);
     void btnDelSelClick();
     void rbClick();
-    void centreWait();
     QString whereClause(QVariantHash &binds) const;
     // Executes a select of the selected records in the grid's order; rows: their row numbers.
     bool SelectedRecords(QSqlQuery &records, QList<int> &rows) const;

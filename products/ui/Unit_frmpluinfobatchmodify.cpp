@@ -195,12 +195,11 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TDM &dm, TFrmPluInfo &screen)
 
     btnChangeAllSelect = form::button(this, "btnChangeAllSelect", QStringLiteral("批量修改"));
     btnCancel = form::button(this, "btnCancel", QStringLiteral("返回"));
-    pnlWait = form::named(new QFrame(this), "pnlWait");
-    auto *waitLayout = new QVBoxLayout(pnlWait);
-    waitLayout->addWidget(new QLabel(QStringLiteral("数据批量修改中,请稍候..."), pnlWait));
+    const form::WaitPanel wait = form::waitPanel(this, "pnlWait", "lblWait", { 300, 60 },
+                                                 QStringLiteral("数据批量修改中,请稍候..."));
+    pnlWait = wait.panel;
     lblCurr = form::named(new QLabel(pnlWait), "lblCurr");
-    waitLayout->addWidget(lblCurr);
-    pnlWait->hide();
+    wait.layout->addWidget(lblCurr);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(pnlWait);
     buttons->addStretch();

@@ -59,9 +59,7 @@ TFrmPluInfoInput::TFrmPluInfoInput(TDM &dm, QWidget *parent) : QDialog(parent), 
         return e;
     };
     auto combo = [&](const char *name, const QString &label, const QStringList &items, int start) {
-        QComboBox *c = form::combo(this, name);
-        c->setEditable(true);
-        c->addItems(items);
+        QComboBox *c = form::choice(this, name, items);
         c->setCurrentIndex(start);
         c->lineEdit()->installEventFilter(this);
         c->lineEdit()->setProperty("combo", QVariant::fromValue<QObject *>(c));

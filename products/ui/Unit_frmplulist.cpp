@@ -36,9 +36,9 @@
 
 namespace {
 
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
-constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
 using msg::Caption;
+using msg::InfoBox;
+using msg::QuestionBox;
 
 const QString SelectSql = QStringLiteral("select filenr, datasource, filedesc, id from plulist");
 
@@ -226,20 +226,12 @@ void TFrmPluList::btnModifyClick()
 
 void TFrmPluList::btnDeleteClick()
 {
-    const QVariant id = List->currentKey();
-    if (m_busy || !List->isOpen() || !id.isValid())
+    if (m_busy)
         return;
-    if (msg::show(QStringLiteral("确认要删除当前记录吗？"), Caption, QuestionBox) != msg::IDYES)
-        return;
-    const int row = grid->currentIndex().row();
     // Only the list row goes; the PLU records stay under the file's number.
-    QSqlQuery q(m_dm.conn);
-    q.prepare(QStringLiteral("delete from plulist where id = ?"));
-    q.addBindValue(id);
-    if (!q.exec())
-        return ShowDbError(q.lastError());
-    List->reloadToRow(row);
-    updateFooter();
+    if (listcmd::deleteRows(m_dm, *List, "plulist", false,
+                            QStringLiteral("确认要删除当前记录吗？")))
+        updateFooter();
 }
 
 void TFrmPluList::btnPrintClick()

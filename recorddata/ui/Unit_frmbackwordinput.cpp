@@ -115,7 +115,7 @@ void TFrmBackwordInput::clearAndFocus()
 
 void TFrmBackwordInput::btnSaveClick()
 {
-    const int infoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+    const int infoBox = msg::InfoBox;
     const bool isPublic = TraceKind == PublicKind;
     const QString batchText = TrimControls(edtBatchNo->text());
     const auto refuse = [&](QWidget *control, const QString &text) {

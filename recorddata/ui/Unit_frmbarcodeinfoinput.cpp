@@ -29,15 +29,7 @@ QStringList shiftItems(const QString &direction, int count)
     return items;
 }
 
-QComboBox *choice(QWidget *parent, const char *name, const QStringList &items,
-                  const QString &preset)
-{
-    QComboBox *box = form::combo(parent, name, items);
-    // Editable, so that a typed text that is no item is refused by the save's check.
-    box->setEditable(true);
-    box->setCurrentIndex(int(items.indexOf(preset)));
-    return box;
-}
+using form::choice;
 
 } // namespace
 
@@ -155,7 +147,7 @@ void TFrmBarcodeInfoInput::btnSelKeywordClick()
 
 void TFrmBarcodeInfoInput::btnSaveClick()
 {
-    const int infoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+    const int infoBox = msg::InfoBox;
     int nr = 0;
     if (!CheckIntEdit(edtNr, false, nr, 1, 99, QStringLiteral("条码编号")))
         return;

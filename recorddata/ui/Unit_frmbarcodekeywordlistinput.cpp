@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+using msg::InfoBox;
 
 struct SysKeyword
 {
@@ -119,12 +119,7 @@ std::optional<int> integerOf(const QLineEdit *edit)
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-QComboBox *choice(QWidget *parent, const char *name, const QStringList &items)
-{
-    QComboBox *box = form::combo(parent, name, items);
-    box->setEditable(true);
-    return box;
-}
+using form::choice;
 
 // A memo of at most `limit` characters, as a line edit's limit would keep it.
 void limitMemo(QPlainTextEdit *memo, int limit)

@@ -56,14 +56,9 @@ TFrmETInfo::TFrmETInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     List->setColumns(std::move(columns));
     RS = List->model();
 
-    pnlWait = form::named(new QFrame(this), "pnlWait");
-    pnlWait->setFrameShape(QFrame::Panel);
-    pnlWait->setAutoFillBackground(true);
-    pnlWait->resize(300, 60);
-    auto *waitLayout = new QVBoxLayout(pnlWait);
-    waitLayout->addWidget(
-            form::label(pnlWait, "lblWait", QStringLiteral("数据预处理中,请稍候...")));
-    pnlWait->hide();
+    pnlWait = form::waitPanel(this, "pnlWait", "lblWait", { 300, 60 },
+                              QStringLiteral("数据预处理中,请稍候..."))
+                      .panel;
 
     lblCount = grid::layOutListScreen(
             this,
@@ -99,12 +94,7 @@ void TFrmETInfo::showEvent(QShowEvent *event)
 void TFrmETInfo::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    centreWait();
-}
-
-void TFrmETInfo::centreWait()
-{
-    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+    form::centreInParent(pnlWait);
 }
 
 void TFrmETInfo::FormShow()
@@ -116,7 +106,7 @@ void TFrmETInfo::FormShow()
                    { { QStringLiteral(":filenr"), FileNr.toLongLong() } },
                    QStringLiteral("etnr, id"));
     List->open();
-    centreWait();
+    form::centreInParent(pnlWait);
     ApplyColumnSelection(grid, columnFile(), QStringLiteral("ExtractTextGrid"));
 }
 

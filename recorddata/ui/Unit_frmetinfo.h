@@ -57,5 +57,4 @@ private:
     void btnSelColumnClick();
     void btnPrintClick();
     QString columnFile() const;
-    void centreWait();
 };

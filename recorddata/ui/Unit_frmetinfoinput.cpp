@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+using msg::InfoBox;
 constexpr int MemoLimit = 500;
 
 // A memo's text as stored and counted: line breaks as CR LF.

@@ -30,9 +30,9 @@
 
 namespace {
 
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
-constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
 using msg::Caption;
+using msg::InfoBox;
+using msg::QuestionBox;
 
 } // namespace
 

@@ -91,14 +91,9 @@ TFrmFlowInfo::TFrmFlowInfo(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     RS = List->model();
     lblFooter = form::named(new QLabel(this), "lblFooter");
 
-    pnlWait = form::named(new QFrame(this), "pnlWait");
-    pnlWait->setFrameShape(QFrame::Panel);
-    pnlWait->setAutoFillBackground(true);
-    pnlWait->resize(300, 60);
-    auto *waitLayout = new QVBoxLayout(pnlWait);
-    waitLayout->addWidget(
-            form::label(pnlWait, "lblWait", QStringLiteral("流水数据导出中,请稍候...")));
-    pnlWait->hide();
+    pnlWait = form::waitPanel(this, "pnlWait", "lblWait", { 300, 60 },
+                              QStringLiteral("流水数据导出中,请稍候..."))
+                      .panel;
 
     // The note takes the row's width, so that its lines wrap there.
     grid::layOutListScreen(this, { btnSearch, btnDelete, btnExport, btnPrint, note }, grid,
@@ -121,7 +116,7 @@ void TFrmFlowInfo::resizeEvent(QResizeEvent *event)
 
 void TFrmFlowInfo::FrameResize()
 {
-    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+    form::centreInParent(pnlWait);
 }
 
 void TFrmFlowInfo::openCondition(int row)

@@ -50,9 +50,8 @@ TFrmFlowInfoSearch::TFrmFlowInfoSearch(QWidget *parent) : QDialog(parent)
     rb01->setChecked(true);
     btnSearch = form::button(this, "btnSearch", QStringLiteral("查询"));
     btnCancel = form::button(this, "btnCancel", QStringLiteral("取消"));
-    auto *note = form::label(this, "lblNote", flowNoteText());
+    auto *note = form::blueNote(this, "lblNote", flowNoteText());
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: blue"));
 
     auto *start = new QHBoxLayout;
     start->addWidget(dtSt);

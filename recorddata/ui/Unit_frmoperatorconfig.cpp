@@ -39,7 +39,7 @@ using namespace recdata;
 
 namespace {
 
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+using msg::InfoBox;
 constexpr int RowStep = 30;
 const char *const TagProperty = "Tag";
 const char *const DotNumProperty = "DotNum";

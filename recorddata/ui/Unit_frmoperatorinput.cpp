@@ -14,7 +14,7 @@
 #include <QSqlQuery>
 
 namespace {
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+using msg::InfoBox;
 }
 
 TFrmOperatorInput::TFrmOperatorInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)

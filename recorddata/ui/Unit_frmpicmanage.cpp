@@ -64,14 +64,9 @@ TFrmPicManage::TFrmPicManage(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(d
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    pnlWait = form::named(new QFrame(this), "pnlWait");
-    pnlWait->setFrameShape(QFrame::Panel);
-    pnlWait->setAutoFillBackground(true);
-    pnlWait->resize(300, 60);
-    auto *waitLayout = new QVBoxLayout(pnlWait);
-    waitLayout->addWidget(
-            form::label(pnlWait, "lblWait", QStringLiteral("数据预处理中,请稍候...")));
-    pnlWait->hide();
+    pnlWait = form::waitPanel(this, "pnlWait", "lblWait", { 300, 60 },
+                              QStringLiteral("数据预处理中,请稍候..."))
+                      .panel;
 
     grid::layOutListScreen(this, { btnAppend, btnModify, btnDelete, btnTrans }, grid, nullptr);
 
@@ -86,12 +81,7 @@ TFrmPicManage::TFrmPicManage(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(d
 void TFrmPicManage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    centreWait();
-}
-
-void TFrmPicManage::centreWait()
-{
-    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+    form::centreInParent(pnlWait);
 }
 
 void TFrmPicManage::RefreshList()
@@ -108,7 +98,7 @@ void TFrmPicManage::RefreshList()
     fillGrid();
     if (!m_pictures.isEmpty())
         SelectPicture(std::clamp(current, 0, int(m_pictures.size()) - 1));
-    centreWait();
+    form::centreInParent(pnlWait);
 }
 
 void TFrmPicManage::fillGrid()

@@ -64,7 +64,6 @@ private:
     void btnAppendClick();
     void btnModifyClick();
     void btnDeleteClick();
-    void centreWait();
     void fillGrid();
 
     QList<Picture> m_pictures;

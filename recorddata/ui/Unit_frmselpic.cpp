@@ -18,7 +18,7 @@
 #include <QSqlQuery>
 
 namespace {
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+using msg::InfoBox;
 // A file larger than any 1-bit bitmap of 65535 × 65535 dots is not read.
 constexpr qint64 MaxFileBytes = 600LL * 1024 * 1024;
 } // namespace
@@ -32,10 +32,9 @@ TFrmSelPic::TFrmSelPic(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     img->setFixedSize(249, 241);
     img->setScaledContents(true);
     img->setFrameShape(QFrame::Box);
-    auto *note = form::label(
+    auto *note = form::blueNote(
             this, "lblNote",
             QStringLiteral("仅支持单色位图，其它格式请使用【画图】打开另存为单色位图！"));
-    note->setStyleSheet(QStringLiteral("color: blue"));
     note->setWordWrap(true);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("图片号"), this));

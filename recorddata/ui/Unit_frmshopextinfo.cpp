@@ -80,20 +80,8 @@ void TFrmShopExtInfo::btnModifyClick()
 void TFrmShopExtInfo::btnDeleteClick()
 {
     // The current row only, whatever else is selected.
-    const QVariant id = List->currentKey();
-    if (!List->isOpen() || List->rowCount() == 0 || !id.isValid())
-        return;
-    if (msg::show(QStringLiteral("确认要删除当前记录吗？"), msg::Caption,
-                  msg::MB_YESNO | msg::MB_ICONQUESTION)
-        != msg::IDYES)
-        return;
-    const int row = List->currentRow();
-    QSqlQuery q(m_dm.conn);
-    q.prepare(QStringLiteral("delete from shopextinfo where id = ?"));
-    q.addBindValue(id);
-    if (!q.exec())
-        return ShowDbError(q.lastError());
-    List->reloadToRow(std::max(0, row));
+    listcmd::deleteRows(m_dm, *List, "shopextinfo", false,
+                        QStringLiteral("确认要删除当前记录吗？"));
 }
 
 void TFrmShopExtInfo::btnPrintClick()

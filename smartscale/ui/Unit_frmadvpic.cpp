@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr int WarningBox = msg::MB_OK | msg::MB_ICONWARNING;
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+using msg::InfoBox;
+using msg::WarningBox;
 const QString Remote = QStringLiteral("ADPics");
 const QString Stopped = QStringLiteral("广告图片下发已被人为中止！");
 constexpr int StateHeight = 320;

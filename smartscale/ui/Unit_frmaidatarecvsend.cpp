@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int WarningBox = msg::MB_OK | msg::MB_ICONWARNING;
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+using msg::InfoBox;
+using msg::WarningBox;
 const QString Pictures = QStringLiteral("PLUPics");
 const QString Models = QStringLiteral("runtime");
 const QString Logs = QStringLiteral("logs");

@@ -35,9 +35,9 @@
 
 namespace {
 
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
-constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
 using msg::Caption;
+using msg::InfoBox;
+using msg::QuestionBox;
 constexpr int FixedColumns = 6;
 
 QString typeText(const QVariant &v)
@@ -180,16 +180,12 @@ TFrmAIPluInfo::TFrmAIPluInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
     PopupMenu2->addSeparator();
     N9 = item(PopupMenu2, "N9", QStringLiteral("清除所有绑定"), 0);
 
-    pnlWait = form::named(new QFrame(this), "pnlWait");
-    pnlWait->setFrameShape(QFrame::Panel);
-    pnlWait->setAutoFillBackground(true);
-    pnlWait->resize(360, 90);
-    auto *waitLayout = new QVBoxLayout(pnlWait);
-    waitLayout->addWidget(new QLabel(QStringLiteral("数据处理中,请稍候..."), pnlWait), 0,
-                          Qt::AlignCenter);
+    const form::WaitPanel wait = form::waitPanel(this, "pnlWait", "lblWait", { 360, 90 },
+                                                 QStringLiteral("数据处理中,请稍候..."));
+    pnlWait = wait.panel;
+    wait.text->setAlignment(Qt::AlignCenter);
     lblCurr = form::label(pnlWait, "lblCurr", QStringLiteral("-"));
-    waitLayout->addWidget(lblCurr, 0, Qt::AlignCenter);
-    pnlWait->hide();
+    wait.layout->addWidget(lblCurr, 0, Qt::AlignCenter);
 
     lblCount = grid::layOutListScreen(this,
                                       { btnEnableUse, btnDisableUse, btnBind, filterLabel,
@@ -230,7 +226,7 @@ void TFrmAIPluInfo::FormShow()
 {
     if (QScreen *screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
-    centreWait();
+    form::centreInParent(pnlWait);
     m_filter.clear();
     OpenRecords();
 }
@@ -238,13 +234,8 @@ void TFrmAIPluInfo::FormShow()
 void TFrmAIPluInfo::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    centreWait();
+    form::centreInParent(pnlWait);
     placeFixed();
-}
-
-void TFrmAIPluInfo::centreWait()
-{
-    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
 }
 
 void TFrmAIPluInfo::placeFixed()

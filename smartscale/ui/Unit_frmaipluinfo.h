@@ -75,7 +75,6 @@ private:
     void N1Click(int mode);
     void btnEnableUseClick(bool offShelf);
     void btnExportClick();
-    void centreWait();
     void placeFixed();
     bool hasRows() const;
 

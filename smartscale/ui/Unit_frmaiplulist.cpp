@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
-constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
 using msg::Caption;
+using msg::InfoBox;
+using msg::QuestionBox;
 
 } // namespace
 
@@ -40,18 +40,13 @@ TFrmAIPluList::TFrmAIPluList(TDM &dm, QWidget *parent)
     setUpList(QStringLiteral("select id, filenr, datasource, filedesc from aiplulist"),
               { fileNrColumn(), dataSourceColumn(), fileDescColumn() });
 
-    pnlWait = form::named(new QFrame(this), "pnlWait");
-    pnlWait->setFrameShape(QFrame::Panel);
-    pnlWait->setAutoFillBackground(true);
-    auto *waitLayout = new QVBoxLayout(pnlWait);
-    waitLayout->addWidget(new QLabel(QStringLiteral("数据解析导入中,请稍候..."), pnlWait), 0,
-                          Qt::AlignCenter);
+    const form::WaitPanel wait = form::waitPanel(this, "pnlWait", "lblWait", { 420, 120 });
+    pnlWait = wait.panel;
+    wait.text->setAlignment(Qt::AlignCenter);
     lblCurr = form::label(pnlWait, "lblCurr", QStringLiteral("-"));
-    waitLayout->addWidget(lblCurr, 0, Qt::AlignCenter);
+    wait.layout->addWidget(lblCurr, 0, Qt::AlignCenter);
     btnStop = form::button(pnlWait, "btnStop", QStringLiteral("终止"));
-    waitLayout->addWidget(btnStop, 0, Qt::AlignCenter);
-    pnlWait->resize(420, 120);
-    pnlWait->hide();
+    wait.layout->addWidget(btnStop, 0, Qt::AlignCenter);
     connect(btnStop, &QPushButton::clicked, this, [this] { m_stop = true; });
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmAIPluList::btnAppendClick);
@@ -73,7 +68,7 @@ void TFrmAIPluList::resizeEvent(QResizeEvent *event)
 
 void TFrmAIPluList::FrameResize()
 {
-    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+    form::centreInParent(pnlWait);
 }
 
 void TFrmAIPluList::btnAppendClick()

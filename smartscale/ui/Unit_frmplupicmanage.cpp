@@ -43,9 +43,9 @@
 
 namespace {
 
-constexpr int WarningBox = msg::MB_OK | msg::MB_ICONWARNING;
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
-constexpr int QuestionBox = msg::MB_YESNO | msg::MB_ICONQUESTION;
+using msg::InfoBox;
+using msg::QuestionBox;
+using msg::WarningBox;
 const QString Remote = QStringLiteral("PLUPics");
 
 // The photo column: the PLU's photo file drawn over the cell, decoded at the cell's size. The

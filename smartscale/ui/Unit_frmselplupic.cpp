@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int InfoBox = msg::MB_OK | msg::MB_ICONINFORMATION;
+using msg::InfoBox;
 constexpr QSize PreviewSize(300, 300);
 } // namespace
 
