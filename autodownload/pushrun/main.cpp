@@ -10,6 +10,7 @@
 #include "transfer/ui/Unit_frmtransferprogress.h"
 
 #include <QApplication>
+#include <QDebug>
 
 int main(int argc, char **argv)
 {
@@ -41,7 +42,8 @@ int main(int argc, char **argv)
     TFrmMain FrmMain(DM);
     // Shown during the scheduled sends while ShowTransDialog is on.
     transferui::installProgressWindow(&FrmMain);
-    lock.listenForShow([&FrmMain] { FrmMain.bringToFront(); });
+    if (!lock.listenForShow([&FrmMain] { FrmMain.bringToFront(); }))
+        qWarning() << "a second start cannot bring this window forward";
     FrmMain.show();
     return app.exec();
 }

@@ -40,7 +40,7 @@ public:
 
     // tmp/kv_<yyyyMMddHHmmsszzz>.txt of this moment (made unique when it exists already).
     QString workFilePath();
-    bool BuildStandardTextFile(const QString &output);
+    [[nodiscard]] bool BuildStandardTextFile(const QString &output);
     void SendFilesToScales(const QString &pluPath, const QString &etPath);
     QString ResetScaleResults();
     void LogScaleResults();
@@ -49,9 +49,9 @@ public:
     const QString &sourcePath() const { return m_sourcePath; }
 
 private:
-    bool fetchSource();
-    bool convertCommonFormat(const QString &output, const QString &etPath);
-    int sendToScale(const QString &list, int table, const QString &path);
+    [[nodiscard]] bool fetchSource();
+    [[nodiscard]] bool convertCommonFormat(const QString &output, const QString &etPath);
+    [[nodiscard]] int sendToScale(const QString &list, int table, const QString &path);
     void logDataFileError(int code);
 
     QString m_appPath;

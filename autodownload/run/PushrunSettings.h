@@ -44,7 +44,7 @@ struct PushrunSettings
     // data keys, then either UsrDataFileName1 (file source 0) or the six FTP keys with FtpPwd
     // sealed, then FileSource. False with *error when the file cannot be read or written; the
     // file is then unchanged.
-    bool save(const QString &path, QString *error = nullptr) const;
+    [[nodiscard]] bool save(const QString &path, QString *error = nullptr) const;
 };
 
 // The time text of the file: hours, minutes and seconds.
@@ -63,7 +63,8 @@ struct PushrunSystem
     // Reads and writes back; false with *error when config.ini could not be written.
     static PushrunSystem loadAndWriteBack(const QString &configIni, QString *error = nullptr);
     // Writes ShowTransDialog of section System.
-    static bool saveShowTransDialog(const QString &configIni, bool on, QString *error = nullptr);
+    [[nodiscard]] static bool saveShowTransDialog(const QString &configIni, bool on,
+                                                  QString *error = nullptr);
 };
 
 } // namespace pushrun

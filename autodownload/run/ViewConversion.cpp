@@ -287,7 +287,7 @@ bool ConvertDbView(const QString &appPath, const QString &output, const QDateTim
     } while (q.next());
     // The loop also ends when the session is lost part-way: rows read so far are no view.
     if (q.lastError().isValid()) {
-        out.close();
+        (void)out.close(); // the file is dropped below
         QFile::remove(output);
         log(QStringLiteral("数据库视图读取中断（已读%1行），本次不下发：").arg(row)
             + q.lastError().text());

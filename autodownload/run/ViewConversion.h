@@ -27,8 +27,8 @@ QString viewQuery();
 // appPath with a trailing '/'. True when the whole view was read and at least one line was
 // written; the output file is left only then. now: the packing date of every line (invalid: the
 // local clock).
-bool ConvertDbView(const QString &appPath, const QString &output, const QDateTime &now,
-                   const importsln::LogSink &log);
+[[nodiscard]] bool ConvertDbView(const QString &appPath, const QString &output,
+                                 const QDateTime &now, const importsln::LogSink &log);
 
 // The settings dialog's database test: opens the connection and runs the query. True when it
 // ran; otherwise *error holds the message of the failure.

@@ -84,7 +84,7 @@ int main(int argc, char **argv)
         ProfileIni ini(QDir(dir.path()).filePath("ScaleAddress.ini"));
         ini.writeString("1", "IP", "127.0.0.1");
         ini.writeInteger("1", "Port", port);
-        ini.save();
+        (void)ini.save();
     }
     transfer::TransferSettings settings;
     settings.addressFolder = dir.path();
@@ -123,7 +123,7 @@ int main(int argc, char **argv)
             const QByteArray raw = f.readAll();
             bytes = raw.size();
             std::vector<ScaleFrame> frames;
-            ReadDataBlockFile(
+            (void)ReadDataBlockFile(
                     std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(raw.constData()),
                                              std::size_t(raw.size())),
                     frames);

@@ -194,7 +194,7 @@ int main(int argc, char **argv)
                 QStringLiteral("delflag = 0 and tradetime between '%1' and '%2'")
                         .arg(first.from.toString(Qt::ISODate), first.to.toString(Qt::ISODate));
         row(QStringLiteral("export of %1 rows (CSV, GBK)").arg(exported).toUtf8().constData(),
-            best(3, [&] { recdata::ExportFlowCsv(db, first, dir.filePath("flow.csv")); }),
+            best(3, [&] { (void)recdata::ExportFlowCsv(db, first, dir.filePath("flow.csv")); }),
             best(3, [&] { copyCsv(db, where, &copyBytes); }), "COPY (select) TO STDOUT");
     } else {
         std::printf("export: no rows left after the delete\n");

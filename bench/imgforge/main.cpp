@@ -64,8 +64,8 @@ double runConvert(const QString &src, const QString &dst, const QString &fmt)
                                                        : fmt == QLatin1String("png") ? 1
                                                                                      : 2);
     for (const QString &f : files)
-        imgforge::ConvertPicture(src + u'/' + f, imgforge::TargetPath(dst, f, format), format,
-                                 QSize(240, 240));
+        (void)imgforge::ConvertPicture(src + u'/' + f, imgforge::TargetPath(dst, f, format), format,
+                                       QSize(240, 240));
     return double(t.nsecsElapsed()) / 1e6;
 }
 

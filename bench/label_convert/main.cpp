@@ -54,13 +54,13 @@ int main(int argc, char **argv)
     int packets = 0;
     for (int r = 0; r < rounds; ++r) {
         TKorvaneLabel doc;
-        loadLabelFile(doc, path);
+        (void)loadLabelFile(doc, path);
         labelpack::TXMLLabelToScaleFmt conv;
         conv.SetSingleLabelFile(path.toStdString());
-        conv.LoadLabelText(0);
-        conv.ConvertToScaleFormat();
+        (void)conv.LoadLabelText(0);
+        (void)conv.ConvertToScaleFormat();
         packets = conv.PacketCount();
-        saveLabelFile(doc, dir.filePath("out.Label"));
+        (void)saveLabelFile(doc, dir.filePath("out.Label"));
     }
     const double ours = static_cast<double>(timer.nsecsElapsed()) / 1e6 / rounds;
 

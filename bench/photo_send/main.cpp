@@ -67,11 +67,11 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         const QStringList pictures = layouts::ListPictures(local, { "*.jpg", "*.png" });
-        layouts::WritePicList(local, pictures);
+        (void)layouts::WritePicList(local, pictures);
         const QStringList names = QStringList(pictures) << "pic.lst";
         const int n = int(names.size());
         QString summary;
-        smartpics::SendToScales(
+        (void)smartpics::SendToScales(
                 Scales.mid(0, scales), n, n - 1,
                 [&](const QString &address) {
                     transfer::FtpTarget target;
@@ -93,7 +93,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         const QStringList pictures = layouts::ListPictures(local, { "*.jpg", "*.png" });
-        layouts::WritePicList(local, pictures);
+        (void)layouts::WritePicList(local, pictures);
         const QStringList names = QStringList(pictures) << "pic.lst";
         for (int s = 0; s < scales; ++s) {
             QFile config(work.filePath(QStringLiteral("curl%1.cfg").arg(s)));

@@ -140,7 +140,7 @@ int main(int argc, char **argv)
             text += formatStandardLine(r) + QLatin1String("\r\n");
             // The same row as the import stores it, in COPY's text form.
             PluRecord parsed;
-            parseStandardLine(formatStandardLine(r), parsed, QDate(2024, 5, 17));
+            (void)parseStandardLine(formatStandardLine(r), parsed, QDate(2024, 5, 17));
             for (int c = 0; c < ColumnCount; ++c) {
                 const QVariant v = c == ColFileNr ? QVariant(qint64(1)) : parsed.columnValue(c);
                 copyRows += (c ? "\t" : "");

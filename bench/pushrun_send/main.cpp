@@ -46,7 +46,7 @@ int main(int argc, char **argv)
         scales.push_back(std::move(s));
     }
     ini.writeString("Scale", "ScaleNoList", "1,2,3");
-    ini.save();
+    (void)ini.save();
     transfer::TransferSettings ts;
     ts.addressFolder = appPath;
     transfer::SetTransferSettings(ts);
@@ -102,7 +102,7 @@ int main(int argc, char **argv)
         std::vector<uint8_t> blocks;
         QElapsedTimer t;
         t.start();
-        transfer::TextFileToBlocks(1207, textFile, 2, blocks, nullptr);
+        (void)transfer::TextFileToBlocks(1207, textFile, 2, blocks, nullptr);
         bestBlocks = std::min(bestBlocks, double(t.nsecsElapsed()) / 1e6);
     }
 
@@ -128,7 +128,7 @@ int main(int argc, char **argv)
             ProfileIni marks(appPath + "ScaleAddress.ini");
             for (int n = 1; n <= 3; ++n)
                 marks.writeInteger(QString::number(n), "Result", -1);
-            marks.save();
+            (void)marks.save();
         }
         if (SendDataToScale("1,2,3", 1207, QFile::encodeName(dataFile).constData(), 1) != 0) {
             std::fprintf(stderr, "marked send failed\n");
@@ -183,7 +183,7 @@ int main(int argc, char **argv)
             ProfileIni results(appPath + "ScaleAddress.ini");
             for (int n = 1; n <= 3; ++n)
                 results.writeInteger(QString::number(n), "Result", 0);
-            results.save();
+            (void)results.save();
         }
         t.restart();
         run.ResetScaleResults();

@@ -130,7 +130,7 @@ void writeAddresses(const QString &folder, const std::vector<int> &ports)
         ini.writeString(QString::number(n), "IP", QString("127.0.0.%1").arg(n));
         ini.writeInteger(QString::number(n), "Port", ports[std::size_t(n - 1)]);
     }
-    ini.save();
+    (void)ini.save();
 }
 
 } // namespace
@@ -158,9 +158,10 @@ int main(int argc, char **argv)
     f.open(QIODevice::ReadOnly);
     const QByteArray raw = f.readAll();
     std::vector<ScaleFrame> frames;
-    ReadDataBlockFile(std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(raw.constData()),
-                                               std::size_t(raw.size())),
-                      frames);
+    (void)ReadDataBlockFile(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(raw.constData()),
+                                     std::size_t(raw.size())),
+            frames);
     std::vector<uint8_t> wire;
     for (const ScaleFrame &fr : frames) {
         const auto e = fr.encode();

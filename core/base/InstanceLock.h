@@ -25,7 +25,7 @@ public:
 
     // True when this process now holds the lock; false when another process holds it (or the
     // lock file cannot be opened).
-    bool tryLock();
+    [[nodiscard]] bool tryLock();
     bool isLocked() const { return m_fd >= 0; }
     const QString &filePath() const { return m_path; }
 
@@ -34,7 +34,7 @@ public:
     // Once this process holds the lock, with an event loop to come: calls onShow (on this
     // thread) whenever a later start asks to see the window. False when the socket cannot be
     // made (the program then runs without it).
-    bool listenForShow(std::function<void()> onShow);
+    [[nodiscard]] bool listenForShow(std::function<void()> onShow);
     // In a start that found the lock taken: asks the running copy to show its window. False when
     // no copy listens. Needs no application object.
     bool askToShow() const;

@@ -48,7 +48,7 @@ public:
 
     // Writes the whole file atomically (GBK, CR LF). False with errorString() on failure; the
     // old file is then untouched.
-    bool save();
+    [[nodiscard]] bool save();
 
 private:
     struct Found

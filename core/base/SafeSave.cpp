@@ -33,7 +33,7 @@ bool replaceFile(const QString &path, QByteArrayView bytes, QString *error,
     FileWriter out(path, newPerms);
     if (!out.open(error))
         return false;
-    out.write(bytes);
+    (void)out.write(bytes); // a failed write is kept and reported by commit()
     return out.commit(error);
 }
 

@@ -15,8 +15,8 @@ namespace safesave {
 // Replaces `path` by `bytes`. An existing file keeps its permissions; a new one gets `newPerms`
 // when given, else the usual ones for a new file. On failure the old file is untouched, the
 // temporary file is gone and *error (when given) says what failed.
-bool replaceFile(const QString &path, QByteArrayView bytes, QString *error = nullptr,
-                 std::optional<QFileDevice::Permissions> newPerms = std::nullopt);
+[[nodiscard]] bool replaceFile(const QString &path, QByteArrayView bytes, QString *error = nullptr,
+                               std::optional<QFileDevice::Permissions> newPerms = std::nullopt);
 
 // The same for a file written in pieces (a large export): each piece goes to the temporary file
 // as it comes, commit() syncs it and renames it over `path`. Until the commit the old file is
@@ -31,11 +31,11 @@ public:
     FileWriter &operator=(const FileWriter &) = delete;
 
     // Creates the temporary file; false (and *error) when it cannot be made.
-    bool open(QString *error = nullptr);
+    [[nodiscard]] bool open(QString *error = nullptr);
     // Appends bytes; false once a write has failed (commit then reports why).
-    bool write(QByteArrayView bytes);
+    [[nodiscard]] bool write(QByteArrayView bytes);
     // Puts the file in place; false (and *error) when anything on the way failed.
-    bool commit(QString *error = nullptr);
+    [[nodiscard]] bool commit(QString *error = nullptr);
     // The errno of the first failure (0: none), for a caller that words its own message.
     int errorNumber() const { return m_err; }
 

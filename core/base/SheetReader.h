@@ -19,7 +19,7 @@ public:
 
     // Opens a file, closing the one that was open. False with errorString() when the file
     // cannot be read as a spreadsheet.
-    bool open(const QString &path);
+    [[nodiscard]] bool open(const QString &path);
     bool isOpen() const { return m_open; }
     QString cell(int row, int column) const;
     void close();
@@ -34,7 +34,7 @@ public:
     // Takes the cells of an .xls workbook as kvxlsread writes them (see XlsCellStream.h), as
     // open() does with the program's answer. False with errorString() when the answer is not
     // well formed; nothing of it is kept then.
-    bool openXlsAnswer(QByteArrayView answer);
+    [[nodiscard]] bool openXlsAnswer(QByteArrayView answer);
 
     // The reader of .xls files is kvxlsread in the program folder (for a program run from the
     // build tree, the build's bin folder), given 30 s and 256 MiB of answer. Tests put another
@@ -45,9 +45,9 @@ public:
                                        qint64 answerLimit = 0);
 
 private:
-    bool openXlsx(const QString &path);
-    bool openXls(const QString &path);
-    bool parseXlsAnswer(QByteArrayView answer, QString *why);
+    [[nodiscard]] bool openXlsx(const QString &path);
+    [[nodiscard]] bool openXls(const QString &path);
+    [[nodiscard]] bool parseXlsAnswer(QByteArrayView answer, QString *why);
 
     QHash<quint64, QString> m_cells;
     int m_rows = 0;

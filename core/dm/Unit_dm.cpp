@@ -52,8 +52,8 @@ int echoOnce(const QString &address)
         return -1;
     unsigned char payload[32];
     memset(payload, 0x45, sizeof payload);
-    ping.SetPayload(payload, int(sizeof payload));
-    ping.SetTimeToLive(128);
+    (void)ping.SetPayload(payload, int(sizeof payload)); // 32 bytes always fit
+    (void)ping.SetTimeToLive(128); // the system's default TTL serves as well
     EchoReply reply;
     const QByteArray a = address.toLatin1();
     return ping.Echo(a.constData(), &reply, 1000) == 1 ? 0 : -1;
@@ -188,7 +188,8 @@ bool TDM::DataModuleCreate()
 
     // The embedded database: a systemd unit where a shop installed one, and StartPostgre.sh
     // beside the programs, which starts the cluster in the program folder.
-    StartDbService(QString::fromLatin1(ServiceName));
+    // Most shops have no such unit: the start script below is the way that always exists.
+    (void)StartDbService(QString::fromLatin1(ServiceName));
     QThread::msleep(500);
     WriteStartScript();
     QProcess::startDetached(QStringLiteral("/bin/sh"),

@@ -37,18 +37,18 @@ public:
     bool DataModuleCreate();
 
     // Makes sure the connection is open and usable. reload rereads the DB section first.
-    bool ConnectDatabase(bool reload);
+    [[nodiscard]] bool ConnectDatabase(bool reload);
     // The database check of the screens: up to three ConnectDatabase(false); on failure the
     // connection is closed and "系统数据库访问失败..." shown. True when the database is usable.
-    bool CheckDatabase();
+    [[nodiscard]] bool CheckDatabase();
 
     // Asks systemd to enable and start a service unit (the embedded cluster's service where a
     // shop installed one); true when the request succeeded.
-    bool StartDbService(const QString &serviceName);
+    [[nodiscard]] bool StartDbService(const QString &serviceName);
     // The sheet reader is built in: true when it is available.
-    bool LoadSheetLibrary(const QString &path);
+    [[nodiscard]] bool LoadSheetLibrary(const QString &path);
     // Whether this process may send ICMP echo requests (datagram ICMP socket, else raw socket).
-    bool InitIcmp();
+    [[nodiscard]] bool InitIcmp();
     // One keep-alive tick (the slot of TimerCheckConn).
     void TimerCheckConnTimer();
 
@@ -63,13 +63,13 @@ public:
     void ProcessMessages();
     // Writes the 17 characters "aa-bb-cc-dd-ee-ff" of the address's ARP entry into out (at
     // least 18 bytes, zeroed by the caller). False, out untouched, when there is none.
-    bool GetMacByArp(const QString &address, char *out) const;
+    [[nodiscard]] bool GetMacByArp(const QString &address, char *out) const;
     // One ICMP echo: 0 when the host answered, -1 otherwise. Thread-safe.
     int PingHost(const QString &host) const;
     static QString GetToken(const QString &text, const QString &delimiter, int n);
     static QString GetCommaToken(const QString &text, int n);
     // The sheet reader behind the importers (path in GBK, as the import solutions store it).
-    bool OpenSheet(const QByteArray &path);
+    [[nodiscard]] bool OpenSheet(const QByteArray &path);
     QByteArray ReadSheetCell(int row, int column) const;
     int CloseSheet();
     QString SheetError() const { return m_sheet.errorString(); }
@@ -78,8 +78,8 @@ public:
     // scaleNos: comma list of scale numbers; addresses come from ScaleAddress.ini in AppPath.
     // Both block until the transfer ends, keeping the window alive.
     int SendToScale(const QString &scaleNos, int tableCode, const QString &file, int flag);
-    int RecvFromScale(int scaleNo, int tableCode, int reserved1, int reserved2,
-                      const QString &file);
+    [[nodiscard]] int RecvFromScale(int scaleNo, int tableCode, int reserved1, int reserved2,
+                                    const QString &file);
 
     // Runs one data-file writer (those of transfer/data/DataFileWriters.h, or a subsystem's own
     // in its data tier) and returns its result. On -2 (the work file could not be made)
@@ -92,7 +92,7 @@ public:
     // Writers that take a unit price's decimals get UnitPriceDotNum, those that take a pump get
     // WriterPump().
     using Writer = std::function<int(QString *errorText)>;
-    int RunWriter(const Writer &writer);
+    [[nodiscard]] int RunWriter(const Writer &writer);
     // Keeps the window alive between records, with the keep-alive held off.
     std::function<void()> WriterPump();
     const QString &WriterError() const { return m_writerError; }
@@ -110,16 +110,18 @@ public:
     // before the first name and after each one (a gauge); the window is kept alive in between
     // and CancelFlag, cleared at the start of put, get and delete, stops the loop.
     using FtpProgress = std::function<void(int done, int total)>;
-    int FtpPutFiles(const transfer::FtpAccount &account, const QString &remoteFolder,
-                    const QStringList &names, const QString &localFolder,
-                    const FtpProgress &progress = {});
-    bool FtpGetFiles(const transfer::FtpAccount &account, const QString &remoteFolder,
-                     const QStringList &names, const QString &localFolder,
-                     const FtpProgress &progress = {});
-    bool FtpDeleteFiles(const transfer::FtpAccount &account, const QString &remoteFolder,
-                        const QStringList &names, const FtpProgress &progress = {});
-    bool FtpListDir(const transfer::FtpAccount &account, const QString &remoteFolder,
-                    QStringList &result, const QString &firstPattern, const QString &secondPattern);
+    [[nodiscard]] int FtpPutFiles(const transfer::FtpAccount &account, const QString &remoteFolder,
+                                  const QStringList &names, const QString &localFolder,
+                                  const FtpProgress &progress = {});
+    [[nodiscard]] bool FtpGetFiles(const transfer::FtpAccount &account, const QString &remoteFolder,
+                                   const QStringList &names, const QString &localFolder,
+                                   const FtpProgress &progress = {});
+    [[nodiscard]] bool FtpDeleteFiles(const transfer::FtpAccount &account,
+                                      const QString &remoteFolder, const QStringList &names,
+                                      const FtpProgress &progress = {});
+    [[nodiscard]] bool FtpListDir(const transfer::FtpAccount &account, const QString &remoteFolder,
+                                  QStringList &result, const QString &firstPattern,
+                                  const QString &secondPattern);
     // The smart scales' account on the scale at host: FtpPort, and User and Password of section
     // SmartScaleFtp in config.ini (the password kept protected there, never logged or shown).
     transfer::FtpAccount SmartScaleFtpAccount(const QString &host) const;
@@ -184,9 +186,9 @@ public:
 private:
     void ReadDbSection(bool writeBack);
     void ApplyConnectionSettings();
-    bool OpenConnection();
-    bool ProbeAndSeed();
-    bool SeedAdministrator(QSqlQuery &q);
+    [[nodiscard]] bool OpenConnection();
+    [[nodiscard]] bool ProbeAndSeed();
+    [[nodiscard]] bool SeedAdministrator(QSqlQuery &q);
     void WriteStartScript();
     void ReadFtpAccount();
     transfer::FtpControl ftpControl(std::atomic_bool &cancel, const FtpProgress &progress);

@@ -52,7 +52,7 @@ QString decimalText(double value);
 
 // A date-time as the readers take it: year-month-day with "-", "/" or "." (or yyyymmdd), then
 // optionally hours:minutes[:seconds[.fraction]] after a blank or "T". Local time.
-std::optional<QDateTime> parseDateTimeText(QStringView text);
+[[nodiscard]] std::optional<QDateTime> parseDateTimeText(QStringView text);
 // "yyyy-MM-dd hh:mm:ss" of a valid date-time.
 QString formatDateTimeText(const QDateTime &d);
 
@@ -61,8 +61,8 @@ QString formatStandardLine(const PluRecord &r);
 
 // Reads one line (without its line end) into `out`; the data file number and the id are left
 // as they are. Missing fields read as empty, fields past the 42nd are ignored. `today` fills empty date fields (at midnight). Returns the first problem found.
-std::optional<LineError> parseStandardLine(QStringView line, PluRecord &out,
-                                           const QDate &today = QDate::currentDate());
+[[nodiscard]] std::optional<LineError> parseStandardLine(QStringView line, PluRecord &out,
+                                                         const QDate &today = QDate::currentDate());
 
 // The text fields of a standard line, still escaped, as views of the line.
 enum StandardText : int { TextEAN, TextName1, TextCountUnit, TextName2, StandardTextCount };
@@ -72,8 +72,9 @@ using EscapedTexts = std::array<QStringView, StandardTextCount>;
 // left as they are), the texts stay views of the line for the caller to unescape where it
 // keeps them. For readers that turn many lines straight into records. Same rules and errors;
 // on an error `out` may be partly filled.
-std::optional<LineError> parseStandardFields(QStringView line, PluRecord &out, EscapedTexts &texts,
-                                             const QDate &today = QDate::currentDate());
+[[nodiscard]] std::optional<LineError>
+parseStandardFields(QStringView line, PluRecord &out, EscapedTexts &texts,
+                    const QDate &today = QDate::currentDate());
 
 // The first and fifth fields as they stand in a line (PLU number and name for log lines, also
 // of lines that could not be read).
@@ -100,7 +101,7 @@ struct EtReadRules
 };
 
 QString formatEtLine(const EtTextRecord &r);
-std::optional<LineError> parseEtLine(QStringView line, EtTextRecord &out,
-                                     const EtReadRules &rules = {});
+[[nodiscard]] std::optional<LineError> parseEtLine(QStringView line, EtTextRecord &out,
+                                                   const EtReadRules &rules = {});
 
 } // namespace plu

@@ -43,7 +43,7 @@ ConvertResult pass(const ImportSolutionFile &s, const QString &source, const QSt
     if (!out.open())
         return failPass(log, msgs::workFileFailed());
     if (const QString error = rows.open(); !error.isEmpty()) {
-        out.close();
+        (void)out.close(); // the pass fails anyway
         return failPass(log, error);
     }
     EtPass pass;

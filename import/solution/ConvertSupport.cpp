@@ -116,7 +116,7 @@ void finishPass(ConvertResult &result, OutFile *plu, OutFile *et, const LogSink 
     bool written = plu ? plu->close() : true;
     if (et) {
         if (result.etLines == 0)
-            et->remove();
+            (void)et->remove(); // an empty work file left behind is only clutter
         else
             written = et->close() && written;
     }
@@ -140,7 +140,7 @@ ConvertResult failPass(const LogSink &log, const QString &text)
 
 bool OutFile::remove()
 {
-    close();
+    (void)close(); // the file goes anyway
     return m_file.remove();
 }
 

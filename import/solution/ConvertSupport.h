@@ -17,7 +17,7 @@ namespace importsln {
 
 using LogSink = std::function<void(const QString &text)>;
 
-struct ConvertResult
+struct [[nodiscard]] ConvertResult
 {
     bool ran = false; // the pass took place and ended normally
     int pluLines = 0; // standard PLU text lines written
@@ -146,8 +146,8 @@ class OutFile
 {
 public:
     explicit OutFile(const QString &path) : m_file(path) { }
-    ~OutFile() { close(); }
-    bool open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate); }
+    ~OutFile() { (void)close(); } // the pass reports its own close()
+    [[nodiscard]] bool open() { return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate); }
     std::string &buffer() { return m_buf; }
     void flushIfFull()
     {
@@ -156,8 +156,8 @@ public:
     }
     void flush();
     // False when any write failed (a full disk, say): the file on disk is then incomplete.
-    bool close();
-    bool remove();
+    [[nodiscard]] bool close();
+    [[nodiscard]] bool remove();
     bool isOpen() const { return m_file.isOpen(); }
 
 private:

@@ -92,7 +92,7 @@ public:
     ImportSolutionFile() { m_bytes.fill(0); }
 
     // The record of a file's content; nothing unless it holds exactly FileSize bytes.
-    static std::optional<ImportSolutionFile> fromBytes(std::string_view bytes);
+    [[nodiscard]] static std::optional<ImportSolutionFile> fromBytes(std::string_view bytes);
     const std::array<std::uint8_t, FileSize> &bytes() const { return m_bytes; }
     std::string_view view() const;
 

@@ -150,7 +150,8 @@ void pruneSolutionList(const QString &appPath, QStringList &entries)
         if (path.isEmpty() || !QFile::exists(path))
             entries.removeAt(i);
     }
-    saveSolutionList(appPath, entries);
+    // Best effort: a list that could not be saved is pruned again at the next load.
+    (void)saveSolutionList(appPath, entries);
 }
 
 } // namespace importsln

@@ -28,19 +28,21 @@ QString solutionListPath(const QString &appPath);
 
 // Reads a solution: creates Import/ when missing; nothing unless the file exists and holds
 // exactly 4564 bytes (a longer file is not read beyond 6000 bytes).
-std::optional<ImportSolutionFile> readSolutionFile(const QString &appPath, const QString &name);
+[[nodiscard]] std::optional<ImportSolutionFile> readSolutionFile(const QString &appPath,
+                                                                 const QString &name);
 
 // The loader of the screens: fills `record` and gives true, or leaves it unchanged.
-bool LoadImportScheme(const QString &appPath, const QString &name, ImportSolutionFile &record);
+[[nodiscard]] bool LoadImportScheme(const QString &appPath, const QString &name,
+                                    ImportSolutionFile &record);
 
 // Writes the whole record to the solution file (Import/ created when missing). False when the
 // name is not safe or the file cannot be written.
-bool writeSolutionFile(const QString &appPath, const QString &name,
-                       const ImportSolutionFile &record);
+[[nodiscard]] bool writeSolutionFile(const QString &appPath, const QString &name,
+                                     const ImportSolutionFile &record);
 
 // The list file. A missing file reads as no entries (nullopt tells "missing" apart).
-std::optional<QStringList> loadSolutionList(const QString &appPath);
-bool saveSolutionList(const QString &appPath, const QStringList &entries);
+[[nodiscard]] std::optional<QStringList> loadSolutionList(const QString &appPath);
+[[nodiscard]] bool saveSolutionList(const QString &appPath, const QStringList &entries);
 
 // Index of the entry equal to the name without regard to case (trimmed on both sides), or -1.
 int indexOfSolution(const QStringList &entries, const QString &name);

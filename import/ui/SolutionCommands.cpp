@@ -100,7 +100,8 @@ void deleteSolution(const Target &t)
         QFile::remove(file);
     QStringList list = entries(t.combo);
     list.removeAt(indexOfSolution(list, n));
-    saveSolutionList(t.appPath, list);
+    // A list left unsaved still names the removed file; loading drops names without a file.
+    (void)saveSolutionList(t.appPath, list);
     t.combo->clear();
     t.combo->addItems(list);
     t.combo->setEditText(QString());
@@ -154,7 +155,10 @@ void importSolution(const Target &t)
     QStringList list = entries(t.combo);
     if (indexOfSolution(list, newName) < 0)
         list << newName;
-    saveSolutionList(t.appPath, list);
+    if (!saveSolutionList(t.appPath, list)) {
+        info(QStringLiteral("方案列表保存失败，请在检查后重试！"));
+        return;
+    }
     t.combo->clear();
     t.combo->addItems(list);
     t.combo->setEditText(QString());

@@ -773,6 +773,10 @@ bool TFrmImportSetting::SaveImportSolution(const QString &name)
         cboImportSolution->addItem(name);
         entries << name;
     }
-    saveSolutionList(m_appPath, entries);
+    if (!saveSolutionList(m_appPath, entries)) {
+        msg::show(QStringLiteral("方案列表保存失败，请在检查后重试！"), msg::Caption,
+                  msg::MB_ICONINFORMATION);
+        return false;
+    }
     return true;
 }

@@ -26,8 +26,8 @@ std::string hexToStr(std::string_view hex, HexStatus *status = nullptr);
 bool isValidIPv4(std::string_view text);
 
 // Whole decimal number with optional sign (no blanks); false when it is not one or leaves int.
-bool parseInt(std::string_view text, int &value);
+[[nodiscard]] bool parseInt(std::string_view text, int &value);
 // Decimal number with optional sign, point as separator, optional exponent.
-bool parseDouble(std::string_view text, double &value);
+[[nodiscard]] bool parseDouble(std::string_view text, double &value);
 
 } // namespace labeltext

@@ -42,7 +42,7 @@ public:
     }
 
     // Loads the file of list entry index as lines; false when it is missing or has at most 4 lines.
-    bool LoadLabelText(int index);
+    [[nodiscard]] bool LoadLabelText(int index);
     // Loads the lines of a label held in memory (the retrieval's check, tests, benchmarks).
     void SetLabelText(std::string_view text);
 
@@ -50,7 +50,7 @@ public:
     // the label is refused: it holds more elements than a label can carry, a text longer than
     // 256 characters, an ellipse radius above 255 dots or a text that is not valid hex. A refused
     // label adds no packet and LastError() says why.
-    bool ConvertToScaleFormat();
+    [[nodiscard]] bool ConvertToScaleFormat();
     const std::string &LastError() const { return m_error; }
 
     int PacketCount() const { return m_packetCount; }
@@ -67,9 +67,9 @@ private:
         std::size_t dispUnits = 0;
     };
 
-    bool parseLines();
+    [[nodiscard]] bool parseLines();
     void pack();
-    bool openPacket(int &index);
+    [[nodiscard]] bool openPacket(int &index);
     void closePacket(std::size_t length);
 
     std::vector<std::string> m_files;

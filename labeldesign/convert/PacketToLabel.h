@@ -40,7 +40,7 @@ public:
 
     // False when the packet's counts, lengths or strings do not fit its data; the packet then
     // adds nothing.
-    bool addPacket(const LabelPacket &packet, std::string *why = nullptr);
+    [[nodiscard]] bool addPacket(const LabelPacket &packet, std::string *why = nullptr);
     const std::vector<Label> &labels() const { return m_labels; }
     // The file text of label i: every line ended by CR LF, then the closing lines.
     std::string fileText(std::size_t i) const;

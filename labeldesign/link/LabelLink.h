@@ -57,8 +57,8 @@ public:
 
     void setTimes(const LinkTimes &times) { m_times = times; }
     // Starts the workers; false (nothing started) while a download still runs or without packets.
-    bool start(const std::vector<labelpack::LabelPacket> &packets,
-               const std::vector<TScaleInfo> &scales);
+    [[nodiscard]] bool start(const std::vector<labelpack::LabelPacket> &packets,
+                             const std::vector<TScaleInfo> &scales);
     bool isRunning() const { return m_running.load() > 0; }
     // Waits until every worker has ended; false when msecs passed first.
     bool waitForDone(int msecs);
@@ -84,7 +84,7 @@ private:
 };
 
 // The outcome of asking one scale for its labels.
-struct RetrieveResult
+struct [[nodiscard]] RetrieveResult
 {
     bool connected = false;
     bool ok = false;

@@ -30,7 +30,8 @@ struct LinkTimes
 // up to largestReply bytes. Returns the bytes received; 0 when no answer is wanted
 // (largestReply <= 0) and everything went out; -1 on failure, when the peer closed without
 // answering, or when waitMs passed.
-int SendAndReceive(TMyTcpSocket &socket, const std::uint8_t *data, int length, int waitMs,
-                   int largestReply, std::uint8_t *reply, const LinkTimes &times = LinkTimes());
+[[nodiscard]] int SendAndReceive(TMyTcpSocket &socket, const std::uint8_t *data, int length,
+                                 int waitMs, int largestReply, std::uint8_t *reply,
+                                 const LinkTimes &times = LinkTimes());
 
 } // namespace labellink

@@ -35,7 +35,7 @@ public:
     // Erases the sections 1..256 and writes NAME, IP and PORT of every valid row into the
     // section of its number; everything else in the file stays. False (file untouched) with
     // *error when the file could not be read or written.
-    bool SaveScaleList(QString *error = nullptr);
+    [[nodiscard]] bool SaveScaleList(QString *error = nullptr);
 
     // Rows 1..256.
     const ScaleListRow &row(int r) const { return m_rows.at(static_cast<std::size_t>(r - 1)); }

@@ -279,7 +279,7 @@ bool TDM::DeleteFolder(const QString &folder) const
                                                         | QDir::Hidden | QDir::System);
     for (const QFileInfo &e : entries) {
         if (e.isDir() && !e.isSymLink())
-            RemovePath(e.filePath());
+            (void)RemovePath(e.filePath()); // a folder left over fails the last remove below
         else
             QFile::remove(e.filePath());
     }

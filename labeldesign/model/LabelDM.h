@@ -59,7 +59,7 @@ public:
 
     // The start-up of the data module for a program in appPath: folders, catalogue. False after
     // the message about a missing ElementsList.ini: the program then ends.
-    bool DataModuleCreate(const QString &appPath);
+    [[nodiscard]] bool DataModuleCreate(const QString &appPath);
 
     QString AppPath; // with a trailing "/"
     QString LabelPath; // AppPath + "Labels/"
@@ -82,9 +82,9 @@ public:
     // Folder operations of the label library. Each refuses (false, nothing touched) a path that
     // is not inside LabelPath, or that reaches outside it through a symbolic link; links inside
     // the library are removed or renamed themselves, never followed.
-    bool DeleteFolder(const QString &folder) const;
-    bool RemovePath(const QString &path) const;
-    bool RenamePath(const QString &oldPath, const QString &newPath) const;
+    [[nodiscard]] bool DeleteFolder(const QString &folder) const;
+    [[nodiscard]] bool RemovePath(const QString &path) const;
+    [[nodiscard]] bool RenamePath(const QString &oldPath, const QString &newPath) const;
 
     // Paths of the library built from a group and a label name; empty when a name is empty,
     // holds a separator or a control character, or is "." or "..".
@@ -96,7 +96,7 @@ public:
     bool insideLibrary(const QString &path) const;
 
 private:
-    bool removeTree(const QString &path) const;
+    [[nodiscard]] bool removeTree(const QString &path) const;
 };
 
 } // namespace labelmodel

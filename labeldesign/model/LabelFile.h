@@ -14,13 +14,13 @@ namespace labelmodel {
 QByteArray saveLabelText(TKorvaneLabel &doc);
 // Writes the file through a safe save (written in full, then put in place). False and *error on
 // failure; the old file then stays as it was.
-bool saveLabelFile(TKorvaneLabel &doc, const QString &path, QString *error = nullptr);
+[[nodiscard]] bool saveLabelFile(TKorvaneLabel &doc, const QString &path, QString *error = nullptr);
 
 // Reads a document from text: syntax errors throw std::runtime_error("Invalid file format") and
 // leave the document without pages; unknown classes and bad values are collected in LoadErrors.
 void loadLabelText(TKorvaneLabel &doc, const QByteArray &text);
 // LoadFromFile: clears the document; false when the file does not exist. Throws as above.
-bool loadLabelFile(TKorvaneLabel &doc, const QString &path);
+[[nodiscard]] bool loadLabelFile(TKorvaneLabel &doc, const QString &path);
 
 // One object without its children as "<Class attrs/>" (the clipboard form), and back.
 QByteArray elementText(TfrxComponent &obj);

@@ -1458,7 +1458,10 @@ void TFrmMain::btnTransmitClick()
     if (!file.isEmpty()) {
         // The label as it stands in the designer, whatever its file holds.
         const QString copy = m_dm.AppPath + QStringLiteral("tmplbl.~~");
-        saveLabelFile(DesignedLabel, copy);
+        if (QString error; !saveLabelFile(DesignedLabel, copy, &error)) {
+            msg::show(error, msg::Caption, msg::MB_OK | msg::MB_ICONERROR);
+            return;
+        }
         DesignedLabel.LabelFileName = file;
         UpdateCaption();
         dialog.OpenFilePath = copy;

@@ -10,7 +10,8 @@
 namespace layouts {
 
 // Runs sql with `values` bound in order; the error, or none.
-inline QSqlError runBound(QSqlDatabase db, const QString &sql, const QVariantList &values)
+[[nodiscard]] inline QSqlError runBound(QSqlDatabase db, const QString &sql,
+                                        const QVariantList &values)
 {
     QSqlQuery q(db);
     q.prepare(sql);

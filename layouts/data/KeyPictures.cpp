@@ -144,14 +144,17 @@ QSqlError SaveEditedKey(QSqlDatabase db, const Level &level, int position, const
         }
         subgroupNo = after.recType == RecSubgroup ? after.value : 0;
     }
+    // The picture first: a key whose picture could not be copied is not saved either.
+    if (!pictureSource.isEmpty()
+        && !CopyKeyPicture(pictureSource, folder,
+                           after.recType == RecPlu ? PluPictureName(after.value)
+                                                   : SubgroupPictureName(level.group, subgroupNo)))
+        return QSqlError(QString(), QStringLiteral("按键图片复制失败：%1").arg(pictureSource),
+                         QSqlError::UnknownError);
     const QSqlError error =
             SaveLayoutKey(db, level, subgroupNo, after.name, after.value, after.recType, position);
     if (error.isValid())
         return error;
-    if (!pictureSource.isEmpty())
-        CopyKeyPicture(pictureSource, folder,
-                       after.recType == RecPlu ? PluPictureName(after.value)
-                                               : SubgroupPictureName(level.group, subgroupNo));
     return DeleteRowPictures(db, level.fileNr, folder, gone);
 }
 

@@ -29,15 +29,16 @@ QString FindKeyPicture(const QString &folder, const QString &base);
 // Copies source into the folder as base + the source's own extension (its letter case kept),
 // replacing a picture of that name in any letter case. A source that already is that picture
 // stays as it is. False when the copy failed (the old picture is then kept).
-bool CopyKeyPicture(const QString &source, const QString &folder, const QString &base);
+[[nodiscard]] bool CopyKeyPicture(const QString &source, const QString &folder,
+                                  const QString &base);
 
 // Deletes base.png and base.jpg in any letter case; missing files are no error.
 void DeleteKeyPictures(const QString &folder, const QString &base);
 
 // The pictures of rows that were just deleted: a subgroup key's goes; a product key's only when
 // no key of the file holds that PLU any more, since the keys of one PLU share the picture.
-QSqlError DeleteRowPictures(QSqlDatabase db, qint64 fileNr, const QString &folder,
-                            const std::vector<KeyRow> &rows);
+[[nodiscard]] QSqlError DeleteRowPictures(QSqlDatabase db, qint64 fileNr, const QString &folder,
+                                          const std::vector<KeyRow> &rows);
 
 // The key at a place as it was before the dialog: its kind and number (subgroup number of a
 // subgroup key, PLU number of a product key, 0 for an empty place).
@@ -59,7 +60,8 @@ struct KeyAfter
 // nothing of the old subgroup's picture; a product key that changes its PLU gives up the old
 // PLU's picture when no other key holds it. The picture source (empty: none) is then copied
 // under the new key's name.
-QSqlError SaveEditedKey(QSqlDatabase db, const Level &level, int position, const KeyBefore &before,
-                        const KeyAfter &after, const QString &pictureSource, const QString &folder);
+[[nodiscard]] QSqlError SaveEditedKey(QSqlDatabase db, const Level &level, int position,
+                                      const KeyBefore &before, const KeyAfter &after,
+                                      const QString &pictureSource, const QString &folder);
 
 } // namespace layouts

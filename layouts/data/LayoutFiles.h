@@ -19,7 +19,7 @@ QStringList ListPictures(const QString &folder, const QStringList &masks);
 // The picture index: the names one a line, each line ended by CR LF, GBK, no byte-order mark.
 QByteArray PicListBytes(const QStringList &names);
 // Writes the index as folder/pic.lst, replacing an older one; false when it cannot be written.
-bool WritePicList(const QString &folder, const QStringList &names);
+[[nodiscard]] bool WritePicList(const QString &folder, const QStringList &names);
 
 // One line of the received group text.
 struct ReceivedGroup
@@ -42,9 +42,9 @@ struct ReceivedKey
 // A field that is missing counts as empty (an empty caption, a number 0); a caption longer than
 // its column is cut to it at a whole character.
 // A group line with its line end; nullopt when the line is skipped (too short, place below 1).
-std::optional<ReceivedGroup> LayoutGroupText(const QByteArray &line);
+[[nodiscard]] std::optional<ReceivedGroup> LayoutGroupText(const QByteArray &line);
 // A key line with its line end; nullopt when the line is too short.
-std::optional<ReceivedKey> LayoutKeyText(const QByteArray &line);
+[[nodiscard]] std::optional<ReceivedKey> LayoutKeyText(const QByteArray &line);
 
 // The lines of a received text as the scale's reader takes them: each up to and including its
 // LF, a line longer than 511 bytes cut into pieces of 511.
@@ -57,7 +57,8 @@ QList<QByteArray> ReceivedLines(const QByteArray &text);
 // alone (under its own savepoint, named in the log) and counted in *failedLines; the other lines
 // are stored. False with *error (invalid when a file is missing) when the replacement itself
 // fails: then the old layout stays.
-bool ParseReceivedLayout(QSqlDatabase db, const QString &groupPath, const QString &keyPath,
-                         qint64 fileNr, QSqlError *error, int *failedLines = nullptr);
+[[nodiscard]] bool ParseReceivedLayout(QSqlDatabase db, const QString &groupPath,
+                                       const QString &keyPath, qint64 fileNr, QSqlError *error,
+                                       int *failedLines = nullptr);
 
 } // namespace layouts

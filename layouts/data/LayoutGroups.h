@@ -12,7 +12,7 @@
 namespace layouts {
 
 // Removes the file's groups, then its keys (the caller's transaction holds the file's row too).
-QSqlError DeleteFileLayout(QSqlDatabase db, qint64 fileNr);
+[[nodiscard]] QSqlError DeleteFileLayout(QSqlDatabase db, qint64 fileNr);
 
 struct GroupRow
 {
@@ -27,10 +27,10 @@ struct GroupRow
 std::optional<std::vector<GroupRow>> LoadGroups(QSqlDatabase db, qint64 fileNr, QSqlError *error);
 
 // Exchanges the places of two groups, both rows or neither.
-QSqlError SwapGroupPlaces(QSqlDatabase db, qint64 firstId, qint64 secondId);
-QSqlError SetGroupName(QSqlDatabase db, qint64 id, const QString &name);
+[[nodiscard]] QSqlError SwapGroupPlaces(QSqlDatabase db, qint64 firstId, qint64 secondId);
+[[nodiscard]] QSqlError SetGroupName(QSqlDatabase db, qint64 id, const QString &name);
 // 1 becomes 0, anything else 1.
-QSqlError ToggleGroupUse(QSqlDatabase db, qint64 id);
+[[nodiscard]] QSqlError ToggleGroupUse(QSqlDatabase db, qint64 id);
 
 // The group's picture in the folder: "g_<no>.png", else "g_<no>.jpg", letter case of the names
 // ignored; empty when there is none.

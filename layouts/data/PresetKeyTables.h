@@ -31,24 +31,25 @@ constexpr int MaxCols = 15;
 // The keyboard types in type order; when the table is empty, first inserts the two types every
 // installation has (56: 7 × 4, 154: 7 × 11) with their ids and moves the id sequence past them.
 // nullopt with *error after a database error.
-std::optional<QStringList> LoadKeyboardTypes(QSqlDatabase db, QSqlError *error);
+[[nodiscard]] std::optional<QStringList> LoadKeyboardTypes(QSqlDatabase db, QSqlError *error);
 
 // The row of a keyboard type given as text ("56"); nullopt when there is none, when the text
 // is not a whole number or when its grid lies beyond MaxRows × MaxCols.
 std::optional<KeyboardType> FindKeyboardType(QSqlDatabase db, const QString &type);
 
 // Removes the layer-2 keys of a file (a file of one layer keeps none).
-QSqlError DeleteSecondLayer(QSqlDatabase db, qint64 fileNr);
+[[nodiscard]] QSqlError DeleteSecondLayer(QSqlDatabase db, qint64 fileNr);
 // Removes the keys of a file that lie outside the geometry.
-QSqlError DeleteKeysOutside(QSqlDatabase db, qint64 fileNr, const KeyboardType &geometry);
+[[nodiscard]] QSqlError DeleteKeysOutside(QSqlDatabase db, qint64 fileNr,
+                                          const KeyboardType &geometry);
 // Removes every key of a file.
-QSqlError DeleteFileKeys(QSqlDatabase db, qint64 fileNr);
+[[nodiscard]] QSqlError DeleteFileKeys(QSqlDatabase db, qint64 fileNr);
 
 // After a file's row was edited (or left as it was): with one layer its layer-2 keys go; when
 // the type changed from oldType to a known type, the keys outside that type go. No key moves.
 // One transaction.
-QSqlError FitKeysToFile(QSqlDatabase db, qint64 fileNr, int layerNum, const QString &oldType,
-                        const QString &newType);
+[[nodiscard]] QSqlError FitKeysToFile(QSqlDatabase db, qint64 fileNr, int layerNum,
+                                      const QString &oldType, const QString &newType);
 
 // One layer of one key as it is stored.
 struct KeyLayer
@@ -68,15 +69,15 @@ struct KeyLayer
 // Stores one layer of a key: surplus rows of its place go, apostrophes in its texts become
 // U+2019, the one row left is updated or a row is added. One transaction of its own, or part
 // of the caller's when inTransaction is set.
-QSqlError SaveKeyLayer(QSqlDatabase db, qint64 fileNr, const KeyLayer &key,
-                       bool inTransaction = false);
+[[nodiscard]] QSqlError SaveKeyLayer(QSqlDatabase db, qint64 fileNr, const KeyLayer &key,
+                                     bool inTransaction = false);
 // Removes one layer of one key.
-QSqlError DeleteKeyLayer(QSqlDatabase db, qint64 fileNr, int row, int col, int layer);
+[[nodiscard]] QSqlError DeleteKeyLayer(QSqlDatabase db, qint64 fileNr, int row, int col, int layer);
 // The keys of a file ordered by row, column and layer; nullopt with *error on a failed read.
 std::optional<std::vector<KeyLayer>> LoadKeys(QSqlDatabase db, qint64 fileNr, QSqlError *error);
 
 // Fills the function, operator and discount keys the editor offers when the table is empty,
 // with their ids, and moves the id sequence past them.
-QSqlError SeedFunKeys(QSqlDatabase db);
+[[nodiscard]] QSqlError SeedFunKeys(QSqlDatabase db);
 
 } // namespace presetkeys

@@ -45,10 +45,11 @@ KeyDefaults DefaultsFor(int keyType);
 
 // One line (its CR LF removed) to a key; nullopt and *reason when the line is refused. A line
 // that is read but lies outside the keyboard comes back with *skip set.
-std::optional<KeyLine> ParseKeyLine(const QByteArray &line, int layerNum, bool *skip,
-                                    QString *reason);
+[[nodiscard]] std::optional<KeyLine> ParseKeyLine(const QByteArray &line, int layerNum, bool *skip,
+                                                  QString *reason);
 // The same for a line already decoded.
-std::optional<KeyLine> ParseKeyText(const QString &line, int layerNum, bool *skip, QString *reason);
+[[nodiscard]] std::optional<KeyLine> ParseKeyText(const QString &line, int layerNum, bool *skip,
+                                                  QString *reason);
 // One key as a line, CR LF included, GBK.
 QByteArray FormatKeyLine(const KeyLine &key);
 
@@ -59,7 +60,7 @@ enum class DecodeMode { InsertOnly, Merge };
 // or starts with a byte-order mark, else GBK), decided once for the whole file.
 enum class TextOrigin { Received, Imported };
 
-struct DecodeResult
+struct [[nodiscard]] DecodeResult
 {
     bool opened = false; // false: the file could not be read and nothing changed
     bool ok = false; // every line was read and stored (skipped lines count as read)
@@ -79,6 +80,7 @@ DecodeResult DecodePresetKeyFile(QSqlDatabase db, const QString &path, DecodeMod
 
 // Writes the keys of a file with a value, in layer, row and column order. False and *error
 // when the file cannot be written or the keys not read; an old file is then kept.
-bool ExportPresetKeyText(QSqlDatabase db, const QString &path, qint64 fileNr, QString *error);
+[[nodiscard]] bool ExportPresetKeyText(QSqlDatabase db, const QString &path, qint64 fileNr,
+                                       QString *error);
 
 } // namespace presetkeys

@@ -50,7 +50,7 @@ std::array<std::uint8_t, kScaleInfoQuerySize> ScaleInfoQuery();
 // checks: at least 15 bytes, 0x66, 0x02, count * size + 8 equal to the length field (computed
 // without wrapping round at 16 bits). The text
 // is record-size bytes from offset 16, cut at the bytes received.
-std::optional<std::string> ScaleInfoReplyText(std::span<const std::uint8_t> received);
+[[nodiscard]] std::optional<std::string> ScaleInfoReplyText(std::span<const std::uint8_t> received);
 
 // Decodes answer bytes (GBK; bytes that are no GBK become U+FFFD) and trims them.
 QString DecodeReplyText(const std::string &bytes);
@@ -60,7 +60,7 @@ QString DecodeReplyText(const std::string &bytes);
 // upper-case the text first.
 QString ReplyValue(const QString &text, const QString &key);
 
-struct ProbeResult
+struct [[nodiscard]] ProbeResult
 {
     QString address;
     int state = ProbeNothing;

@@ -42,7 +42,8 @@ std::vector<std::uint8_t> FirmwareBlock(std::uint32_t n, std::span<const std::ui
 
 // The block to send after an acknowledgement of block n: 06 alone gives n + 1; 06 and a u16 LE
 // m gives m + 1 when m > 0, else n + 1; anything else is no acknowledgement (nullopt).
-std::optional<std::uint32_t> NextBlock(std::span<const std::uint8_t> ack, std::uint32_t n);
+[[nodiscard]] std::optional<std::uint32_t> NextBlock(std::span<const std::uint8_t> ack,
+                                                     std::uint32_t n);
 
 // Whole percent of the file before block n.
 int Progress(std::uint32_t n, std::uint64_t size);

@@ -54,7 +54,7 @@ struct RemoteReply
 
 // The reply data after the echoed timestamp: at most kReplyMaxSize bytes are read, bytes the
 // scale did not send read as 0; nullopt unless it starts with the marker.
-std::optional<RemoteReply> ParseRemoteReply(std::span<const std::uint8_t> data);
+[[nodiscard]] std::optional<RemoteReply> ParseRemoteReply(std::span<const std::uint8_t> data);
 
 // A display field of UTF-16LE units: leading zero units skipped, up to the next zero unit,
 // trimmed of spaces and control characters (below U+0020) at both ends.

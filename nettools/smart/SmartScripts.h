@@ -69,7 +69,7 @@ QStringList FtpScript(const QString &client, const QString &ip);
 // replacing an old file. False when the file cannot be created or written. The scripts are
 // read by the user's shell and shown in the user's terminal: they are in the encoding of the
 // user's locale, as are the file names in them.
-bool WriteScript(const QString &path, const QStringList &lines);
+[[nodiscard]] bool WriteScript(const QString &path, const QStringList &lines);
 
 // text in the encoding of the user's locale (LC_CTYPE); UTF-8 where the locale names none
 // (the C locale) or one the system cannot convert to. Characters it lacks become '?'.

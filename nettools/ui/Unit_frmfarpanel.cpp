@@ -338,7 +338,8 @@ void TFrmFarpanel::RemoteControlLoop(std::unique_ptr<TMyPing> ping, QString addr
                 const auto payload =
                         remote::RemotePayload(static_cast<std::uint16_t>(key > 0 ? key : 0),
                                               m_dm.PreviewBusy ? previewPort : 0);
-                ping->SetPayload(payload.data(), static_cast<int>(payload.size()));
+                (void)ping->SetPayload(payload.data(),
+                                       static_cast<int>(payload.size())); // fixed size, fits
                 EchoReply info;
                 if (ping->Echo(target.constData(), &info, 1000)) {
                     interval = 40;

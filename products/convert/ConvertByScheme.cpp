@@ -177,8 +177,8 @@ bool openOutputs(OutFile &plu, OutFile &et)
     const bool b = et.open();
     if (a && b)
         return true;
-    plu.close();
-    et.close();
+    (void)plu.close(); // the pass fails anyway
+    (void)et.close();
     return false;
 }
 
@@ -201,8 +201,8 @@ ConvertResult pass(const ImportSolutionFile &s, const QString &source, const QSt
     if (!openOutputs(plu, et))
         return failPass(log, msgs::workFileFailed());
     if (const QString error = rows.open(); !error.isEmpty()) {
-        plu.close();
-        et.close();
+        (void)plu.close(); // the pass fails anyway
+        (void)et.close();
         return failPass(log, error);
     }
     const SlotValues values(s, rows.block());

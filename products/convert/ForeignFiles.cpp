@@ -168,9 +168,9 @@ ConvertResult runPass(const QString &source, const QString &pluPath, const QStri
         ok = et->open() && ok;
     }
     if (!ok) {
-        plu.close();
+        (void)plu.close(); // the pass fails anyway
         if (et)
-            et->close();
+            (void)et->close();
         return workFileFailed(log);
     }
     ConvertResult result;

@@ -1009,7 +1009,7 @@ bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QSt
         if (run.size() >= (1u << 20)) {
             gbk.append(piece, run);
             run.clear();
-            out.write(piece);
+            (void)out.write(piece); // a failed write is kept and reported by commit()
             piece.clear();
         }
     }
@@ -1026,7 +1026,7 @@ bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QSt
     if (!rowsOk)
         return fail(QStringLiteral("unexpected row from the server"));
     gbk.append(piece, run);
-    out.write(piece);
+    (void)out.write(piece); // a failed write is kept and reported by commit()
     QString saveError;
     if (!out.commit(&saveError))
         return fail(saveError);

@@ -17,8 +17,8 @@
 // Writes every PLU record of data file `fileNr`, ordered by PLU number, to `path` (replaced
 // atomically: a failed export leaves an existing file as it was). True when the file was written,
 // also when the data file holds no record (an empty file).
-bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr,
-                        QString *error = nullptr);
+[[nodiscard]] bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr,
+                                      QString *error = nullptr);
 
 struct PluImportProgress
 {
@@ -52,7 +52,7 @@ struct PluImportFailure
     QString logLine() const; // the line the log memo shows for it
 };
 
-struct PluImportResult
+struct [[nodiscard]] PluImportResult
 {
     bool ok = false; // the file was read and every line stored
     bool opened = false; // the file could be opened

@@ -43,9 +43,10 @@ private slots:
             m_sentPlus.clear();
             const QByteArray bytes = readFile(file);
             std::vector<ScaleFrame> frames;
-            ReadDataBlockFile(
-                    { reinterpret_cast<const uint8_t *>(bytes.data()), std::size_t(bytes.size()) },
-                    frames);
+            QVERIFY(ReadDataBlockFile({ reinterpret_cast<const uint8_t *>(bytes.data()),
+                                        std::size_t(bytes.size()) },
+                                      frames)
+                    == BlockFileError::None);
             for (const ScaleFrame &f : frames)
                 for (std::size_t at = 0; f.recordSize && at + f.recordSize <= f.records.size();
                      at += f.recordSize) {

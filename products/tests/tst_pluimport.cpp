@@ -541,7 +541,7 @@ void tst_PluImport::killedImportKeepsOldRecords()
                                           raise(SIGKILL);
                                   },
                                   nullptr, Today };
-        ImportStandardText(db, path, fileNr, options);
+        (void)ImportStandardText(db, path, fileNr, options);
         _exit(3); // the import ended without storing a batch first
     }
     int status = 0;

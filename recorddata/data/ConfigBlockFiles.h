@@ -41,11 +41,14 @@ std::u16string ParameterValueText(int kind, const QString &range, const ConfigRo
 // else 1991.
 int ConfigTableCodeOfRange(int low, int high);
 
-int WriteConfigBlockFile(QSqlDatabase db, int low, int high, const QString &file, bool onlyChecked,
-                         ConfigRowReader &reader, QString *errorText = nullptr);
-int WritePasswordBlockFile(QSqlDatabase db, int low, int high, const QString &file,
-                           bool onlyChecked, ConfigRowReader &reader, QString *errorText = nullptr);
-int WriteLabelNoBlockFile(QSqlDatabase db, int low, int high, const QString &file, bool onlyChecked,
-                          ConfigRowReader &reader, QString *errorText = nullptr);
+[[nodiscard]] int WriteConfigBlockFile(QSqlDatabase db, int low, int high, const QString &file,
+                                       bool onlyChecked, ConfigRowReader &reader,
+                                       QString *errorText = nullptr);
+[[nodiscard]] int WritePasswordBlockFile(QSqlDatabase db, int low, int high, const QString &file,
+                                         bool onlyChecked, ConfigRowReader &reader,
+                                         QString *errorText = nullptr);
+[[nodiscard]] int WriteLabelNoBlockFile(QSqlDatabase db, int low, int high, const QString &file,
+                                        bool onlyChecked, ConfigRowReader &reader,
+                                        QString *errorText = nullptr);
 
 } // namespace recdata

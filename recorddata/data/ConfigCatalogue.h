@@ -59,7 +59,7 @@ QStringList SplitRangeList(const QString &range);
 // type item is dropped; an empty table gets the default catalogue in one transaction (its
 // sequence moved past the ids at once); row 204/1 gets its current caption and choices, its
 // value kept. False with *error on a database error (a failed seeding leaves the table empty).
-bool CheckConfigCatalogue(QSqlDatabase db, QSqlError *error);
+[[nodiscard]] bool CheckConfigCatalogue(QSqlDatabase db, QSqlError *error);
 
 // A PIN (kind 6) as stored: protected ("enc1:"). Empty when it cannot be protected.
 QString ProtectConfigPin(const QString &pin);

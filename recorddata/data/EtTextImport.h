@@ -32,7 +32,7 @@ struct EtImportOptions
     int batchSize = 500;
 };
 
-struct EtImportResult
+struct [[nodiscard]] EtImportResult
 {
     bool ok = false; // no line failed (also when the text could not be opened or held no line)
     int stored = 0;

@@ -45,7 +45,7 @@ struct FlowTotals
 FlowTotals flowTotals(QSqlDatabase db, const FlowCondition &c);
 
 // Marks one line deleted (it stays in the table). False on a database error.
-bool markFlowDeleted(QSqlDatabase db, int id, QString *error = nullptr);
+[[nodiscard]] bool markFlowDeleted(QSqlDatabase db, int id, QString *error = nullptr);
 
 // The pricing method's text: "计重" (or "-" on a subtotal line) for 0 and 171, "计数" for 1
 // and 51; otherwise `other`.
@@ -55,7 +55,7 @@ QString byWeightText(int byWeight, int tradeType, const QString &other);
 // one line of 18 fields each, CR LF. The file is written beside path and replaces it only when
 // whole. False, with *error saying in Chinese what failed, when the lines cannot be read or the
 // file cannot be written; an existing file then stays as it was.
-bool ExportFlowCsv(QSqlDatabase db, const FlowCondition &c, const QString &path,
-                   QString *error = nullptr);
+[[nodiscard]] bool ExportFlowCsv(QSqlDatabase db, const FlowCondition &c, const QString &path,
+                                 QString *error = nullptr);
 
 } // namespace recdata

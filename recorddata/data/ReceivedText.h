@@ -67,7 +67,7 @@ const ReceivedTable &TareTable(); // tareinfo: tarenr, tarevalue (rounded up)
 const ReceivedTable &VendorTable(); // vendorinfo: vendornr, vendorpwd (PIN), vendorname
 const ReceivedTable &BarcodeTable(); // barcodeinfo: nr, type, five shifts, barcodefmt
 
-struct DecodeResult
+struct [[nodiscard]] DecodeResult
 {
     int stored = 0;
     int failed = 0; // lines not stored (bad lines, refused statements)
@@ -83,8 +83,8 @@ DecodeResult DecodeReceivedFile(QSqlDatabase db, const QString &path, const Rece
                                 bool clearFirst);
 
 // The parsers of the list screens: true when every line was stored.
-bool DecodeTareFile(QSqlDatabase db, const QString &path, bool clearFirst);
-bool DecodeVendorFile(QSqlDatabase db, const QString &path, bool clearFirst);
-bool DecodeBarcodeFile(QSqlDatabase db, const QString &path, bool clearFirst);
+[[nodiscard]] bool DecodeTareFile(QSqlDatabase db, const QString &path, bool clearFirst);
+[[nodiscard]] bool DecodeVendorFile(QSqlDatabase db, const QString &path, bool clearFirst);
+[[nodiscard]] bool DecodeBarcodeFile(QSqlDatabase db, const QString &path, bool clearFirst);
 
 } // namespace recdata

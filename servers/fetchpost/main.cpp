@@ -41,7 +41,9 @@ int main(int argc, char **argv)
     DbSettings db;
     const QString udl = AppPath + QStringLiteral("SysDBConn.udl");
     if (QFile::exists(udl)) {
-        ReadDataLinkFile(udl, db);
+        QString udlError;
+        if (!ReadDataLinkFile(udl, db, &udlError))
+            qWarning().noquote() << "SysDBConn.udl not read:" << udlError;
         settings.DBType = 0;
     } else {
         db = ReadDbSection(iniPath, TrayDbDefaults());
@@ -74,7 +76,8 @@ int main(int argc, char **argv)
         }
         gui.close();
     };
-    lock.listenForShow([&FrmMain] { FrmMain.bringToFront(); });
+    if (!lock.listenForShow([&FrmMain] { FrmMain.bringToFront(); }))
+        qWarning() << "a second start cannot bring this window forward";
     FrmMain.show();
     return app.exec();
 }

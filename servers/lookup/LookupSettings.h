@@ -20,7 +20,7 @@ struct LookupSettings
     // the server writes at start). *error gets the reason when config.ini cannot be written.
     static LookupSettings load(const QString &iniPath, QString *error = nullptr);
     // Writes the section ServerInfo as the settings dialog saves it.
-    bool saveServerInfo(const QString &iniPath, QString *error = nullptr) const;
+    [[nodiscard]] bool saveServerInfo(const QString &iniPath, QString *error = nullptr) const;
 };
 
 } // namespace servers

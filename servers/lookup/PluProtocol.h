@@ -57,7 +57,7 @@ struct PluItem
 };
 
 // Look-up results.
-enum LookupResult : int { LookupFailed = -1, LookupNotFound = 0, LookupFound = 1 };
+enum [[nodiscard]] LookupResult : int{ LookupFailed = -1, LookupNotFound = 0, LookupFound = 1 };
 
 // Price text in currency units -> whole units of 10^-decimals, rounded up with a tolerance of
 // 0.005 unit: "12.344" -> 1235, "-1.5" -> -150. Empty text, not a number, decimals outside 0..5

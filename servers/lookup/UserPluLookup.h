@@ -48,7 +48,8 @@ public:
 
     // Fills the cleared item. 1 found, 0 not found, -1 failed (logged). A failure on a lost
     // connection reopens it, so the next request is served again.
-    int LookupUserPlu(uint32_t number, uint8_t mode, PluItem &item, const LookupSettings &s);
+    [[nodiscard]] int LookupUserPlu(uint32_t number, uint8_t mode, PluItem &item,
+                                    const LookupSettings &s);
 
     QSqlDatabase database() const { return m_db; }
     // Drops the prepared statements while their session is still there.

@@ -64,8 +64,8 @@ public:
     // Closes and opens the connection once.
     virtual void reopen() = 0;
     // Probes the connection and reopens it when it is gone; true when it is usable.
-    virtual bool ConnectDatabase() = 0;
-    virtual int SaveFlowRecord(const FlowRow &row, const QDateTime &insertTime) = 0;
+    [[nodiscard]] virtual bool ConnectDatabase() = 0;
+    [[nodiscard]] virtual int SaveFlowRecord(const FlowRow &row, const QDateTime &insertTime) = 0;
     // True when the last failure came from a lost connection.
     virtual bool lastFailureLostConnection() = 0;
     QString LastErrorText;
@@ -80,8 +80,8 @@ public:
 
     bool isConnected() override;
     void reopen() override;
-    bool ConnectDatabase() override;
-    int SaveFlowRecord(const FlowRow &row, const QDateTime &insertTime) override;
+    [[nodiscard]] bool ConnectDatabase() override;
+    [[nodiscard]] int SaveFlowRecord(const FlowRow &row, const QDateTime &insertTime) override;
     bool lastFailureLostConnection() override;
 
 private:

@@ -17,7 +17,7 @@ public:
     // True when the entry starts exactly this program (compared case-insensitively).
     bool isRegistered(const QString &programPath) const;
     // Writes or removes the entry; false when the file cannot be written or removed.
-    bool setRegistered(const QString &programPath, bool on);
+    [[nodiscard]] bool setRegistered(const QString &programPath, bool on);
 
 private:
     QString m_name;

@@ -53,7 +53,7 @@ DbSettings ReadDbSection(const QString &iniPath, const DbSection &defaults);
 //   anything else, or none           PostgreSQL, straight
 // For PostgreSQL, values missing from the file keep the defaults above. A password may be
 // stored protected ("enc1:"). False when the file cannot be read.
-bool ReadDataLinkFile(const QString &path, DbSettings &out, QString *error = nullptr);
+[[nodiscard]] bool ReadDataLinkFile(const QString &path, DbSettings &out, QString *error = nullptr);
 
 // The ODBC connection string of settings that use ODBC, password included: never log it.
 QString OdbcConnectionString(const DbSettings &settings);
@@ -93,6 +93,6 @@ namespace servers {
 // up to startingWaitMs in all before it gives up; a server that answers and refuses the login
 // is not waited for.
 inline constexpr int DbStartingWaitMs = 60000;
-bool ProbeDatabase(const DbSettings &db, int calls, int waitMs,
-                   int startingWaitMs = DbStartingWaitMs);
+[[nodiscard]] bool ProbeDatabase(const DbSettings &db, int calls, int waitMs,
+                                 int startingWaitMs = DbStartingWaitMs);
 } // namespace servers

@@ -10,6 +10,7 @@
 #include "servers/shell/TrayServerWindow.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 
 using namespace servers;
@@ -57,7 +58,8 @@ int main(int argc, char **argv)
     FrmMain.followServer(server);
     FrmMain.onStart = [&] { server.start(quint16(settings.FlowServerPort)); };
     FrmMain.onStop = [&] { server.stop(); };
-    lock.listenForShow([&FrmMain] { FrmMain.bringToFront(); });
+    if (!lock.listenForShow([&FrmMain] { FrmMain.bringToFront(); }))
+        qWarning() << "a second start cannot bring this window forward";
     FrmMain.show();
     return app.exec();
 }

@@ -19,7 +19,8 @@ bool DataFileHasPlus(QSqlDatabase db, qint64 pluFileNr);
 // Replaces the PLUs of photo folder folderNr by the PLUs of data file pluFileNr (number, first
 // name and first unit price, in PLU order) in one transaction: a failure, or a data file
 // without PLUs, keeps the old rows. The number of rows copied, or -1 with *error.
-int ImportFolderPlus(QSqlDatabase db, qint64 folderNr, qint64 pluFileNr, QString *error);
+[[nodiscard]] int ImportFolderPlus(QSqlDatabase db, qint64 folderNr, qint64 pluFileNr,
+                                   QString *error);
 // The PLU numbers of a folder in PLU order.
 QList<qint64> FolderPluNrs(QSqlDatabase db, qint64 folderNr);
 
@@ -92,7 +93,7 @@ struct MatchRun
     std::function<bool()> stop;
     std::function<void()> lineDone;
 };
-bool ResetMatches(QSqlDatabase db, qint64 folderNr, QString *error);
-bool AutoMatch(const MatchRun &run, const QList<QByteArray> &pieces, QString *error);
+[[nodiscard]] bool ResetMatches(QSqlDatabase db, qint64 folderNr, QString *error);
+[[nodiscard]] bool AutoMatch(const MatchRun &run, const QList<QByteArray> &pieces, QString *error);
 
 } // namespace smartpics

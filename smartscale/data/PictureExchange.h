@@ -68,13 +68,13 @@ void RemovePhotos(const QString &dir, qint64 pluNr, const QString &keep = {});
 // Copies source onto target, replacing it; copying a file onto itself leaves it as it is.
 // With `synced` the copy is on the disk when the call returns; a run of many copies passes false
 // and ends with SyncFolder once.
-bool CopyPicture(const QString &source, const QString &target, bool synced = true);
+[[nodiscard]] bool CopyPicture(const QString &source, const QString &target, bool synced = true);
 // Puts what was written to the file system of dir on the disk. False when that failed.
-bool SyncFolder(const QString &dir);
+[[nodiscard]] bool SyncFolder(const QString &dir);
 // Makes picFile the photo of PLU n in dir: the file is copied under n with picFile's extension
 // as written, and only then do the photos of the other extension go. False when the copy
 // failed; the old photos then stay as they were.
-bool SetPhoto(const QString &dir, qint64 pluNr, const QString &picFile);
+[[nodiscard]] bool SetPhoto(const QString &dir, qint64 pluNr, const QString &picFile);
 
 // A folder path ending with one "/" (empty stays empty); "\" is read as "/".
 QString WithSeparator(const QString &path);

@@ -79,13 +79,13 @@ struct BindMember
 // Binds 2..10 members to each other (in the order of the list). Only slot 1's name and the
 // names and frequencies of slots 2..10 are written, by filenr and PluNr. False with *error on
 // a database error (nothing changed) or a group size outside 2..10 (nothing done).
-bool BindLookAlikes(QSqlDatabase db, qint64 fileNr, const QList<BindMember> &members,
-                    QSqlError *error = nullptr);
+[[nodiscard]] bool BindLookAlikes(QSqlDatabase db, qint64 fileNr, const QList<BindMember> &members,
+                                  QSqlError *error = nullptr);
 // Empties slots 2..10 (name "" and frequency 0) of the rows with these PLU numbers, or of
 // every row of the file.
-bool ClearBindings(QSqlDatabase db, qint64 fileNr, const QList<int> &pluNrs,
-                   QSqlError *error = nullptr);
-bool ClearAllBindings(QSqlDatabase db, qint64 fileNr, QSqlError *error = nullptr);
+[[nodiscard]] bool ClearBindings(QSqlDatabase db, qint64 fileNr, const QList<int> &pluNrs,
+                                 QSqlError *error = nullptr);
+[[nodiscard]] bool ClearAllBindings(QSqlDatabase db, qint64 fileNr, QSqlError *error = nullptr);
 
 // --- shelf ----------------------------------------------------------------------------------
 
@@ -95,9 +95,10 @@ int shelfFrequency(int frequency, bool firstSlot, bool blankName, bool on);
 
 // Applies the shelf command to the rows with these ids (in this order); progress(pluNr, i, n)
 // after each row. Rolled back on an error, and when ids is empty.
-bool SetShelf(QSqlDatabase db, const QList<int> &ids, bool on,
-              const std::function<void(int pluNr, int done, int total)> &progress = {},
-              QSqlError *error = nullptr);
+[[nodiscard]] bool
+SetShelf(QSqlDatabase db, const QList<int> &ids, bool on,
+         const std::function<void(int pluNr, int done, int total)> &progress = {},
+         QSqlError *error = nullptr);
 // "正在处理:" + PluNr + TAB + "(i/n)".
 QString shelfLine(int pluNr, int done, int total);
 
@@ -105,9 +106,10 @@ QString shelfLine(int pluNr, int done, int total);
 
 // Writes the ten recognition names and frequencies of the rows of file fileNr with this PLU
 // number, nothing else. False with *error on a database error.
-bool UpdateSlotNames(QSqlDatabase db, qint64 fileNr, int pluNr,
-                     const std::array<QString, SlotCount> &names,
-                     const std::array<int, SlotCount> &frequencies, QSqlError *error = nullptr);
+[[nodiscard]] bool UpdateSlotNames(QSqlDatabase db, qint64 fileNr, int pluNr,
+                                   const std::array<QString, SlotCount> &names,
+                                   const std::array<int, SlotCount> &frequencies,
+                                   QSqlError *error = nullptr);
 
 // --- export ---------------------------------------------------------------------------------
 

@@ -93,9 +93,10 @@ private slots:
             m_blocks = 0;
             const QByteArray bytes = readFile(file);
             std::vector<ScaleFrame> frames;
-            ReadDataBlockFile(
-                    { reinterpret_cast<const uint8_t *>(bytes.data()), std::size_t(bytes.size()) },
-                    frames);
+            QVERIFY(ReadDataBlockFile({ reinterpret_cast<const uint8_t *>(bytes.data()),
+                                        std::size_t(bytes.size()) },
+                                      frames)
+                    == BlockFileError::None);
             m_blocks = int(frames.size());
             for (const ScaleFrame &f : frames) {
                 if ((f.controlWord & 0x0F) == 0) // data blocks, not the clearing block

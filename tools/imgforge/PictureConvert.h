@@ -11,7 +11,7 @@ namespace imgforge {
 
 enum class TargetFormat { Jpg = 0, Png = 1, Bmp = 2 };
 
-enum class ConvertResult {
+enum class [[nodiscard]] ConvertResult{
     Ok,
     SourceMissing, // the file has gone since the list was filled
     Unreadable, // damaged, or its content does not match its extension

@@ -27,8 +27,8 @@ public:
 
     // Opens the device exclusively with the given line settings, no flow control, and drops
     // whatever waited in its queues. False on failure (the port is then closed).
-    bool OpenPort(const QString &name, qint32 baud, QSerialPort::Parity parity,
-                  QSerialPort::StopBits stopBits, QSerialPort::DataBits byteSize);
+    [[nodiscard]] bool OpenPort(const QString &name, qint32 baud, QSerialPort::Parity parity,
+                                QSerialPort::StopBits stopBits, QSerialPort::DataBits byteSize);
     void ClosePort();
     // Texts are cut from what arrives from here on, and from what waited since the open.
     void startReading();

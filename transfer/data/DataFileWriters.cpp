@@ -222,7 +222,7 @@ public:
     ~Target()
     {
         if (m_file.isOpen())
-            m_file.close();
+            (void)m_file.close(); // finish() was not reached: the file is abandoned
     }
 
     bool open()
@@ -251,7 +251,7 @@ public:
     // Drops the file, none of which may be sent: a price of PLU pluNr does not fit.
     int refusePrice(int pluNr, const QString &price, int decimals)
     {
-        m_file.close();
+        (void)m_file.close(); // the file is dropped below
         QFile::remove(m_path);
         setError(QStringLiteral("商品 %1 的价格 %2 超出秤的价格范围（%3 位小数），未下发！")
                          .arg(pluNr)
@@ -429,12 +429,12 @@ int writeRowPerBlock(RowSource &rows, const QString &file, int mode, QString *er
     if (!target.open())
         return -2;
     if (clear)
-        writeClearing<Record>(target.file());
+        (void)writeClearing<Record>(target.file()); // a failure is sticky: finish() reports it
     if (records) {
         BlockPacker packer(target.file(), tableCodeValue(Record::Code), Record::Size, 1);
         for (int row = 0; rows.seek(row); ++row)
             make().encode(packer.nextRecord());
-        packer.flush();
+        (void)packer.flush(); // a failed block stays in the file; finish() reports it
     }
     return target.finish();
 }
@@ -471,7 +471,7 @@ int WritePluFile(RowSource &rows, const QList<int> &selection, const QString &fi
         });
         if (!c.refusedPrice().isEmpty())
             return target.refusePrice(refusedPlu, c.refusedPrice(), unitPriceDotNum);
-        packer.flush();
+        (void)packer.flush(); // a failed block stays in the file; finish() reports it
     }
     return target.finish();
 }
@@ -490,7 +490,7 @@ int WritePluDeleteFile(RowSource &rows, const QList<int> &selection, const QStri
                        PluDeleteRecord::PerBlock, FrameOperation::DeleteList);
     walk(rows, true, selection, pump,
          [&] { PluDeleteRecord{ c.toInt(0) }.encode(packer.nextRecord()); });
-    packer.flush();
+    (void)packer.flush(); // a failed block stays in the file; finish() reports it
     return target.finish();
 }
 
@@ -546,7 +546,7 @@ int WriteAiPluFile(RowSource &rows, const QList<int> &selection, const QString &
         });
         if (!c.refusedPrice().isEmpty())
             return target.refusePrice(refusedPlu, c.refusedPrice(), unitPriceDotNum);
-        packer.flush();
+        (void)packer.flush(); // a failed block stays in the file; finish() reports it
     }
     return target.finish();
 }
@@ -590,7 +590,7 @@ int WriteTareFile(RowSource &rows, const QString &file, QString *errorText)
                        TareRecord::PerBlock);
     for (int row = 0; rows.seek(row); ++row)
         TareRecord{ c.toInt(0), c.toInt(1) * 10 }.encode(packer.nextRecord());
-    packer.flush();
+    (void)packer.flush(); // a failed block stays in the file; finish() reports it
     return target.finish();
 }
 
@@ -641,7 +641,8 @@ int writeOneRecord(const Record &record, const QString &file, QString *errorText
         return -2;
     std::array<uint8_t, Record::Size> bytes;
     record.encode(bytes);
-    target.file().writeRecords(tableCodeValue(Record::Code), Record::Size, bytes);
+    // A failed write is sticky in the file: finish() reports it.
+    (void)target.file().writeRecords(tableCodeValue(Record::Code), Record::Size, bytes);
     return target.finish();
 }
 
@@ -704,7 +705,7 @@ int WritePictureFile(RowSource &rows, const QString &file, int mode, QString *er
             if (pump)
                 pump();
         }
-        packer.flush();
+        (void)packer.flush(); // a failed block stays in the file; finish() reports it
     }
     return target.finish();
 }
@@ -730,7 +731,7 @@ int WritePresetKeyFile(RowSource &rows, int rowCount, int colCount, const QStrin
         PresetKeyRecord{ c.toInt(0) - 1, keyRow, keyCol, c.toInt(3), c.text(4), c.text(5) }.encode(
                 packer.nextRecord());
     }
-    packer.flush();
+    (void)packer.flush(); // a failed block stays in the file; finish() reports it
     const int result = target.finish(packer.recordsWritten() > 0 ? 0 : -3);
     if (result == -3 && errorText)
         *errorText = QStringLiteral("no key lies inside the keyboard");
@@ -754,7 +755,7 @@ int WriteLayoutGroupFile(RowSource &rows, const QString &file, QString *errorTex
     for (int row = std::max(rows.at(), 0); written < LayoutGroupRecord::PerBlock && rows.seek(row);
          ++row, ++written)
         LayoutGroupRecord{ c.toInt(0), c.toInt(1), c.rawText(2) }.encode(packer.nextRecord());
-    packer.flush();
+    (void)packer.flush(); // a failed block stays in the file; finish() reports it
     return target.finish(written > 0 ? 0 : -1);
 }
 
@@ -783,7 +784,7 @@ int WriteLayoutSubgroupFile(RowSource &rows, const QString &file, QString *error
         k.text = c.rawText(5);
         k.encode(packer.nextRecord());
     }
-    packer.flush();
+    (void)packer.flush(); // a failed block stays in the file; finish() reports it
     return target.finish(packer.blocksWritten() > 0 ? 0 : -1);
 }
 

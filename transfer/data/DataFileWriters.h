@@ -27,37 +27,47 @@
 
 using WriterPump = std::function<void()>;
 
-int WritePluFile(RowSource &rows, const QList<int> &selection, const QString &file, int mode,
-                 int unitPriceDotNum, QString *errorText = nullptr, const WriterPump &pump = {});
-int WritePluDeleteFile(RowSource &rows, const QList<int> &selection, const QString &file,
-                       QString *errorText = nullptr, const WriterPump &pump = {});
-int WriteAiPluFile(RowSource &rows, const QList<int> &selection, const QString &file, int mode,
-                   int unitPriceDotNum, QString *errorText = nullptr, const WriterPump &pump = {});
+[[nodiscard]] int WritePluFile(RowSource &rows, const QList<int> &selection, const QString &file,
+                               int mode, int unitPriceDotNum, QString *errorText = nullptr,
+                               const WriterPump &pump = {});
+[[nodiscard]] int WritePluDeleteFile(RowSource &rows, const QList<int> &selection,
+                                     const QString &file, QString *errorText = nullptr,
+                                     const WriterPump &pump = {});
+[[nodiscard]] int WriteAiPluFile(RowSource &rows, const QList<int> &selection, const QString &file,
+                                 int mode, int unitPriceDotNum, QString *errorText = nullptr,
+                                 const WriterPump &pump = {});
 
-int WriteExtraTextFile(RowSource &rows, const QString &file, int mode,
-                       QString *errorText = nullptr);
-int WriteBarcodeFile(RowSource &rows, const QString &file, QString *errorText = nullptr);
-int WriteTareFile(RowSource &rows, const QString &file, QString *errorText = nullptr);
-int WriteTraceCodeFile(RowSource &rows, const QString &file, bool isPublic, int mode,
-                       QString *errorText = nullptr);
-int WriteVendorFile(RowSource &rows, const QString &file, QString *errorText = nullptr);
-int WriteShopExtFile(RowSource &rows, const QString &file, QString *errorText = nullptr);
+[[nodiscard]] int WriteExtraTextFile(RowSource &rows, const QString &file, int mode,
+                                     QString *errorText = nullptr);
+[[nodiscard]] int WriteBarcodeFile(RowSource &rows, const QString &file,
+                                   QString *errorText = nullptr);
+[[nodiscard]] int WriteTareFile(RowSource &rows, const QString &file, QString *errorText = nullptr);
+[[nodiscard]] int WriteTraceCodeFile(RowSource &rows, const QString &file, bool isPublic, int mode,
+                                     QString *errorText = nullptr);
+[[nodiscard]] int WriteVendorFile(RowSource &rows, const QString &file,
+                                  QString *errorText = nullptr);
+[[nodiscard]] int WriteShopExtFile(RowSource &rows, const QString &file,
+                                   QString *errorText = nullptr);
 int WriteTextFile1211(const QString &text, int index, const QString &file,
                       QString *errorText = nullptr);
 int WriteTextFile1212(int storeNr, int logoNr, const QString &text, const QString &file,
                       QString *errorText = nullptr);
 int WriteTextFile1213(const QString &text, const QString &file, QString *errorText = nullptr);
 // now: the clock to set; the send command passes the current local time.
-int WriteClockFile(const QString &file, const QDateTime &now, QString *errorText = nullptr);
+[[nodiscard]] int WriteClockFile(const QString &file, const QDateTime &now,
+                                 QString *errorText = nullptr);
 
-int WritePictureFile(RowSource &rows, const QString &file, int mode, QString *errorText = nullptr,
-                     const WriterPump &pump = {});
+[[nodiscard]] int WritePictureFile(RowSource &rows, const QString &file, int mode,
+                                   QString *errorText = nullptr, const WriterPump &pump = {});
 
-int WritePresetKeyFile(RowSource &rows, int rowCount, int colCount, const QString &file,
-                       QString *errorText = nullptr);
-int WriteLayoutGroupFile(RowSource &rows, const QString &file, QString *errorText = nullptr);
-int WriteLayoutSubgroupFile(RowSource &rows, const QString &file, QString *errorText = nullptr);
-int WriteLayoutClearFile(const QString &file, int tableCode, QString *errorText = nullptr);
+[[nodiscard]] int WritePresetKeyFile(RowSource &rows, int rowCount, int colCount,
+                                     const QString &file, QString *errorText = nullptr);
+[[nodiscard]] int WriteLayoutGroupFile(RowSource &rows, const QString &file,
+                                       QString *errorText = nullptr);
+[[nodiscard]] int WriteLayoutSubgroupFile(RowSource &rows, const QString &file,
+                                          QString *errorText = nullptr);
+[[nodiscard]] int WriteLayoutClearFile(const QString &file, int tableCode,
+                                       QString *errorText = nullptr);
 
 // Column values as the writers read them, shared with the other readers of these tables.
 namespace transfer {

@@ -20,7 +20,8 @@ bool BuildDataBlock(DataBlock &block, uint16_t tableCode, uint16_t recordSize,
 
 DataBlockFile::~DataBlockFile()
 {
-    close();
+    // A writer that needs the outcome calls close() itself; here the file is abandoned.
+    (void)close();
 }
 
 static_assert(sizeof(DataBlock) == DataBlockSize, "staged blocks are written as one run");
@@ -32,7 +33,7 @@ constexpr std::size_t StagedBlocks = 64;
 
 bool DataBlockFile::open(const std::string &path)
 {
-    close();
+    (void)close(); // an earlier file left open is abandoned, as in the destructor
     m_failed = false;
     m_blocks = 0;
     m_file = std::fopen(path.c_str(), "wb");
@@ -47,7 +48,7 @@ bool DataBlockFile::open(const std::string &path)
 
 void DataBlockFile::openBuffer(std::vector<uint8_t> *buffer)
 {
-    close();
+    (void)close(); // an earlier file left open is abandoned, as in the destructor
     m_failed = false;
     m_blocks = 0;
     m_buffer = buffer;
@@ -151,7 +152,7 @@ BlockPacker::BlockPacker(DataBlockFile &file, uint16_t tableCode, uint16_t recor
 std::span<uint8_t> BlockPacker::nextRecord()
 {
     if (m_pending == m_perBlock)
-        flush();
+        (void)flush(); // a failed block is kept in m_ok and reported by the final flush()
     if (m_pending == 0) {
         m_block = m_file.stageBlock();
         if (!m_block) {

@@ -23,9 +23,9 @@ using DataBlock = std::array<uint8_t, DataBlockSize>;
 // Fills block with one frame of the given records (a multiple of recordSize, at most
 // MaxBlockRecordBytes) and zero padding. Returns false, leaving block untouched, when the records
 // do not fit or are not whole records.
-bool BuildDataBlock(DataBlock &block, uint16_t tableCode, uint16_t recordSize,
-                    std::span<const uint8_t> records,
-                    FrameOperation operation = FrameOperation::Data);
+[[nodiscard]] bool BuildDataBlock(DataBlock &block, uint16_t tableCode, uint16_t recordSize,
+                                  std::span<const uint8_t> records,
+                                  FrameOperation operation = FrameOperation::Data);
 
 // Writes blocks to a file (created or emptied) or to a memory buffer. Blocks bound for a file are
 // built in place in a run of staged blocks that goes out in one write when it is full, so a whole
@@ -40,26 +40,27 @@ public:
     DataBlockFile &operator=(const DataBlockFile &) = delete;
 
     // Creates or empties the file. False when it cannot be opened for writing.
-    bool open(const std::string &path);
+    [[nodiscard]] bool open(const std::string &path);
     // Appends the blocks to *buffer instead of a file.
     void openBuffer(std::vector<uint8_t> *buffer);
     bool isOpen() const { return m_file || m_buffer; }
 
-    bool writeBlock(const DataBlock &block);
+    [[nodiscard]] bool writeBlock(const DataBlock &block);
     // The block to fill in place: the same one until commitBlock(), its bytes left from earlier
     // blocks (the filler sets all 1300). nullptr when nothing is open or a write has failed.
     DataBlock *stageBlock();
     // Writes the staged block (at once to a buffer, with its run to a file). False when a write
     // has failed.
-    bool commitBlock();
+    [[nodiscard]] bool commitBlock();
     // One block with the records (see BuildDataBlock); false when they do not fit or a write fails.
-    bool writeRecords(uint16_t tableCode, uint16_t recordSize, std::span<const uint8_t> records,
-                      FrameOperation operation = FrameOperation::Data);
+    [[nodiscard]] bool writeRecords(uint16_t tableCode, uint16_t recordSize,
+                                    std::span<const uint8_t> records,
+                                    FrameOperation operation = FrameOperation::Data);
     // The clearing block: operation 8, one zero record of recordSize bytes.
-    bool writeClearingBlock(uint16_t tableCode, uint16_t recordSize);
+    [[nodiscard]] bool writeClearingBlock(uint16_t tableCode, uint16_t recordSize);
 
     // Closes the file; false when any write or the close failed. A buffer is just released.
-    bool close();
+    [[nodiscard]] bool close();
     int blocksWritten() const { return m_blocks; }
 
 private:
@@ -87,7 +88,7 @@ public:
 
     std::span<uint8_t> nextRecord();
     // Writes the pending records, if any, as one block. False when a write failed.
-    bool flush();
+    [[nodiscard]] bool flush();
     int blocksWritten() const { return m_blocks; }
     int recordsWritten() const { return m_records; }
 
@@ -105,7 +106,7 @@ private:
     bool m_ok = true;
 };
 
-enum class BlockFileError {
+enum class [[nodiscard]] BlockFileError{
     None = 0,
     BadSize, // not a whole number of 1300-byte blocks (an empty file is one too)
     BadFrame, // a block does not start with a sound frame (see *frameError)

@@ -20,4 +20,4 @@ struct MonoBitmap
 
 // Reads an uncompressed 1-bit BMP (bottom-up or top-down). nullopt for anything else or for a
 // file whose sizes do not add up.
-std::optional<MonoBitmap> ParseMonoBmp(std::span<const uint8_t> file);
+[[nodiscard]] std::optional<MonoBitmap> ParseMonoBmp(std::span<const uint8_t> file);

@@ -48,4 +48,5 @@ struct PictureRaster
 // Reassembles and checks a raster from the chunks of one picture (in any order): the chunk
 // indexes must run 0..n-1 without a gap and n must be exactly the number of chunks the raster's
 // size needs. nullopt otherwise.
-std::optional<PictureRaster> ChunksToRaster(std::span<const PictureChunkRecord> chunks);
+[[nodiscard]] std::optional<PictureRaster>
+ChunksToRaster(std::span<const PictureChunkRecord> chunks);

@@ -69,7 +69,7 @@ struct PluDownloadRecord
     std::u16string name2; // 150 code units
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<PluDownloadRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<PluDownloadRecord> decode(std::span<const uint8_t> record);
     bool operator==(const PluDownloadRecord &) const = default;
 };
 
@@ -83,7 +83,7 @@ struct PluDeleteRecord
     int32_t pluNr = 0;
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<PluDeleteRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<PluDeleteRecord> decode(std::span<const uint8_t> record);
     bool operator==(const PluDeleteRecord &) const = default;
 };
 
@@ -113,7 +113,7 @@ struct AiPluRecord
     std::u16string category; // 10 code units
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<AiPluRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<AiPluRecord> decode(std::span<const uint8_t> record);
     bool operator==(const AiPluRecord &) const = default;
 };
 
@@ -135,7 +135,7 @@ struct ExtraTextRecord
     static std::array<std::u16string, 8> splitSegments(std::u16string_view text);
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<ExtraTextRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<ExtraTextRecord> decode(std::span<const uint8_t> record);
     bool operator==(const ExtraTextRecord &) const = default;
 };
 
@@ -156,7 +156,7 @@ struct BarcodeFormatRecord
     std::u16string format; // 500 code units
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<BarcodeFormatRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<BarcodeFormatRecord> decode(std::span<const uint8_t> record);
     bool operator==(const BarcodeFormatRecord &) const = default;
 };
 
@@ -171,7 +171,7 @@ struct TareRecord
     int32_t tareValue = 0; // as sent: the stored value times ten
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<TareRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<TareRecord> decode(std::span<const uint8_t> record);
     bool operator==(const TareRecord &) const = default;
 };
 
@@ -190,7 +190,8 @@ struct PublicTraceCodeRecord : TraceCodeFields
     static constexpr uint16_t Size = 176;
     static constexpr uint16_t PerBlock = 1;
     void encode(std::span<uint8_t> record) const;
-    static std::optional<PublicTraceCodeRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<PublicTraceCodeRecord>
+    decode(std::span<const uint8_t> record);
     bool operator==(const PublicTraceCodeRecord &) const = default;
 };
 
@@ -200,7 +201,8 @@ struct PrivateTraceCodeRecord : TraceCodeFields
     static constexpr uint16_t Size = 184;
     static constexpr uint16_t PerBlock = 1;
     void encode(std::span<uint8_t> record) const;
-    static std::optional<PrivateTraceCodeRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<PrivateTraceCodeRecord>
+    decode(std::span<const uint8_t> record);
     bool operator==(const PrivateTraceCodeRecord &) const = default;
 };
 
@@ -216,7 +218,7 @@ struct OperatorRecord
     std::u16string name; // 20 code units
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<OperatorRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<OperatorRecord> decode(std::span<const uint8_t> record);
     bool operator==(const OperatorRecord &) const = default;
 };
 
@@ -231,7 +233,7 @@ struct TicketTextRecord
     std::u16string text; // 200 code units
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<TicketTextRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<TicketTextRecord> decode(std::span<const uint8_t> record);
     bool operator==(const TicketTextRecord &) const = default;
 };
 
@@ -247,7 +249,7 @@ struct ShopNameRecord
     std::u16string name; // 200 code units
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<ShopNameRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<ShopNameRecord> decode(std::span<const uint8_t> record);
     bool operator==(const ShopNameRecord &) const = default;
 };
 
@@ -261,7 +263,8 @@ struct RunningMessageRecord
     std::u16string text; // 100 code units
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<RunningMessageRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<RunningMessageRecord>
+    decode(std::span<const uint8_t> record);
     bool operator==(const RunningMessageRecord &) const = default;
 };
 
@@ -276,7 +279,7 @@ struct ShopExtTextRecord
     std::u16string text; // 40 code units
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<ShopExtTextRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<ShopExtTextRecord> decode(std::span<const uint8_t> record);
     bool operator==(const ShopExtTextRecord &) const = default;
 };
 
@@ -290,7 +293,7 @@ struct ClockRecord
     ScaleDateTime now;
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<ClockRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<ClockRecord> decode(std::span<const uint8_t> record);
     bool operator==(const ClockRecord &) const = default;
 };
 
@@ -307,7 +310,7 @@ struct PictureChunkRecord
     std::array<uint8_t, ChunkBytes> bytes{}; // the last chunk of a raster is zero-filled
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<PictureChunkRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<PictureChunkRecord> decode(std::span<const uint8_t> record);
     bool operator==(const PictureChunkRecord &) const = default;
 };
 
@@ -326,7 +329,7 @@ struct PresetKeyRecord
     std::u16string keyText; // 28 code units
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<PresetKeyRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<PresetKeyRecord> decode(std::span<const uint8_t> record);
     bool operator==(const PresetKeyRecord &) const = default;
 };
 
@@ -342,7 +345,7 @@ struct LayoutGroupRecord
     std::u16string name; // 12 code units, not trimmed
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<LayoutGroupRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<LayoutGroupRecord> decode(std::span<const uint8_t> record);
     bool operator==(const LayoutGroupRecord &) const = default;
 };
 
@@ -365,7 +368,7 @@ struct LayoutKeyRecord
     static constexpr int32_t kindOfRecType(int32_t recType) { return recType == 1 ? 1 : 2; }
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<LayoutKeyRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<LayoutKeyRecord> decode(std::span<const uint8_t> record);
     bool operator==(const LayoutKeyRecord &) const = default;
 };
 
@@ -380,7 +383,7 @@ struct ParameterRecord
     std::u16string value; // 20 code units
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<ParameterRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<ParameterRecord> decode(std::span<const uint8_t> record);
     bool operator==(const ParameterRecord &) const = default;
 };
 
@@ -395,7 +398,7 @@ struct PasswordItemRecord
     std::u16string pin; // ANSI, 6 bytes
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<PasswordItemRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<PasswordItemRecord> decode(std::span<const uint8_t> record);
     bool operator==(const PasswordItemRecord &) const = default;
 };
 
@@ -410,7 +413,7 @@ struct LabelNumberRecord
     int32_t labelNo = 0; // low byte
 
     void encode(std::span<uint8_t> record) const;
-    static std::optional<LabelNumberRecord> decode(std::span<const uint8_t> record);
+    [[nodiscard]] static std::optional<LabelNumberRecord> decode(std::span<const uint8_t> record);
     bool operator==(const LabelNumberRecord &) const = default;
 };
 
@@ -418,7 +421,7 @@ struct LabelNumberRecord
 // received one by one). Clearing blocks are skipped. False when a frame has another table code
 // or record size, or when a record does not decode.
 template <class Record>
-bool DecodeRecords(std::span<const ScaleFrame> frames, std::vector<Record> &out)
+[[nodiscard]] bool DecodeRecords(std::span<const ScaleFrame> frames, std::vector<Record> &out)
 {
     out.clear();
     for (const ScaleFrame &f : frames) {

@@ -175,7 +175,7 @@ struct ScaleFrame
     bool operator==(const ScaleFrame &) const = default;
 };
 
-enum class FrameError {
+enum class [[nodiscard]] FrameError{
     None = 0,
     Truncated, // fewer bytes than the header promises
     BadStartByte, // not 0x02 (or, for a reply, not 0x66 before it)

@@ -21,8 +21,8 @@ int32_t PriceToScaled(double value, int decimals);
 // The same scaling for the writers and answers that send prices: nullopt when the scaled value
 // does not fit the records' signed 32-bit field (999999.99 with 5 decimals), so the caller
 // refuses the record instead of sending a price that was cut to the range's end.
-std::optional<int32_t> ScaledPriceIfFits(std::string_view text, int decimals);
-std::optional<int32_t> ScaledPriceIfFits(double value, int decimals);
+[[nodiscard]] std::optional<int32_t> ScaledPriceIfFits(std::string_view text, int decimals);
+[[nodiscard]] std::optional<int32_t> ScaledPriceIfFits(double value, int decimals);
 
 // A date-time as the scale records carry it (milliseconds are not carried).
 struct ScaleDateTime

@@ -58,24 +58,27 @@ struct FtpControl
 // The number of names handled (equal to names.size() when all were done, fewer after a stop),
 // or -1 when the session failed or a name was refused. A name whose local file is missing is
 // skipped and still counts as handled.
-int FtpPutFiles(const FtpTarget &target, const QStringList &names, const QString &localFolder,
-                const FtpControl &control = {}, QString *error = nullptr);
+[[nodiscard]] int FtpPutFiles(const FtpTarget &target, const QStringList &names,
+                              const QString &localFolder, const FtpControl &control = {},
+                              QString *error = nullptr);
 
 // True when the loop ended (all done, or stopped); false when the session failed or a name was
 // refused. Each file is written to a temporary file beside its target and replaces an existing
 // local file only once it is complete: a failed download keeps the old file.
-bool FtpGetFiles(const FtpTarget &target, const QStringList &names, const QString &localFolder,
-                 const FtpControl &control = {}, QString *error = nullptr);
+[[nodiscard]] bool FtpGetFiles(const FtpTarget &target, const QStringList &names,
+                               const QString &localFolder, const FtpControl &control = {},
+                               QString *error = nullptr);
 
-bool FtpDeleteFiles(const FtpTarget &target, const QStringList &names,
-                    const FtpControl &control = {}, QString *error = nullptr);
+[[nodiscard]] bool FtpDeleteFiles(const FtpTarget &target, const QStringList &names,
+                                  const FtpControl &control = {}, QString *error = nullptr);
 
 // Lists the remote folder: the files matching the first pattern, then those matching the second
 // (may be empty), as bare names. Patterns are wildcards without regard to case; "*.*" is every
 // file. Folders and names that could leave a local folder are left out (named in error). True
 // when at least one name was found; false for an empty folder and a failed session alike.
-bool FtpListDir(const FtpTarget &target, QStringList &result, const QString &firstPattern,
-                const QString &secondPattern, QString *error = nullptr);
+[[nodiscard]] bool FtpListDir(const FtpTarget &target, QStringList &result,
+                              const QString &firstPattern, const QString &secondPattern,
+                              QString *error = nullptr);
 
 // The folder chooser's logic; the dialog itself is the caller's (chooser gets the folder to open
 // on, empty for its default place, and returns the choice or an empty text on cancel). Returns

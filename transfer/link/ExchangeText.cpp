@@ -752,8 +752,8 @@ int pluTextToBlocks(const QByteArray &bytes, int dotNum, std::vector<uint8_t> &b
         return fail(error, QStringLiteral("the PLU text holds no record"));
     if (!refused.isEmpty())
         return fail(error, QStringLiteral("writer result -4 ") + refused);
-    packer.flush();
-    out.close();
+    if (!packer.flush() || !out.close())
+        return fail(error, QStringLiteral("the data blocks could not be built"));
     return 0;
 }
 
@@ -781,8 +781,8 @@ int extraTextToBlocks(const QByteArray &bytes, std::vector<uint8_t> &blocks, QSt
         return r;
     if (count == 0)
         return fail(error, QStringLiteral("the extra-text text holds no record"));
-    packer.flush();
-    out.close();
+    if (!packer.flush() || !out.close())
+        return fail(error, QStringLiteral("the data blocks could not be built"));
     return 0;
 }
 

@@ -28,15 +28,15 @@ std::optional<uint16_t> receivedRecordSize(uint16_t tableCode);
 
 // The received frames of one table as the text of that table (for 1999 the raw bytes). False
 // with *error when a record does not decode.
-bool FramesToText(uint16_t tableCode, std::span<const ScaleFrame> frames, int unitPriceDotNum,
-                  QByteArray &out, QString *error);
+[[nodiscard]] bool FramesToText(uint16_t tableCode, std::span<const ScaleFrame> frames,
+                                int unitPriceDotNum, QByteArray &out, QString *error);
 
 // A field of a received text: line breaks and commas escaped, apostrophes turned to "’".
 QString escapeField(QString text);
 
 // A flag-0 text file as a data block file in memory. 0 on success; 3 with *error when the file
 // cannot be read, holds no record or a line is not usable; 1 for a table code without a text.
-int TextFileToBlocks(uint16_t tableCode, const QString &file, int unitPriceDotNum,
-                     std::vector<uint8_t> &blocks, QString *error);
+[[nodiscard]] int TextFileToBlocks(uint16_t tableCode, const QString &file, int unitPriceDotNum,
+                                   std::vector<uint8_t> &blocks, QString *error);
 
 } // namespace transfer

@@ -8,6 +8,7 @@
 #include "transfer/link/ExchangeText.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -708,8 +709,8 @@ void storeResults(const TransferSettings &s, const std::vector<Target> &targets)
             || ini.hasKey(section, QStringLiteral("Result")))
             ini.writeInteger(section, QStringLiteral("Result"), t.result);
     }
-    if (ini.isModified())
-        ini.save();
+    if (ini.isModified() && !ini.save())
+        qWarning().noquote() << "results not stored in" << addressFile(s);
 }
 
 // "1,3,12" -> {1, 3, 12}; empty on a malformed list (an empty item, a non-number, a number

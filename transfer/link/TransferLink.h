@@ -83,8 +83,9 @@ QString lastDataFileError();
 
 // The calls of the maker's library, with its argument order. Texts are 8-bit: the scale list is
 // ASCII, paths are local 8-bit paths (QFile::encodeName).
-int SendDataToScale(const char *scaleList, int tableCode, const char *file, int flag);
-int RecvDataFromScale(int scaleNo, int tableCode, int reserved1, int reserved2, const char *file);
+[[nodiscard]] int SendDataToScale(const char *scaleList, int tableCode, const char *file, int flag);
+[[nodiscard]] int RecvDataFromScale(int scaleNo, int tableCode, int reserved1, int reserved2,
+                                    const char *file);
 // Whether the transfer dialog hook gets events; the default is not to show it.
 void ShowTransferDialog();
 void DoNotShowTransferDialog();

@@ -47,7 +47,7 @@ public:
     // Returns its length; 0 when nothing came; -1 on an error; -2 when the datagram did not fit
     // (it is dropped). from receives the sender's address.
     virtual int receive(std::uint8_t *buffer, std::size_t capacity, int waitMs, in_addr &from) = 0;
-    virtual bool setTimeToLive(int ttl) = 0;
+    [[nodiscard]] virtual bool setTimeToLive(int ttl) = 0;
     virtual const char *kind() const = 0;
 
     // The two socket kinds; nullptr (with the reason in error) when the system refuses one.
@@ -77,18 +77,18 @@ public:
 
     // Copies the payload for the next echo only. False (and no payload) for a length outside
     // 0..512 or missing bytes.
-    bool SetPayload(const void *bytes, int length);
+    [[nodiscard]] bool SetPayload(const void *bytes, int length);
     // 0 when address is null or not a dotted IPv4 address; else EchoAddress.
-    int Echo(const char *address, EchoReply *reply, std::uint32_t timeLimitMs);
+    [[nodiscard]] int Echo(const char *address, EchoReply *reply, std::uint32_t timeLimitMs);
     // 1 when the request went out and, if reply is given, a matching reply came within the
     // limit; 0 otherwise. Only an echo reply from address with our identifier and a sequence
     // number not after the current one is taken; everything else is skipped while waiting.
-    int EchoAddress(in_addr address, EchoReply *reply, std::uint32_t timeLimitMs);
+    [[nodiscard]] int EchoAddress(in_addr address, EchoReply *reply, std::uint32_t timeLimitMs);
     // Clears dest over size bytes, copies the waiting reply payload and marks it taken; returns
     // dest. nullptr when none is waiting or it does not fit into size (it then stays waiting).
     std::uint8_t *GetReplyPayload(void *dest, int size);
 
-    bool SetTimeToLive(int ttl);
+    [[nodiscard]] bool SetTimeToLive(int ttl);
     bool IsReady() const { return m_ready; }
     std::uint16_t Identifier() const { return m_identifier; }
     const char *TransportKind() const;

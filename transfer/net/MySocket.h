@@ -48,14 +48,14 @@ public:
     TMyTcpSocket &operator=(const TMyTcpSocket &) = delete;
 
     // address: dotted IPv4 text; port 1..65535; timeLimitMs: the connect wait.
-    int ConnectTo(const char *address, int port, int timeLimitMs);
+    [[nodiscard]] int ConnectTo(const char *address, int port, int timeLimitMs);
     // True when the socket is ready for reading or writing within the limit. A connected socket
     // is normally writable, so this returns at once; the reply wait is the receive time-out.
     bool WaitReadable(int timeLimitMs);
     // Reply length (> 0); 0 when replySize <= 0 and the whole request went out; -1 when the
     // limit passed (or the arguments are unusable).
-    int SendAndReceive(const void *request, int requestLength, void *reply, int replySize,
-                       std::uint32_t timeLimitMs);
+    [[nodiscard]] int SendAndReceive(const void *request, int requestLength, void *reply,
+                                     int replySize, std::uint32_t timeLimitMs);
     void Close();
 
     bool IsOpen() const { return m_fd >= 0; }
@@ -68,7 +68,7 @@ public:
     // Single steps on the connected socket, for exchanges whose answer may come in pieces and
     // is collected rather than asked for again (SendAndReceive resends on every empty pass).
     // One send call of the whole request: the bytes that went out, -1 on failure.
-    int Send(const void *data, int length);
+    [[nodiscard]] int Send(const void *data, int length);
     // True when bytes (or the peer's close) can be read within the limit. Unlike WaitReadable,
     // a writable socket does not count.
     bool WaitForData(int timeLimitMs);
@@ -91,12 +91,12 @@ public:
     TMyUdpSocket &operator=(const TMyUdpSocket &) = delete;
 
     // address: dotted IPv4 text of at most 19 characters; port 1..65535; extra: stored only.
-    int Open(const char *address, int port, int extra);
+    [[nodiscard]] int Open(const char *address, int port, int extra);
     bool WaitReadable(int timeLimitMs);
     // As TMyTcpSocket::SendAndReceive; also -1 on a send or receive error other than a
     // time-out. Every received datagram makes its sender the peer of later requests.
-    int SendAndReceive(const void *request, int requestLength, void *reply, int replySize,
-                       std::uint32_t timeLimitMs);
+    [[nodiscard]] int SendAndReceive(const void *request, int requestLength, void *reply,
+                                     int replySize, std::uint32_t timeLimitMs);
     void Close();
 
     bool IsOpen() const { return m_fd >= 0; }

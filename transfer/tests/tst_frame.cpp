@@ -326,15 +326,15 @@ private slots:
         std::vector<uint8_t> good;
         DataBlockFile file;
         file.openBuffer(&good);
-        file.writeClearingBlock(1209, 1004);
-        file.writeRecords(1209, 1004, std::vector<uint8_t>(1004, 1));
-        file.close();
+        QVERIFY(file.writeClearingBlock(1209, 1004));
+        QVERIFY(file.writeRecords(1209, 1004, std::vector<uint8_t>(1004, 1)));
+        QVERIFY(file.close());
         const QByteArray g = toQ(good);
 
         std::vector<uint8_t> otherTable;
         file.openBuffer(&otherTable);
-        file.writeRecords(1214, 1012, std::vector<uint8_t>(1012, 2));
-        file.close();
+        QVERIFY(file.writeRecords(1214, 1012, std::vector<uint8_t>(1012, 2)));
+        QVERIFY(file.close());
 
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<BlockFileError>("error");
@@ -418,14 +418,14 @@ private slots:
     void fileOfManyBlocksOnDisk()
     {
         const auto write = [](DataBlockFile &file) {
-            file.writeClearingBlock(1207, 480);
+            const bool cleared = file.writeClearingBlock(1207, 480);
             BlockPacker packer(file, 1207, 480, 2);
             for (int i = 0; i < 301; ++i) {
                 const std::span<uint8_t> record = packer.nextRecord();
                 for (std::size_t k = 0; k < record.size(); k += 7)
                     record[k] = static_cast<uint8_t>(i + int(k));
             }
-            return packer.flush() && packer.blocksWritten() == 151;
+            return cleared && packer.flush() && packer.blocksWritten() == 151;
         };
         std::vector<uint8_t> inMemory;
         DataBlockFile buffer;

@@ -103,11 +103,13 @@ std::vector<PluDownloadRecord> pluOfFile(const QString &path)
 {
     const QByteArray b = readAll(path);
     std::vector<ScaleFrame> frames;
-    ReadDataBlockFile(std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(b.constData()),
-                                               std::size_t(b.size())),
-                      frames);
     std::vector<PluDownloadRecord> out;
-    DecodeRecords(frames, out);
+    if (ReadDataBlockFile(std::span<const uint8_t>(reinterpret_cast<const uint8_t *>(b.constData()),
+                                                   std::size_t(b.size())),
+                          frames)
+                != BlockFileError::None
+        || !DecodeRecords(frames, out))
+        return {};
     return out;
 }
 

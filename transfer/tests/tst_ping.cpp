@@ -178,8 +178,8 @@ void tst_Ping::sequenceWraps()
     TMyPing ping(std::make_unique<FakeTransport>(&m_sent, nullptr));
     m_sent.clear();
     transfer::setEchoSequence(65534);
-    ping.EchoAddress(kScale, nullptr, 100);
-    ping.EchoAddress(kScale, nullptr, 100);
+    (void)ping.EchoAddress(kScale, nullptr, 100);
+    (void)ping.EchoAddress(kScale, nullptr, 100);
     QCOMPARE(u16(m_sent.at(0), 6), std::uint16_t(65535));
     QCOMPARE(u16(m_sent.at(1), 6), std::uint16_t(0));
 }
@@ -191,7 +191,7 @@ void tst_Ping::replyFillsRecord()
     };
     TMyPing ping(std::make_unique<FakeTransport>(&m_sent, echo));
     const QByteArray payload("remote-control");
-    ping.SetPayload(payload.constData(), int(payload.size()));
+    QVERIFY(ping.SetPayload(payload.constData(), int(payload.size())));
     EchoReply r;
     QCOMPARE(ping.EchoAddress(kScale, &r, 1000), 1);
     QCOMPARE(r.sequence, u16(m_sent.back(), 6));
@@ -261,7 +261,7 @@ void tst_Ping::refusedDatagrams()
         return std::vector<FakeTransport::Datagram>{ d };
     };
     TMyPing ping(std::make_unique<FakeTransport>(&m_sent, responder));
-    ping.SetPayload("abcd", 4);
+    QVERIFY(ping.SetPayload("abcd", 4));
     EchoReply r;
     QElapsedTimer t;
     t.start();
@@ -291,7 +291,7 @@ void tst_Ping::oversizedPayloadRefused()
     QVERIFY(!ping.SetPayload(big.constData(), -1));
     QVERIFY(ping.SetPayload(big.constData(), 512));
     QVERIFY(!ping.SetPayload(big.constData(), 513)); // and the 512 bytes set before are dropped
-    ping.EchoAddress(kScale, nullptr, 100);
+    (void)ping.EchoAddress(kScale, nullptr, 100);
     QCOMPARE(m_sent.at(0).size(), std::size_t(12));
 }
 
@@ -302,7 +302,7 @@ void tst_Ping::smallDestinationKeepsPayload()
     };
     TMyPing ping(std::make_unique<FakeTransport>(&m_sent, echo));
     const QByteArray payload(100, 'p');
-    ping.SetPayload(payload.constData(), int(payload.size()));
+    QVERIFY(ping.SetPayload(payload.constData(), int(payload.size())));
     EchoReply r;
     QCOMPARE(ping.EchoAddress(kScale, &r, 500), 1);
     std::uint8_t small[50];
@@ -350,7 +350,7 @@ void tst_Ping::loopbackEcho()
     // The host ping: 32 bytes of 0x45, TTL 128, one second.
     const QByteArray e(32, '\x45');
     QVERIFY(ping.SetTimeToLive(128));
-    ping.SetPayload(e.constData(), int(e.size()));
+    QVERIFY(ping.SetPayload(e.constData(), int(e.size())));
     QCOMPARE(ping.Echo("127.0.0.1", &r, 1000), 1);
     QCOMPARE(r.payloadLength, 32);
 }

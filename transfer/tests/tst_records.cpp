@@ -56,11 +56,13 @@ RoundTrip roundTrip(R record)
         std::vector<uint8_t> file;
         DataBlockFile out;
         out.openBuffer(&file);
-        out.writeClearingBlock(tableCodeValue(R::Code), R::Size);
+        if (!out.writeClearingBlock(tableCodeValue(R::Code), R::Size))
+            return "clearing block not written";
         BlockPacker packer(out, tableCodeValue(R::Code), R::Size, R::PerBlock);
         for (int i = 0; i < R::PerBlock + 1; ++i)
             record.encode(packer.nextRecord());
-        packer.flush();
+        if (!packer.flush())
+            return "records not written";
         std::vector<ScaleFrame> frames;
         if (ReadDataBlockFile(file, frames) != BlockFileError::None || frames.size() != 3)
             return "block file not sound";
