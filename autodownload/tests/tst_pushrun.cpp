@@ -4,8 +4,10 @@
 #include "autodownload/run/PushrunRun.h"
 #include "autodownload/run/ViewConversion.h"
 #include "core/base/ProfileIni.h"
+#include "core/tests/GbkTestSupport.h"
 #include "core/text/Gbk.h"
 #include "import/solution/SolutionStore.h"
+#include "tests/support/FtpServerInfo.h"
 #include "tests/support/TestDb.h"
 #include "transfer/link/TransferLink.h"
 #include "transfer/sim/SimScale.h"
@@ -22,33 +24,15 @@
 #include <sys/stat.h>
 
 using namespace pushrun;
+using namespace testbytes;
 using simscale::SimScale;
 
 namespace {
 
-QByteArray gbk(const QString &s)
-{
-    const std::string g = text::utf16ToGbk(s.toStdU16String());
-    return QByteArray(g.data(), qsizetype(g.size()));
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(bytes);
-}
-
 QByteArray golden(const char *name)
 {
     const QString p = QStringLiteral(SUITE_SOURCE_DIR "/autodownload/tests/data/") + name;
-    return readAll(p);
+    return readFile(p);
 }
 
 } // namespace
@@ -119,18 +103,11 @@ class tst_Pushrun : public QObject
 
     void readFtpInfo()
     {
-        QFile f(qEnvironmentVariable("SUITE_TEST_INFO") + QStringLiteral("/ftp.env"));
-        QVERIFY2(f.open(QIODevice::ReadOnly), "no test FTP server");
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            const qsizetype eq = line.indexOf('=');
-            const QByteArray key = line.left(eq), value = line.mid(eq + 1).trimmed();
-            if (key == "FTP_HOST")
-                m_ftpHost = QString::fromUtf8(value);
-            else if (key == "FTP_PORT")
-                m_ftpPort = value.toInt();
-            else if (key == "FTP_ROOT")
-                m_ftpRoot = QString::fromUtf8(value);
-        }
+        testftp::FtpServerInfo ftp;
+        QVERIFY2(testftp::readFtpServerInfo(ftp), "no test FTP server");
+        m_ftpHost = ftp.host;
+        m_ftpPort = ftp.port;
+        m_ftpRoot = ftp.root;
         QVERIFY(m_ftpPort > 0);
     }
 
@@ -242,8 +219,8 @@ private slots:
         QCOMPARE(scale(2).records(1209).size(), std::size_t(2));
         QCOMPARE(workFiles(),
                  (QStringList{ "kv_20210908060000000.Et", "kv_20210908060000000.txt" }));
-        QCOMPARE(readAll(m_app + "tmp/kv_20210908060000000.txt"), golden("solution.txt"));
-        QCOMPARE(readAll(m_app + "tmp/kv_20210908060000000.Et"), golden("solution.Et"));
+        QCOMPARE(readFile(m_app + "tmp/kv_20210908060000000.txt"), golden("solution.txt"));
+        QCOMPARE(readFile(m_app + "tmp/kv_20210908060000000.Et"), golden("solution.Et"));
     }
 
     // A standard PLU text fetched from the loopback FTP server, sent as it is.
@@ -262,8 +239,8 @@ private slots:
         for (int n = 1; n <= 3; ++n)
             QCOMPARE(pluNumbers(n), (QList<int>{ 7, 30, 1001 }));
         // The fetched file stays in tmp/ beside the copy that was sent.
-        QCOMPARE(readAll(m_app + "tmp/plu_today.txt"), golden("solution.txt"));
-        QCOMPARE(readAll(m_app + "tmp/kv_20210908060000000.txt"), golden("solution.txt"));
+        QCOMPARE(readFile(m_app + "tmp/plu_today.txt"), golden("solution.txt"));
+        QCOMPARE(readFile(m_app + "tmp/kv_20210908060000000.txt"), golden("solution.txt"));
     }
 
     // Bad input: the Part's message, nothing converted, nothing sent.
@@ -396,7 +373,7 @@ private slots:
         m_run->run(true);
         checkDelivered({ 1, 2, 3 });
         QCOMPARE(workFiles(), QStringList{ "kv_20210908060000000.txt" });
-        QCOMPARE(readAll(m_app + "tmp/kv_20210908060000000.txt"), golden("view.txt"));
+        QCOMPARE(readFile(m_app + "tmp/kv_20210908060000000.txt"), golden("view.txt"));
         QCOMPARE(TestDbView(m_app, nullptr), ViewTest::Ok);
 
         // An empty view leaves no output file and sends nothing.

@@ -6,6 +6,7 @@
 #include "core/base/SecretStore.h"
 #include "core/base/ShowMsg.h"
 #include "import/solution/SolutionStore.h"
+#include "tests/support/FtpServerInfo.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -67,18 +68,11 @@ private slots:
             m_msgs << text;
             return int(msg::IDOK);
         });
-        QFile f(qEnvironmentVariable("SUITE_TEST_INFO") + QStringLiteral("/ftp.env"));
-        QVERIFY2(f.open(QIODevice::ReadOnly), "no test FTP server");
-        for (const QByteArray &line : f.readAll().split('\n')) {
-            const qsizetype eq = line.indexOf('=');
-            const QByteArray key = line.left(eq), value = line.mid(eq + 1).trimmed();
-            if (key == "FTP_HOST")
-                m_ftpHost = QString::fromUtf8(value);
-            else if (key == "FTP_PORT")
-                m_ftpPort = value.toInt();
-            else if (key == "FTP_ROOT")
-                m_ftpRoot = QString::fromUtf8(value);
-        }
+        testftp::FtpServerInfo ftp;
+        QVERIFY2(testftp::readFtpServerInfo(ftp), "no test FTP server");
+        m_ftpHost = ftp.host;
+        m_ftpPort = ftp.port;
+        m_ftpRoot = ftp.root;
     }
     void init() { m_msgs.clear(); }
 

@@ -8,7 +8,10 @@
 #include "tests/support/TestDb.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStringList>
+#include <QTest>
 
 struct MsgRecorder
 {
@@ -36,6 +39,21 @@ inline QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Ends the server session of conn from the session admin, as a dropped network or a restarted
+// server would.
+inline void cutConnection(QSqlDatabase conn, QSqlDatabase admin)
+{
+    QSqlQuery own(conn);
+    QVERIFY(own.exec("select pg_backend_pid()") && own.next());
+    const int pid = own.value(0).toInt();
+    own.finish();
+    QSqlQuery q(admin);
+    q.prepare("select pg_terminate_backend(:pid)");
+    q.bindValue(":pid", pid);
+    QVERIFY(q.exec());
+    QTest::qWait(100);
 }
 
 inline QByteArray dbSection(const QString &database, int port = 0)

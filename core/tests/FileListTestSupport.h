@@ -105,3 +105,14 @@ std::unique_ptr<List> registeredFileList(screens::Frame key)
     registered.refresh(made.get());
     return std::unique_ptr<List>(static_cast<List *>(made.release()));
 }
+
+// After registerScreens, the file list the main window makes under key (as registeredFileList
+// makes it) holds rows files.
+template <class List>
+void checkRegisteredFileList(void (*registerScreens)(), screens::Frame key, int rows)
+{
+    registerScreens();
+    const auto list = registeredFileList<List>(key);
+    QVERIFY(list);
+    QCOMPARE(list->RS->rowCount(), rows);
+}

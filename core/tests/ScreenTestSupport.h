@@ -68,6 +68,19 @@ inline void onModal(std::function<void(QDialog *)> work, bool closeAfter = true)
     timer->start();
 }
 
+// onModal for a dialog of class Dialog, handed to work as such; another dialog fails the test.
+template <class Dialog>
+void onModalOf(std::function<void(Dialog *)> work, bool closeAfter = true)
+{
+    onModal(
+            [work](QDialog *d) {
+                auto *dialog = qobject_cast<Dialog *>(d);
+                QVERIFY(dialog);
+                work(dialog);
+            },
+            closeAfter);
+}
+
 // Watches the next print preview of a grid: whether it opened, the grid's selection mode
 // meanwhile and what it prints (the grid as HTML); the preview is then closed.
 struct PreviewProbe

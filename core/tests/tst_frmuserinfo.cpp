@@ -524,18 +524,7 @@ private:
         return names;
     }
     // Ends the data module's server session as a dropped network or a restarted server would.
-    void cutConnection()
-    {
-        QSqlQuery own(m_dm->conn);
-        QVERIFY(own.exec("select pg_backend_pid()") && own.next());
-        const int pid = own.value(0).toInt();
-        own.finish();
-        QSqlQuery q(m_db);
-        q.prepare("select pg_terminate_backend(:pid)");
-        q.bindValue(":pid", pid);
-        QVERIFY(q.exec());
-        QTest::qWait(100);
-    }
+    void cutConnection() { ::cutConnection(m_dm->conn, m_db); }
 
     QTemporaryDir m_dir;
     QSqlDatabase m_db;

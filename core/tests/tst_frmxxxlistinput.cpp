@@ -249,15 +249,7 @@ private slots:
         dlg.show();
         dlg.edtDesc->setText("typed");
         dlg.cboDataSource->setCurrentIndex(1);
-        QSqlQuery own(m_dm->conn);
-        QVERIFY(own.exec("select pg_backend_pid()") && own.next());
-        const int pid = own.value(0).toInt();
-        own.finish();
-        QSqlQuery q(m_db);
-        q.prepare("select pg_terminate_backend(:pid)");
-        q.bindValue(":pid", pid);
-        QVERIFY(q.exec());
-        QTest::qWait(100);
+        cutConnection(m_dm->conn, m_db);
         dlg.findChild<QPushButton *>("btnSave")->click();
         QCOMPARE(rec.texts.size(), 1);
         // The database message; the driver's words go to the log.

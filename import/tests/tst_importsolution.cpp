@@ -4,6 +4,7 @@
 #include "import/solution/ImportSolutionFile.h"
 #include "import/solution/SolutionStore.h"
 #include "import/solution/SourceRows.h"
+#include "tests/support/FileBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 using namespace importsln;
+using namespace testbytes;
 
 namespace {
 
@@ -18,24 +20,6 @@ QByteArray gbk(const char *utf8)
 {
     const std::string b = text::utf8ToGbk(utf8);
     return QByteArray(b.data(), qsizetype(b.size()));
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-std::string_view sv(const QByteArray &b)
-{
-    return std::string_view(b.constData(), std::size_t(b.size()));
 }
 
 // A delimited extra-text solution: number in column 0, text 1 in column 1, text 3 in column 3.

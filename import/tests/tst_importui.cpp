@@ -6,6 +6,7 @@
 #include "import/ui/Unit_frmimportmain.h"
 #include "import/ui/Unit_frmimportsavesolution.h"
 #include "import/ui/Unit_frmimportsetting.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/SmallDisk.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QTest>
 
 using namespace importsln;
+using namespace testbytes;
 
 namespace {
 
@@ -54,24 +56,6 @@ QByteArray gbk(const char *utf8)
 {
     const std::string b = text::utf8ToGbk(utf8);
     return QByteArray(b.data(), qsizetype(b.size()));
-}
-
-std::string_view sv(const QByteArray &b)
-{
-    return std::string_view(b.constData(), std::size_t(b.size()));
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 template <typename T>

@@ -62,6 +62,16 @@ struct TagsmithEditor
         QTRY_VERIFY(seen);
     }
 
+    // Starts (on the library index lst) and shows the window as show() does; false when either
+    // fails.
+    bool open(bool newLabel = true, const QByteArray &lst = QByteArray())
+    {
+        if (!start(lst))
+            return false;
+        show(newLabel);
+        return !QTest::currentTestFailed();
+    }
+
     labelui::TFrmMain &w() { return *window; }
     labelui::TfrxDesignerWorkspace *surface() { return window->Workspace(); }
     QToolButton *button(const char *name) const { return window->findChild<QToolButton *>(name); }

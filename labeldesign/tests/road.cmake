@@ -2,4 +2,5 @@
 # retrieved.
 suite_add_test(tst_tagsmithroad GUI NET TIMEOUT 120
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tagsmithroad.cpp ${CMAKE_CURRENT_LIST_DIR}/LabelUiTestSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/LabelPacketsTestSupport.h
   LIBS labeldesign_ui transfer_simlabel)

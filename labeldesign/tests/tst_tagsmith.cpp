@@ -56,6 +56,13 @@ struct Editor : TagsmithEditor
     void click(const char *button) const { window->findChild<QToolButton *>(button)->click(); }
     QString caption() const { return window->windowTitle(); }
     QByteArray lst() const { return fileBytes(lib("Labels.lst")); }
+    // Saves the label on the window as a new file of the given group (保存, named in its dialog).
+    void saveInto(const QString &group, const QString &name) const
+    {
+        select(node(group));
+        onModal([name](QDialog *d) { typeAndOk(d, name); });
+        click("btnSave");
+    }
 };
 
 QString captionOf(const QString &file)
@@ -141,8 +148,7 @@ void tst_Tagsmith::newGroupSaveAndReopen()
 {
     Editor e;
     LabelMsgRecorder rec;
-    QVERIFY(e.start());
-    e.show(true);
+    QVERIFY(e.open());
     QVERIFY(e.window->CurrentPage());
     QCOMPARE(e.window->CurrentPage()->LabelNo, 1);
     QVERIFY(!e.window->Modified());
@@ -211,12 +217,9 @@ void tst_Tagsmith::askSave()
     QFETCH(int, savedNo);
     QFETCH(bool, stillModified);
     Editor e;
-    QVERIFY(e.start(gbk("组\r\n")));
     LabelMsgRecorder rec;
-    e.show(true);
-    e.select(e.node("组"));
-    onModal([](QDialog *d) { typeAndOk(d, "a"); });
-    e.click("btnSave");
+    QVERIFY(e.open(true, gbk("组\r\n")));
+    e.saveInto("组", "a");
     e.window->CurrentPage()->LabelNo = 9;
     e.window->SetModified(true);
     rec.answer = answer;
@@ -265,9 +268,8 @@ void tst_Tagsmith::labelKeptWhenNotSaved()
     QFETCH(bool, badWrite);
     QFETCH(QString, message);
     Editor e;
-    QVERIFY(e.start(gbk("组\r\n\tother\r\n")));
     LabelMsgRecorder rec;
-    e.show(true);
+    QVERIFY(e.open(true, gbk("组\r\n\tother\r\n")));
     TKorvaneLabel other;
     other.NewLabel()->LabelNo = 42;
     QVERIFY(putFile(e.lib("组/other.Label"), saveLabelText(other)));
@@ -334,12 +336,9 @@ void tst_Tagsmith::modifiedLabelAttributes()
     QFETCH(int, value);
     QFETCH(QByteArray, written);
     Editor e;
-    QVERIFY(e.start(gbk("组\r\n")));
     LabelMsgRecorder rec;
-    e.show(true);
-    e.select(e.node("组"));
-    onModal([](QDialog *d) { typeAndOk(d, "a"); });
-    e.click("btnSave");
+    QVERIFY(e.open(true, gbk("组\r\n")));
+    e.saveInto("组", "a");
     QVERIFY(!e.window->Modified());
     const QByteArray before = fileBytes(e.lib("组/a.Label"));
     bool seen = false;
@@ -417,8 +416,7 @@ void tst_Tagsmith::attributeTyping()
     QFETCH(QString, shown);
     QFETCH(int, value);
     Editor e;
-    QVERIFY(e.start());
-    e.show(false);
+    QVERIFY(e.open(false));
     QString whileTyping;
     int left = -1;
     bool seen = false;
@@ -454,9 +452,8 @@ void tst_Tagsmith::attributeTyping()
 void tst_Tagsmith::badFiles()
 {
     Editor e;
-    QVERIFY(e.start(gbk("组\r\n\t坏\r\n\t怪\r\n")));
     LabelMsgRecorder rec;
-    e.show(false);
+    QVERIFY(e.open(false, gbk("组\r\n\t坏\r\n\t怪\r\n")));
     const QByteArray garbage = "this is not a label\r\n";
     QVERIFY(putFile(e.lib("组/坏.Label"), garbage));
     emit e.tree()->itemDoubleClicked(e.node("组", "坏"), 0);
@@ -508,8 +505,7 @@ void tst_Tagsmith::popupItems()
     QFETCH(QString, label);
     QFETCH(QStringList, items);
     Editor e;
-    QVERIFY(e.start(gbk("组\r\n\ta\r\n")));
-    e.show(false);
+    QVERIFY(e.open(false, gbk("组\r\n\ta\r\n")));
     e.select(group.isEmpty() ? nullptr : e.node(group, label));
     QStringList shown;
     for (QAction *a : e.window->preparePopup()->actions())
@@ -521,9 +517,8 @@ void tst_Tagsmith::popupItems()
 void tst_Tagsmith::importAndExport()
 {
     Editor e;
-    QVERIFY(e.start(gbk("组\r\n\ta\r\n\tb\r\n")));
     LabelMsgRecorder rec;
-    e.show(false);
+    QVERIFY(e.open(false, gbk("组\r\n\ta\r\n\tb\r\n")));
     TKorvaneLabel doc;
     doc.NewLabel();
     const QByteArray labelText = saveLabelText(doc);
@@ -595,9 +590,8 @@ void tst_Tagsmith::importAndExport()
 void tst_Tagsmith::labelsKeptByCopyAndRename()
 {
     Editor e;
-    QVERIFY(e.start(gbk("组\r\n\ta\r\n\tb\r\n")));
     LabelMsgRecorder rec;
-    e.show(false);
+    QVERIFY(e.open(false, gbk("组\r\n\ta\r\n\tb\r\n")));
     TKorvaneLabel doc;
     doc.NewLabel();
     const QByteArray aText = saveLabelText(doc);
@@ -655,9 +649,8 @@ void tst_Tagsmith::labelsKeptByCopyAndRename()
 void tst_Tagsmith::deletingGroupOfOpenLabel()
 {
     Editor e;
-    QVERIFY(e.start(gbk("组\r\n\ta\r\n二\r\n")));
     LabelMsgRecorder rec;
-    e.show(false);
+    QVERIFY(e.open(false, gbk("组\r\n\ta\r\n二\r\n")));
     TKorvaneLabel doc;
     doc.NewLabel();
     QVERIFY(putFile(e.lib("组/a.Label"), saveLabelText(doc)));
@@ -684,8 +677,7 @@ void tst_Tagsmith::deletingGroupOfOpenLabel()
 void tst_Tagsmith::unsafeIndexNames()
 {
     Editor e;
-    QVERIFY(e.start(gbk("好\r\n\t../../etc\r\n\tok\r\n..\r\n\tx\r\n坏/组\r\n\ty\r\n")));
-    e.show(false);
+    QVERIFY(e.open(false, gbk("好\r\n\t../../etc\r\n\tok\r\n..\r\n\tx\r\n坏/组\r\n\ty\r\n")));
     QCOMPARE(e.tree()->topLevelItemCount(), 1);
     QCOMPARE(e.node("好")->childCount(), 1);
     QVERIFY(e.node("好", "ok"));
@@ -694,8 +686,7 @@ void tst_Tagsmith::unsafeIndexNames()
 void tst_Tagsmith::zoomGridAndSettings()
 {
     Editor e;
-    QVERIFY(e.start());
-    e.show(true);
+    QVERIFY(e.open());
     TfrxDesignerWorkspace *surface = e.window->Workspace();
     // 56 x 40 mm = 212 x 151 pixels, at 250 %.
     QCOMPARE(surface->sheet()->size(), QSize(530, 378));
@@ -737,8 +728,7 @@ void tst_Tagsmith::zoomGridAndSettings()
 void tst_Tagsmith::surfacePainting()
 {
     Editor e;
-    QVERIFY(e.start());
-    e.show(true);
+    QVERIFY(e.open());
     TfrxDesignerWorkspace *surface = e.window->Workspace();
     e.window->SetUnits(1); // centimetre grid: a line each millimetre, light every 5, dark every 10
     auto *line = new TKorvaneLineView(e.window->CurrentPage());

@@ -244,8 +244,7 @@ void tst_TagsmithEdit::undoBufferOrderAndLimit()
 void tst_TagsmithEdit::undoRedoInWindow()
 {
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show(true);
+    QVERIFY(e.open());
     TFrmMain &w = *e.window;
     const QString path = e.dir.filePath("a.Label");
     QVERIFY(saveLabelFile(w.DesignedLabel, path));
@@ -256,9 +255,7 @@ void tst_TagsmithEdit::undoRedoInWindow()
     QVERIFY(!e.action("UndoCmd")->isEnabled());
     QVERIFY(!e.button("btnRedo")->isEnabled());
 
-    auto *text = new TKorvaneMemoView(w.CurrentPage());
-    text->SetName("String1");
-    text->SetBounds(10, 10, 50, 20);
+    e.add<TKorvaneMemoView>("String1", 10, 10, 50, 20);
     w.ReloadObjects();
     w.SetModified(true);
     QVERIFY(e.button("btnUndo")->isEnabled());
@@ -294,8 +291,7 @@ void tst_TagsmithEdit::editCommandsBeforeAnyLabel()
 {
     LabelMsgRecorder msgs;
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show(false);
+    QVERIFY(e.open(false));
     QVERIFY(!e.window->CurrentPage());
     e.window->UpdateControls();
     for (const char *name : { "btnPaste", "btnCut", "btnCopy" }) {
@@ -312,15 +308,10 @@ void tst_TagsmithEdit::cutCopyPasteInWindow()
 {
     LabelMsgRecorder msgs;
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show(true);
+    QVERIFY(e.open());
     TFrmMain &w = *e.window;
-    auto *a = new TKorvaneMemoView(w.CurrentPage());
-    a->SetName("String1");
-    a->SetBounds(10, 20, 50, 20);
-    auto *locked = new TKorvaneShapeView(w.CurrentPage());
-    locked->SetName("Shape1");
-    locked->SetBounds(30, 50, 20, 20);
+    auto *a = e.add<TKorvaneMemoView>("String1", 10, 20, 50, 20);
+    auto *locked = e.add<TKorvaneShapeView>("Shape1", 30, 50, 20, 20);
     locked->Restrictions = rfDontDelete | rfDontMove;
     w.ReloadObjects();
     w.SetModified(true);
@@ -415,8 +406,7 @@ void tst_TagsmithEdit::dragOnSurface()
     QFETCH(QPointF, to);
     QFETCH(QRectF, expected);
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show(true);
+    QVERIFY(e.open());
     TFrmMain &w = *e.window;
     w.SetUnits(0);
     w.Workspace()->GridX = w.Workspace()->GridY = 3.77953;
@@ -458,8 +448,7 @@ void tst_TagsmithEdit::dragOnSurface()
 void tst_TagsmithEdit::clicksAndBands()
 {
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show(true);
+    QVERIFY(e.open());
     TFrmMain &w = *e.window;
     TKorvaneLabelPage *page = w.CurrentPage();
     auto add = [&](const QString &name, double l, double t, int group = 0) {
@@ -541,8 +530,7 @@ void tst_TagsmithEdit::lockAndGroupEnabling()
     QFETCH(QString, elements);
     QFETCH(QString, enabled);
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show(true);
+    QVERIFY(e.open());
     TFrmMain &w = *e.window;
     w.Selection.clear();
     for (int i = 0; i < elements.size(); ++i) {
@@ -570,15 +558,10 @@ void tst_TagsmithEdit::lockAndGroupEnabling()
 void tst_TagsmithEdit::lockedElementsStay()
 {
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show(true);
+    QVERIFY(e.open());
     TFrmMain &w = *e.window;
-    auto *m = new TKorvaneMemoView(w.CurrentPage());
-    m->SetName("String1");
-    m->SetBounds(40, 40, 40, 20);
-    auto *free = new TKorvaneShapeView(w.CurrentPage());
-    free->SetName("Shape1");
-    free->SetBounds(100, 40, 20, 20);
+    auto *m = e.add<TKorvaneMemoView>("String1", 40, 40, 40, 20);
+    auto *free = e.add<TKorvaneShapeView>("Shape1", 100, 40, 20, 20);
     w.ReloadObjects();
     // 全选 selects every element, 锁定 locks them, then only 解锁 is offered.
     e.button("btnSelectAll")->click();
@@ -654,13 +637,10 @@ void tst_TagsmithEdit::arrowKeys()
     QFETCH(QString, selected);
     QFETCH(QRectF, box);
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show(true);
+    QVERIFY(e.open());
     TFrmMain &w = *e.window;
     auto add = [&](const QString &name, double l, double t) {
-        auto *m = new TKorvaneMemoView(w.CurrentPage());
-        m->SetName(name);
-        m->SetBounds(l, t, 20, 10);
+        auto *m = e.add<TKorvaneMemoView>(name, l, t, 20, 10);
         return m;
     };
     auto *c = add("String1", 40, 40);
@@ -711,8 +691,7 @@ void tst_TagsmithEdit::rotation()
     QFETCH(int, angle);
     QFETCH(QSizeF, size);
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show(true);
+    QVERIFY(e.open());
     TFrmMain &w = *e.window;
     auto *m = new TKorvaneMemoView(w.CurrentPage());
     m->SetName("String1");
@@ -721,9 +700,7 @@ void tst_TagsmithEdit::rotation()
     m->ResizeUnlocked = false;
     m->SetRotation(start);
     m->Restrictions = restrictions;
-    auto *line = new TKorvaneLineView(w.CurrentPage());
-    line->SetName("Line1");
-    line->SetBounds(10, 50, 40, 0);
+    auto *line = e.add<TKorvaneLineView>("Line1", 10, 50, 40, 0);
     w.ReloadObjects();
     w.Selection = { m, line };
     for (int i = 0; i < presses; ++i)

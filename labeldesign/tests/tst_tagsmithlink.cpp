@@ -1,5 +1,6 @@
 // The label editor's download and retrieval dialogs against simulated scales on 127.0.0.x:
 // what reaches the scales, what comes back into the library, and the refusals on bad input.
+#include "LabelPacketsTestSupport.h"
 #include "LabelUiTestSupport.h"
 
 #include "labeldesign/convert/LabelToScale.h"
@@ -30,7 +31,7 @@ using namespace labelui;
 
 namespace {
 
-using Packets = std::map<std::uint32_t, std::vector<std::uint8_t>>;
+using Packets = LabelPackets;
 
 // A label with a text, a line and a barcode, number no.
 QByteArray sampleLabel(int no, int barcodes = 1)
@@ -74,18 +75,9 @@ QByteArray bulkyLabel(int no)
 Packets convertFiles(const std::vector<std::string> &paths)
 {
     Packets out;
-    for (const std::string &p : paths) {
-        labelpack::TXMLLabelToScaleFmt one;
-        one.SetSingleLabelFile(p);
-        if (!one.LoadLabelText(0) || !one.ConvertToScaleFormat())
+    for (const std::string &p : paths)
+        if (!addLabelPackets(p, out))
             return {};
-        for (int i = 0; i < one.PacketCount(); ++i) {
-            const labelpack::LabelPacket &pk = one.Packet(i);
-            std::vector<std::uint8_t> bytes(pk.header.begin(), pk.header.end());
-            bytes.insert(bytes.end(), pk.data.begin(), pk.data.begin() + pk.dataLength);
-            out[labelpack::getLe32(pk.header.data())] = bytes;
-        }
-    }
     return out;
 }
 
@@ -119,6 +111,26 @@ struct Editor
         return QTest::qWaitFor([&] { return seen; }, 5000);
     }
     void scales(const QByteArray &ini) const { putFile(dm.AppPath + "ScaleAddress.ini", ini); }
+    // The scale list naming the given scales (address and port) as [1], [2], ... in order.
+    void scales(const std::vector<std::pair<const char *, int>> &at) const
+    {
+        QString ini;
+        for (std::size_t i = 0; i < at.size(); ++i)
+            ini += QString("[%1]\r\nIP=%2\r\nPORT=%3\r\n")
+                           .arg(i + 1)
+                           .arg(at[i].first)
+                           .arg(at[i].second);
+        scales(ini.toLatin1());
+    }
+    // Starts the scale on the address and the window on the library index; the scale list
+    // names that scale alone.
+    bool startWith(Scale &s, const char *address, const QByteArray &lst)
+    {
+        if (!s.server.start(address) || !start(lst))
+            return false;
+        scales({ { address, s.server.port() } });
+        return true;
+    }
     QTreeWidget *tree() const { return window->findChild<QTreeWidget *>("tvLabel"); }
     QTreeWidgetItem *group(const QString &name) const
     {
@@ -188,10 +200,7 @@ void tst_TagsmithLink::downloadAndRetrieve()
     LabelMsgRecorder rec;
     QVERIFY(putFile(e.dm.LabelPath + "组/a.Label", sampleLabel(3)));
     QVERIFY(putFile(e.dm.LabelPath + "组/b.Label", sampleLabel(4)));
-    e.scales(QString("[1]\r\nIP=127.0.0.41\r\nPORT=%1\r\n[2]\r\nIP=127.0.0.42\r\nPORT=%2\r\n")
-                     .arg(s1.server.port())
-                     .arg(s2.server.port())
-                     .toLatin1());
+    e.scales({ { "127.0.0.41", s1.server.port() }, { "127.0.0.42", s2.server.port() } });
     e.select(e.group("组"));
     QStringList entries, rows, ends;
     bool onlyOpenEnabled = true;
@@ -282,12 +291,9 @@ void tst_TagsmithLink::badScales()
     QVERIFY(e.start(gbk("组\r\n\ta\r\n回收\r\n")));
     LabelMsgRecorder rec;
     QVERIFY(putFile(e.dm.LabelPath + "组/a.Label", sampleLabel(1)));
-    e.scales(QString("[1]\r\nIP=127.0.0.43\r\nPORT=%1\r\n[2]\r\nIP=127.0.0.45\r\nPORT=%2\r\n"
-                     "[3]\r\nIP=127.0.0.44\r\nPORT=%3\r\n")
-                     .arg(silent.server.port())
-                     .arg(closedPort)
-                     .arg(crc.server.port())
-                     .toLatin1());
+    e.scales({ { "127.0.0.43", silent.server.port() },
+               { "127.0.0.45", closedPort },
+               { "127.0.0.44", crc.server.port() } });
     e.select(e.group("组"));
     QStringList ends;
     QElapsedTimer timer;
@@ -325,13 +331,11 @@ void tst_TagsmithLink::badScales()
 void tst_TagsmithLink::choicesAndRefusals()
 {
     Scale s;
-    QVERIFY(s.server.start("127.0.0.46"));
     Editor e;
-    QVERIFY(e.start(gbk("组\r\n\ta\r\n\tbad\r\n")));
+    QVERIFY(e.startWith(s, "127.0.0.46", gbk("组\r\n\ta\r\n\tbad\r\n")));
     LabelMsgRecorder rec;
     QVERIFY(putFile(e.dm.LabelPath + "组/a.Label", sampleLabel(1)));
     QVERIFY(putFile(e.dm.LabelPath + "组/bad.Label", sampleLabel(2, 31)));
-    e.scales(QString("[1]\r\nIP=127.0.0.46\r\nPORT=%1\r\n").arg(s.server.port()).toLatin1());
 
     // Nothing remembered and no open file: the warning, no dialog.
     e.tree()->setCurrentItem(nullptr);
@@ -383,14 +387,12 @@ void tst_TagsmithLink::choicesAndRefusals()
 void tst_TagsmithLink::labelsBeyondCapacityNamed()
 {
     Scale s;
-    QVERIFY(s.server.start("127.0.0.47"));
     Editor e;
-    QVERIFY(e.start(gbk("组\r\n\tx\r\n\ty\r\n\tz\r\n")));
+    QVERIFY(e.startWith(s, "127.0.0.47", gbk("组\r\n\tx\r\n\ty\r\n\tz\r\n")));
     LabelMsgRecorder rec;
     QVERIFY(putFile(e.dm.LabelPath + "组/x.Label", bulkyLabel(1)));
     QVERIFY(putFile(e.dm.LabelPath + "组/y.Label", bulkyLabel(2)));
     QVERIFY(putFile(e.dm.LabelPath + "组/z.Label", sampleLabel(3)));
-    e.scales(QString("[1]\r\nIP=127.0.0.47\r\nPORT=%1\r\n").arg(s.server.port()).toLatin1());
     e.select(e.group("组"));
     QStringList ends;
     onModal([&](QDialog *d) {
@@ -461,9 +463,8 @@ void tst_TagsmithLink::scaleRows()
 void tst_TagsmithLink::panelLabelOnTheScale()
 {
     Scale s;
-    QVERIFY(s.server.start("127.0.0.48"));
     Editor e;
-    QVERIFY(e.start(gbk("组\r\n\ta\r\n")));
+    QVERIFY(e.startWith(s, "127.0.0.48", gbk("组\r\n\ta\r\n")));
     LabelMsgRecorder rec;
     {
         // Each element as the palette drops it, nothing set yet.
@@ -485,7 +486,6 @@ void tst_TagsmithLink::panelLabelOnTheScale()
         line->SetBounds(0, 100, 200, 0);
         QVERIFY(putFile(e.dm.LabelPath + "组/a.Label", saveLabelText(doc)));
     }
-    e.scales(QString("[1]\r\nIP=127.0.0.48\r\nPORT=%1\r\n").arg(s.server.port()).toLatin1());
     emit e.tree()->itemDoubleClicked(e.group("组")->child(0), 0);
     TFrmMain &w = *e.window;
     QCOMPARE(w.windowTitle(), TDM::VersionText + " - a.Label");

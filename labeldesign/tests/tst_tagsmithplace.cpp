@@ -66,6 +66,15 @@ QStringList childNames(const TfrxComponent *parent)
     return out;
 }
 
+// Zoom and snapping of the surface, and its grid step in both directions (0 keeps the default).
+void setView(TFrmMain &w, double zoom, bool snap, double grid = 0)
+{
+    w.SetScale(zoom);
+    w.SetGridAlign(snap);
+    if (grid > 0)
+        w.Workspace()->GridX = w.Workspace()->GridY = grid;
+}
+
 } // namespace
 
 class tst_TagsmithPlace : public QObject
@@ -142,8 +151,7 @@ void tst_TagsmithPlace::insertOnSurface()
     QFETCH(QString, name);
     QFETCH(QRectF, rect);
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show();
+    QVERIFY(e.open());
     TFrmMain &w = e.w();
     TfrxDesignerWorkspace *s = e.surface();
     w.SetGridAlign(snap);
@@ -201,8 +209,7 @@ void tst_TagsmithPlace::multiScale()
     QFETCH(QRectF, aAfter);
     QFETCH(QRectF, bAfter);
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show();
+    QVERIFY(e.open());
     TFrmMain &w = e.w();
     TfrxDesignerWorkspace *s = e.surface();
     auto make = [&](const QString &name, const QRectF &r) -> TfrxComponent * {
@@ -236,8 +243,7 @@ void tst_TagsmithPlace::multiScale()
 void tst_TagsmithPlace::drawingOrder()
 {
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show();
+    QVERIFY(e.open());
     TFrmMain &w = e.w();
     auto *s1 = e.add<TKorvaneMemoView>("String1", 10, 10, 20, 10);
     auto *s2 = e.add<TKorvaneMemoView>("String2", 12, 12, 20, 10);
@@ -316,8 +322,7 @@ void tst_TagsmithPlace::inplaceEditor()
     QFETCH(bool, wider);
     QFETCH(bool, higher);
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show();
+    QVERIFY(e.open());
     TFrmMain &w = e.w();
     TfrxDesignerWorkspace *s = e.surface();
     auto *text = e.add<TKorvaneMemoView>("String1", 20, 20, 60, 12);
@@ -379,8 +384,7 @@ void tst_TagsmithPlace::inplaceEditor()
 void tst_TagsmithPlace::editRequest()
 {
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show();
+    QVERIFY(e.open());
     TFrmMain &w = e.w();
     TfrxDesignerWorkspace *s = e.surface();
     auto *a = e.add<TKorvaneMemoView>("String1", 20, 20, 40, 10);
@@ -419,8 +423,7 @@ void tst_TagsmithPlace::editRequest()
 void tst_TagsmithPlace::toolsAndStatusBar()
 {
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show();
+    QVERIFY(e.open());
     TFrmMain &w = e.w();
     TfrxDesignerWorkspace *s = e.surface();
     QVERIFY(e.button("HandToolB")->isEnabled());
@@ -495,8 +498,7 @@ void tst_TagsmithPlace::unitCycle()
     QFETCH(int, to);
     QFETCH(QString, shown);
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show();
+    QVERIFY(e.open());
     TFrmMain &w = e.w();
     w.SetUnits(from);
     auto *panel = w.findChild<QLabel *>("StatusPanel0");
@@ -528,8 +530,7 @@ void tst_TagsmithPlace::pan()
     QFETCH(QList<int>, pointer);
     QFETCH(QList<int>, scroll);
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show();
+    QVERIFY(e.open());
     TFrmMain &w = e.w();
     TfrxDesignerWorkspace *s = e.surface();
     auto *text = e.add<TKorvaneMemoView>("String1", 10, 10, 40, 10);
@@ -571,8 +572,7 @@ void tst_TagsmithPlace::paletteFilter()
     QFETCH(int, filter);
     QFETCH(QStringList, names);
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show();
+    QVERIFY(e.open());
     TFrmMain &w = e.w();
     QStringList files;
     for (const TSysElements &entry : e.dm.Elements)
@@ -644,13 +644,10 @@ void tst_TagsmithPlace::paletteDrop()
     QFETCH(QString, name);
     QFETCH(QRectF, rect);
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show();
+    QVERIFY(e.open());
     TFrmMain &w = e.w();
     TfrxDesignerWorkspace *s = e.surface();
-    w.SetScale(zoom);
-    w.SetGridAlign(snap);
-    s->GridX = s->GridY = 10;
+    setView(w, zoom, snap, 10);
     auto *palette = w.findChild<QTreeWidget *>("tvTypeList");
     const int undoSteps = w.UndoBuffer().UndoSnapshotCount();
     for (int entry : entries) {
@@ -726,12 +723,10 @@ void tst_TagsmithPlace::oneLineTextSizes()
     QFETCH(bool, rotated);
     QFETCH(QSizeF, growth);
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show();
+    QVERIFY(e.open());
     TFrmMain &w = e.w();
     TfrxDesignerWorkspace *s = e.surface();
-    w.SetScale(1);
-    w.SetGridAlign(false);
+    setView(w, 1, false);
     auto *palette = w.findChild<QTreeWidget *>("tvTypeList");
     palette->setCurrentItem(palette->topLevelItem(5));
     s->DropAt(palette, QPointF(100, 40));
@@ -808,14 +803,12 @@ void tst_TagsmithPlace::dragScrollsTheView()
 {
     QFETCH(bool, onElement);
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show();
+    QVERIFY(e.open());
     TFrmMain &w = e.w();
     TfrxDesignerWorkspace *s = e.surface();
     auto *shape = e.add<TKorvaneShapeView>("Shape1", 10, 10, 20, 10);
     w.ReloadObjects();
-    w.SetScale(10);
-    w.SetGridAlign(false);
+    setView(w, 10, false);
     auto *box = w.findChild<QScrollArea *>("ScrollBox");
     QScrollBar *hbar = box->horizontalScrollBar();
     QScrollBar *vbar = box->verticalScrollBar();
@@ -868,13 +861,10 @@ void tst_TagsmithPlace::pastedElementsFollowTheMouse()
     QFETCH(QPointF, pointer);
     QFETCH(QPointF, first);
     TagsmithEditor e;
-    QVERIFY(e.start());
-    e.show();
+    QVERIFY(e.open());
     TFrmMain &w = e.w();
     TfrxDesignerWorkspace *s = e.surface();
-    w.SetScale(2);
-    w.SetGridAlign(snap);
-    s->GridX = s->GridY = 10;
+    setView(w, 2, snap, 10);
     auto *a = e.add<TKorvaneShapeView>("Shape1", 30, 20, 20, 10);
     auto *b = e.add<TKorvaneShapeView>("Shape2", 60, 40, 10, 10);
     w.ReloadObjects();

@@ -2,6 +2,7 @@
 // group, a turn, one Undo, a copy and a paste; saved into the library and compared with a golden
 // file, downloaded to a simulated scale, retrieved, and the retrieved label converts to the
 // same packets (the same elements at the same dots).
+#include "LabelPacketsTestSupport.h"
 #include "LabelUiTestSupport.h"
 
 #include "labeldesign/convert/LabelToScale.h"
@@ -27,21 +28,13 @@ using namespace labelui;
 
 namespace {
 
-using Packets = std::map<std::uint32_t, std::vector<std::uint8_t>>;
+using Packets = LabelPackets;
 
 Packets convertFile(const QString &path)
 {
     Packets out;
-    labelpack::TXMLLabelToScaleFmt one;
-    one.SetSingleLabelFile(path.toStdString());
-    if (!one.LoadLabelText(0) || !one.ConvertToScaleFormat())
+    if (!addLabelPackets(path.toStdString(), out))
         return {};
-    for (int i = 0; i < one.PacketCount(); ++i) {
-        const labelpack::LabelPacket &pk = one.Packet(i);
-        std::vector<std::uint8_t> bytes(pk.header.begin(), pk.header.end());
-        bytes.insert(bytes.end(), pk.data.begin(), pk.data.begin() + pk.dataLength);
-        out[labelpack::getLe32(pk.header.data())] = bytes;
-    }
     return out;
 }
 

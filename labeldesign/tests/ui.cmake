@@ -5,6 +5,7 @@ suite_add_test(tst_tagsmith GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tagsmith.c
 # Its download and retrieval dialogs against simulated scales.
 suite_add_test(tst_tagsmithlink GUI NET TIMEOUT 180
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tagsmithlink.cpp ${CMAKE_CURRENT_LIST_DIR}/LabelUiTestSupport.h
+  ${CMAKE_CURRENT_LIST_DIR}/LabelPacketsTestSupport.h
   LIBS labeldesign_ui transfer_simlabel)
 # The surface's geometry rules without a widget.
 suite_add_test(tst_designerrules SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_designerrules.cpp

@@ -15,7 +15,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -188,9 +187,7 @@ private slots:
         TFrmLayoutList frame(*DM);
         frame.RefreshList();
         MsgRecorder msgs;
-        onModal([&](QDialog *d) {
-            auto *dialog = qobject_cast<TFrmLayoutListInput *>(d);
-            QVERIFY(dialog);
+        onModalOf<TFrmLayoutListInput>([&](auto *dialog) {
             QCOMPARE(dialog->cboDataSource->currentText(), QString("录入"));
             dialog->edtDesc->setText("水果");
             dialog->btnSave->click();
@@ -209,9 +206,7 @@ private slots:
         TFrmLayoutList frame(*DM);
         frame.RefreshList();
         MsgRecorder msgs;
-        onModal([&](QDialog *d) {
-            auto *dialog = qobject_cast<TFrmLayoutListInput *>(d);
-            QVERIFY(dialog);
+        onModalOf<TFrmLayoutListInput>([&](auto *dialog) {
             QCOMPARE(dialog->edtNo->text(), QString("20260305120000"));
             dialog->cboDataSource->setCurrentText("导入");
             dialog->edtDesc->setText(" Tom's 'layout' ");
@@ -259,8 +254,7 @@ private slots:
         const qint64 fileNr = frame.currentFileNr();
         MsgRecorder msgs;
         bool closed = false;
-        onModal([&](QDialog *d) {
-            auto *dialog = qobject_cast<TFrmLayoutListInput *>(d);
+        onModalOf<TFrmLayoutListInput>([&](auto *dialog) {
             QCOMPARE(dialog->edtNo->text(), QString::number(fileNr));
             QCOMPARE(dialog->cboDataSource->currentText(), shownSource);
             QCOMPARE(dialog->edtDesc->text(), frame.currentValue("filedesc").toString());
@@ -347,11 +341,7 @@ private slots:
         frame.RefreshList();
         frame.List->selectRow(2);
         QString seen;
-        onModal([&](QDialog *d) {
-            auto *editor = qobject_cast<TFrmLayoutPlu *>(d);
-            QVERIFY(editor);
-            seen = editor->FileNr;
-        });
+        onModalOf<TFrmLayoutPlu>([&](auto *editor) { seen = editor->FileNr; });
         frame.btnEditLayout->click();
         QCOMPARE(seen, QString("20260101000003"));
         frame.List->selectRow(1);
@@ -374,10 +364,8 @@ private slots:
     void registeredFrame()
     {
         seedFiles();
-        registerLayoutScreens();
-        const auto list = registeredFileList<TFrmLayoutList>(screens::Frame::LayoutList);
-        QVERIFY(list);
-        QCOMPARE(list->RS->rowCount(), 3);
+        checkRegisteredFileList<TFrmLayoutList>(registerLayoutScreens, screens::Frame::LayoutList,
+                                                3);
     }
 
     // What is sent comes back: the used groups and the keys of file 1 sent to the scale and
@@ -397,17 +385,11 @@ private slots:
         const auto seen = answerChooser({ 1 });
         frame.btnRecv->click();
         QVERIFY(seen->singleMode);
-        QCOMPARE(msgs.texts,
-                 QStringList(
-                         { "提示|回收布局时系统将自动清空当前文件中的布局信息！\n\n是否继续？|36",
-                           "提示|回收布局成功！|64" }));
-        QStringList expectedGroups;
-        for (int place = 1; place <= 18; ++place)
-            expectedGroups << (place == 1 ? QString("1|7|蔬菜水果一二三四五六七八|1")
-                                       : place == 2 ? QString("2|3|Meat, fresh|1")
-                                       : place == 5 ? QString("5|12|Tom\u2019s|1")
-                                                    : QStringLiteral("%1|%1|未命名|0").arg(place));
-        QCOMPARE(groups(m_fx.db, File2), expectedGroups);
+        QCOMPARE(msgs.texts, LayoutReceivedTexts);
+        QCOMPARE(groups(m_fx.db, File2),
+                 receivedGroups({ { 1, QString("1|7|蔬菜水果一二三四五六七八|1") },
+                                  { 2, QString("2|3|Meat, fresh|1") },
+                                  { 5, QString("5|12|Tom\u2019s|1") } }));
         QCOMPARE(keys(m_fx.db, File2),
                  QStringList({ "3|0|24|1|2001|Beef\r\nsteak", "7|0|1|1|1001|Apple",
                                "7|0|30|1|1002|一二三四五六七八九十一二三四五六七八九十一二三四",
@@ -443,11 +425,7 @@ private slots:
         msgs.texts.clear();
         msgs.answer = msg::IDYES;
         m_sim.scale.setFault(simscale::Fault::Silent);
-        QElapsedTimer clock;
-        clock.start();
-        answerChooser({ 1 });
-        frame.btnRecv->click();
-        QVERIFY(clock.elapsed() < 15000);
+        QVERIFY(timedChosenClick(frame.btnRecv, { 1 }) < 15000);
         QCOMPARE(msgs.texts.last(), QString("提示|回收布局失败！|64"));
         QCOMPARE(groups(m_fx.db, File1), oldGroups);
         QCOMPARE(keys(m_fx.db, File1), oldKeys);

@@ -245,9 +245,7 @@ private slots:
 
         MsgRecorder msgs;
         QString seen;
-        onModal([&](QDialog *d) {
-            auto *dialog = qobject_cast<TFrmLayoutEdit *>(d);
-            QVERIFY(dialog);
+        onModalOf<TFrmLayoutEdit>([&](auto *dialog) {
             seen = dialog->lblPosition->text() + ' ' + dialog->edtKeyValue->text() + ' '
                     + dialog->edtKeyDesc->text();
             dialog->edtKeyDesc->setText("Pear's");

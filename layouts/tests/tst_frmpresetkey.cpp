@@ -1,4 +1,5 @@
 #include "core/tests/ScreenTestSupport.h"
+#include "layouts/tests/LayoutTestSupport.h"
 
 #include "layouts/ui/Unit_frmpresetkey.h"
 #include "layouts/ui/Unit_frmpresetkeyedit.h"
@@ -29,25 +30,10 @@ std::unique_ptr<QMimeData> layerDrag(int row, int col, int layer)
     return std::unique_ptr<QMimeData>(TPresetKey::layerDragData({ row, col, layer }));
 }
 
-// The stored keys as "layer/row/col type value|text show prefix|suffix size".
+// The stored keys of the file the tests edit, as presetKeys() reads them.
 QStringList stored(QSqlDatabase db)
 {
-    QSqlQuery q(db);
-    q.exec("select layer, row, col, keytype, keyvalue, keydesc, showtype, prefixdesc, suffixdesc,"
-           " fontsize from presetkeyinfo where presetkeyfilenr = 20260101000001"
-           " order by layer, row, col, id");
-    QStringList out;
-    while (q.next())
-        out << QStringLiteral("%1/%2/%3 %4 %5|%6 %7 %8|%9 %10")
-                        .arg(q.value(0).toInt())
-                        .arg(q.value(1).toInt())
-                        .arg(q.value(2).toInt())
-                        .arg(q.value(3).toInt())
-                        .arg(q.value(4).toString(), q.value(5).toString())
-                        .arg(q.value(6).toInt())
-                        .arg(q.value(7).toString(), q.value(8).toString())
-                        .arg(q.value(9).toInt());
-    return out;
+    return presetKeys(db, 20260101000001LL);
 }
 
 } // namespace
@@ -271,9 +257,7 @@ private slots:
         auto editor = open("56", 2);
         TPresetKey *k = editor->key(2, 1);
         QString shown;
-        onModal([&](QDialog *d) {
-            auto *dialog = qobject_cast<TFrmPresetkeyEdit *>(d);
-            QVERIFY(dialog);
+        onModalOf<TFrmPresetkeyEdit>([&](auto *dialog) {
             shown = dialog->cboShowType->currentText() + ' ' + dialog->lblPosition->text();
             dialog->edtKeyValue->setText("0123");
             dialog->btnSave->click();

@@ -190,8 +190,7 @@ private slots:
         TFrmPresetkeyList frame(*DM);
         frame.RefreshList();
         MsgRecorder msgs;
-        onModal([&](QDialog *d) {
-            auto *dialog = qobject_cast<TFrmPresetkeyListInput *>(d);
+        onModalOf<TFrmPresetkeyListInput>([&](auto *dialog) {
             QCOMPARE(dialog->edtNo->text(), QString("20260305120000"));
             dialog->cboKeyBoardType->setCurrentText("154");
             dialog->spinPresetkeyLayerNum->setValue(1);
@@ -247,8 +246,7 @@ private slots:
         frame.List->selectRow(row);
         const qint64 fileNr = frame.currentFileNr();
         MsgRecorder msgs;
-        onModal([&](QDialog *d) {
-            auto *dialog = qobject_cast<TFrmPresetkeyListInput *>(d);
+        onModalOf<TFrmPresetkeyListInput>([&](auto *dialog) {
             QCOMPARE(dialog->edtNo->text(), QString::number(fileNr));
             dialog->cboKeyBoardType->setCurrentText(type);
             dialog->spinPresetkeyLayerNum->setValue(layers);
@@ -332,10 +330,8 @@ private slots:
     void registeredFrame()
     {
         seedFiles();
-        registerLayoutScreens();
-        const auto list = registeredFileList<TFrmPresetkeyList>(screens::Frame::PresetkeyList);
-        QVERIFY(list);
-        QCOMPARE(list->RS->rowCount(), 3);
+        checkRegisteredFileList<TFrmPresetkeyList>(registerLayoutScreens,
+                                                   screens::Frame::PresetkeyList, 3);
     }
 
     // A list that cannot be read is left empty, quietly; the row commands then do nothing.
@@ -444,11 +440,7 @@ private slots:
 
         msgs.answer = msg::IDYES;
         m_sim.scale.setFault(simscale::Fault::Silent);
-        QElapsedTimer clock;
-        clock.start();
-        answerChooser({ 1 });
-        frame.btnRecv->click();
-        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(timedChosenClick(frame.btnRecv, { 1 }) < 10000);
         QCOMPARE(msgs.texts.last(), QString("提示|回收预置键失败！|64"));
         QCOMPARE(keys(m_fx.db, 20260101000001LL).count(' '), 7);
 

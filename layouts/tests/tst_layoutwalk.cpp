@@ -60,9 +60,7 @@ class tst_LayoutWalk : public QObject
     // Adds a file through the list's dialog, typed in.
     qint64 addFile(TFrmLayoutList *frame, const QString &desc)
     {
-        onModal([&](QDialog *d) {
-            auto *dialog = qobject_cast<TFrmLayoutListInput *>(d);
-            QVERIFY(dialog);
+        onModalOf<TFrmLayoutListInput>([&](auto *dialog) {
             dialog->cboDataSource->setCurrentText("录入");
             dialog->edtDesc->setText(desc);
             dialog->btnSave->click();
@@ -187,9 +185,7 @@ private slots:
             QVERIFY(!p.isEmpty());
 
         QStringList barTexts;
-        onModal([&](QDialog *d) {
-            auto *editor = qobject_cast<TFrmLayoutPlu *>(d);
-            QVERIFY(editor);
+        onModalOf<TFrmLayoutPlu>([&](auto *editor) {
             QCOMPARE(editor->PicFolder, folder + '/');
 
             // The groups dialog on the new file: 18 unnamed places; three are named, switched on
@@ -331,17 +327,11 @@ private slots:
         msgs.texts.clear();
         answerChooser({ 3 });
         frame->btnRecv->click();
-        QCOMPARE(msgs.texts,
-                 QStringList(
-                         { "提示|回收布局时系统将自动清空当前文件中的布局信息！\n\n是否继续？|36",
-                           "提示|回收布局成功！|64" }));
-        QStringList expectedGroups;
-        for (int place = 1; place <= 18; ++place)
-            expectedGroups << (place == 1 ? QString("1|1|蔬菜水果一二三四五六七八|1")
-                                       : place == 3 ? QString("3|3|Meat’s|1")
-                                       : place == 6 ? QString("6|6|Fish|1")
-                                                    : QStringLiteral("%1|%1|未命名|0").arg(place));
-        QCOMPARE(groups(m_fx.db, second), expectedGroups);
+        QCOMPARE(msgs.texts, LayoutReceivedTexts);
+        QCOMPARE(groups(m_fx.db, second),
+                 receivedGroups({ { 1, QString("1|1|蔬菜水果一二三四五六七八|1") },
+                                  { 3, QString("3|3|Meat’s|1") },
+                                  { 6, QString("6|6|Fish|1") } }));
         QStringList receivedKeys = sentKeys;
         receivedKeys[0] = "1|0|1|1|1|一二三四五六七八九十一二三四五六七八九十一二三四";
         QCOMPARE(keys(m_fx.db, second), receivedKeys);

@@ -2,6 +2,7 @@
 
 #include "core/tests/DmTestSupport.h"
 #include "core/text/Gbk.h"
+#include "layouts/tests/LayoutTestSupport.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,27 +13,10 @@ namespace {
 
 constexpr qint64 FileNr = 20260101000001LL;
 
-// The keys of the file as "layer/row/col type value|text show prefix|suffix" in key order.
+// The keys of the file, as presetKeys() reads them.
 QStringList keys(QSqlDatabase db)
 {
-    QSqlQuery q(db);
-    q.prepare("select layer, row, col, keytype, keyvalue, keydesc, showtype, prefixdesc,"
-              " suffixdesc, fontsize from presetkeyinfo where presetkeyfilenr = ?"
-              " order by layer, row, col, id");
-    q.addBindValue(FileNr);
-    q.exec();
-    QStringList out;
-    while (q.next())
-        out << QStringLiteral("%1/%2/%3 %4 %5|%6 %7 %8|%9 %10")
-                        .arg(q.value(0).toInt())
-                        .arg(q.value(1).toInt())
-                        .arg(q.value(2).toInt())
-                        .arg(q.value(3).toInt())
-                        .arg(q.value(4).toString(), q.value(5).toString())
-                        .arg(q.value(6).toInt())
-                        .arg(q.value(7).toString(), q.value(8).toString())
-                        .arg(q.value(9).toInt());
-    return out;
+    return presetKeys(db, FileNr);
 }
 
 QByteArray gbk(const QString &text)

@@ -50,9 +50,7 @@ class tst_PresetKeyWalk : public QObject
     // Adds a file through the list's dialog: type 154, two layers, typed in.
     qint64 addFile(TFrmPresetkeyList *frame, const QString &desc)
     {
-        onModal([&](QDialog *d) {
-            auto *dialog = qobject_cast<TFrmPresetkeyListInput *>(d);
-            QVERIFY(dialog);
+        onModalOf<TFrmPresetkeyListInput>([&](auto *dialog) {
             dialog->cboKeyBoardType->setCurrentText("154");
             dialog->spinPresetkeyLayerNum->setValue(2);
             dialog->cboDataSource->setCurrentText("录入");
@@ -109,9 +107,7 @@ private slots:
         // 30 PLUs tiled from the start of row 2; the sheet previewed; the keys sent.
         bool previewed = false;
         int pages = 0;
-        onModal([&](QDialog *d) {
-            auto *editor = qobject_cast<TFrmPresetKey *>(d);
-            QVERIFY(editor);
+        onModalOf<TFrmPresetKey>([&](auto *editor) {
             QCOMPARE(editor->colCount(), 11);
             editor->RS_Plu->selectRow(0);
             dropList(editor, "plu", 1, 1, 1);

@@ -7,6 +7,7 @@
 #include "nettools/dm/Unit_dm_searchscale.h"
 #include "nettools/remote/PreviewFrames.h"
 #include "nettools/ui/Unit_frmprintpreview.h"
+#include "tests/support/LoadWatch.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -48,15 +49,6 @@ QImage reference(const std::vector<std::uint8_t> &raster, int rows)
                                          : qRgb(255, 255, 255));
         }
     return img;
-}
-
-qint64 residentBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
 }
 
 } // namespace
@@ -214,25 +206,14 @@ void tst_FrmPrintPreview::foreignFlood()
         }
         ::close(fd);
     });
-    const qint64 before = residentBytes();
-    qint64 peak = before;
-    qint64 worstGap = 0;
-    QElapsedTimer clock;
-    clock.start();
-    QElapsedTimer tick;
-    tick.start();
-    while (clock.elapsed() < 10000) {
-        QTest::qWait(50);
-        worstGap = std::max(worstGap, tick.restart());
-        peak = std::max(peak, residentBytes());
-    }
+    testload::LoadWatch watch;
+    watch.run(10000);
     stop = true;
     flood.join();
     qInfo("flood: %lld datagrams, resident %lld -> %lld kB, longest pause %lld ms", sent.load(),
-          before / 1024, peak / 1024, worstGap);
+          watch.before / 1024, watch.peak / 1024, watch.worstGap);
     QVERIFY(sent.load() > 1000);
-    QVERIFY2(peak - before < 64 * 1024 * 1024, qPrintable(QString::number(peak - before)));
-    QVERIFY2(worstGap < 1500, qPrintable(QString::number(worstGap)));
+    watch.checkSteady();
     QTRY_VERIFY(m_w->memLog->toPlainText().contains("Frame from 127.0.0.2, skip!"));
     QVERIFY(m_w->memLog->document()->blockCount() <= 301);
     // The scale is still answered.

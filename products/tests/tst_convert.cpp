@@ -5,6 +5,7 @@
 #include "products/convert/ForeignFiles.h"
 #include "products/convert/PluTextFields.h"
 #include "products/convert/ScaleDecimalText.h"
+#include "tests/support/FileBytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <quazip/quazipfile.h>
 
 using namespace importsln;
+using namespace testbytes;
 using namespace products;
 
 namespace {
@@ -22,24 +24,6 @@ QByteArray gbk(const char *utf8)
 {
     const std::string b = text::utf8ToGbk(utf8);
     return QByteArray(b.data(), qsizetype(b.size()));
-}
-
-std::string_view sv(const QByteArray &b)
-{
-    return std::string_view(b.constData(), std::size_t(b.size()));
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 const QDateTime Now(QDate(2024, 5, 1), QTime(9, 30, 15));

@@ -81,6 +81,22 @@ class tst_FrmAIPluList : public QObject
                              .arg(FileB));
     }
 
+    // The two files, FileA holding the records given as "(filenr, plunr, name1)" rows (%1: FileA).
+    void addFilesWith(const QString &records)
+    {
+        addFiles();
+        testdb::exec(m_fx.db,
+                     "insert into aipluinfo (filenr, plunr, name1) values " + records.arg(FileA));
+    }
+
+    // The list shown, read and on its first file.
+    static void showOnFirstFile(TFrmAIPluList &w)
+    {
+        w.show();
+        w.RefreshList();
+        w.List->selectRow(0);
+    }
+
     QString aiFile(const QByteArray &bytes)
     {
         const QString p = m_fx.dir.filePath("in.ai");
@@ -171,9 +187,7 @@ private slots:
         testdb::exec(m_fx.db,
                      QString("insert into aipluinfo (filenr, plunr) values (%1, 5)").arg(FileA));
         TFrmAIPluList w(*DM);
-        w.show();
-        w.RefreshList();
-        w.List->selectRow(0);
+        showOnFirstFile(w);
         MsgRecorder rec;
         w.btnDelete->click();
         QCOMPARE(rec.texts, QStringList{ "提示|确认要删除当前记录吗？|36" });
@@ -192,15 +206,9 @@ private slots:
     {
         QFETCH(int, answer);
         QFETCH(int, records);
-        addFiles();
-        testdb::exec(m_fx.db,
-                     QString("insert into aipluinfo (filenr, plunr, name1) values "
-                             "(%1, 5, 'old'), (%1, 1001, 'old')")
-                             .arg(FileA));
+        addFilesWith("(%1, 5, 'old'), (%1, 1001, 'old')");
         TFrmAIPluList w(*DM);
-        w.show();
-        w.RefreshList();
-        w.List->selectRow(0);
+        showOnFirstFile(w);
         const QString path = aiFile(recognitionText(200));
         choose::FileRequest asked;
         int dialogs = 0;
@@ -237,15 +245,9 @@ private slots:
     // user asked to replace them, and the message says so.
     void stoppedImportKeepsTheRecords()
     {
-        addFiles();
-        testdb::exec(m_fx.db,
-                     QString("insert into aipluinfo (filenr, plunr, name1) values "
-                             "(%1, 5, 'old')")
-                             .arg(FileA));
+        addFilesWith("(%1, 5, 'old')");
         TFrmAIPluList w(*DM);
-        w.show();
-        w.RefreshList();
-        w.List->selectRow(0);
+        showOnFirstFile(w);
         const QString path = aiFile(recognitionText(3000));
         const auto old =
                 choose::setFileHook([&](QWidget *, const choose::FileRequest &) { return path; });
@@ -262,15 +264,9 @@ private slots:
 
     void unreadableImportKeepsTheRecords()
     {
-        addFiles();
-        testdb::exec(m_fx.db,
-                     QString("insert into aipluinfo (filenr, plunr, name1) values "
-                             "(%1, 5, 'old')")
-                             .arg(FileA));
+        addFilesWith("(%1, 5, 'old')");
         TFrmAIPluList w(*DM);
-        w.show();
-        w.RefreshList();
-        w.List->selectRow(0);
+        showOnFirstFile(w);
         const auto old = choose::setFileHook([&](QWidget *, const choose::FileRequest &) {
             return m_fx.dir.filePath("missing.ai");
         });
@@ -284,16 +280,10 @@ private slots:
 
     void silentScaleKeepsTheRecords()
     {
-        addFiles();
-        testdb::exec(m_fx.db,
-                     QString("insert into aipluinfo (filenr, plunr, name1) values "
-                             "(%1, 5, 'old')")
-                             .arg(FileA));
+        addFilesWith("(%1, 5, 'old')");
         m_sim.scale.setFault(simscale::Fault::Silent);
         TFrmAIPluList w(*DM);
-        w.show();
-        w.RefreshList();
-        w.List->selectRow(0);
+        showOnFirstFile(w);
         MsgRecorder rec;
         answerChooser({ 1 });
         w.btnRecv->click();

@@ -3,6 +3,7 @@
 // device or display, the autostart entry and the device setting.
 #include "core/base/ShowMsg.h"
 #include "servers/shell/Autostart.h"
+#include "tests/support/LoadWatch.h"
 #include "tools/tests/PtyPair.h"
 #include "tools/tests/RecordingKeySink.h"
 #include "tools/wedgeline/Unit_frmmain.h"
@@ -20,15 +21,6 @@ using Pieces = std::vector<PtyPair::Piece>;
 Q_DECLARE_METATYPE(Pieces)
 
 namespace {
-
-qint64 residentBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
-}
 
 // Counts key presses and keeps nothing: a long stream must not grow the test's own memory.
 class CountingKeySink : public wedge::KeySink
@@ -131,29 +123,19 @@ private slots:
         QVERIFY(m_messages.isEmpty());
         form.TimerTimer();
         QSignalSpy typed(&form, &TFrmMain::textTyped);
-        const qint64 before = residentBytes();
+        testload::LoadWatch watch;
         std::atomic<bool> stop{ false };
         std::atomic<qint64> written{ 0 };
         pty.stream(QByteArray(4096, 'A'), stop, written);
-        qint64 peak = before;
-        qint64 worstGap = 0;
-        QElapsedTimer clock;
-        clock.start();
-        QElapsedTimer tick;
-        tick.start();
-        while (clock.elapsed() < 8000) {
-            QTest::qWait(50);
-            worstGap = std::max(worstGap, tick.restart());
-            peak = std::max(peak, residentBytes());
-        }
+        watch.run(8000);
         stop = true;
         QTRY_VERIFY(pty.sent());
         qInfo("stream: %lld bytes written, %lld texts typed, resident %lld -> %lld kB, longest "
               "pause %lld ms",
-              written.load(), qint64(typed.size()), before / 1024, peak / 1024, worstGap);
+              written.load(), qint64(typed.size()), watch.before / 1024, watch.peak / 1024,
+              watch.worstGap);
         QVERIFY(written.load() > 1024 * 1024);
-        QVERIFY2(peak - before < 64 * 1024 * 1024, qPrintable(QString::number(peak - before)));
-        QVERIFY2(worstGap < 1500, qPrintable(QString::number(worstGap)));
+        watch.checkSteady();
         QVERIFY(typed.size() > 10);
         QCOMPARE(typed.last().at(0).toByteArray(), QByteArray(256, 'A'));
         QCOMPARE(form.findChild<QLabel *>(QStringLiteral("lblStatus"))->text(),

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -97,4 +98,15 @@ inline std::shared_ptr<ChooserSeen> answerChooser(QList<int> nos, bool confirm =
     });
     timer->start();
     return seen;
+}
+
+// Answers the next scale chooser with the scales nos and clicks button, which opens it; the
+// milliseconds until the click returned (the whole exchange with the scales).
+inline qint64 timedChosenClick(QAbstractButton *button, QList<int> nos)
+{
+    QElapsedTimer clock;
+    clock.start();
+    answerChooser(std::move(nos));
+    button->click();
+    return clock.elapsed();
 }

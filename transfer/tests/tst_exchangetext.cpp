@@ -3,6 +3,7 @@
 
 #include "core/exchange/PluRecord.h"
 #include "core/exchange/PluText.h"
+#include "core/tests/GbkTestSupport.h"
 #include "core/text/Gbk.h"
 #include "transfer/data/DataFileWriters.h"
 #include "transfer/data/RowSource.h"
@@ -13,25 +14,14 @@
 #include <QTest>
 
 using namespace transfer;
+using namespace testbytes;
 
 namespace {
 
-QByteArray gbk(const QString &s)
-{
-    const std::string g = text::utf16ToGbk(s.toStdU16String());
-    return QByteArray(g.data(), qsizetype(g.size()));
-}
-
+// The file's bytes, empty when it cannot be read.
 QByteArray readAll(const QString &path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    return readFile(path, {});
 }
 
 // The lines of a text file as the PLU data files screen splits them (CR LF or LF; blank lines
@@ -160,7 +150,7 @@ private slots:
     {
         QFETCH(QString, text);
         const QByteArray bytes = gbk(text);
-        QVERIFY(writeFile(path("plu.txt"), bytes));
+        QVERIFY(putBytes(path("plu.txt"), bytes));
         const QByteArray expected = writtenPluFile(linesOf(bytes), path("plu.bin"));
         QVERIFY(!expected.isEmpty());
         std::vector<uint8_t> blocks;
@@ -175,7 +165,7 @@ private slots:
         const QByteArray bytes =
                 gbk("12,abc[<pr>]d[<2C>]e[<br>]f[<pr>][<pr>] x \r\n7,a[<2C>]b\r\n8,p,q\n\r\n9,"
                     "配料[<PR>]糖'");
-        QVERIFY(writeFile(path("kv.Et"), bytes));
+        QVERIFY(putBytes(path("kv.Et"), bytes));
         QStringList columns{ "ETNr" };
         for (int k = 1; k <= 8; ++k)
             columns << QString("ETText%1").arg(k);
@@ -254,7 +244,7 @@ private slots:
             refused += ok ? 0 : 1;
             for (const QByteArray &line :
                  { "1,,,,a" + pair + "b\r\n", "1,,,,a," + pair + "\r\n" }) {
-                QVERIFY(writeFile(path("pair.txt"), line));
+                QVERIFY(putBytes(path("pair.txt"), line));
                 std::vector<uint8_t> blocks;
                 QString error;
                 const int r = TextFileToBlocks(1207, path("pair.txt"), 2, blocks, &error);
@@ -271,7 +261,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, error);
-        QVERIFY(writeFile(path("bad.txt"), bytes));
+        QVERIFY(putBytes(path("bad.txt"), bytes));
         std::vector<uint8_t> blocks;
         QString got;
         QCOMPARE(TextFileToBlocks(uint16_t(code), path("bad.txt"), 2, blocks, &got), 3);

@@ -3,6 +3,7 @@
 
 #include "core/base/ProfileIni.h"
 #include "core/exchange/PluText.h"
+#include "core/tests/GbkTestSupport.h"
 #include "core/text/Gbk.h"
 #include "transfer/data/DataFileWriters.h"
 #include "transfer/data/RowSource.h"
@@ -31,28 +32,16 @@
 #include <unistd.h>
 
 using namespace transfer;
+using namespace testbytes;
 using simscale::Fault;
 using simscale::SimScale;
 
 namespace {
 
-QByteArray gbk(const QString &s)
-{
-    const std::string g = text::utf16ToGbk(s.toStdU16String());
-    return QByteArray(g.data(), qsizetype(g.size()));
-}
-
+// The file's bytes, empty when it cannot be read.
 QByteArray readAll(const QString &path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    return readFile(path, {});
 }
 
 QStringList pluColumns()
