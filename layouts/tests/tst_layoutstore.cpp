@@ -162,21 +162,22 @@ private slots:
         const layouts::Level level{ FileNr, Group, subgroup };
         const QStringList c = command.split(u' ');
         QSqlError error;
+        bool ok = false;
         if (c[0] == "delete")
-            error = layouts::DeletePlace(m_db, level, position);
+            ok = layouts::DeletePlace(m_db, level, position, nullptr, &error);
         else if (c[0] == "insert")
-            error = layouts::InsertPlace(m_db, level, position);
+            ok = layouts::InsertPlace(m_db, level, position, nullptr, &error);
         else if (c[0] == "empty")
-            error = layouts::EmptyPlace(m_db, level, position);
+            ok = layouts::EmptyPlace(m_db, level, position, nullptr, &error);
         else if (c[0] == "clear")
-            error = layouts::ClearLevel(m_db, level);
+            ok = layouts::ClearLevel(m_db, level, &error);
         else if (c[0] == "plu")
-            error = layouts::SaveLayoutKey(m_db, level, subgroup, "n", c[1].toInt(),
-                                           layouts::RecPlu, position);
+            ok = layouts::SaveLayoutKey(m_db, level, subgroup, "n", c[1].toInt(), layouts::RecPlu,
+                                        position, &error);
         else
-            error = layouts::SaveLayoutKey(m_db, level, c[1].toInt(), "s", 0, layouts::RecSubgroup,
-                                           position);
-        QVERIFY2(!error.isValid(), qPrintable(error.text()));
+            ok = layouts::SaveLayoutKey(m_db, level, c[1].toInt(), "s", 0, layouts::RecSubgroup,
+                                        position, &error);
+        QVERIFY2(ok, qPrintable(error.text()));
         QCOMPARE(keysOf(m_db), after);
     }
 
@@ -220,8 +221,8 @@ private slots:
             plus.push_back({ 1000 + i, QStringLiteral("p%1").arg(i) });
         const layouts::Level level{ FileNr, Group, 0 };
         const auto plan = layouts::PlanTiling(30, 20, 1, false);
-        const QSqlError error = layouts::TilePlus(m_db, level, plan, plus);
-        QVERIFY2(!error.isValid(), qPrintable(error.text()));
+        QSqlError error;
+        QVERIFY2(layouts::TilePlus(m_db, level, plan, plus, &error), qPrintable(error.text()));
         QCOMPARE(keysOf(m_db),
                  QStringLiteral("20:0:1:20 21:0:1:1001 22:0:1:1002 23:0:1:1003"
                                 " 24:0:1:1004 25:0:1:25"));
@@ -295,8 +296,8 @@ private slots:
                 q.addBindValue(v);
             QVERIFY(q.exec());
         }
-        const QSqlError error = layouts::FillGroupPlaces(m_db, FileNr);
-        QVERIFY2(!error.isValid(), qPrintable(error.text()));
+        QSqlError error;
+        QVERIFY2(layouts::FillGroupPlaces(m_db, FileNr, &error), qPrintable(error.text()));
         QSqlQuery q(m_db);
         q.prepare("select position, groupno, useflag, groupname from layout_group"
                   " where filenr = ? order by position, id");
@@ -311,7 +312,7 @@ private slots:
                             .arg(q.value(3).toString());
         QCOMPARE(rows.join(u' '), after);
         // Opening again adds nothing.
-        QVERIFY(!layouts::FillGroupPlaces(m_db, FileNr).isValid());
+        QVERIFY(layouts::FillGroupPlaces(m_db, FileNr));
         QSqlQuery count(m_db);
         count.exec(
                 QStringLiteral("select count(*) from layout_group where filenr = %1").arg(FileNr));
