@@ -37,10 +37,16 @@ void appendText(Out &out, const QString &text)
     }
 }
 
-// Runs `sql` (a COPY ... FROM STDIN) with `data` sent in pieces of 1 MB; empty on success, else
-// the server's message.
-inline QString copyIn(PGconn *pg, const char *sql, const char *data, std::size_t size)
+// Runs `sql` (a COPY ... FROM STDIN) with `data` sent in pieces of 1 MB. False with the
+// server's message in *error when the rows were not stored.
+[[nodiscard]] inline bool copyIn(PGconn *pg, const char *sql, const char *data, std::size_t size,
+                                 QString *error = nullptr)
 {
+    const auto fail = [error](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
     PGresult *res = PQexec(pg, sql);
     if (PQresultStatus(res) != PGRES_COPY_IN) {
         QString e = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
@@ -48,7 +54,7 @@ inline QString copyIn(PGconn *pg, const char *sql, const char *data, std::size_t
         // Drain whatever else the command produced.
         while ((res = PQgetResult(pg)))
             PQclear(res);
-        return e.isEmpty() ? QStringLiteral("COPY refused") : e;
+        return fail(e.isEmpty() ? QStringLiteral("COPY refused") : e);
     }
     PQclear(res);
     bool sent = true;
@@ -56,15 +62,19 @@ inline QString copyIn(PGconn *pg, const char *sql, const char *data, std::size_t
     for (std::size_t at = 0; at < size && sent; at += Chunk)
         sent = PQputCopyData(pg, data + at, int(std::min(Chunk, size - at))) == 1;
     PQputCopyEnd(pg, sent ? nullptr : "client stopped");
-    QString error;
+    QString message;
+    bool stored = sent;
     while ((res = PQgetResult(pg))) {
-        if (PQresultStatus(res) != PGRES_COMMAND_OK && error.isEmpty())
-            error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+            if (message.isEmpty())
+                message = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+            stored = false;
+        }
         PQclear(res);
     }
-    if (!sent && error.isEmpty())
-        error = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-    return error;
+    if (!sent && message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+    return stored || fail(message);
 }
 
 } // namespace pgcopy

@@ -120,17 +120,17 @@ bool FileListFrame::deleteCurrentFile(const QString &question, const Dependents 
         return false;
     }
     QSqlError error;
-    if (dependents)
-        error = dependents(db, fileNr);
-    if (!error.isValid()) {
+    bool ok = !dependents || dependents(db, fileNr, &error);
+    if (ok) {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("delete from %1 where id = ?").arg(QLatin1String(m_table.text)));
         q.addBindValue(id);
-        if (!q.exec())
+        ok = q.exec();
+        if (!ok)
             error = q.lastError();
     }
-    if (error.isValid() || !db.commit()) {
-        if (!error.isValid())
+    if (!ok || !db.commit()) {
+        if (ok)
             error = db.lastError();
         db.rollback();
         ShowDbError(error);

@@ -76,9 +76,9 @@ protected:
     // The frame's layout, for a panel of its own below the grid.
     QBoxLayout *frameLayout() const { return m_layout; }
 
-    // What hangs on a file (its keys, its records), removed before the file's row: returns the
-    // error of the statement that failed, an invalid error when all went well.
-    using Dependents = std::function<QSqlError(QSqlDatabase &db, qint64 fileNr)>;
+    // What hangs on a file (its keys, its records), removed before the file's row: false with
+    // *error when a statement failed.
+    using Dependents = std::function<bool(QSqlDatabase db, qint64 fileNr, QSqlError *error)>;
     // Asks question (Yes and No) and deletes the current file's row, its dependents first,
     // inside one transaction, so either both go or nothing does. Only the current row, however
     // many are selected. The list is read again and stays at the row's place. False when

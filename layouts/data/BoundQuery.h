@@ -9,15 +9,27 @@
 
 namespace layouts {
 
-// Runs sql with `values` bound in order; the error, or none.
-[[nodiscard]] inline QSqlError runBound(QSqlDatabase db, const QString &sql,
-                                        const QVariantList &values)
+// Runs sql with `values` bound in order. False with *error when the statement failed.
+[[nodiscard]] inline bool runBound(QSqlDatabase db, const QString &sql, const QVariantList &values,
+                                   QSqlError *error = nullptr)
 {
     QSqlQuery q(db);
     q.prepare(sql);
     for (const QVariant &v : values)
         q.addBindValue(v);
-    return q.exec() ? QSqlError() : q.lastError();
+    if (q.exec())
+        return true;
+    if (error)
+        *error = q.lastError();
+    return false;
+}
+
+// Sets *error (when asked for) and returns false, for the failure paths.
+inline bool failWith(QSqlError *error, const QSqlError &e)
+{
+    if (error)
+        *error = e;
+    return false;
 }
 
 } // namespace layouts

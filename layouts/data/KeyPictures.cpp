@@ -1,4 +1,5 @@
 #include "layouts/data/KeyPictures.h"
+#include "layouts/data/BoundQuery.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,20 +108,21 @@ void DeleteKeyPictures(const QString &folder, const QString &base)
             QFile::remove(path);
 }
 
-QSqlError DeleteRowPictures(QSqlDatabase db, qint64 fileNr, const QString &folder,
-                            const std::vector<KeyRow> &rows)
+bool DeleteRowPictures(QSqlDatabase db, qint64 fileNr, const QString &folder,
+                       const std::vector<KeyRow> &rows, QSqlError *error)
 {
-    QSqlError error;
+    QSqlError failed;
     for (const KeyRow &row : rows) {
-        if (row.recType == RecPlu && (row.pluNr <= 0 || pluInUse(db, fileNr, row.pluNr, &error)))
+        if (row.recType == RecPlu && (row.pluNr <= 0 || pluInUse(db, fileNr, row.pluNr, &failed)))
             continue;
         DeleteKeyPictures(folder, RowPictureName(row));
     }
-    return error;
+    return !failed.isValid() || failWith(error, failed);
 }
 
-QSqlError SaveEditedKey(QSqlDatabase db, const Level &level, int position, const KeyBefore &before,
-                        const KeyAfter &after, const QString &pictureSource, const QString &folder)
+bool SaveEditedKey(QSqlDatabase db, const Level &level, int position, const KeyBefore &before,
+                   const KeyAfter &after, const QString &pictureSource, const QString &folder,
+                   QSqlError *error)
 {
     std::vector<KeyRow> gone;
     int subgroupNo = 0;
@@ -135,10 +137,9 @@ QSqlError SaveEditedKey(QSqlDatabase db, const Level &level, int position, const
             // The keys inside go with the subgroup (the save below deletes them); their pictures
             // are collected first.
             const Level inside{ level.fileNr, level.group, before.number };
-            QSqlError error;
-            const auto rows = LoadLevelKeys(db, inside, &error);
+            const auto rows = LoadLevelKeys(db, inside, error);
             if (!rows)
-                return error;
+                return false;
             gone = *rows;
             gone.push_back({ 0, position, level.group, before.number, RecSubgroup, 0, QString() });
         }
@@ -149,13 +150,13 @@ QSqlError SaveEditedKey(QSqlDatabase db, const Level &level, int position, const
         && !CopyKeyPicture(pictureSource, folder,
                            after.recType == RecPlu ? PluPictureName(after.value)
                                                    : SubgroupPictureName(level.group, subgroupNo)))
-        return QSqlError(QString(), QStringLiteral("按键图片复制失败：%1").arg(pictureSource),
-                         QSqlError::UnknownError);
-    const QSqlError error =
-            SaveLayoutKey(db, level, subgroupNo, after.name, after.value, after.recType, position);
-    if (error.isValid())
-        return error;
-    return DeleteRowPictures(db, level.fileNr, folder, gone);
+        return failWith(error,
+                        QSqlError(QString(),
+                                  QStringLiteral("按键图片复制失败：%1").arg(pictureSource),
+                                  QSqlError::UnknownError));
+    return SaveLayoutKey(db, level, subgroupNo, after.name, after.value, after.recType, position,
+                         error)
+            && DeleteRowPictures(db, level.fileNr, folder, gone, error);
 }
 
 } // namespace layouts

@@ -37,8 +37,9 @@ void DeleteKeyPictures(const QString &folder, const QString &base);
 
 // The pictures of rows that were just deleted: a subgroup key's goes; a product key's only when
 // no key of the file holds that PLU any more, since the keys of one PLU share the picture.
-[[nodiscard]] QSqlError DeleteRowPictures(QSqlDatabase db, qint64 fileNr, const QString &folder,
-                                          const std::vector<KeyRow> &rows);
+// False with *error when the question could not be asked (that PLU's picture then stays).
+[[nodiscard]] bool DeleteRowPictures(QSqlDatabase db, qint64 fileNr, const QString &folder,
+                                     const std::vector<KeyRow> &rows, QSqlError *error = nullptr);
 
 // The key at a place as it was before the dialog: its kind and number (subgroup number of a
 // subgroup key, PLU number of a product key, 0 for an empty place).
@@ -59,9 +60,11 @@ struct KeyAfter
 // changes its number takes the keys inside it along (their pictures too); renumbering keeps
 // nothing of the old subgroup's picture; a product key that changes its PLU gives up the old
 // PLU's picture when no other key holds it. The picture source (empty: none) is then copied
-// under the new key's name.
-[[nodiscard]] QSqlError SaveEditedKey(QSqlDatabase db, const Level &level, int position,
-                                      const KeyBefore &before, const KeyAfter &after,
-                                      const QString &pictureSource, const QString &folder);
+// under the new key's name. False with *error after a database error or a failed copy of the
+// picture (then nothing is saved).
+[[nodiscard]] bool SaveEditedKey(QSqlDatabase db, const Level &level, int position,
+                                 const KeyBefore &before, const KeyAfter &after,
+                                 const QString &pictureSource, const QString &folder,
+                                 QSqlError *error = nullptr);
 
 } // namespace layouts

@@ -184,19 +184,24 @@ bool ParseReceivedLayout(QSqlDatabase db, const QString &groupPath, const QStrin
     const QList<QByteArray> keyLines = ReceivedLines(keyFile.readAll());
 
     QSqlError e;
+    bool ok = true;
+    const auto fail = [&e, &ok](const QSqlError &failure) {
+        e = failure;
+        ok = false;
+    };
     // One line's statement under its own savepoint: a line the database refuses is left out
     // alone (and named in the log); the rest of the layout is stored.
-    const auto storeLine = [&db, &e, failedLines](const char *what, int n, const QString &sql,
-                                                  const QVariantList &values) {
+    const auto storeLine = [&db, &fail, failedLines](const char *what, int n, const QString &sql,
+                                                     const QVariantList &values) {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("savepoint layout_line"))) {
-            e = q.lastError();
+            fail(q.lastError());
             return;
         }
-        const QSqlError lineError = runBound(db, sql, values);
-        if (!lineError.isValid()) {
+        QSqlError lineError;
+        if (runBound(db, sql, values, &lineError)) {
             if (!q.exec(QStringLiteral("release savepoint layout_line")))
-                e = q.lastError();
+                fail(q.lastError());
             return;
         }
         qWarning().noquote() << "received layout:" << what << "line" << n
@@ -204,29 +209,28 @@ bool ParseReceivedLayout(QSqlDatabase db, const QString &groupPath, const QStrin
         if (failedLines)
             ++*failedLines;
         if (!q.exec(QStringLiteral("rollback to savepoint layout_line")))
-            e = q.lastError();
+            fail(q.lastError());
     };
     if (!db.transaction())
-        e = db.lastError();
-    if (!e.isValid())
-        e = runBound(db, QStringLiteral("delete from layout_group where filenr = ?"), { fileNr });
-    if (!e.isValid())
-        e = runBound(db, QStringLiteral("delete from layout_subgroup_plu where filenr = ?"),
-                     { fileNr });
-    for (int i = 1; !e.isValid() && i <= 18; ++i)
-        e = runBound(
-                db,
-                QStringLiteral("insert into layout_group (filenr, position, groupno, groupname,"
-                               " useflag) values (?, ?, ?, ?, 0)"),
-                { fileNr, i, i, QStringLiteral("未命名") });
-    for (qsizetype n = 0; n < groupLines.size() && !e.isValid(); ++n) {
+        fail(db.lastError());
+    ok = ok
+            && runBound(db, QStringLiteral("delete from layout_group where filenr = ?"), { fileNr },
+                        &e)
+            && runBound(db, QStringLiteral("delete from layout_subgroup_plu where filenr = ?"),
+                        { fileNr }, &e);
+    for (int i = 1; ok && i <= 18; ++i)
+        ok = runBound(db,
+                      QStringLiteral("insert into layout_group (filenr, position, groupno,"
+                                     " groupname, useflag) values (?, ?, ?, ?, 0)"),
+                      { fileNr, i, i, QStringLiteral("未命名") }, &e);
+    for (qsizetype n = 0; n < groupLines.size() && ok; ++n) {
         if (const auto g = LayoutGroupText(groupLines[n]))
             storeLine("group", int(n + 1),
                       QStringLiteral("update layout_group set groupno = ?, groupname = ?,"
                                      " useflag = 1 where filenr = ? and position = ?"),
                       { g->groupNo, g->name, fileNr, g->position });
     }
-    for (qsizetype n = 0; n < keyLines.size() && !e.isValid(); ++n) {
+    for (qsizetype n = 0; n < keyLines.size() && ok; ++n) {
         if (const auto k = LayoutKeyText(keyLines[n]))
             storeLine("key", int(n + 1),
                       QStringLiteral("insert into layout_subgroup_plu (filenr, position, groupno,"
@@ -235,9 +239,9 @@ bool ParseReceivedLayout(QSqlDatabase db, const QString &groupPath, const QStrin
                       { fileNr, k->position, k->groupNo, k->subgroupNo, k->recType, k->pluNr,
                         k->name });
     }
-    if (!e.isValid() && !db.commit())
-        e = db.lastError();
-    if (e.isValid()) {
+    if (ok && !db.commit())
+        fail(db.lastError());
+    if (!ok) {
         db.rollback();
         if (failedLines)
             *failedLines = 0;

@@ -31,14 +31,12 @@ QString baseName(int groupNo)
 
 } // namespace
 
-QSqlError DeleteFileLayout(QSqlDatabase db, qint64 fileNr)
+bool DeleteFileLayout(QSqlDatabase db, qint64 fileNr, QSqlError *error)
 {
-    QSqlError e =
-            runBound(db, QStringLiteral("delete from layout_group where filenr = ?"), { fileNr });
-    if (!e.isValid())
-        e = runBound(db, QStringLiteral("delete from layout_subgroup_plu where filenr = ?"),
-                     { fileNr });
-    return e;
+    return runBound(db, QStringLiteral("delete from layout_group where filenr = ?"), { fileNr },
+                    error)
+            && runBound(db, QStringLiteral("delete from layout_subgroup_plu where filenr = ?"),
+                        { fileNr }, error);
 }
 
 std::optional<std::vector<GroupRow>> LoadGroups(QSqlDatabase db, qint64 fileNr, QSqlError *error)
@@ -59,34 +57,37 @@ std::optional<std::vector<GroupRow>> LoadGroups(QSqlDatabase db, qint64 fileNr, 
     return rows;
 }
 
-QSqlError SwapGroupPlaces(QSqlDatabase db, qint64 firstId, qint64 secondId)
+bool SwapGroupPlaces(QSqlDatabase db, qint64 firstId, qint64 secondId, QSqlError *error)
 {
     if (!db.transaction())
-        return db.lastError();
-    QSqlError e =
-            runBound(db,
-                     QStringLiteral("update layout_group g set position = o.position"
-                                    " from layout_group o where (g.id, o.id) in ((?, ?), (?, ?))"),
-                     { firstId, secondId, secondId, firstId });
-    if (!e.isValid() && !db.commit())
-        e = db.lastError();
-    if (e.isValid())
+        return failWith(error, db.lastError());
+    if (!runBound(db,
+                  QStringLiteral("update layout_group g set position = o.position"
+                                 " from layout_group o where (g.id, o.id) in ((?, ?), (?, ?))"),
+                  { firstId, secondId, secondId, firstId }, error)) {
         db.rollback();
-    return e;
+        return false;
+    }
+    if (!db.commit()) {
+        const QSqlError e = db.lastError();
+        db.rollback();
+        return failWith(error, e);
+    }
+    return true;
 }
 
-QSqlError SetGroupName(QSqlDatabase db, qint64 id, const QString &name)
+bool SetGroupName(QSqlDatabase db, qint64 id, const QString &name, QSqlError *error)
 {
     return runBound(db, QStringLiteral("update layout_group set groupname = ? where id = ?"),
-                    { name, id });
+                    { name, id }, error);
 }
 
-QSqlError ToggleGroupUse(QSqlDatabase db, qint64 id)
+bool ToggleGroupUse(QSqlDatabase db, qint64 id, QSqlError *error)
 {
     return runBound(db,
                     QStringLiteral("update layout_group set useflag = case when useflag = 1 then 0"
                                    " else 1 end where id = ?"),
-                    { id });
+                    { id }, error);
 }
 
 QString GroupPicture(const QString &folder, int groupNo)

@@ -12,7 +12,8 @@
 namespace layouts {
 
 // Removes the file's groups, then its keys (the caller's transaction holds the file's row too).
-[[nodiscard]] QSqlError DeleteFileLayout(QSqlDatabase db, qint64 fileNr);
+// False with *error when a statement failed.
+[[nodiscard]] bool DeleteFileLayout(QSqlDatabase db, qint64 fileNr, QSqlError *error = nullptr);
 
 struct GroupRow
 {
@@ -26,11 +27,14 @@ struct GroupRow
 // The file's groups by place; nullopt with *error.
 std::optional<std::vector<GroupRow>> LoadGroups(QSqlDatabase db, qint64 fileNr, QSqlError *error);
 
+// Each of these is false with *error after a database error.
 // Exchanges the places of two groups, both rows or neither.
-[[nodiscard]] QSqlError SwapGroupPlaces(QSqlDatabase db, qint64 firstId, qint64 secondId);
-[[nodiscard]] QSqlError SetGroupName(QSqlDatabase db, qint64 id, const QString &name);
+[[nodiscard]] bool SwapGroupPlaces(QSqlDatabase db, qint64 firstId, qint64 secondId,
+                                   QSqlError *error = nullptr);
+[[nodiscard]] bool SetGroupName(QSqlDatabase db, qint64 id, const QString &name,
+                                QSqlError *error = nullptr);
 // 1 becomes 0, anything else 1.
-[[nodiscard]] QSqlError ToggleGroupUse(QSqlDatabase db, qint64 id);
+[[nodiscard]] bool ToggleGroupUse(QSqlDatabase db, qint64 id, QSqlError *error = nullptr);
 
 // The group's picture in the folder: "g_<no>.png", else "g_<no>.jpg", letter case of the names
 // ignored; empty when there is none.

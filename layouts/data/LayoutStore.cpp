@@ -49,64 +49,68 @@ std::optional<std::vector<KeyRow>> select(QSqlDatabase db, const QString &where,
 }
 
 // Deletes the rows matching the condition, reporting them first.
-QSqlError removeRows(QSqlDatabase db, const QString &where, const QVariantList &values,
-                     std::vector<KeyRow> *removed)
+bool removeRows(QSqlDatabase db, const QString &where, const QVariantList &values,
+                std::vector<KeyRow> *removed, QSqlError *error)
 {
-    QSqlError error;
     if (removed) {
-        const auto rows = select(db, where, values, &error);
+        const auto rows = select(db, where, values, error);
         if (!rows)
-            return error;
+            return false;
         removed->insert(removed->end(), rows->begin(), rows->end());
     }
-    return runBound(db, QStringLiteral("delete from layout_subgroup_plu where ") + where, values);
+    return runBound(db, QStringLiteral("delete from layout_subgroup_plu where ") + where, values,
+                    error);
 }
 
 // Runs body in one transaction: committed when it succeeds, rolled back otherwise.
 template <typename Body>
-QSqlError inTransaction(QSqlDatabase db, Body body)
+bool inTransaction(QSqlDatabase db, QSqlError *error, Body body)
 {
     if (!db.transaction())
-        return db.lastError();
-    QSqlError error = body();
-    if (error.isValid() || !db.commit()) {
-        if (!error.isValid())
-            error = db.lastError();
+        return failWith(error, db.lastError());
+    if (!body()) {
         db.rollback();
+        return false;
     }
-    return error;
+    if (!db.commit()) {
+        const QSqlError e = db.lastError();
+        db.rollback();
+        return failWith(error, e);
+    }
+    return true;
 }
 
 // Drops the subgroups of a group whose keys stand past the last place, with their inner keys,
 // then the product keys there.
-QSqlError dropPushedOut(QSqlDatabase db, const Level &level, std::vector<KeyRow> *removed)
+bool dropPushedOut(QSqlDatabase db, const Level &level, std::vector<KeyRow> *removed,
+                   QSqlError *error)
 {
     if (level.subgroup > 0)
         return removeRows(db,
                           QStringLiteral("filenr = ? and groupno = ? and subgroupno = ? and"
                                          " rectype = 1 and position > ?"),
-                          { level.fileNr, level.group, level.subgroup, PlacesPerLevel }, removed);
-    QSqlError error = removeRows(
-            db,
-            QStringLiteral("filenr = ? and groupno = ? and subgroupno in (select subgroupno from"
-                           " layout_subgroup_plu where filenr = ? and groupno = ? and rectype = 2"
-                           " and subgroupno > 0 and position > ?)"),
-            { level.fileNr, level.group, level.fileNr, level.group, PlacesPerLevel }, removed);
-    if (error.isValid())
-        return error;
+                          { level.fileNr, level.group, level.subgroup, PlacesPerLevel }, removed,
+                          error);
     return removeRows(db,
-                      QStringLiteral("filenr = ? and groupno = ? and subgroupno = 0 and"
-                                     " rectype = 1 and position > ?"),
-                      { level.fileNr, level.group, PlacesPerLevel }, removed);
+                      QStringLiteral("filenr = ? and groupno = ? and subgroupno in (select"
+                                     " subgroupno from layout_subgroup_plu where filenr = ? and"
+                                     " groupno = ? and rectype = 2 and subgroupno > 0 and"
+                                     " position > ?)"),
+                      { level.fileNr, level.group, level.fileNr, level.group, PlacesPerLevel },
+                      removed, error)
+            && removeRows(db,
+                          QStringLiteral("filenr = ? and groupno = ? and subgroupno = 0 and"
+                                         " rectype = 1 and position > ?"),
+                          { level.fileNr, level.group, PlacesPerLevel }, removed, error);
 }
 
-QSqlError shift(QSqlDatabase db, const Level &level, int from, int by)
+bool shift(QSqlDatabase db, const Level &level, int from, int by, QSqlError *error)
 {
     const Where w = levelRows(level);
     return runBound(db,
                     QStringLiteral("update layout_subgroup_plu set position = position + ? where ")
                             + w.sql + QStringLiteral(" and position >= ?"),
-                    QVariantList{ by } + w.values + QVariantList{ from });
+                    QVariantList{ by } + w.values + QVariantList{ from }, error);
 }
 
 QString cleanCaption(QString caption)
@@ -129,37 +133,32 @@ std::optional<std::vector<KeyRow>> LoadLevelKeys(QSqlDatabase db, const Level &l
     return select(db, w.sql, w.values, error);
 }
 
-QSqlError SaveLayoutKey(QSqlDatabase db, const Level &level, int subgroupNo, const QString &caption,
-                        int value, int recType, int position)
+bool SaveLayoutKey(QSqlDatabase db, const Level &level, int subgroupNo, const QString &caption,
+                   int value, int recType, int position, QSqlError *error)
 {
-    return inTransaction(db, [&]() -> QSqlError {
+    return inTransaction(db, error, [&]() -> bool {
         const Where w = levelRows(level);
-        QSqlError error;
         const auto rows = select(db, w.sql + QStringLiteral(" and position = ?"),
-                                 w.values + QVariantList{ position }, &error);
+                                 w.values + QVariantList{ position }, error);
         if (!rows)
-            return error;
+            return false;
         // One place holds one row: the ones after the first go.
         for (size_t i = 1; i < rows->size(); ++i)
-            if ((error = runBound(db,
-                                  QStringLiteral("delete from layout_subgroup_plu where id = ?"),
-                                  { (*rows)[i].id }))
-                        .isValid())
-                return error;
+            if (!runBound(db, QStringLiteral("delete from layout_subgroup_plu where id = ?"),
+                          { (*rows)[i].id }, error))
+                return false;
         if (!rows->empty()) {
             const KeyRow &old = rows->front();
             const bool sameSubgroup = recType == RecSubgroup && subgroupNo == old.subgroupNo;
             // A subgroup key stored with number 0 has no inside: the keys of subgroup 0 are
             // the group's own product keys.
-            if (old.recType == RecSubgroup && !sameSubgroup && old.subgroupNo > 0)
-                if ((error = runBound(
-                             db,
+            if (old.recType == RecSubgroup && !sameSubgroup && old.subgroupNo > 0
+                && !runBound(db,
                              QStringLiteral("delete from layout_subgroup_plu where filenr = ?"
                                             " and groupno = ? and subgroupno = ? and"
                                             " rectype = 1"),
-                             { level.fileNr, level.group, old.subgroupNo }))
-                            .isValid())
-                    return error;
+                             { level.fileNr, level.group, old.subgroupNo }, error))
+                return false;
         }
         const QVariantList values = { level.fileNr,         position, level.group,
                                       subgroupNo,           recType,  recType == RecPlu ? value : 0,
@@ -170,56 +169,52 @@ QSqlError SaveLayoutKey(QSqlDatabase db, const Level &level, int subgroupNo, con
                     QStringLiteral("insert into layout_subgroup_plu (filenr, position, groupno,"
                                    " subgroupno, rectype, plunr, plunameorsubgroupname)"
                                    " values (?, ?, ?, ?, ?, ?, ?)"),
-                    values);
+                    values, error);
         return runBound(db,
                         QStringLiteral("update layout_subgroup_plu set filenr = ?, position = ?,"
                                        " groupno = ?, subgroupno = ?, rectype = ?, plunr = ?,"
                                        " plunameorsubgroupname = ? where id = ?"),
-                        values + QVariantList{ rows->front().id });
+                        values + QVariantList{ rows->front().id }, error);
     });
 }
 
-QSqlError EmptyPlace(QSqlDatabase db, const Level &level, int position,
-                     std::vector<KeyRow> *removed)
+bool EmptyPlace(QSqlDatabase db, const Level &level, int position, std::vector<KeyRow> *removed,
+                QSqlError *error)
 {
     const Where w = levelRows(level);
     return removeRows(db, w.sql + QStringLiteral(" and position = ?"),
-                      w.values + QVariantList{ position }, removed);
+                      w.values + QVariantList{ position }, removed, error);
 }
 
-QSqlError InsertPlace(QSqlDatabase db, const Level &level, int position,
-                      std::vector<KeyRow> *removed)
+bool InsertPlace(QSqlDatabase db, const Level &level, int position, std::vector<KeyRow> *removed,
+                 QSqlError *error)
 {
-    return inTransaction(db, [&]() -> QSqlError {
-        QSqlError error = shift(db, level, position, 1);
-        if (error.isValid())
-            return error;
-        return dropPushedOut(db, level, removed);
+    return inTransaction(db, error, [&]() -> bool {
+        return shift(db, level, position, 1, error) && dropPushedOut(db, level, removed, error);
     });
 }
 
-QSqlError DeletePlace(QSqlDatabase db, const Level &level, int position,
-                      std::vector<KeyRow> *removed)
+bool DeletePlace(QSqlDatabase db, const Level &level, int position, std::vector<KeyRow> *removed,
+                 QSqlError *error)
 {
-    return inTransaction(db, [&]() -> QSqlError {
+    return inTransaction(db, error, [&]() -> bool {
         const Where w = levelRows(level);
-        QSqlError error;
         const auto here = select(db, w.sql + QStringLiteral(" and position = ?"),
-                                 w.values + QVariantList{ position }, &error);
+                                 w.values + QVariantList{ position }, error);
         if (!here)
-            return error;
+            return false;
         for (const KeyRow &row : *here) {
-            if (row.recType == RecSubgroup && level.subgroup == 0 && row.subgroupNo > 0)
-                error = removeRows(db,
-                                   QStringLiteral("filenr = ? and groupno = ? and"
-                                                  " subgroupno = ?"),
-                                   { level.fileNr, level.group, row.subgroupNo }, removed);
-            else
-                error = removeRows(db, QStringLiteral("id = ?"), { row.id }, removed);
-            if (error.isValid())
-                return error;
+            const bool done =
+                    row.recType == RecSubgroup && level.subgroup == 0 && row.subgroupNo > 0
+                    ? removeRows(db,
+                                 QStringLiteral("filenr = ? and groupno = ? and"
+                                                " subgroupno = ?"),
+                                 { level.fileNr, level.group, row.subgroupNo }, removed, error)
+                    : removeRows(db, QStringLiteral("id = ?"), { row.id }, removed, error);
+            if (!done)
+                return false;
         }
-        return shift(db, level, position + 1, -1);
+        return shift(db, level, position + 1, -1, error);
     });
 }
 
@@ -240,59 +235,57 @@ TilingPlan PlanTiling(int count, int key, int page, bool spill)
     return plan;
 }
 
-QSqlError TilePlus(QSqlDatabase db, const Level &level, const TilingPlan &plan,
-                   const std::vector<PluItem> &plus)
+bool TilePlus(QSqlDatabase db, const Level &level, const TilingPlan &plan,
+              const std::vector<PluItem> &plus, QSqlError *error)
 {
     if (plan.end < plan.start)
-        return {};
-    return inTransaction(db, [&]() -> QSqlError {
-        QSqlError error;
-        if (level.subgroup == 0)
-            error = runBound(
+        return true;
+    return inTransaction(db, error, [&]() -> bool {
+        if (level.subgroup == 0
+            && !runBound(
                     db,
                     QStringLiteral("delete from layout_subgroup_plu where filenr = ? and"
                                    " groupno = ? and rectype = 1 and subgroupno > 0 and"
-                                   " subgroupno in (select subgroupno from layout_subgroup_plu"
-                                   " where filenr = ? and groupno = ? and rectype = 2 and"
-                                   " position between ? and ?)"),
-                    { level.fileNr, level.group, level.fileNr, level.group, plan.start, plan.end });
-        if (error.isValid())
-            return error;
+                                   " subgroupno in (select subgroupno from"
+                                   " layout_subgroup_plu where filenr = ? and groupno = ?"
+                                   " and rectype = 2 and position between ? and ?)"),
+                    { level.fileNr, level.group, level.fileNr, level.group, plan.start, plan.end },
+                    error))
+            return false;
         const Where w = levelRows(level);
-        if ((error = runBound(db,
-                              QStringLiteral("delete from layout_subgroup_plu where ") + w.sql
-                                      + QStringLiteral(" and position between ? and ?"),
-                              w.values + QVariantList{ plan.start, plan.end }))
-                    .isValid())
-            return error;
+        if (!runBound(db,
+                      QStringLiteral("delete from layout_subgroup_plu where ") + w.sql
+                              + QStringLiteral(" and position between ? and ?"),
+                      w.values + QVariantList{ plan.start, plan.end }, error))
+            return false;
         int position = plan.start;
         for (const PluItem &plu : plus) {
             if (position > plan.end)
                 break;
-            error = runBound(db,
-                             QStringLiteral("insert into layout_subgroup_plu (filenr, position,"
-                                            " groupno, subgroupno, rectype, plunr,"
-                                            " plunameorsubgroupname) values (?, ?, ?, ?, 1, ?, ?)"),
-                             { level.fileNr, position, level.group, level.subgroup, plu.pluNr,
-                               cleanCaption(plu.name) });
-            if (error.isValid())
-                return error;
+            if (!runBound(db,
+                          QStringLiteral("insert into layout_subgroup_plu (filenr, position,"
+                                         " groupno, subgroupno, rectype, plunr,"
+                                         " plunameorsubgroupname) values (?, ?, ?, ?, 1, ?, ?)"),
+                          { level.fileNr, position, level.group, level.subgroup, plu.pluNr,
+                            cleanCaption(plu.name) },
+                          error))
+                return false;
             ++position;
         }
-        return QSqlError();
+        return true;
     });
 }
 
-QSqlError ClearLevel(QSqlDatabase db, const Level &level)
+bool ClearLevel(QSqlDatabase db, const Level &level, QSqlError *error)
 {
     if (level.subgroup > 0)
         return runBound(db,
                         QStringLiteral("delete from layout_subgroup_plu where filenr = ? and"
                                        " groupno = ? and subgroupno = ? and rectype = 1"),
-                        { level.fileNr, level.group, level.subgroup });
+                        { level.fileNr, level.group, level.subgroup }, error);
     return runBound(
             db, QStringLiteral("delete from layout_subgroup_plu where filenr = ? and groupno = ?"),
-            { level.fileNr, level.group });
+            { level.fileNr, level.group }, error);
 }
 
 GroupBar PageGroupBar(int groupsInUse, int requestedPage)
@@ -319,14 +312,14 @@ int FirstFreeGroupNo(const std::set<int> &used)
     return 1;
 }
 
-QSqlError FillGroupPlaces(QSqlDatabase db, qint64 fileNr)
+bool FillGroupPlaces(QSqlDatabase db, qint64 fileNr, QSqlError *error)
 {
-    return inTransaction(db, [&]() -> QSqlError {
+    return inTransaction(db, error, [&]() -> bool {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("select position, groupno from layout_group where filenr = ?"));
         q.addBindValue(fileNr);
         if (!q.exec())
-            return q.lastError();
+            return failWith(error, q.lastError());
         std::set<int> places;
         std::set<int> numbers;
         while (q.next()) {
@@ -338,15 +331,13 @@ QSqlError FillGroupPlaces(QSqlDatabase db, qint64 fileNr)
                 continue;
             const int no = FirstFreeGroupNo(numbers);
             numbers.insert(no);
-            const QSqlError error =
-                    runBound(db,
-                             QStringLiteral("insert into layout_group (filenr, position, groupno,"
-                                            " groupname, useflag) values (?, ?, ?, ?, 0)"),
-                             { fileNr, place, no, QStringLiteral("未命名") });
-            if (error.isValid())
-                return error;
+            if (!runBound(db,
+                          QStringLiteral("insert into layout_group (filenr, position, groupno,"
+                                         " groupname, useflag) values (?, ?, ?, ?, 0)"),
+                          { fileNr, place, no, QStringLiteral("未命名") }, error))
+                return false;
         }
-        return QSqlError();
+        return true;
     });
 }
 

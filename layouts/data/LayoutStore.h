@@ -2,7 +2,8 @@
 // The keys and groups of a smart-scale layout file as the editor changes them. Every decision
 // of the editor (places, shifts, tiling, clearing, the group bar, the group places) is made
 // here; the widgets only ask and show. Every change that writes more than one row runs in one
-// transaction, so a failed statement leaves the level as it was.
+// transaction, so a failed statement leaves the level as it was. The changes are false with
+// *error after a database error.
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -56,23 +57,24 @@ std::optional<std::vector<KeyRow>> LoadLevelKeys(QSqlDatabase db, const Level &l
 // along, and the row left is updated or one is added. subgroupNo is the new key's subgroup
 // (its number for a subgroup key, the level's subgroup for a product key); value is the PLU
 // number of a product key. One transaction.
-[[nodiscard]] QSqlError SaveLayoutKey(QSqlDatabase db, const Level &level, int subgroupNo,
-                                      const QString &caption, int value, int recType, int position);
+[[nodiscard]] bool SaveLayoutKey(QSqlDatabase db, const Level &level, int subgroupNo,
+                                 const QString &caption, int value, int recType, int position,
+                                 QSqlError *error = nullptr);
 
 // Empties one place. A subgroup key goes alone: keys inside it keep their rows, also the one
 // at the same place number. *removed receives the deleted rows (for their pictures).
-[[nodiscard]] QSqlError EmptyPlace(QSqlDatabase db, const Level &level, int position,
-                                   std::vector<KeyRow> *removed = nullptr);
+[[nodiscard]] bool EmptyPlace(QSqlDatabase db, const Level &level, int position,
+                              std::vector<KeyRow> *removed = nullptr, QSqlError *error = nullptr);
 
 // Opens an empty place: the keys at the place and after it move one place on; keys pushed past
 // the last place go, a subgroup key with every key inside it. One transaction.
-[[nodiscard]] QSqlError InsertPlace(QSqlDatabase db, const Level &level, int position,
-                                    std::vector<KeyRow> *removed = nullptr);
+[[nodiscard]] bool InsertPlace(QSqlDatabase db, const Level &level, int position,
+                               std::vector<KeyRow> *removed = nullptr, QSqlError *error = nullptr);
 
 // Removes the key at the place (a subgroup key with every key inside it) and moves the keys
 // after it one place back. One transaction.
-[[nodiscard]] QSqlError DeletePlace(QSqlDatabase db, const Level &level, int position,
-                                    std::vector<KeyRow> *removed = nullptr);
+[[nodiscard]] bool DeletePlace(QSqlDatabase db, const Level &level, int position,
+                               std::vector<KeyRow> *removed = nullptr, QSqlError *error = nullptr);
 
 // Where tiling n products from key k of page p goes.
 struct TilingPlan
@@ -93,12 +95,12 @@ struct PluItem
 // Clears the planned places of the level (on a group's level with the keys inside subgroups
 // whose key stands there) and fills them in turn with the products; products beyond the plan
 // are not placed. One transaction.
-[[nodiscard]] QSqlError TilePlus(QSqlDatabase db, const Level &level, const TilingPlan &plan,
-                                 const std::vector<PluItem> &plus);
+[[nodiscard]] bool TilePlus(QSqlDatabase db, const Level &level, const TilingPlan &plan,
+                            const std::vector<PluItem> &plus, QSqlError *error = nullptr);
 
 // Removes every key of the level: on a group's level all rows of the group, inside a subgroup
 // the keys of that subgroup.
-[[nodiscard]] QSqlError ClearLevel(QSqlDatabase db, const Level &level);
+[[nodiscard]] bool ClearLevel(QSqlDatabase db, const Level &level, QSqlError *error = nullptr);
 
 // The group bar: which of the groups in use the six buttons show.
 struct GroupBar
@@ -116,6 +118,6 @@ int FirstFreeGroupNo(const std::set<int> &used);
 
 // Gives every place 1..18 of the file without a group row a new group: the smallest free
 // number, "未命名", not in use. One transaction.
-[[nodiscard]] QSqlError FillGroupPlaces(QSqlDatabase db, qint64 fileNr);
+[[nodiscard]] bool FillGroupPlaces(QSqlDatabase db, qint64 fileNr, QSqlError *error = nullptr);
 
 } // namespace layouts

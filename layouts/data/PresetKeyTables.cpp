@@ -6,32 +6,41 @@
 
 namespace presetkeys {
 
+using layouts::failWith;
 using layouts::runBound;
 
 namespace {
 
-QSqlError seedKeyboardTypes(QSqlDatabase db)
+// Ends a transaction: committed when ok, rolled back otherwise (also when the commit fails).
+bool finish(QSqlDatabase db, bool ok, QSqlError *error)
+{
+    if (ok && db.commit())
+        return true;
+    if (ok) {
+        const QSqlError e = db.lastError();
+        db.rollback();
+        return failWith(error, e);
+    }
+    db.rollback();
+    return false;
+}
+
+bool seedKeyboardTypes(QSqlDatabase db, QSqlError *error)
 {
     if (!db.transaction())
-        return db.lastError();
-    QSqlError error =
+        return failWith(error, db.lastError());
+    const bool ok =
             runBound(db,
                      QStringLiteral("insert into keyboardtypelist (id, keyboardtype, row, col,"
                                     " keywidth, keyheight, h_gap, v_gap) values"
                                     " (1, 56, 7, 4, 15.7, 15.7, 0.6, 0.6),"
                                     " (2, 154, 7, 11, 15.7, 15.7, 0.6, 0.6)"),
-                     {});
-    if (!error.isValid())
-        error = runBound(db,
-                         QStringLiteral("select setval('keyboardtypelist_id_seq',"
-                                        " (select max(id) from keyboardtypelist))"),
-                         {});
-    if (error.isValid() || !db.commit()) {
-        if (!error.isValid())
-            error = db.lastError();
-        db.rollback();
-    }
-    return error;
+                     {}, error)
+            && runBound(db,
+                        QStringLiteral("select setval('keyboardtypelist_id_seq',"
+                                       " (select max(id) from keyboardtypelist))"),
+                        {}, error);
+    return finish(db, ok, error);
 }
 
 } // namespace
@@ -50,11 +59,8 @@ std::optional<QStringList> LoadKeyboardTypes(QSqlDatabase db, QSqlError *error)
             types << q.value(0).toString();
         if (!types.isEmpty() || pass == 1)
             return types;
-        const QSqlError seeded = seedKeyboardTypes(db);
-        if (seeded.isValid()) {
-            *error = seeded;
+        if (!seedKeyboardTypes(db, error))
             return std::nullopt;
-        }
     }
     return QStringList();
 }
@@ -85,102 +91,89 @@ std::optional<KeyboardType> FindKeyboardType(QSqlDatabase db, const QString &typ
     return t;
 }
 
-QSqlError DeleteSecondLayer(QSqlDatabase db, qint64 fileNr)
+bool DeleteSecondLayer(QSqlDatabase db, qint64 fileNr, QSqlError *error)
 {
     return runBound(
             db, QStringLiteral("delete from presetkeyinfo where presetkeyfilenr = ? and layer = 2"),
-            { fileNr });
+            { fileNr }, error);
 }
 
-QSqlError DeleteKeysOutside(QSqlDatabase db, qint64 fileNr, const KeyboardType &geometry)
+bool DeleteKeysOutside(QSqlDatabase db, qint64 fileNr, const KeyboardType &geometry,
+                       QSqlError *error)
 {
     return runBound(db,
                     QStringLiteral("delete from presetkeyinfo where presetkeyfilenr = ?"
                                    " and (row > ? or col > ?)"),
-                    { fileNr, geometry.rows, geometry.cols });
+                    { fileNr, geometry.rows, geometry.cols }, error);
 }
 
-QSqlError DeleteFileKeys(QSqlDatabase db, qint64 fileNr)
+bool DeleteFileKeys(QSqlDatabase db, qint64 fileNr, QSqlError *error)
 {
     return runBound(db, QStringLiteral("delete from presetkeyinfo where presetkeyfilenr = ?"),
-                    { fileNr });
+                    { fileNr }, error);
 }
 
-QSqlError FitKeysToFile(QSqlDatabase db, qint64 fileNr, int layerNum, const QString &oldType,
-                        const QString &newType)
+bool FitKeysToFile(QSqlDatabase db, qint64 fileNr, int layerNum, const QString &oldType,
+                   const QString &newType, QSqlError *error)
 {
     if (!db.transaction())
-        return db.lastError();
-    QSqlError error;
-    if (layerNum == 1)
-        error = DeleteSecondLayer(db, fileNr);
-    if (!error.isValid() && newType != oldType) {
+        return failWith(error, db.lastError());
+    bool ok = layerNum != 1 || DeleteSecondLayer(db, fileNr, error);
+    if (ok && newType != oldType) {
         if (const auto geometry = FindKeyboardType(db, newType))
-            error = DeleteKeysOutside(db, fileNr, *geometry);
+            ok = DeleteKeysOutside(db, fileNr, *geometry, error);
     }
-    if (error.isValid() || !db.commit()) {
-        if (!error.isValid())
-            error = db.lastError();
-        db.rollback();
-    }
-    return error;
+    return finish(db, ok, error);
 }
 
-QSqlError SaveKeyLayer(QSqlDatabase db, qint64 fileNr, const KeyLayer &in, bool inTransaction)
+bool SaveKeyLayer(QSqlDatabase db, qint64 fileNr, const KeyLayer &in, bool inTransaction,
+                  QSqlError *error)
 {
     const auto clean = [](QString t) {
         return t.isNull() ? QStringLiteral("") : t.replace(u'\'', QChar(0x2019));
     };
     if (!inTransaction && !db.transaction())
-        return db.lastError();
+        return failWith(error, db.lastError());
     const QVariantList place = { fileNr, in.row, in.col, in.layer };
     QSqlQuery q(db);
     q.prepare(QStringLiteral("select id from presetkeyinfo where presetkeyfilenr = ? and row = ?"
                              " and col = ? and layer = ? order by id"));
     for (const QVariant &v : place)
         q.addBindValue(v);
-    QSqlError error;
+    bool ok = q.exec() || failWith(error, q.lastError());
     QVariantList ids;
-    if (!q.exec())
-        error = q.lastError();
-    while (!error.isValid() && q.next())
+    while (ok && q.next())
         ids << q.value(0);
     // One place holds one row: the ones after the first go.
-    for (qsizetype i = 1; !error.isValid() && i < ids.size(); ++i)
-        error = runBound(db, QStringLiteral("delete from presetkeyinfo where id = ?"), { ids[i] });
+    for (qsizetype i = 1; ok && i < ids.size(); ++i)
+        ok = runBound(db, QStringLiteral("delete from presetkeyinfo where id = ?"), { ids[i] },
+                      error);
     const QVariantList values = { in.keyType,       clean(in.value),  clean(in.desc), in.showType,
                                   clean(in.prefix), clean(in.suffix), in.fontSize };
-    if (!error.isValid() && ids.isEmpty())
-        error = runBound(
-                db,
-                QStringLiteral("insert into presetkeyinfo (keytype, keyvalue, keydesc,"
-                               " showtype, prefixdesc, suffixdesc, fontsize, presetkeyfilenr,"
-                               " row, col, layer) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                values + place);
-    else if (!error.isValid())
-        error = runBound(
-                db,
-                QStringLiteral("update presetkeyinfo set keytype = ?, keyvalue = ?,"
-                               " keydesc = ?, showtype = ?, prefixdesc = ?, suffixdesc = ?,"
-                               " fontsize = ? where presetkeyfilenr = ? and row = ? and"
-                               " col = ? and layer = ?"),
-                values + place);
+    if (ok && ids.isEmpty())
+        ok = runBound(db,
+                      QStringLiteral("insert into presetkeyinfo (keytype, keyvalue, keydesc,"
+                                     " showtype, prefixdesc, suffixdesc, fontsize, presetkeyfilenr,"
+                                     " row, col, layer) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      values + place, error);
+    else if (ok)
+        ok = runBound(db,
+                      QStringLiteral("update presetkeyinfo set keytype = ?, keyvalue = ?,"
+                                     " keydesc = ?, showtype = ?, prefixdesc = ?, suffixdesc = ?,"
+                                     " fontsize = ? where presetkeyfilenr = ? and row = ? and"
+                                     " col = ? and layer = ?"),
+                      values + place, error);
     if (inTransaction)
-        return error;
-    if (error.isValid() || !db.commit()) {
-        if (!error.isValid())
-            error = db.lastError();
-        db.rollback();
-    }
-    return error;
+        return ok;
+    return finish(db, ok, error);
 }
 
-QSqlError DeleteKeyLayer(QSqlDatabase db, qint64 fileNr, int row, int col, int layer)
+bool DeleteKeyLayer(QSqlDatabase db, qint64 fileNr, int row, int col, int layer, QSqlError *error)
 {
     return runBound(db,
                     QStringLiteral("delete from presetkeyinfo where presetkeyfilenr = ? and row = ?"
                                    " and col = ? and layer = ?"),
-                    { fileNr, row, col, layer });
+                    { fileNr, row, col, layer }, error);
 }
 
 std::optional<std::vector<KeyLayer>> LoadKeys(QSqlDatabase db, qint64 fileNr, QSqlError *error)
@@ -212,7 +205,7 @@ std::optional<std::vector<KeyLayer>> LoadKeys(QSqlDatabase db, qint64 fileNr, QS
     return keys;
 }
 
-QSqlError SeedFunKeys(QSqlDatabase db)
+bool SeedFunKeys(QSqlDatabase db, QSqlError *error)
 {
     static const struct
     {
@@ -259,33 +252,28 @@ QSqlError SeedFunKeys(QSqlDatabase db)
     };
     QSqlQuery count(db);
     if (!count.exec(QStringLiteral("select count(*) from funkeylist")) || !count.next())
-        return count.lastError();
+        return failWith(error, count.lastError());
     if (count.value(0).toInt() > 0)
-        return {};
+        return true;
     if (!db.transaction())
-        return db.lastError();
-    QSqlError error;
+        return failWith(error, db.lastError());
+    bool ok = true;
     int id = 0;
     for (const auto &s : seeds) {
-        error = runBound(
-                db,
-                QStringLiteral("insert into funkeylist (id, keytype, keyvalue, keydesc)"
-                               " values (?, ?, ?, ?)"),
-                { ++id, s.type, QString::fromLatin1(s.value), QString::fromUtf16(s.desc) });
-        if (error.isValid())
+        ok = runBound(db,
+                      QStringLiteral("insert into funkeylist (id, keytype, keyvalue, keydesc)"
+                                     " values (?, ?, ?, ?)"),
+                      { ++id, s.type, QString::fromLatin1(s.value), QString::fromUtf16(s.desc) },
+                      error);
+        if (!ok)
             break;
     }
-    if (!error.isValid())
-        error = runBound(db,
-                         QStringLiteral("select setval('funkeylist_id_seq',"
-                                        " (select max(id) from funkeylist))"),
-                         {});
-    if (error.isValid() || !db.commit()) {
-        if (!error.isValid())
-            error = db.lastError();
-        db.rollback();
-    }
-    return error;
+    ok = ok
+            && runBound(db,
+                        QStringLiteral("select setval('funkeylist_id_seq',"
+                                       " (select max(id) from funkeylist))"),
+                        {}, error);
+    return finish(db, ok, error);
 }
 
 } // namespace presetkeys

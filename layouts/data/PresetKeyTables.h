@@ -37,19 +37,22 @@ constexpr int MaxCols = 15;
 // is not a whole number or when its grid lies beyond MaxRows × MaxCols.
 std::optional<KeyboardType> FindKeyboardType(QSqlDatabase db, const QString &type);
 
+// The changes below are false with *error after a database error.
+
 // Removes the layer-2 keys of a file (a file of one layer keeps none).
-[[nodiscard]] QSqlError DeleteSecondLayer(QSqlDatabase db, qint64 fileNr);
+[[nodiscard]] bool DeleteSecondLayer(QSqlDatabase db, qint64 fileNr, QSqlError *error = nullptr);
 // Removes the keys of a file that lie outside the geometry.
-[[nodiscard]] QSqlError DeleteKeysOutside(QSqlDatabase db, qint64 fileNr,
-                                          const KeyboardType &geometry);
+[[nodiscard]] bool DeleteKeysOutside(QSqlDatabase db, qint64 fileNr, const KeyboardType &geometry,
+                                     QSqlError *error = nullptr);
 // Removes every key of a file.
-[[nodiscard]] QSqlError DeleteFileKeys(QSqlDatabase db, qint64 fileNr);
+[[nodiscard]] bool DeleteFileKeys(QSqlDatabase db, qint64 fileNr, QSqlError *error = nullptr);
 
 // After a file's row was edited (or left as it was): with one layer its layer-2 keys go; when
 // the type changed from oldType to a known type, the keys outside that type go. No key moves.
 // One transaction.
-[[nodiscard]] QSqlError FitKeysToFile(QSqlDatabase db, qint64 fileNr, int layerNum,
-                                      const QString &oldType, const QString &newType);
+[[nodiscard]] bool FitKeysToFile(QSqlDatabase db, qint64 fileNr, int layerNum,
+                                 const QString &oldType, const QString &newType,
+                                 QSqlError *error = nullptr);
 
 // One layer of one key as it is stored.
 struct KeyLayer
@@ -69,15 +72,18 @@ struct KeyLayer
 // Stores one layer of a key: surplus rows of its place go, apostrophes in its texts become
 // U+2019, the one row left is updated or a row is added. One transaction of its own, or part
 // of the caller's when inTransaction is set.
-[[nodiscard]] QSqlError SaveKeyLayer(QSqlDatabase db, qint64 fileNr, const KeyLayer &key,
-                                     bool inTransaction = false);
+[[nodiscard]] bool SaveKeyLayer(QSqlDatabase db, qint64 fileNr, const KeyLayer &key,
+                                bool inTransaction = false, QSqlError *error = nullptr);
+// An error pointer given where the transaction flag stands would turn into "true".
+bool SaveKeyLayer(QSqlDatabase db, qint64 fileNr, const KeyLayer &key, QSqlError *error) = delete;
 // Removes one layer of one key.
-[[nodiscard]] QSqlError DeleteKeyLayer(QSqlDatabase db, qint64 fileNr, int row, int col, int layer);
+[[nodiscard]] bool DeleteKeyLayer(QSqlDatabase db, qint64 fileNr, int row, int col, int layer,
+                                  QSqlError *error = nullptr);
 // The keys of a file ordered by row, column and layer; nullopt with *error on a failed read.
 std::optional<std::vector<KeyLayer>> LoadKeys(QSqlDatabase db, qint64 fileNr, QSqlError *error);
 
 // Fills the function, operator and discount keys the editor offers when the table is empty,
 // with their ids, and moves the id sequence past them.
-[[nodiscard]] QSqlError SeedFunKeys(QSqlDatabase db);
+[[nodiscard]] bool SeedFunKeys(QSqlDatabase db, QSqlError *error = nullptr);
 
 } // namespace presetkeys

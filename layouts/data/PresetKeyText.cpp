@@ -51,7 +51,8 @@ QString text(const QString &s)
     return s.isNull() ? QStringLiteral("") : s;
 }
 
-QSqlError storeKey(QSqlDatabase db, DecodeMode mode, qint64 fileNr, const KeyLine &in)
+// False with *error when the database refused the key.
+bool storeKey(QSqlDatabase db, DecodeMode mode, qint64 fileNr, const KeyLine &in, QSqlError *error)
 {
     KeyLine key = in;
     key.value = text(key.value);
@@ -71,16 +72,17 @@ QSqlError storeKey(QSqlDatabase db, DecodeMode mode, qint64 fileNr, const KeyLin
                QVariant(key.layer), QVariant(key.row), QVariant(key.col) })
             q.addBindValue(v);
         if (!q.exec())
-            return q.lastError();
+            return layouts::failWith(error, q.lastError());
         if (q.numRowsAffected() > 0)
-            return {};
+            return true;
     }
     return runBound(db,
                     QStringLiteral("insert into presetkeyinfo (presetkeyfilenr, layer, row, col,"
                                    " keytype, keyvalue, keydesc, showtype, prefixdesc, suffixdesc,"
                                    " fontsize) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     { fileNr, key.layer, key.row, key.col, key.keyType, key.value, key.desc,
-                      d.showType, d.prefix, d.suffix, d.fontSize });
+                      d.showType, d.prefix, d.suffix, d.fontSize },
+                    error);
 }
 
 } // namespace
@@ -177,10 +179,9 @@ DecodeResult DecodePresetKeyFile(QSqlDatabase db, const QString &path, DecodeMod
         return result;
     }
     if (clearFirst) {
-        const QSqlError error =
-                runBound(db, QStringLiteral("delete from presetkeyinfo where presetkeyfilenr = ?"),
-                         { fileNr });
-        if (error.isValid()) {
+        QSqlError error;
+        if (!runBound(db, QStringLiteral("delete from presetkeyinfo where presetkeyfilenr = ?"),
+                      { fileNr }, &error)) {
             db.rollback();
             result.errors << error.text();
             return result;
@@ -239,8 +240,8 @@ DecodeResult DecodePresetKeyFile(QSqlDatabase db, const QString &path, DecodeMod
         if (key->keyType == 0 && key->desc.isEmpty())
             key->desc = pluName(db, key->value);
         QSqlQuery(db).exec(QStringLiteral("savepoint keyline"));
-        const QSqlError error = storeKey(db, mode, fileNr, *key);
-        if (error.isValid()) {
+        QSqlError error;
+        if (!storeKey(db, mode, fileNr, *key, &error)) {
             QSqlQuery(db).exec(QStringLiteral("rollback to savepoint keyline"));
             refuse(error.text());
             continue;

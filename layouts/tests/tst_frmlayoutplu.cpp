@@ -106,6 +106,7 @@ private slots:
 
     void init()
     {
+        testdb::exec(m_fx.db, "drop trigger if exists refuse_key_change on layout_subgroup_plu");
         testdb::exec(m_fx.db, "delete from layout_subgroup_plu");
         setGroups(m_fx.db, 3);
     }
@@ -278,6 +279,43 @@ private slots:
         QCOMPARE(editor->CurSubgroupNo, 0);
         QCOMPARE(editor->GroupPage, 1);
         QCOMPARE(editor->lblHint->text(), QString("组编辑状态"));
+    }
+
+    // Saves the database refuses (the key dialog, a drop): the database's words are shown, and
+    // the keys show and hold what they held.
+    void refusedSaveKeepsKeys()
+    {
+        auto editor = open();
+        QVERIFY(editor->RS_Plu->selectKey(scalar(m_fx.db,
+                                                 "select id from pluinfo where plunr = 2"
+                                                 " and filenr = 20260401000010")));
+        drop(*editor, 5);
+        const QString emptyKey = editor->key(6)->KeyValue1();
+        testdb::exec(m_fx.db,
+                     "create or replace function refuse_key_change() returns trigger"
+                     " language plpgsql as $$ begin raise exception 'keys locked'; end $$");
+        testdb::exec(m_fx.db,
+                     "create trigger refuse_key_change before insert or update on"
+                     " layout_subgroup_plu for each row execute function refuse_key_change()");
+        MsgRecorder msgs;
+        onModal([&](QDialog *d) {
+            auto *dialog = qobject_cast<TFrmLayoutEdit *>(d);
+            QVERIFY(dialog);
+            dialog->edtKeyDesc->setText("Pear");
+            dialog->btnSave->click();
+        });
+        TPresetKey *k = editor->key(5);
+        emit k->keyDoubleClicked(k, 1);
+        drop(*editor, 6);
+        testdb::exec(m_fx.db, "drop trigger refuse_key_change on layout_subgroup_plu");
+        QCOMPARE(msgs.texts.size(), 2);
+        for (const QString &text : msgs.texts)
+            QVERIFY2(text.startsWith("提示|数据库操作失败，数据未保存，请在检查后重试！\n")
+                             && text.contains("keys locked"),
+                     qPrintable(text));
+        QCOMPARE(k->KeyDesc1(), QString("P2"));
+        QCOMPARE(editor->key(6)->KeyValue1(), emptyKey);
+        QCOMPARE(keys(m_fx.db), QStringList{ "18/0/6 1 2 P2" });
     }
 
     // Tiling from the selected key asks before spilling onto the next page; No keeps the page.

@@ -72,7 +72,11 @@ private slots:
         testdb::exec(m_fx.db, "insert into tareinfo (tarenr, tarevalue) values (1, 100)");
     }
 
-    void init() { testdb::exec(m_fx.db, "delete from presetkeyinfo"); }
+    void init()
+    {
+        testdb::exec(m_fx.db, "drop trigger if exists refuse_key on presetkeyinfo");
+        testdb::exec(m_fx.db, "delete from presetkeyinfo");
+    }
 
     // Keys from the type's row in whole millimetres: 60-pixel keys at 3, 68, 132 … 646; a 7 × 4
     // keyboard covers 3..256 across and 3..449 down. A type beyond 10 × 15 shows no keys.
@@ -203,6 +207,27 @@ private slots:
         QCOMPARE(stored(m_fx.db),
                  QStringList({ "2/7/3 0 123|Apple 1 | 9", "2/7/4 0 124|Pear 1 | 9" }));
         QCOMPARE(editor->key(7, 4)->lblLayer2->text(), QString("124"));
+    }
+
+    // Tiling whose second key the database refuses stores none of the keys and shows the
+    // database's words.
+    void refusedTilingStoresNone()
+    {
+        auto editor = open("56", 2);
+        editor->key(7, 3)->SaveFSelFlag(true);
+        editor->btnSelAll1->click();
+        testdb::exec(m_fx.db,
+                     "create or replace function refuse_key() returns trigger language plpgsql"
+                     " as $$ begin raise exception 'keys locked'; end $$");
+        testdb::exec(m_fx.db,
+                     "create trigger refuse_key before insert on presetkeyinfo for each row"
+                     " when (new.col = 4) execute function refuse_key()");
+        MsgRecorder msgs;
+        editor->TilePlus(2, 1);
+        testdb::exec(m_fx.db, "drop trigger refuse_key on presetkeyinfo");
+        QCOMPARE(msgs.texts.size(), 1);
+        QVERIFY2(msgs.texts[0].contains("keys locked"), qPrintable(msgs.texts[0]));
+        QCOMPARE(stored(m_fx.db), QStringList());
     }
 
     // "8号字" stores 8 in the rows and config.ini while the keys show 9; a configured size the

@@ -135,10 +135,11 @@ private slots:
         const QString folder = dir.path() + '/';
         for (const char *name : { "7.png", "8.png", "9.png", "g_1-c_4.png", "src.png" })
             put(folder + name, name);
-        const QSqlError error = layouts::SaveEditedKey(
-                m_db, { FileNr, 1, 0 }, position, { beforeType, beforeNumber },
-                { afterType, afterValue, "new" }, folder + "src.png", folder);
-        QVERIFY2(!error.isValid(), qPrintable(error.text()));
+        QSqlError error;
+        QVERIFY2(layouts::SaveEditedKey(
+                         m_db, { FileNr, 1, 0 }, position, { beforeType, beforeNumber },
+                         { afterType, afterValue, "new" }, folder + "src.png", folder, &error),
+                 qPrintable(error.text()));
         QSqlQuery q(m_db);
         q.exec("select subgroupno, position, rectype, plunr, plunameorsubgroupname from"
                " layout_subgroup_plu order by subgroupno, position");

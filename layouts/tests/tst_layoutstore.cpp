@@ -2,6 +2,7 @@
 
 #include "tests/support/TestDb.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -73,6 +74,8 @@ private slots:
 
     void init()
     {
+        testdb::exec(m_db, "drop trigger if exists refuse on layout_subgroup_plu");
+        testdb::exec(m_db, "drop trigger if exists refuse on layout_group");
         testdb::exec(m_db, "delete from layout_subgroup_plu");
         testdb::exec(m_db, "delete from layout_group");
         // A key of another group at every place the tests touch: no command may reach it.
@@ -162,21 +165,22 @@ private slots:
         const layouts::Level level{ FileNr, Group, subgroup };
         const QStringList c = command.split(u' ');
         QSqlError error;
+        bool ok = false;
         if (c[0] == "delete")
-            error = layouts::DeletePlace(m_db, level, position);
+            ok = layouts::DeletePlace(m_db, level, position, nullptr, &error);
         else if (c[0] == "insert")
-            error = layouts::InsertPlace(m_db, level, position);
+            ok = layouts::InsertPlace(m_db, level, position, nullptr, &error);
         else if (c[0] == "empty")
-            error = layouts::EmptyPlace(m_db, level, position);
+            ok = layouts::EmptyPlace(m_db, level, position, nullptr, &error);
         else if (c[0] == "clear")
-            error = layouts::ClearLevel(m_db, level);
+            ok = layouts::ClearLevel(m_db, level, &error);
         else if (c[0] == "plu")
-            error = layouts::SaveLayoutKey(m_db, level, subgroup, "n", c[1].toInt(),
-                                           layouts::RecPlu, position);
+            ok = layouts::SaveLayoutKey(m_db, level, subgroup, "n", c[1].toInt(), layouts::RecPlu,
+                                        position, &error);
         else
-            error = layouts::SaveLayoutKey(m_db, level, c[1].toInt(), "s", 0, layouts::RecSubgroup,
-                                           position);
-        QVERIFY2(!error.isValid(), qPrintable(error.text()));
+            ok = layouts::SaveLayoutKey(m_db, level, c[1].toInt(), "s", 0, layouts::RecSubgroup,
+                                        position, &error);
+        QVERIFY2(ok, qPrintable(error.text()));
         QCOMPARE(keysOf(m_db), after);
     }
 
@@ -220,8 +224,8 @@ private slots:
             plus.push_back({ 1000 + i, QStringLiteral("p%1").arg(i) });
         const layouts::Level level{ FileNr, Group, 0 };
         const auto plan = layouts::PlanTiling(30, 20, 1, false);
-        const QSqlError error = layouts::TilePlus(m_db, level, plan, plus);
-        QVERIFY2(!error.isValid(), qPrintable(error.text()));
+        QSqlError error;
+        QVERIFY2(layouts::TilePlus(m_db, level, plan, plus, &error), qPrintable(error.text()));
         QCOMPARE(keysOf(m_db),
                  QStringLiteral("20:0:1:20 21:0:1:1001 22:0:1:1002 23:0:1:1003"
                                 " 24:0:1:1004 25:0:1:25"));
@@ -295,8 +299,8 @@ private slots:
                 q.addBindValue(v);
             QVERIFY(q.exec());
         }
-        const QSqlError error = layouts::FillGroupPlaces(m_db, FileNr);
-        QVERIFY2(!error.isValid(), qPrintable(error.text()));
+        QSqlError error;
+        QVERIFY2(layouts::FillGroupPlaces(m_db, FileNr, &error), qPrintable(error.text()));
         QSqlQuery q(m_db);
         q.prepare("select position, groupno, useflag, groupname from layout_group"
                   " where filenr = ? order by position, id");
@@ -311,12 +315,88 @@ private slots:
                             .arg(q.value(3).toString());
         QCOMPARE(rows.join(u' '), after);
         // Opening again adds nothing.
-        QVERIFY(!layouts::FillGroupPlaces(m_db, FileNr).isValid());
+        QVERIFY(layouts::FillGroupPlaces(m_db, FileNr));
         QSqlQuery count(m_db);
         count.exec(
                 QStringLiteral("select count(*) from layout_group where filenr = %1").arg(FileNr));
         QVERIFY(count.next());
         QCOMPARE(count.value(0).toInt(), 18);
+    }
+
+    // A statement the database refuses part-way through a command: false, the database's words
+    // in the error, and the file's keys and groups as they were.
+    void refusedStatementChangesNothing_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("insert: the shift is undone when the pushed-out key cannot go")
+                << "10:0:1:10 144:0:1:144"
+                << "insert" << 10 << "before delete on layout_subgroup_plu for each row";
+        QTest::newRow("delete: the key comes back when the shift is refused")
+                << "3:0:1:3 4:0:1:4"
+                << "delete" << 3 << "before update on layout_subgroup_plu for each row";
+        QTest::newRow("save over a subgroup key: its inside comes back")
+                << "5:7:2:0 1:7:1:71 2:7:1:72"
+                << "plu 99" << 5 << "before update on layout_subgroup_plu for each row";
+        QTest::newRow("tiling: the cleared places come back")
+                << "1:0:1:1 2:0:1:2"
+                << "tile" << 1 << "before insert on layout_subgroup_plu for each row";
+        QTest::newRow("empty place")
+                << "3:0:1:3"
+                << "empty" << 3 << "before delete on layout_subgroup_plu for each row";
+        QTest::newRow("group places: the places added first go again")
+                << ""
+                << "groups" << 0
+                << "before insert on layout_group for each row when (new.position = 18)";
+    }
+
+    void refusedStatementChangesNothing()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, command);
+        QFETCH(int, position);
+        QFETCH(QString, refused);
+        insertKeys(m_db, before);
+        testdb::exec(m_db,
+                     QStringLiteral("insert into layout_group (filenr, position, groupno,"
+                                    " groupname, useflag) values (%1, 1, 1, 'G', 1)")
+                             .arg(FileNr));
+        const auto state = [this] {
+            QSqlQuery q(m_db);
+            q.exec("select count(*) from layout_group");
+            q.next();
+            return keysOf(m_db) + QStringLiteral(" | groups ") + q.value(0).toString();
+        };
+        const QString was = state();
+        testdb::exec(m_db,
+                     "create or replace function refuse_change() returns trigger language plpgsql"
+                     " as $$ begin raise exception 'layout locked'; end $$");
+        testdb::exec(m_db,
+                     "create trigger refuse " + refused + " execute function refuse_change()");
+
+        const layouts::Level level{ FileNr, Group, 0 };
+        const std::vector<layouts::PluItem> plus{ { 201, "a" }, { 202, "b" }, { 203, "c" } };
+        QSqlError error;
+        bool ok = true;
+        if (command == "insert")
+            ok = layouts::InsertPlace(m_db, level, position, nullptr, &error);
+        else if (command == "delete")
+            ok = layouts::DeletePlace(m_db, level, position, nullptr, &error);
+        else if (command == "empty")
+            ok = layouts::EmptyPlace(m_db, level, position, nullptr, &error);
+        else if (command == "tile")
+            ok = layouts::TilePlus(m_db, level, layouts::PlanTiling(3, 0, 1, false), plus, &error);
+        else if (command == "groups")
+            ok = layouts::FillGroupPlaces(m_db, FileNr, &error);
+        else
+            ok = layouts::SaveLayoutKey(m_db, level, 0, "n", command.section(u' ', 1).toInt(),
+                                        layouts::RecPlu, position, &error);
+        QVERIFY(!ok);
+        QVERIFY2(error.text().contains("layout locked"), qPrintable(error.text()));
+        testdb::exec(m_db, "drop trigger refuse on " + refused.section(u' ', 3, 3));
+        QCOMPARE(state(), was);
     }
 
     void firstFreeGroupNo()

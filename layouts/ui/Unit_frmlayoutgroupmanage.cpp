@@ -131,8 +131,8 @@ void TFrmLayoutGroupManage::FormShow()
     List->setQuery(QStringLiteral("select id, position, groupno, groupname, useflag"
                                   " from layout_group where filenr = :file"),
                    { { QStringLiteral(":file"), fileNr() } }, QStringLiteral("position, id"));
-    const QSqlError error = layouts::FillGroupPlaces(m_dm.conn, fileNr());
-    if (error.isValid())
+    QSqlError error;
+    if (!layouts::FillGroupPlaces(m_dm.conn, fileNr(), &error))
         ShowDbError(error);
     if (!List->open() && List->lastError().isValid())
         ShowDbError(List->lastError());
@@ -171,10 +171,10 @@ void TFrmLayoutGroupManage::move(int step)
     if (other < 0 || other >= List->rowCount())
         return;
     const QVariant id = List->currentKey();
-    const QSqlError error = layouts::SwapGroupPlaces(
-            m_dm.conn, id.toLongLong(),
-            RS_Group->fieldValue(other, QStringLiteral("id")).toLongLong());
-    if (error.isValid())
+    QSqlError error;
+    if (!layouts::SwapGroupPlaces(m_dm.conn, id.toLongLong(),
+                                  RS_Group->fieldValue(other, QStringLiteral("id")).toLongLong(),
+                                  &error))
         ShowDbError(error);
     // The moved group stays current.
     List->reload(id);
@@ -191,8 +191,8 @@ void TFrmLayoutGroupManage::btnSaveGroupNameClick()
         msg::show(QStringLiteral("组名不能为空！"), msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
         return;
     }
-    const QSqlError error = layouts::SetGroupName(m_dm.conn, List->currentKey().toLongLong(), name);
-    if (error.isValid())
+    QSqlError error;
+    if (!layouts::SetGroupName(m_dm.conn, List->currentKey().toLongLong(), name, &error))
         return ShowDbError(error);
     List->reload();
     msg::show(QStringLiteral("保存成功！"), msg::Caption, InfoBox);
@@ -202,8 +202,8 @@ void TFrmLayoutGroupManage::DBGridEh1DblClick()
 {
     if (!hasGroup())
         return;
-    const QSqlError error = layouts::ToggleGroupUse(m_dm.conn, List->currentKey().toLongLong());
-    if (error.isValid())
+    QSqlError error;
+    if (!layouts::ToggleGroupUse(m_dm.conn, List->currentKey().toLongLong(), &error))
         return ShowDbError(error);
     List->reload();
 }

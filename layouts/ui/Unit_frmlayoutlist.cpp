@@ -79,9 +79,7 @@ void TFrmLayoutList::btnModifyClick()
 void TFrmLayoutList::btnDeleteClick()
 {
     // The picture folder stays on disk: pictures may be wanted for another file.
-    deleteCurrentFile(
-            QStringLiteral("确认要删除当前布局信息吗？"),
-            [](QSqlDatabase &db, qint64 fileNr) { return layouts::DeleteFileLayout(db, fileNr); });
+    deleteCurrentFile(QStringLiteral("确认要删除当前布局信息吗？"), layouts::DeleteFileLayout);
 }
 
 void TFrmLayoutList::btnEditLayoutClick()

@@ -492,10 +492,9 @@ void TFrmLayoutPlu::KeyDragDrop(const QMimeData *mime, TPresetKey *target)
         return;
     const int plu = RS_Plu->currentValue(QStringLiteral("plunr")).toInt();
     const QString name = RS_Plu->currentValue(QStringLiteral("name1")).toString();
-    const QSqlError error = layouts::SaveLayoutKey(
-            m_dm.conn, { fileNr(), CurGroupNo, CurSubgroupNo }, CurSubgroupNo, name, plu,
-            layouts::RecPlu, target->KeyValue2().toInt());
-    if (error.isValid())
+    QSqlError error;
+    if (!layouts::SaveLayoutKey(m_dm.conn, { fileNr(), CurGroupNo, CurSubgroupNo }, CurSubgroupNo,
+                                name, plu, layouts::RecPlu, target->KeyValue2().toInt(), &error))
         return ShowDbError(error);
     target->SaveFKeyType1(1);
     target->SaveFKeyValue1(QString::number(plu));
@@ -545,6 +544,7 @@ void TFrmLayoutPlu::EditKey(TPresetKey *target)
     if (dialog.exec() != QDialog::Accepted)
         return;
     QSqlError error;
+    bool ok = true;
     std::vector<layouts::KeyRow> removed;
     switch (dialog.EditAction) {
     case TFrmLayoutEdit::Save: {
@@ -553,9 +553,10 @@ void TFrmLayoutPlu::EditKey(TPresetKey *target)
                                                ? layouts::RecSubgroup
                                                : layouts::RecPlu,
                                        dialog.EditKeyValue.toInt(), dialog.EditKeyName };
-        error = layouts::SaveEditedKey(m_dm.conn, level, position, before, after,
-                                       QFileInfo(source).isFile() ? source : QString(), PicFolder);
-        if (!error.isValid()) {
+        ok = layouts::SaveEditedKey(m_dm.conn, level, position, before, after,
+                                    QFileInfo(source).isFile() ? source : QString(), PicFolder,
+                                    &error);
+        if (ok) {
             target->SaveFKeyType1(after.recType);
             target->SaveFKeyValue1(dialog.EditKeyValue);
             target->SaveFKeyDesc1(dialog.EditKeyName);
@@ -563,26 +564,25 @@ void TFrmLayoutPlu::EditKey(TPresetKey *target)
         break;
     }
     case TFrmLayoutEdit::Empty:
-        error = layouts::EmptyPlace(m_dm.conn, level, position, &removed);
-        if (!error.isValid()) {
-            error = layouts::DeleteRowPictures(m_dm.conn, level.fileNr, PicFolder, removed);
+        ok = layouts::EmptyPlace(m_dm.conn, level, position, &removed, &error);
+        if (ok) {
+            ok = layouts::DeleteRowPictures(m_dm.conn, level.fileNr, PicFolder, removed, &error);
             showEmpty(target);
         }
         break;
     case TFrmLayoutEdit::Insert:
-        error = layouts::InsertPlace(m_dm.conn, level, position);
+        ok = layouts::InsertPlace(m_dm.conn, level, position, nullptr, &error);
         reloadPage();
         break;
     case TFrmLayoutEdit::Delete:
-        error = layouts::DeletePlace(m_dm.conn, level, position, &removed);
-        if (!error.isValid())
-            error = layouts::DeleteRowPictures(m_dm.conn, level.fileNr, PicFolder, removed);
+        ok = layouts::DeletePlace(m_dm.conn, level, position, &removed, &error)
+                && layouts::DeleteRowPictures(m_dm.conn, level.fileNr, PicFolder, removed, &error);
         reloadPage();
         break;
     default:
         break;
     }
-    if (error.isValid())
+    if (!ok)
         ShowDbError(error);
 }
 
@@ -615,9 +615,8 @@ void TFrmLayoutPlu::btnSortKeyClick()
     for (int r : rows)
         plus.push_back({ model->fieldValue(r, QStringLiteral("plunr")).toInt(),
                          model->fieldValue(r, QStringLiteral("name1")).toString() });
-    const QSqlError error =
-            layouts::TilePlus(m_dm.conn, { fileNr(), CurGroupNo, CurSubgroupNo }, plan, plus);
-    if (error.isValid())
+    QSqlError error;
+    if (!layouts::TilePlus(m_dm.conn, { fileNr(), CurGroupNo, CurSubgroupNo }, plan, plus, &error))
         ShowDbError(error);
     reloadPage();
 }
@@ -630,8 +629,8 @@ void TFrmLayoutPlu::Button7Click()
                                            : QStringLiteral("是否清空当前组内布局？");
     if (question(text) != msg::IDYES)
         return;
-    const QSqlError error = layouts::ClearLevel(m_dm.conn, { fileNr(), CurGroupNo, CurSubgroupNo });
-    if (error.isValid())
+    QSqlError error;
+    if (!layouts::ClearLevel(m_dm.conn, { fileNr(), CurGroupNo, CurSubgroupNo }, &error))
         ShowDbError(error);
     LoadGroupKeys(CurGroupNo, CurSubgroupNo, 1);
 }

@@ -340,9 +340,9 @@ void TFrmPresetKey::FormShow()
         cboFileListChange();
     }
     RS_Tare->reload();
-    const QSqlError seeded = presetkeys::SeedFunKeys(m_dm.conn);
-    if (seeded.isValid())
-        ShowDbError(seeded);
+    QSqlError seedError;
+    if (!presetkeys::SeedFunKeys(m_dm.conn, &seedError))
+        ShowDbError(seedError);
     RS_Other->reload();
 
     const auto type = presetkeys::FindKeyboardType(m_dm.conn, KeyBoardType);
@@ -450,6 +450,7 @@ void TFrmPresetKey::TilePlus(int layer, int showType)
     if (!db.transaction())
         return ShowDbError(db.lastError());
     QSqlError error;
+    bool saved = true;
     for (int r : rows) {
         TPresetKey *k = key(row, col);
         if (!k)
@@ -463,16 +464,16 @@ void TFrmPresetKey::TilePlus(int layer, int showType)
         l.suffix.clear();
         setLayer(k, layer, l);
         k->SaveFFontSize(m_dm.PresetKeyFontSize);
-        error = presetkeys::SaveKeyLayer(db, m_fileNr, layerOf(k, layer), true);
-        if (error.isValid())
+        saved = presetkeys::SaveKeyLayer(db, m_fileNr, layerOf(k, layer), true, &error);
+        if (!saved)
             break;
         if (++col > m_cols) {
             col = 1;
             ++row;
         }
     }
-    if (error.isValid() || !db.commit()) {
-        if (!error.isValid())
+    if (!saved || !db.commit()) {
+        if (saved)
             error = db.lastError();
         db.rollback();
         ShowDbError(error);
@@ -747,16 +748,15 @@ void TFrmPresetKey::KeyDblClick(TPresetKey *k, int layer)
 
 void TFrmPresetKey::SaveKeyLayer(TPresetKey *k, int layer)
 {
-    const QSqlError error = presetkeys::SaveKeyLayer(m_dm.conn, m_fileNr, layerOf(k, layer));
-    if (error.isValid())
+    QSqlError error;
+    if (!presetkeys::SaveKeyLayer(m_dm.conn, m_fileNr, layerOf(k, layer), false, &error))
         ShowDbError(error);
 }
 
 void TFrmPresetKey::DeleteKeyLayer(TPresetKey *k, int layer)
 {
-    const QSqlError error =
-            presetkeys::DeleteKeyLayer(m_dm.conn, m_fileNr, k->Row(), k->Col(), layer);
-    if (error.isValid())
+    QSqlError error;
+    if (!presetkeys::DeleteKeyLayer(m_dm.conn, m_fileNr, k->Row(), k->Col(), layer, &error))
         ShowDbError(error);
 }
 

@@ -200,18 +200,17 @@ void TFrmPresetkeyList::btnModifyClick()
     // Whatever the dialog's outcome: the file's keys are fitted to the row as it stands now.
     if (!hasCurrentFile())
         return;
-    const QSqlError error = presetkeys::FitKeysToFile(
-            m_dm.conn, currentFileNr(), currentValue(QStringLiteral("presetkeylayernum")).toInt(),
-            oldType, currentValue(QStringLiteral("keyboardtype")).toString());
-    if (error.isValid())
+    QSqlError error;
+    if (!presetkeys::FitKeysToFile(m_dm.conn, currentFileNr(),
+                                   currentValue(QStringLiteral("presetkeylayernum")).toInt(),
+                                   oldType, currentValue(QStringLiteral("keyboardtype")).toString(),
+                                   &error))
         ShowDbError(error);
 }
 
 void TFrmPresetkeyList::btnDeleteClick()
 {
-    deleteCurrentFile(
-            QStringLiteral("确认要删除当前预置键信息吗？"),
-            [](QSqlDatabase &db, qint64 fileNr) { return presetkeys::DeleteFileKeys(db, fileNr); });
+    deleteCurrentFile(QStringLiteral("确认要删除当前预置键信息吗？"), presetkeys::DeleteFileKeys);
 }
 
 void TFrmPresetkeyList::btnEditPresetKeyClick()
@@ -219,8 +218,8 @@ void TFrmPresetkeyList::btnEditPresetKeyClick()
     if (!hasCurrentFile())
         return;
     if (currentValue(QStringLiteral("presetkeylayernum")).toInt() == 1) {
-        const QSqlError error = presetkeys::DeleteSecondLayer(m_dm.conn, currentFileNr());
-        if (error.isValid())
+        QSqlError error;
+        if (!presetkeys::DeleteSecondLayer(m_dm.conn, currentFileNr(), &error))
             return ShowDbError(error);
     }
     TFrmPresetKey editor(m_dm, this);

@@ -128,7 +128,7 @@ void copyRow(std::string &out, const PluRecord &r)
     out += '\n';
 }
 
-QString copyIn(PGconn *pg, const QByteArray &sql, const std::string &data)
+bool copyIn(PGconn *pg, const QByteArray &sql, const std::string &data)
 {
     return pgcopy::copyIn(pg, sql.constData(), data.data(), data.size());
 }
@@ -247,14 +247,12 @@ private:
                 s += (c ? ", " : "") + QByteArray(ColumnNames[std::size_t(c)]);
             return s;
         }();
-        if (!inserts.empty()
-            && !copyIn(m_pg, "copy pluinfo (" + columns + ") from stdin", inserts).isEmpty())
+        if (!inserts.empty() && !copyIn(m_pg, "copy pluinfo (" + columns + ") from stdin", inserts))
             return false;
         if (!updates.empty()) {
             if (!m_stageReady)
                 return false;
-            if (!copyIn(m_pg, "copy plu_import_stage (" + columns + ") from stdin", updates)
-                         .isEmpty())
+            if (!copyIn(m_pg, "copy plu_import_stage (" + columns + ") from stdin", updates))
                 return false;
             QString set;
             for (int c = ColEAN; c < ColumnCount; ++c)

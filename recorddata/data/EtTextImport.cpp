@@ -37,8 +37,8 @@ QString insertSql(int rows)
     return sql + QStringLiteral(" returning id, etnr");
 }
 
-// COPY ... FROM STDIN of rows; empty on success, else the server's message.
-QString copyIn(PGconn *pg, const QByteArray &rows)
+// COPY ... FROM STDIN of rows; false when they were not stored.
+bool copyIn(PGconn *pg, const QByteArray &rows)
 {
     return pgcopy::copyIn(pg,
                           "copy extracttext (filenr, etnr, ettext1, ettext2, ettext3, "
@@ -197,7 +197,7 @@ private:
                 }
                 rows += '\n';
             }
-            return copyIn(pg, rows).isEmpty();
+            return copyIn(pg, rows);
         }
         return runInsert(q, inserts);
     }

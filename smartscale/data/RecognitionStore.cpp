@@ -305,21 +305,25 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
             return false;
         }
         runError.clear();
-        if (!inserts.empty())
-            runError = pgcopy::copyIn(pg, "copy aipluinfo (" + columns + ") from stdin",
-                                      inserts.data(), inserts.size());
-        if (runError.isEmpty() && !updates.empty()) {
-            if (!stageReady)
+        bool ran = inserts.empty()
+                || pgcopy::copyIn(pg, "copy aipluinfo (" + columns + ") from stdin", inserts.data(),
+                                  inserts.size(), &runError);
+        if (ran && !updates.empty()) {
+            if (!stageReady) {
                 runError = QStringLiteral("no staging table");
-            else
-                runError = pgcopy::copyIn(pg, "copy recognition_stage (" + columns + ") from stdin",
-                                          updates.data(), updates.size());
-            if (runError.isEmpty()
+                ran = false;
+            } else {
+                ran = pgcopy::copyIn(pg, "copy recognition_stage (" + columns + ") from stdin",
+                                     updates.data(), updates.size(), &runError);
+            }
+            if (ran
                 && (!mark.exec(updateFromStage)
-                    || !mark.exec(QStringLiteral("truncate recognition_stage"))))
+                    || !mark.exec(QStringLiteral("truncate recognition_stage")))) {
                 runError = mark.lastError().text();
+                ran = false;
+            }
         }
-        if (!runError.isEmpty()) {
+        if (!ran) {
             mark.exec(QStringLiteral("rollback to savepoint recognition_run"));
             mark.exec(QStringLiteral("release savepoint recognition_run"));
             return false;
