@@ -7,11 +7,13 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <atomic>
 #include <chrono>
@@ -61,6 +63,51 @@ private slots:
         QCOMPARE(m_list->currentRow(), 0);
         // A field that is selected but not shown is still readable.
         QCOMPARE(m_list->currentValue("secret").toString(), QString("s1"));
+    }
+
+    // A list page stacks its rows above the grid, the count footer under the grid and its own
+    // rows below; a screen's button row takes layouts (stacked fields) between its buttons, and
+    // a screen may have no footer.
+    void layoutsKeepTheirOrder()
+    {
+        QWidget page;
+        auto *view = new QTableView(&page);
+        grid::ListScreen list(view, m_db);
+        list.setColumns({ { "name", "品名" } });
+        list.setQuery("select id, name from goods", {}, "id");
+        auto *chooser = new QLabel("file", &page);
+        auto *find = new QPushButton("find", &page);
+        auto *search = new QHBoxLayout;
+        search->addWidget(find);
+        auto *below = new QPushButton("below", &page);
+        QLabel *count = grid::layOutListPage(&page, { chooser, search, nullptr }, &list, { below });
+        page.resize(400, 400);
+        page.show();
+        QVERIFY(list.reload());
+        QCOMPARE(count->objectName(), QString("lblCount"));
+        QCOMPARE(count->text(), QString("4"));
+        const QList<QWidget *> down = { chooser, find, view, count, below };
+        for (qsizetype i = 1; i < down.size(); ++i)
+            QVERIFY2(down[i - 1]->geometry().bottom() < down[i]->y(),
+                     qPrintable(QString::number(i)));
+
+        QWidget screen;
+        auto *first = new QPushButton("first", &screen);
+        auto *upper = new QLabel("upper", &screen);
+        auto *lower = new QLabel("lower", &screen);
+        auto *last = new QPushButton("last", &screen);
+        auto *stacked = new QVBoxLayout;
+        stacked->addWidget(upper);
+        stacked->addWidget(lower);
+        auto *body = new QTableView(&screen);
+        grid::layOutListScreen(&screen, { first, stacked, last }, body, nullptr);
+        screen.resize(600, 400);
+        screen.show();
+        QVERIFY(first->geometry().right() < upper->x() && upper->x() == lower->x());
+        QVERIFY(upper->geometry().right() < last->x() && upper->y() < lower->y());
+        QVERIFY(lower->geometry().bottom() < body->y());
+        QCOMPARE(body->geometry().bottom(),
+                 screen.height() - 1 - screen.layout()->contentsMargins().bottom());
     }
 
     void titleClickSorts()

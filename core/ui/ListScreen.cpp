@@ -596,27 +596,66 @@ QLabel *addCountFooter(QBoxLayout *layout, QWidget *parent)
     return count;
 }
 
-QLabel *layOutListScreen(QWidget *screen, std::initializer_list<QWidget *> bar, ListScreen *list)
+void ScreenPiece::addTo(QBoxLayout *layout) const
 {
-    layOutListScreen(screen, bar, list->view(), nullptr);
-    QLabel *count = addCountFooter(static_cast<QBoxLayout *>(screen->layout()), screen);
+    if (m_widget)
+        layout->addWidget(m_widget);
+    else if (m_layout)
+        layout->addLayout(m_layout);
+}
+
+namespace {
+
+QHBoxLayout *buttonRow(std::initializer_list<ScreenPiece> bar)
+{
+    auto *row = new QHBoxLayout;
+    for (const ScreenPiece &piece : bar)
+        piece.addTo(row);
+    row->addStretch();
+    return row;
+}
+
+QVBoxLayout *stackAbove(QWidget *page, std::initializer_list<ScreenPiece> above, QWidget *body)
+{
+    auto *layout = new QVBoxLayout(page);
+    for (const ScreenPiece &piece : above)
+        piece.addTo(layout);
+    layout->addWidget(body);
+    return layout;
+}
+
+} // namespace
+
+QLabel *layOutListScreen(QWidget *screen, std::initializer_list<ScreenPiece> bar, ListScreen *list)
+{
+    return layOutListPage(screen, { buttonRow(bar) }, list);
+}
+
+QHBoxLayout *layOutListScreen(QWidget *screen, std::initializer_list<ScreenPiece> bar,
+                              QWidget *body, ScreenPiece footer)
+{
+    QHBoxLayout *row = buttonRow(bar);
+    layOutListPage(screen, { row }, body, { footer });
+    return row;
+}
+
+QLabel *layOutListPage(QWidget *page, std::initializer_list<ScreenPiece> above, ListScreen *list,
+                       std::initializer_list<ScreenPiece> below)
+{
+    QVBoxLayout *layout = stackAbove(page, above, list->view());
+    QLabel *count = addCountFooter(layout, page);
     list->setCountLabel(count);
+    for (const ScreenPiece &piece : below)
+        piece.addTo(layout);
     return count;
 }
 
-QHBoxLayout *layOutListScreen(QWidget *screen, std::initializer_list<QWidget *> bar, QWidget *body,
-                              QWidget *footer)
+void layOutListPage(QWidget *page, std::initializer_list<ScreenPiece> above, QWidget *body,
+                    std::initializer_list<ScreenPiece> below)
 {
-    auto *row = new QHBoxLayout;
-    for (QWidget *w : bar)
-        row->addWidget(w);
-    row->addStretch();
-    auto *layout = new QVBoxLayout(screen);
-    layout->addLayout(row);
-    layout->addWidget(body);
-    if (footer)
-        layout->addWidget(footer);
-    return row;
+    QVBoxLayout *layout = stackAbove(page, above, body);
+    for (const ScreenPiece &piece : below)
+        piece.addTo(layout);
 }
 
 ListScreen::ListScreen(QTableView *view, QSqlDatabase db, QObject *parent)

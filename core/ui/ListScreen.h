@@ -29,6 +29,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -38,6 +39,7 @@
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
 class QTableView;
 class QWidget;
 
@@ -149,15 +151,40 @@ private:
 QLabel *addCountFooter(QBoxLayout *layout, QWidget *parent);
 
 class ListScreen;
+
+// One item of a list screen's rows: a control, or a layout of the screen's own (filter fields
+// stacked in the button row, a footer of several labels). nullptr adds nothing.
+class ScreenPiece
+{
+public:
+    ScreenPiece(QWidget *widget) : m_widget(widget) { }
+    ScreenPiece(QLayout *layout) : m_layout(layout) { }
+    ScreenPiece(std::nullptr_t) { }
+
+    void addTo(QBoxLayout *layout) const;
+
+private:
+    QWidget *m_widget = nullptr;
+    QLayout *m_layout = nullptr;
+};
+
 // The layout of a list screen: a row of its buttons (and any other controls of the row) at the
 // left, the list's grid, then the footer "小计" with the count, which follows the list's reads.
 // Returns the count label.
-QLabel *layOutListScreen(QWidget *screen, std::initializer_list<QWidget *> bar, ListScreen *list);
+QLabel *layOutListScreen(QWidget *screen, std::initializer_list<ScreenPiece> bar, ListScreen *list);
 // The same for a body that is not one list's grid (a picture table, tabs of lists) and a footer
 // of the screen's own (totals), or none (nullptr). Returns the button row, for controls added
 // later before its stretch.
-QHBoxLayout *layOutListScreen(QWidget *screen, std::initializer_list<QWidget *> bar, QWidget *body,
-                              QWidget *footer);
+QHBoxLayout *layOutListScreen(QWidget *screen, std::initializer_list<ScreenPiece> bar,
+                              QWidget *body, ScreenPiece footer);
+// The layout of a list that is part of a screen (a tab page, a side pane, a chooser dialog):
+// rows of the whole width above the grid (a file chooser, a search row), the list's grid, the
+// footer "小计" with the count, then rows below it (buttons). Returns the count label.
+QLabel *layOutListPage(QWidget *page, std::initializer_list<ScreenPiece> above, ListScreen *list,
+                       std::initializer_list<ScreenPiece> below = {});
+// The same for a grid whose footer is the page's own (a selection count with its buttons).
+void layOutListPage(QWidget *page, std::initializer_list<ScreenPiece> above, QWidget *body,
+                    std::initializer_list<ScreenPiece> below);
 
 class ListScreen : public QObject
 {

@@ -15,31 +15,24 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QVBoxLayout>
 
 TFrmUserInfo::TFrmUserInfo(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmUserInfo"));
-    auto *lay = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    const auto button = [this, bar](const char *name, const QString &text) {
+    const auto button = [this](const char *name, const QString &text) {
         QPushButton *b = form::button(this, name, text);
         b->setMinimumSize(80, 32);
-        bar->addWidget(b);
         return b;
     };
     btnAppend = button("btnAppend", QStringLiteral("添加"));
     btnModify = button("btnModify", QStringLiteral("修改"));
     btnDelete = button("btnDelete", QStringLiteral("删除"));
     btnPrint = button("btnPrint", QStringLiteral("打印"));
-    bar->addStretch(1);
-    lay->addLayout(bar);
 
     gridUserInfo = form::named(new QTableView(this), "gridUserInfo");
     gridUserInfo->setSelectionMode(QAbstractItemView::SingleSelection);
     gridUserInfo->verticalHeader()->setDefaultSectionSize(22);
     gridUserInfo->horizontalHeader()->setStretchLastSection(true);
-    lay->addWidget(gridUserInfo, 1);
 
     // Footer: the static text under the names, the row count under the notes.
     auto *footer = new QHBoxLayout;
@@ -48,7 +41,8 @@ TFrmUserInfo::TFrmUserInfo(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     footer->addWidget(lblSubtotal);
     footer->addWidget(lblRowCount);
     footer->addStretch(1);
-    lay->addLayout(footer);
+    grid::layOutListScreen(this, { btnAppend, btnModify, btnDelete, btnPrint }, gridUserInfo,
+                           footer);
 
     m_list = new grid::ListScreen(gridUserInfo, m_dm.conn, this);
     // The list is not sorted by title clicks.

@@ -74,16 +74,12 @@ TFrmLayoutPlu::TFrmLayoutPlu(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     btnSelAll1 = form::button(left, "btnSelAll1", QStringLiteral("全部选中"));
     btnSelAll2 = form::button(left, "btnSelAll2", QStringLiteral("全部不选"));
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(new QLabel(QStringLiteral("商品数据文件"), left));
-    leftLayout->addWidget(cboFileList);
-    leftLayout->addWidget(grid, 1);
-    RS_Plu->setCountLabel(grid::addCountFooter(leftLayout, left));
     auto *selRow = new QHBoxLayout;
     selRow->addWidget(btnSelAll1);
     selRow->addWidget(btnSelAll2);
-    leftLayout->addLayout(selRow);
+    grid::layOutListPage(left, { new QLabel(QStringLiteral("商品数据文件"), left), cboFileList },
+                         RS_Plu, { selRow });
+    left->layout()->setContentsMargins(0, 0, 0, 0);
 
     // Right side: commands, group bar, keys, pages.
     Button7 = form::button(this, "Button7", QStringLiteral("清空组内布局"));

@@ -154,12 +154,9 @@ TFrmPresetKey::TFrmPresetKey(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
     pluBottom->addStretch();
     pluBottom->addWidget(btnSelAll1);
     pluBottom->addWidget(btnSelAll2);
-    auto *pluLayout = new QVBoxLayout(pluTab);
-    pluLayout->addWidget(new QLabel(QStringLiteral("商品数据文件"), pluTab));
-    pluLayout->addWidget(cboFileList);
-    pluLayout->addLayout(search);
-    pluLayout->addWidget(grid);
-    pluLayout->addLayout(pluBottom);
+    grid::layOutListPage(
+            pluTab, { new QLabel(QStringLiteral("商品数据文件"), pluTab), cboFileList, search },
+            grid, { pluBottom });
 
     gridTare = form::named(new QTableView(tareTab), "gridTare");
     RS_Tare = new grid::ListScreen(gridTare, m_dm.conn, this);
@@ -167,9 +164,7 @@ TFrmPresetKey::TFrmPresetKey(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
                           { QStringLiteral("tarevalue"), QStringLiteral("皮重值(g)"), true } });
     RS_Tare->setQuery(QStringLiteral("select tarenr, tarevalue, id from tareinfo"), {},
                       QStringLiteral("tarenr"));
-    auto *tareLayout = new QVBoxLayout(tareTab);
-    tareLayout->addWidget(gridTare);
-    RS_Tare->setCountLabel(grid::addCountFooter(tareLayout, tareTab));
+    grid::layOutListPage(tareTab, {}, RS_Tare);
 
     gridFunList = form::named(new QTableView(funTab), "gridFunList");
     RS_Other = new grid::ListScreen(gridFunList, m_dm.conn, this);
@@ -179,9 +174,7 @@ TFrmPresetKey::TFrmPresetKey(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
               { QStringLiteral("keydesc"), QStringLiteral("描述"), true } });
     RS_Other->setQuery(QStringLiteral("select keytype, keyvalue, keydesc, id from funkeylist"), {},
                        QStringLiteral("keytype desc, keyvalue"));
-    auto *funLayout = new QVBoxLayout(funTab);
-    funLayout->addWidget(gridFunList);
-    RS_Other->setCountLabel(grid::addCountFooter(funLayout, funTab));
+    grid::layOutListPage(funTab, {}, RS_Other);
 
     btnDelSel = form::button(this, "btnDelSel", QStringLiteral("清除"));
     btnSortKey = form::button(this, "btnSortKey", QStringLiteral("平铺选中商品"));

@@ -238,21 +238,13 @@ TFrmPluInfo::TFrmPluInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     filterBox->addLayout(radios);
     filterBox->addWidget(edtPluNo);
     filterBox->addWidget(edtPluName);
-    auto *bar = new QHBoxLayout;
-    for (QPushButton *b : { btnAppend, btnModify, btnBatchModify, btnDelete })
-        bar->addWidget(b);
-    bar->addLayout(filterBox);
-    for (QPushButton *b : { btnFilter, btnCancel, btnSelColumn, btnDown, btnPrint, btnSearch })
-        bar->addWidget(b);
     auto *hints = new QVBoxLayout;
     hints->addWidget(hint1);
     hints->addWidget(hint2);
-    bar->addLayout(hints);
-    bar->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(grid, 1);
-    layout->addWidget(StatusBar1);
+    grid::layOutListScreen(this,
+                           { btnAppend, btnModify, btnBatchModify, btnDelete, filterBox, btnFilter,
+                             btnCancel, btnSelColumn, btnDown, btnPrint, btnSearch, hints },
+                           grid, StatusBar1);
 
     connect(btnAppend, &QPushButton::clicked, this, &TFrmPluInfo::btnAppendClick);
     connect(btnModify, &QPushButton::clicked, this, &TFrmPluInfo::btnModifyClick);

@@ -17,7 +17,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace {
 using msg::Caption;
@@ -48,10 +47,7 @@ TFrmSelectScale::TFrmSelectScale(TDM &dm, QWidget *parent) : QDialog(parent), m_
     bottom->addStretch();
     bottom->addWidget(btnConfirm);
     bottom->addWidget(btnCancel);
-    auto *main = new QVBoxLayout(this);
-    main->addWidget(grid1);
-    m_list->setCountLabel(grid::addCountFooter(main, this));
-    main->addLayout(bottom);
+    grid::layOutListPage(this, {}, m_list, { bottom });
     resize(640, 420);
 
     connect(grid1, &QTableView::clicked, this, &TFrmSelectScale::grid1CellClick);
