@@ -162,8 +162,7 @@ void TFrmMain::chkShowTransDialogClick()
 void TFrmMain::chkAutoStartClick()
 {
     if (!servers::Autostart(autostartName).setRegistered(programPath, chkAutoStart->isChecked()))
-        msg::show(QStringLiteral("程序自启动参数保存失败！"), msg::Caption,
-                  msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("程序自启动参数保存失败！"), msg::Caption, msg::InfoBox);
 }
 
 void TFrmMain::btnExitClick()

@@ -32,12 +32,12 @@ namespace {
 
 void warn(const QString &text)
 {
-    msg::show(text, msg::Caption, msg::MB_ICONWARNING);
+    msg::show(text, msg::Caption, msg::WarningBox);
 }
 
 void info(const QString &text)
 {
-    msg::show(text, msg::Caption, msg::MB_ICONINFORMATION);
+    msg::show(text, msg::Caption, msg::InfoBox);
 }
 
 const QStringList DataFormats{ QStringLiteral("Korvane商品数据标准格式文本"),

@@ -28,9 +28,9 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception &e) {
-            msg::show(QString::fromLocal8Bit(e.what()), applicationName(), msg::MB_ICONERROR);
+            msg::show(QString::fromLocal8Bit(e.what()), applicationName(), msg::ErrorBox);
         } catch (...) {
-            msg::show(QString(), applicationName(), msg::MB_ICONERROR);
+            msg::show(QString(), applicationName(), msg::ErrorBox);
         }
         return false;
     }
@@ -73,9 +73,9 @@ int main(int argc, char *argv[])
         DM_SearchScale = nullptr;
         return rc;
     } catch (const std::exception &e) {
-        msg::show(QString::fromLocal8Bit(e.what()), app.applicationName(), msg::MB_ICONERROR);
+        msg::show(QString::fromLocal8Bit(e.what()), app.applicationName(), msg::ErrorBox);
     } catch (...) {
-        msg::show(QString(), app.applicationName(), msg::MB_ICONERROR);
+        msg::show(QString(), app.applicationName(), msg::ErrorBox);
     }
     return 1;
 }

@@ -24,10 +24,13 @@ constexpr int IconMask = 0xF0;
 
 enum Result : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 
-// The flags of the three boxes the screens show: information, warning, a yes/no question.
+// The flags of the boxes the screens show: information, warning, a yes/no question, an error
+// that stops what the user asked for, and a bare note with only an OK button and no icon.
 constexpr int InfoBox = MB_OK | MB_ICONINFORMATION;
 constexpr int WarningBox = MB_OK | MB_ICONWARNING;
 constexpr int QuestionBox = MB_YESNO | MB_ICONQUESTION;
+constexpr int ErrorBox = MB_OK | MB_ICONERROR;
+constexpr int PlainBox = MB_OK;
 
 // The caption of the screens' information, warning and question boxes.
 inline const QString Caption = QStringLiteral("提示");

@@ -215,7 +215,7 @@ bool TDM::DataModuleCreate()
     SheetLibReady = LoadSheetLibrary(AppPath);
     if (!SheetLibReady)
         ShowMsg(QStringLiteral("系统库文件Sheetpull.dll 或 libxl.dll不存在,请检查并修复！"),
-                Caption, msg::MB_ICONWARNING);
+                Caption, msg::WarningBox);
 
     MaxImportColumns = 64;
 
@@ -224,7 +224,7 @@ bool TDM::DataModuleCreate()
 
     if (conn.isOpen()) {
         if (!InitIcmp())
-            ShowMsg(QStringLiteral("电子秤在线检测功能初始化失败！"), Caption, msg::MB_ICONWARNING);
+            ShowMsg(QStringLiteral("电子秤在线检测功能初始化失败！"), Caption, msg::WarningBox);
         TimerCheckConn->start();
         return true;
     }
@@ -234,7 +234,7 @@ bool TDM::DataModuleCreate()
                     + QStringLiteral(
                             "绿色包解压后首次运行前，请先运行【PostgreSql9_3\\install.bat】"
                             "完成数据库初始化配置！"),
-            Caption, msg::MB_ICONWARNING);
+            Caption, msg::WarningBox);
     return false;
 }
 
@@ -383,7 +383,7 @@ bool TDM::CheckDatabase()
     }
     dboutage::note(conn.lastError());
     conn.close();
-    ShowMsg(QStringLiteral("系统数据库访问失败，请在检查后重试！！"), Caption, msg::MB_ICONWARNING);
+    ShowMsg(QStringLiteral("系统数据库访问失败，请在检查后重试！！"), Caption, msg::WarningBox);
     return false;
 }
 
@@ -647,9 +647,9 @@ int TDM::RunWriter(const Writer &writer)
     m_writerError.clear();
     const int result = writer(&m_writerError);
     if (result == -2)
-        ShowMsg(QStringLiteral("临时文件生成失败,请在检查后重试！"), Caption, msg::MB_ICONWARNING);
+        ShowMsg(QStringLiteral("临时文件生成失败,请在检查后重试！"), Caption, msg::WarningBox);
     else if (result == -4) // a price the scale cannot hold: the writer's text names it
-        ShowMsg(m_writerError, Caption, msg::MB_ICONWARNING);
+        ShowMsg(m_writerError, Caption, msg::WarningBox);
     if (result != 0 && !m_writerError.isEmpty())
         qWarning().noquote() << "data file writer:" << m_writerError;
     return result;

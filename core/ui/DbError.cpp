@@ -24,14 +24,14 @@ void ShowDbError(const QSqlError &error)
     // ("server closed the connection", "connection pointer is NULL") go to the log once.
     if (NoteIfOutage(error)) {
         msg::show(QStringLiteral("系统数据库访问失败，请在检查后重试！！"), msg::Caption,
-                  msg::MB_ICONWARNING);
+                  msg::WarningBox);
         return;
     }
     QString detail = error.databaseText().trimmed();
     if (detail.isEmpty())
         detail = error.driverText().trimmed();
     msg::show(QStringLiteral("数据库操作失败，数据未保存，请在检查后重试！\n") + detail,
-              msg::Caption, msg::MB_ICONWARNING);
+              msg::Caption, msg::WarningBox);
 }
 
 bool ExecRowUpdate(QSqlQuery &q, const QString &goneText)
@@ -41,7 +41,7 @@ bool ExecRowUpdate(QSqlQuery &q, const QString &goneText)
         return false;
     }
     if (q.numRowsAffected() == 0) {
-        msg::show(goneText, msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(goneText, msg::Caption, msg::InfoBox);
         return false;
     }
     return true;

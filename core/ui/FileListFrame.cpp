@@ -110,7 +110,7 @@ bool FileListFrame::deleteCurrentFile(const QString &question, const Dependents 
     const QVariant id = List->currentKey();
     const qint64 fileNr = currentFileNr();
     const int row = List->currentRow();
-    if (msg::show(question, msg::Caption, msg::MB_YESNO | msg::MB_ICONQUESTION) != msg::IDYES)
+    if (msg::show(question, msg::Caption, msg::QuestionBox) != msg::IDYES)
         return false;
 
     QSqlDatabase db = m_dm.conn;

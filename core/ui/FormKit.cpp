@@ -48,7 +48,7 @@ namespace {
 
 void infoBox(const QString &text)
 {
-    msg::show(text, msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
+    msg::show(text, msg::Caption, msg::InfoBox);
 }
 
 void refuseTakenFileNr(QLineEdit *edtNo)

@@ -20,7 +20,7 @@ bool complain(QWidget *control, const QString &label, const QString &complaint)
 {
     // Focus first: after the box is closed the caret stands in the offending field.
     control->setFocus();
-    msg::show(label + complaint, Caption, msg::MB_ICONINFORMATION);
+    msg::show(label + complaint, Caption, msg::InfoBox);
     return false;
 }
 

@@ -863,7 +863,7 @@ bool ListScreen::run(Select how, const QVariant &key)
             qWarning().noquote() << "list read failed:" << m_error.text();
         if (m_databaseMessage)
             msg::show(QStringLiteral("系统数据库访问失败，请在检查后重试！！"), msg::Caption,
-                      msg::MB_ICONWARNING);
+                      msg::WarningBox);
     }
     if (m_countLabel)
         m_countLabel->setText(QString::number(rowCount()));

@@ -17,7 +17,7 @@ namespace {
 
 void info(const QString &text)
 {
-    msg::show(text, msg::Caption, msg::MB_ICONINFORMATION);
+    msg::show(text, msg::Caption, msg::InfoBox);
 }
 
 const QString LostUser = QStringLiteral("当前用户信息已丢失，请在检查后重试！");

@@ -144,7 +144,7 @@ void TFrmColumnSelect::btnSaveClick()
                         shown.last() ? QStringLiteral("1") : QStringLiteral("0"));
     }
     if (!ini.loaded() || !ini.save()) {
-        msg::show(QStringLiteral("列选信息保存失败!"), msg::Caption, msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("列选信息保存失败!"), msg::Caption, msg::InfoBox);
         return;
     }
     if (TargetGrid) {

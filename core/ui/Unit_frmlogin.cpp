@@ -62,13 +62,12 @@ void TFrmLogin::btnLoginClick()
     q.prepare(QStringLiteral("select id, usrpwd from userinfo where usrname = :name order by id"));
     q.bindValue(QStringLiteral(":name"), name);
     if (!q.exec()) {
-        m_dm.ShowMsg(q.lastError().text(), QStringLiteral("错误"), msg::MB_ICONERROR);
+        m_dm.ShowMsg(q.lastError().text(), QStringLiteral("错误"), msg::ErrorBox);
         return;
     }
     if (!q.next()) {
         edtUserName->setFocus();
-        m_dm.ShowMsg(QStringLiteral("用户名不存在，请重新输入！"), msg::Caption,
-                     msg::MB_ICONINFORMATION);
+        m_dm.ShowMsg(QStringLiteral("用户名不存在，请重新输入！"), msg::Caption, msg::InfoBox);
         return;
     }
     const int id = q.value(0).toInt();
@@ -76,8 +75,7 @@ void TFrmLogin::btnLoginClick()
     q.finish();
     if (!pwhash::verifyPassword(password, stored)) {
         edtPwd->setFocus();
-        m_dm.ShowMsg(QStringLiteral("密码不正确，请重新输入！"), msg::Caption,
-                     msg::MB_ICONINFORMATION);
+        m_dm.ShowMsg(QStringLiteral("密码不正确，请重新输入！"), msg::Caption, msg::InfoBox);
         return;
     }
     if (pwhash::isLegacyPlain(stored)) {

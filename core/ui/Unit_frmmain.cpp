@@ -297,9 +297,7 @@ void TFrmMain::resizeEvent(QResizeEvent *event)
 
 void TFrmMain::closeEvent(QCloseEvent *event)
 {
-    if (m_dm.ShowMsg(QStringLiteral("确认要退出程序吗？"), Caption,
-                     msg::MB_YESNO | msg::MB_ICONQUESTION)
-        == msg::IDYES)
+    if (m_dm.ShowMsg(QStringLiteral("确认要退出程序吗？"), Caption, msg::QuestionBox) == msg::IDYES)
         event->accept();
     else
         event->ignore();
@@ -324,7 +322,7 @@ QWidget *TFrmMain::OpenFrameInTab(QWidget *frame, const QString &caption, screen
         return nullptr; // the screen is not part of this build yet
     if (MyPageControl->count() >= MaxTabs) {
         m_dm.ShowMsg(QStringLiteral("打开的标签页太多，请先关闭不需要使用的!"), Caption,
-                     msg::MB_ICONINFORMATION);
+                     msg::InfoBox);
         return nullptr;
     }
     auto *sheet = new QWidget;
@@ -587,7 +585,7 @@ void TFrmMain::btnSysConfigClick()
 void TFrmMain::btnLblEditClick()
 {
     startProgram(QStringLiteral("Tagsmith/Tagsmith"),
-                 QStringLiteral("标签编辑器程序【Tagsmith.exe】未找到！"), msg::MB_ICONINFORMATION);
+                 QStringLiteral("标签编辑器程序【Tagsmith.exe】未找到！"), msg::InfoBox);
 }
 
 void TFrmMain::btnIPAddressClick()
@@ -623,14 +621,14 @@ void TFrmMain::btnUpgradeFirmwareClick()
 {
     startProgram(QStringLiteral("Burnway"),
                  QStringLiteral("秤内程序更新模块【Burnway】不存在，请从官方网站重新下载！"),
-                 msg::MB_ICONWARNING);
+                 msg::WarningBox);
 }
 
 void TFrmMain::btnRemoteControlClick()
 {
     startProgram(QStringLiteral("Farpanel"),
                  QStringLiteral("条码秤远程控制模块【Farpanel】不存在，请从官方网站重新下载！"),
-                 msg::MB_ICONWARNING);
+                 msg::WarningBox);
 }
 
 void TFrmMain::btnUserManageClick()
@@ -643,7 +641,7 @@ void TFrmMain::btnUserManageClick()
     }
     m_dm.ShowMsg(QStringLiteral("用户管理功能仅[") + m_dm.AdminName().toUpper()
                          + QStringLiteral("]用户才有权操作！"),
-                 Caption, msg::MB_ICONINFORMATION);
+                 Caption, msg::InfoBox);
 }
 
 void TFrmMain::btnChangePwdClick()

@@ -105,8 +105,7 @@ void TFrmUserInfo::btnDeleteClick()
     if (!m_list->isOpen() || m_list->rowCount() == 0 || m_list->currentRow() < 0)
         return;
     const QVariant id = m_list->currentKey();
-    if (m_dm.ShowMsg(QStringLiteral("确认要删除当前记录吗？"), msg::Caption,
-                     msg::MB_YESNO | msg::MB_ICONQUESTION)
+    if (m_dm.ShowMsg(QStringLiteral("确认要删除当前记录吗？"), msg::Caption, msg::QuestionBox)
         != msg::IDYES)
         return;
     // By key, and never the reserved administrator (he is not listed, but the key may be

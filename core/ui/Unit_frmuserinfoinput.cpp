@@ -19,7 +19,7 @@ namespace {
 
 void info(const QString &text)
 {
-    msg::show(text, msg::Caption, msg::MB_ICONINFORMATION);
+    msg::show(text, msg::Caption, msg::InfoBox);
 }
 
 } // namespace

@@ -26,7 +26,7 @@ const form::SqlName *knownTable(const QString &listTable)
 
 void info(const QString &text)
 {
-    msg::show(text, msg::Caption, msg::MB_ICONINFORMATION);
+    msg::show(text, msg::Caption, msg::InfoBox);
 }
 
 } // namespace

@@ -18,12 +18,12 @@ using msg::Caption;
 
 void info(const QString &text)
 {
-    msg::show(text, Caption, msg::MB_ICONINFORMATION);
+    msg::show(text, Caption, msg::InfoBox);
 }
 
 bool ask(const QString &text)
 {
-    return msg::show(text, Caption, msg::MB_YESNO | msg::MB_ICONQUESTION) == msg::IDYES;
+    return msg::show(text, Caption, msg::QuestionBox) == msg::IDYES;
 }
 
 // Copies a file over an existing one. The old file is replaced only once the copy is whole

@@ -23,7 +23,7 @@ using msg::Caption;
 
 void info(const QString &text)
 {
-    msg::show(text, Caption, msg::MB_ICONINFORMATION);
+    msg::show(text, Caption, msg::InfoBox);
 }
 } // namespace
 

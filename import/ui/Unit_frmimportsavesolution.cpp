@@ -45,14 +45,14 @@ void TFrmImportSaveSolution::btnSaveClick()
     const QString name = edtSolutionName->text().trimmed();
     const QString &caption = msg::Caption;
     if (name.isEmpty()) {
-        msg::show(QStringLiteral("导入方案名称不能为空！"), caption, msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("导入方案名称不能为空！"), caption, msg::InfoBox);
         edtSolutionName->setFocus();
         return;
     }
     // The name becomes a file name inside Import/: no folder parts.
     if (!importsln::isSafeSolutionName(name)) {
         msg::show(QStringLiteral("导入方案名称不能包含“/”、“\\”或控制字符！"), caption,
-                  msg::MB_ICONINFORMATION);
+                  msg::InfoBox);
         edtSolutionName->setFocus();
         return;
     }
@@ -61,7 +61,7 @@ void TFrmImportSaveSolution::btnSaveClick()
         entries << cboImportSolution->itemText(i);
     if (importsln::indexOfSolution(entries, name) >= 0
         && msg::show(QStringLiteral("当前输入的方案名称已存在，是否覆盖？"), caption,
-                     msg::MB_YESNO | msg::MB_ICONQUESTION)
+                     msg::QuestionBox)
                 != msg::IDYES) {
         edtSolutionName->setFocus();
         return;

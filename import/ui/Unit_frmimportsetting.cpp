@@ -492,11 +492,11 @@ void TFrmImportSetting::btnNextClick()
                                             : gbkOf(edtOtherSeparator->text().trimmed());
             const bool exists = QFileInfo(file).isFile();
             if (Mode == 1 && !exists) {
-                msg::show(QStringLiteral("文件不存在 或 访问失败！"), plainCaption, msg::MB_OK);
+                msg::show(QStringLiteral("文件不存在 或 访问失败！"), plainCaption, msg::PlainBox);
                 return;
             }
             if (m_separator.empty()) {
-                msg::show(QStringLiteral("分隔符不能为空！"), plainCaption, msg::MB_OK);
+                msg::show(QStringLiteral("分隔符不能为空！"), plainCaption, msg::PlainBox);
                 return;
             }
             if (exists) {
@@ -513,12 +513,12 @@ void TFrmImportSetting::btnNextClick()
             m_separator = ",";
             const bool exists = QFileInfo(file).isFile();
             if (Mode == 1 && !exists) {
-                msg::show(QStringLiteral("文件不存在 或 访问失败！"), plainCaption, msg::MB_OK);
+                msg::show(QStringLiteral("文件不存在 或 访问失败！"), plainCaption, msg::PlainBox);
                 return;
             }
             if (exists) {
                 if (!ReadSheetExample(file, startRow - 1)) {
-                    msg::show(QStringLiteral("文件访问失败！"), plainCaption, msg::MB_OK);
+                    msg::show(QStringLiteral("文件访问失败！"), plainCaption, msg::PlainBox);
                     return;
                 }
                 memExample1->setPlainText(memTxt->toPlainText());
@@ -569,8 +569,7 @@ void TFrmImportSetting::btnSelFileClick()
         edtFileName->setText(path);
     }
     if (!QFileInfo(path).isFile()) {
-        msg::show(QStringLiteral("所选文件不存在，请在检查后重试！"), msg::Caption,
-                  msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("所选文件不存在，请在检查后重试！"), msg::Caption, msg::InfoBox);
         return;
     }
     if (m_fileFormat == 0) {
@@ -762,8 +761,7 @@ bool TFrmImportSetting::SaveImportSolution(const QString &name)
     }
     // A file that cannot be written is said so; the name is listed only once it is on disk.
     if (!writeSolutionFile(m_appPath, name, s)) {
-        msg::show(QStringLiteral("导入方案保存失败，请在检查后重试！"), msg::Caption,
-                  msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("导入方案保存失败，请在检查后重试！"), msg::Caption, msg::InfoBox);
         return false;
     }
     QStringList entries;
@@ -774,8 +772,7 @@ bool TFrmImportSetting::SaveImportSolution(const QString &name)
         entries << name;
     }
     if (!saveSolutionList(m_appPath, entries)) {
-        msg::show(QStringLiteral("方案列表保存失败，请在检查后重试！"), msg::Caption,
-                  msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("方案列表保存失败，请在检查后重试！"), msg::Caption, msg::InfoBox);
         return false;
     }
     return true;

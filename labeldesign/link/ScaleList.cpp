@@ -99,8 +99,7 @@ bool ScaleListModel::btnDelClick(int r)
 {
     if (row(r).isFree())
         return false;
-    if (msg::show(QStringLiteral("确定要删除所选择的秤吗?"), Caption,
-                  msg::MB_YESNO | msg::MB_ICONQUESTION)
+    if (msg::show(QStringLiteral("确定要删除所选择的秤吗?"), Caption, msg::QuestionBox)
         != msg::IDYES)
         return false;
     for (int i = r; i < kScaleListRows; ++i)
@@ -129,7 +128,7 @@ void ScaleAddressInput::setSpinPort(int v)
 ScaleAddressInput::Outcome ScaleAddressInput::btnOkClick()
 {
     auto refuse = [](const QString &text) {
-        msg::show(text, Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(text, Caption, msg::InfoBox);
         return Refused;
     };
     if (!validAddress(edtIP))

@@ -181,7 +181,7 @@ bool TDM::DataModuleCreate(const QString &appPath)
     QDir().mkpath(LabelPath + QStringLiteral("默认标签"));
     const QString catalogue = AppPath + QStringLiteral("ElementsList.ini");
     if (!QFileInfo(catalogue).isFile()) {
-        msg::show(MissingCatalogueText, msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(MissingCatalogueText, msg::Caption, msg::InfoBox);
         return false;
     }
     Elements = builtInElements();

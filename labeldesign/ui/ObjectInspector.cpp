@@ -74,7 +74,7 @@ void TfrxObjectInspector::valueEdited(int row)
         modified();
         return;
     }
-    msg::show(error, msg::Caption, msg::MB_ICONERROR);
+    msg::show(error, msg::Caption, msg::ErrorBox);
     m_filling = true;
     m_grid->item(row, 1)->setText(m_list.Value(name));
     m_filling = false;

@@ -96,8 +96,7 @@ void TFrmEditScaleList::done(int result)
     // The file follows the grid whatever the way of closing; a failed write is said.
     QString error;
     if (!m_list.SaveScaleList(&error))
-        msg::show(QStringLiteral("秤列表保存失败！\r\n") + error, msg::Caption,
-                  msg::MB_OK | msg::MB_ICONWARNING);
+        msg::show(QStringLiteral("秤列表保存失败！\r\n") + error, msg::Caption, msg::WarningBox);
     QDialog::done(result);
 }
 

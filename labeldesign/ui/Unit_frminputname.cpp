@@ -68,7 +68,7 @@ void TFrmInputGroupName::btnOkClick()
 {
     GroupName = edtGroupName->text().trimmed();
     if (GroupName.isEmpty()) {
-        msg::show(QStringLiteral("组名不能为空！"), msg::Caption, msg::MB_OK);
+        msg::show(QStringLiteral("组名不能为空！"), msg::Caption, msg::PlainBox);
         edtGroupName->setFocus();
         return;
     }
@@ -78,7 +78,7 @@ void TFrmInputGroupName::btnOkClick()
     }
     if (QFileInfo(m_dm.GroupPath(GroupName)).isDir()
         && msg::show(QStringLiteral("标签组") + GroupName + QStringLiteral("已存在，是否继续？"),
-                     msg::Caption, msg::MB_YESNO | msg::MB_ICONQUESTION)
+                     msg::Caption, msg::QuestionBox)
                 != msg::IDYES)
         return;
     accept();
@@ -134,7 +134,7 @@ void TFrmInputFileName::btnOkClick()
     }
     if (QFileInfo::exists(path)) {
         if (msg::show(QStringLiteral("同名的标签已经存在，是否覆盖?"), msg::Caption,
-                      msg::MB_YESNO | msg::MB_ICONQUESTION)
+                      msg::QuestionBox)
             != msg::IDYES)
             return;
         IsNewName = false;

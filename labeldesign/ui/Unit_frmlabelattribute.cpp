@@ -125,8 +125,7 @@ void TFrmLabelAttribute::btnOkClick()
 {
     const int direction = cboDirection->findText(cboDirection->currentText(), Qt::MatchExactly);
     if (direction < 0) {
-        msg::show(QStringLiteral("标签方向选择错误！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("标签方向选择错误！"), msg::Caption, msg::InfoBox);
         cboDirection->setFocus();
         return;
     }

@@ -715,7 +715,7 @@ void TFrmMain::btnPasteClick()
     const QString error = m_clipboard.PasteClipboard();
     m_workspace->raise();
     if (!error.isEmpty())
-        msg::show(error, msg::Caption, msg::MB_OK | msg::MB_ICONERROR);
+        msg::show(error, msg::Caption, msg::ErrorBox);
     SetModified(true);
     // The pasted elements come at the top-left of the page; they follow the mouse until a
     // press places them.
@@ -968,18 +968,18 @@ void TFrmMain::LoadLabel(const QString &fileName)
     DesignedLabel.LoadErrors.clear();
     try {
         if (!loadLabelFile(DesignedLabel, name) && !askedForName)
-            msg::show(CouldNotLoad, QStringLiteral("Error"), msg::MB_OK | msg::MB_ICONERROR);
+            msg::show(CouldNotLoad, QStringLiteral("Error"), msg::ErrorBox);
     } catch (const std::exception &) {
         DesignedLabel.ClearLabel();
         DesignedLabel.LabelFileName.clear();
         auto *page = new TKorvaneLabelPage(&DesignedLabel);
         page->SetName(QStringLiteral("Label1"));
-        msg::show(CouldNotLoad, QStringLiteral("Error"), msg::MB_OK | msg::MB_ICONERROR);
+        msg::show(CouldNotLoad, QStringLiteral("Error"), msg::ErrorBox);
     }
     if (!DesignedLabel.LoadErrors.isEmpty() && !DesignedLabel.engineOptions.SilentMode)
         msg::show(QStringLiteral("The following error(s) have occured:\r\n")
                           + DesignedLabel.LoadErrors.join(QStringLiteral("\r\n")),
-                  QStringLiteral("Error"), msg::MB_OK | msg::MB_ICONERROR);
+                  QStringLiteral("Error"), msg::ErrorBox);
     DesignedLabel.engineOptions.SilentMode = silent;
     ReloadLabel();
 }
@@ -995,7 +995,7 @@ void TFrmMain::SaveLabel(bool saveAs)
         QString error;
         written = saveLabelFile(DesignedLabel, DesignedLabel.LabelFileName, &error);
         if (!written)
-            msg::show(error, msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+            msg::show(error, msg::Caption, msg::WarningBox);
     }
     addRecentFile(DesignedLabel.LabelFileName);
     UpdateCaption();
@@ -1085,7 +1085,7 @@ bool TFrmMain::saveLibraryTree()
     QString error;
     if (writeLabelList(m_dm.LabelPath + QStringLiteral("Labels.lst"), treeGroups(), &error))
         return true;
-    msg::show(error, msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+    msg::show(error, msg::Caption, msg::WarningBox);
     return false;
 }
 
@@ -1122,8 +1122,7 @@ void TFrmMain::tvLabelDblClick(QTreeWidgetItem *node)
     if (!node || !node->parent())
         return;
     if (!CloseCurrentLabel()) {
-        msg::show(QStringLiteral("当前已打开的标签关闭失败！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("当前已打开的标签关闭失败！"), msg::Caption, msg::InfoBox);
         return;
     }
     ResetLabelIcons();
@@ -1160,8 +1159,7 @@ void TFrmMain::btnSaveClick()
     QTreeWidgetItem *group = selectedGroupNode();
     if (!group) {
         LastSaveDone = false;
-        msg::show(QStringLiteral("请先选择标签组！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("请先选择标签组！"), msg::Caption, msg::InfoBox);
         return;
     }
     TFrmInputFileName dialog(m_dm, this);
@@ -1174,7 +1172,7 @@ void TFrmMain::btnSaveClick()
     QDir().mkpath(m_dm.GroupPath(group->text(0)));
     if (!saveLabelFile(DesignedLabel, dialog.FilePath, &error)) {
         LastSaveDone = false;
-        msg::show(error, msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+        msg::show(error, msg::Caption, msg::WarningBox);
         return;
     }
     DesignedLabel.LabelFileName = dialog.FilePath;
@@ -1229,7 +1227,7 @@ void TFrmMain::menuDelGroupClick()
     const QString group = node->text(0);
     if (msg::show(QStringLiteral("确认要删除选中的标签组【") + group
                           + QStringLiteral("】吗？\r\n组中标签已会将一起被删除，是否继续？"),
-                  msg::Caption, msg::MB_YESNO | msg::MB_ICONQUESTION)
+                  msg::Caption, msg::QuestionBox)
         != msg::IDYES)
         return;
     // The open label of the group goes first, so nothing is left editing a deleted file.
@@ -1247,7 +1245,7 @@ void TFrmMain::menuDelGroupClick()
     if (!m_dm.DeleteFolder(folder)) {
         msg::show(QStringLiteral("标签组【") + group
                           + QStringLiteral("】删除失败，请在检查后重试!"),
-                  msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
+                  msg::Caption, msg::InfoBox);
         return;
     }
     if (LastLabelNode == node || (LastLabelNode && LastLabelNode->parent() == node))
@@ -1263,8 +1261,7 @@ void TFrmMain::menuDelLabelClick()
         return;
     const QString path = labelPathOf(node);
     if (!path.isEmpty() && QFileInfo::exists(path)) {
-        if (msg::show(QStringLiteral("是否删除删除选中的标签？"), msg::Caption,
-                      msg::MB_YESNO | msg::MB_ICONQUESTION)
+        if (msg::show(QStringLiteral("是否删除删除选中的标签？"), msg::Caption, msg::QuestionBox)
             != msg::IDYES)
             return;
         if (CloseCurrentLabel()) {
@@ -1274,8 +1271,7 @@ void TFrmMain::menuDelLabelClick()
             delete node;
         }
     } else {
-        msg::show(QStringLiteral("选中的标签文件不存在！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("选中的标签文件不存在！"), msg::Caption, msg::InfoBox);
         if (LastLabelNode == node)
             LastLabelNode = nullptr;
         delete node;
@@ -1302,7 +1298,7 @@ void TFrmMain::menuCopyAsClick()
         return;
     QString error;
     if (!safesave::replaceFile(dialog.FilePath, source.readAll(), &error)) {
-        msg::show(error, msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+        msg::show(error, msg::Caption, msg::WarningBox);
         return;
     }
     if (!findLabelNode(node->parent(), newName))
@@ -1331,8 +1327,7 @@ void TFrmMain::menuRenameLabelClick()
     QString error;
     if (!source.open(QIODevice::ReadOnly)
         || !safesave::replaceFile(dialog.FilePath, source.readAll(), &error)) {
-        msg::show(error.isEmpty() ? source.errorString() : error, msg::Caption,
-                  msg::MB_OK | msg::MB_ICONWARNING);
+        msg::show(error.isEmpty() ? source.errorString() : error, msg::Caption, msg::WarningBox);
         return;
     }
     source.close();
@@ -1356,8 +1351,7 @@ void TFrmMain::menuExportClick()
     if (!node)
         return;
     if (!node->parent() && node->childCount() == 0) {
-        msg::show(QStringLiteral("当前标签组中没有标签！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("当前标签组中没有标签！"), msg::Caption, msg::InfoBox);
         return;
     }
     choose::FileRequest request = choose::FileRequest::folder(QString());
@@ -1368,11 +1362,11 @@ void TFrmMain::menuExportClick()
         return;
     if (!QFileInfo(folder).isDir()) {
         msg::show(QStringLiteral("目标目录【") + folder + QStringLiteral("】不存在，无法导出！"),
-                  msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+                  msg::Caption, msg::WarningBox);
         return;
     }
     if (msg::show(QStringLiteral("是否确认导出标签到【") + folder + QStringLiteral("】中？"),
-                  msg::Caption, msg::MB_YESNO | msg::MB_ICONQUESTION)
+                  msg::Caption, msg::QuestionBox)
         != msg::IDYES)
         return;
     QList<QTreeWidgetItem *> labels;
@@ -1394,10 +1388,10 @@ void TFrmMain::menuExportClick()
         allCopied = false;
         msg::show(QStringLiteral("标签【") + label->text(0)
                           + QStringLiteral("】导出失败，请在检查后重试！\r\n") + error,
-                  msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+                  msg::Caption, msg::WarningBox);
     }
     if (allCopied)
-        msg::show(QStringLiteral("标签导出完成！"), msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+        msg::show(QStringLiteral("标签导出完成！"), msg::Caption, msg::WarningBox);
 }
 
 void TFrmMain::btnImportClick()
@@ -1418,14 +1412,14 @@ void TFrmMain::btnImportClick()
     const bool existed = !target.isEmpty() && QFileInfo::exists(target);
     if (existed
         && msg::show(QStringLiteral("标签【") + fileName + QStringLiteral("】已存在，是否覆盖？"),
-                     msg::Caption, msg::MB_YESNO | msg::MB_ICONQUESTION)
+                     msg::Caption, msg::QuestionBox)
                 != msg::IDYES)
         return;
     QFile source(chosen);
     if (target.isEmpty() || !source.open(QIODevice::ReadOnly)
         || !safesave::replaceFile(target, source.readAll())) {
         msg::show(QStringLiteral("标签【") + name + QStringLiteral("】导入失败，请在检查后重试！"),
-                  msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+                  msg::Caption, msg::WarningBox);
         return;
     }
     if (!findLabelNode(group, name))
@@ -1451,7 +1445,7 @@ void TFrmMain::btnTransmitClick()
     const QString file = DesignedLabel.LabelFileName;
     if (entries.isEmpty() && file.isEmpty()) {
         msg::show(QStringLiteral("请先在左侧列表中选择要下发的标签组或标签！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONWARNING);
+                  msg::WarningBox);
         return;
     }
     TFrmTrans dialog(m_dm, this);
@@ -1459,7 +1453,7 @@ void TFrmMain::btnTransmitClick()
         // The label as it stands in the designer, whatever its file holds.
         const QString copy = m_dm.AppPath + QStringLiteral("tmplbl.~~");
         if (QString error; !saveLabelFile(DesignedLabel, copy, &error)) {
-            msg::show(error, msg::Caption, msg::MB_OK | msg::MB_ICONERROR);
+            msg::show(error, msg::Caption, msg::ErrorBox);
             return;
         }
         DesignedLabel.LabelFileName = file;
@@ -1481,7 +1475,7 @@ void TFrmMain::btnRetrieveClick()
     QTreeWidgetItem *group = selectedGroupNode();
     if (!group) {
         msg::show(QStringLiteral("请先选择一个标签组用于存放回收到的标签！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+                  msg::InfoBox);
         return;
     }
     TFrmRetrieveLabel dialog(m_dm, this);
@@ -1497,7 +1491,7 @@ void TFrmMain::btnRetrieveClick()
     if (ok)
         msg::show(QStringLiteral("标签回收成功，共[") + QString::number(dialog.ResultNames.size())
                           + QStringLiteral("]张标签！"),
-                  msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
+                  msg::Caption, msg::InfoBox);
 }
 
 } // namespace labelui

@@ -59,9 +59,7 @@ void TFrmRetrieveLabel::LoadScaleList()
 
 void TFrmRetrieveLabel::btnFrmRetrieveClick()
 {
-    auto info = [](const QString &text) {
-        msg::show(text, msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
-    };
+    auto info = [](const QString &text) { msg::show(text, msg::Caption, msg::InfoBox); };
     const int index = cboScaleList->findText(cboScaleList->currentText(), Qt::MatchExactly);
     if (index < 0 || cboScaleList->currentText().isEmpty())
         return info(QStringLiteral("请从列表中选择准备回收数据的秤！"));

@@ -550,7 +550,7 @@ void TFrmSelObjAttrib::positionLeft(QLineEdit *edit)
         controlChanged(edit);
         return;
     }
-    msg::show(BadNumberText, msg::Caption, msg::MB_ICONINFORMATION);
+    msg::show(BadNumberText, msg::Caption, msg::InfoBox);
     edit->setFocus();
 }
 

@@ -33,12 +33,12 @@ void setRow(QTableWidget *grid, int row, const QString &a, const QString &b)
 
 void info(const QString &text)
 {
-    msg::show(text, msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
+    msg::show(text, msg::Caption, msg::InfoBox);
 }
 
 void warn(const QString &text)
 {
-    msg::show(text, msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+    msg::show(text, msg::Caption, msg::WarningBox);
 }
 
 } // namespace

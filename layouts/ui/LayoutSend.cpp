@@ -129,13 +129,12 @@ void UploadPictures(TDM &dm, QWidget *screen, const QString &folder, const Uploa
                     { QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.bmp") });
     dm.WaitPumping(100);
     if (pictures.isEmpty()) {
-        msg::show(QStringLiteral("系统中未检测到图片!"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("系统中未检测到图片!"), msg::Caption, msg::InfoBox);
         return;
     }
     if (!layouts::WritePicList(folder, pictures)) {
         msg::show(QStringLiteral("图片列表文件生成失败，请在检查后重试！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONWARNING);
+                  msg::WarningBox);
         return;
     }
     const QString user = dm.SmartScaleFtpAccount(QString()).user;
@@ -167,7 +166,7 @@ void UploadPictures(TDM &dm, QWidget *screen, const QString &folder, const Uploa
                 addresses, pictures, QStringLiteral("pic.lst"), put, [&] { return dm.CancelFlag; },
                 [&](const QString &line) { panel.log->appendPlainText(line); });
     }
-    msg::show(report.summary, msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
+    msg::show(report.summary, msg::Caption, msg::InfoBox);
     panel.panel->hide();
 }
 

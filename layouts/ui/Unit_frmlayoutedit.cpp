@@ -237,8 +237,7 @@ void TFrmLayoutEdit::btnSelPicClick()
     bool tooLarge = false;
     const QImage preview = ReadPreview(path, PreviewBox, &tooLarge);
     if (preview.isNull() && !tooLarge) {
-        msg::show(QStringLiteral("图片文件无法读取，请重新选择！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONWARNING);
+        msg::show(QStringLiteral("图片文件无法读取，请重新选择！"), msg::Caption, msg::WarningBox);
         return;
     }
     edtPicFileName->setText(path);
@@ -264,8 +263,7 @@ void TFrmLayoutEdit::btnSaveClick()
     }
     const QString name = edtKeyDesc->text().trimmed();
     if (name.isEmpty()) {
-        msg::show(QStringLiteral("名称不能为空!"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("名称不能为空!"), msg::Caption, msg::InfoBox);
         return;
     }
     EditKeyValue = QString::number(value);
@@ -277,7 +275,7 @@ void TFrmLayoutEdit::btnSaveClick()
 
 void TFrmLayoutEdit::ask(const QString &question, Action action)
 {
-    if (msg::show(question, msg::Caption, msg::MB_YESNO | msg::MB_ICONQUESTION) != msg::IDYES)
+    if (msg::show(question, msg::Caption, msg::QuestionBox) != msg::IDYES)
         return;
     EditAction = action;
     accept();

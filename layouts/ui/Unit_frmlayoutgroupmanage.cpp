@@ -188,7 +188,7 @@ void TFrmLayoutGroupManage::btnSaveGroupNameClick()
     const QString name = edtGroupname->text().trimmed();
     if (name.isEmpty()) {
         edtGroupname->setFocus();
-        msg::show(QStringLiteral("组名不能为空！"), msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+        msg::show(QStringLiteral("组名不能为空！"), msg::Caption, msg::WarningBox);
         return;
     }
     QSqlError error;

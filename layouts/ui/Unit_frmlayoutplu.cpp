@@ -49,7 +49,7 @@ const QString NoGroupText = QStringLiteral("请先设置并选择好准备布局
 
 int question(const QString &text)
 {
-    return msg::show(text, msg::Caption, msg::MB_YESNO | msg::MB_ICONQUESTION);
+    return msg::show(text, msg::Caption, msg::QuestionBox);
 }
 
 } // namespace
@@ -225,8 +225,7 @@ void TFrmLayoutPlu::FormShow()
         QDir().mkpath(PicFolder);
     }
     if (PicFolder.isEmpty() || !QFileInfo(PicFolder).isDir()) {
-        msg::show(QStringLiteral("图片目录创建失败，请在检查后重试！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("图片目录创建失败，请在检查后重试！"), msg::Caption, msg::InfoBox);
         return;
     }
     m_folderOk = true;
@@ -398,7 +397,7 @@ bool TFrmLayoutPlu::needsGroup() const
 {
     if (CurGroupNo > 0)
         return false;
-    msg::show(NoGroupText, msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
+    msg::show(NoGroupText, msg::Caption, msg::InfoBox);
     return true;
 }
 
@@ -588,8 +587,7 @@ void TFrmLayoutPlu::btnSortKeyClick()
         return;
     const QList<int> rows = RS_Plu->isOpen() ? RS_Plu->selectedRows() : QList<int>();
     if (rows.isEmpty()) {
-        msg::show(QStringLiteral("请先选择需要平铺的商品!"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("请先选择需要平铺的商品!"), msg::Caption, msg::InfoBox);
         return;
     }
     int first = 0;

@@ -425,8 +425,7 @@ void TFrmPresetKey::TilePlus(int layer, int showType)
 {
     const QList<int> rows = RS_Plu->isOpen() ? RS_Plu->selectedRows() : QList<int>();
     if (rows.isEmpty()) {
-        msg::show(QStringLiteral("请先选择需要平铺的商品!"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("请先选择需要平铺的商品!"), msg::Caption, msg::InfoBox);
         return;
     }
     int row = 1;
@@ -501,7 +500,7 @@ void TFrmPresetKey::SetFontSize(int size)
     ProfileIni ini(m_dm.AppPath + QStringLiteral("config.ini"));
     ini.writeInteger(QStringLiteral("System"), QStringLiteral("PresetKeyFontSize"), size);
     if (!ini.save())
-        msg::show(ini.errorString(), msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+        msg::show(ini.errorString(), msg::Caption, msg::WarningBox);
     if (QAction *item = fontItems.value(size - 8))
         item->setChecked(true);
 }

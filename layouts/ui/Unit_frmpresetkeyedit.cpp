@@ -163,8 +163,7 @@ void TFrmPresetkeyEdit::btnSaveClick()
                                                Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (showType < 0) {
         cboShowType->setFocus();
-        msg::show(QStringLiteral("内容组成项选择错误,请重新选择！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("内容组成项选择错误,请重新选择！"), msg::Caption, msg::InfoBox);
         return;
     }
     KeyValue = valueText;

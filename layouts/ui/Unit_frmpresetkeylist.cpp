@@ -106,7 +106,7 @@ void TFrmPresetkeyList::btnExportClick()
     QString error;
     if (!presetkeys::ExportPresetKeyText(m_dm.conn, path, currentFileNr(), &error)) {
         msg::show(QStringLiteral("预置键导出失败【文件无法访问】！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONWARNING);
+                  msg::WarningBox);
         return;
     }
     msg::show(QStringLiteral("预置键导出成功！"), msg::Caption, InfoBox);

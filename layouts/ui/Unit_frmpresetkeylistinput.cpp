@@ -55,8 +55,7 @@ void TFrmPresetkeyListInput::btnSaveClick()
             >= 0)
             return true;
         cboKeyBoardType->setFocus();
-        msg::show(QStringLiteral("键盘类型选择错误,请重新输入!"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("键盘类型选择错误,请重新输入!"), msg::Caption, msg::InfoBox);
         return false;
     };
     const Columns keyboardColumns{

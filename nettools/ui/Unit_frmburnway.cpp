@@ -246,12 +246,12 @@ void TFrmBurnway::btnMakeListClick()
     }
     const QString prefix = cboIp->currentText();
     if (burnway::NormalizeIPv4(prefix + QString::number(a)).isEmpty()) {
-        msg::show(kBadAddress, msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(kBadAddress, msg::Caption, msg::InfoBox);
         cboIp->setFocus();
         return;
     }
     if (b - a + 1 > kRows) {
-        msg::show(kTooMany, msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(kTooMany, msg::Caption, msg::InfoBox);
         spinIpB->setFocus();
         return;
     }
@@ -282,18 +282,18 @@ void TFrmBurnway::btnUpdateClick()
 {
     const QString path = edtFileName->text().trimmed();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        msg::show(kNoFile, QStringLiteral("提示！"), msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(kNoFile, QStringLiteral("提示！"), msg::InfoBox);
         edtFileName->setFocus();
         return;
     }
     if (QFileInfo(path).size() == 0) {
-        msg::show(kEmptyFile, QStringLiteral("提示！"), msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(kEmptyFile, QStringLiteral("提示！"), msg::InfoBox);
         edtFileName->setFocus();
         return;
     }
     // Block numbers are 16 bits: a larger file cannot be sent whole.
     if (!firmware::FileFits(std::uint64_t(QFileInfo(path).size()))) {
-        msg::show(kTooLarge, QStringLiteral("提示！"), msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(kTooLarge, QStringLiteral("提示！"), msg::InfoBox);
         edtFileName->setFocus();
         return;
     }

@@ -286,15 +286,14 @@ void TFrmFarpanel::btnConnectClick()
     const QString a = ParseRemoteAddress(edtIP->text().trimmed());
     m_dm.RemoteIP = a;
     if (a.isEmpty() || a == QStringLiteral("0.0.0.0")) {
-        msg::show(QStringLiteral("IP地址输入有误！"), kFailCaption,
-                  msg::MB_OK | msg::MB_ICONWARNING);
+        msg::show(QStringLiteral("IP地址输入有误！"), kFailCaption, msg::WarningBox);
         edtIP->setFocus();
         return;
     }
     // Without an ICMP socket every poll would go unanswered in silence: say so once, here.
     std::unique_ptr<TMyPing> ping = MakePing ? MakePing() : nullptr;
     if (!ping || !ping->IsReady()) {
-        msg::show(kNoIcmp, kFailCaption, msg::MB_OK | msg::MB_ICONERROR);
+        msg::show(kNoIcmp, kFailCaption, msg::ErrorBox);
         return;
     }
     StopWorker();
@@ -305,8 +304,7 @@ void TFrmFarpanel::btnConnectClick()
         QThread::msleep(50);
     if (!m_holdsLock) {
         StopWorker();
-        msg::show(QStringLiteral("此IP地址可能已连接！"), kFailCaption,
-                  msg::MB_OK | msg::MB_ICONWARNING);
+        msg::show(QStringLiteral("此IP地址可能已连接！"), kFailCaption, msg::WarningBox);
         return;
     }
     edtIP->setEnabled(false);

@@ -44,7 +44,7 @@ void missingProgram(const QString &what, const QString &package)
 {
     msg::show(QStringLiteral("未找到%1，无法执行！\n请先安装软件包 %2（scripts/deps.sh）。")
                       .arg(what, package),
-              kFailCaption, msg::MB_OK | msg::MB_ICONINFORMATION);
+              kFailCaption, msg::InfoBox);
 }
 
 bool startScript(const QString &script, const QStringList &args, bool hidden)
@@ -60,8 +60,7 @@ bool startScript(const QString &script, const QStringList &args, bool hidden)
     }
     if (QProcess::startDetached(terminal, QStringList{ QStringLiteral("-e"), script } + args))
         return true;
-    msg::show(QStringLiteral("无法启动终端程序 %1！").arg(terminal), kFailCaption,
-              msg::MB_OK | msg::MB_ICONINFORMATION);
+    msg::show(QStringLiteral("无法启动终端程序 %1！").arg(terminal), kFailCaption, msg::InfoBox);
     return false;
 }
 
@@ -295,7 +294,7 @@ void TFrmNetscout::btnSearchIPClick()
             finder::ParseScanAddress(cboIPAddress->currentText().trimmed(), &ScanPrefix);
     if (address.isEmpty()) {
         msg::show(QStringLiteral("请从列表中选择或输入正确的IP地址！"), QStringLiteral("提示！"),
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+                  msg::InfoBox);
         cboIPAddress->setFocus();
         return;
     }
@@ -383,8 +382,7 @@ bool TFrmNetscout::PopupOffered(bool *classic, bool *smart) const
 void TFrmNetscout::nClick()
 {
     if (FrmFarpanel && FrmFarpanel->isVisible()) {
-        msg::show(QStringLiteral("远程控制界面已打开！！！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("远程控制界面已打开！！！"), msg::Caption, msg::InfoBox);
         return;
     }
     if (!FrmFarpanel)
@@ -398,14 +396,13 @@ void TFrmNetscout::done(int result)
     // The tool windows belong to this one: leaving them open would end them with it.
     bool refuse = false;
     if (FrmFarpanel && FrmFarpanel->isVisible()) {
-        msg::show(QStringLiteral("退出前请先退出远程控制界面！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("退出前请先退出远程控制界面！"), msg::Caption, msg::InfoBox);
         refuse = true;
     }
     if (FrmBurnway && FrmBurnway->isVisible()) {
         msg::show(m_mainProgram ? QStringLiteral("退出前请先退出程序更新界面！")
                                 : QStringLiteral("退出前请先退出固件更新界面！"),
-                  msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
+                  msg::Caption, msg::InfoBox);
         refuse = true;
     }
     if (!refuse)
@@ -415,8 +412,7 @@ void TFrmNetscout::done(int result)
 void TFrmNetscout::N1Click()
 {
     if (FrmBurnway && FrmBurnway->isVisible()) {
-        msg::show(QStringLiteral("固件更新界面已打开！！！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("固件更新界面已打开！！！"), msg::Caption, msg::InfoBox);
         return;
     }
     if (!FrmBurnway)
@@ -572,8 +568,7 @@ bool TFrmNetscout::UseTemporaryAddress(const QString &typed)
     // The address goes into shell scripts: only a plain dotted address is taken.
     const QString ip = smart::NormalizeIPv4(typed);
     if (ip.isEmpty()) {
-        msg::show(QStringLiteral("请输入正确的IP地址！"), kFailCaption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("请输入正确的IP地址！"), kFailCaption, msg::InfoBox);
         return false;
     }
     SelectedIP = ip;
@@ -587,7 +582,7 @@ bool TFrmNetscout::WriteAndStart(const QString &path, const QStringList &lines, 
                                  const QString &failure, const QStringList &args)
 {
     if (!smart::WriteScript(path, lines)) {
-        msg::show(failure, kFailCaption, msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(failure, kFailCaption, msg::InfoBox);
         return false;
     }
     return launcher()(path, args, hidden);
@@ -611,7 +606,7 @@ void TFrmNetscout::RunSmartCommand(const QString &item)
         const QString dest = m_dm.AppPath + QStringLiteral("ScaleData/")
                 + QString::fromLatin1(f.name) + u'/' + stamp;
         if (!QDir().mkpath(dest)) {
-            msg::show(pullFail, kFailCaption, msg::MB_OK | msg::MB_ICONINFORMATION);
+            msg::show(pullFail, kFailCaption, msg::InfoBox);
             return;
         }
         adbScript(QStringLiteral("recv_data"),
@@ -645,7 +640,7 @@ void TFrmNetscout::RunSmartCommand(const QString &item)
         // it is removed here when the script never starts.
         const QString site = smart::WriteFtpSite(ip, m_dm.FtpUser, m_dm.FtpPassword, m_dm.AppPath);
         if (site.isEmpty()) {
-            msg::show(failure, kFailCaption, msg::MB_OK | msg::MB_ICONINFORMATION);
+            msg::show(failure, kFailCaption, msg::InfoBox);
             return;
         }
         if (!WriteAndStart(m_dm.AppPath + kFtpClientFolder + QStringLiteral("ftptokvscale.sh"),

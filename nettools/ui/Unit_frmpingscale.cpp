@@ -250,7 +250,7 @@ void TFrmPingScale::btnPingAllClick()
     if (m_model->rows().isEmpty())
         return;
     if (!icmpCheck()()) {
-        msg::show(NoIcmpText, msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+        msg::show(NoIcmpText, msg::Caption, msg::WarningBox);
         return;
     }
     btnPingAll->setEnabled(false);

@@ -360,7 +360,7 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
     m_screen.OpenRecords(true);
     if (outOfRange) {
         msg::show(QStringLiteral("修改后的价格超出0至999999.99的范围,未做任何修改!"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+                  msg::InfoBox);
         return;
     }
     if (error.isValid()) {

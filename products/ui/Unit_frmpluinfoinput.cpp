@@ -307,8 +307,7 @@ void TFrmPluInfoInput::btnSaveClick()
         return ShowDbError(q.lastError());
     if (q.next()) {
         edtPluNr->setFocus();
-        msg::show(QStringLiteral("商品编号已经存在,请在检查后重试!"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("商品编号已经存在,请在检查后重试!"), msg::Caption, msg::InfoBox);
         return;
     }
     r.EAN = apostrophes(edtEAN->text().trimmed());

@@ -438,7 +438,7 @@ void TFrmPluList::ImportTxt1Click()
     if (path.isEmpty())
         return;
     if (!QFile::exists(path)) {
-        msg::show(QStringLiteral("文件不存在，请在检查后重试！"), Caption, msg::MB_OK);
+        msg::show(QStringLiteral("文件不存在，请在检查后重试！"), Caption, msg::PlainBox);
         return;
     }
     // Every file is read as standard PLU text, whatever its extension.
@@ -533,6 +533,5 @@ void TFrmPluList::ExportTxt1Click()
     if (ExportStandardText(path, fileNr, &error))
         msg::show(QStringLiteral("商品数据导出成功！"), Caption, InfoBox);
     else
-        msg::show(QStringLiteral("商品数据导出失败！") + u'\n' + error, Caption,
-                  msg::MB_OK | msg::MB_ICONERROR);
+        msg::show(QStringLiteral("商品数据导出失败！") + u'\n' + error, Caption, msg::ErrorBox);
 }

@@ -115,12 +115,11 @@ void TFrmBackwordInput::clearAndFocus()
 
 void TFrmBackwordInput::btnSaveClick()
 {
-    const int infoBox = msg::InfoBox;
     const bool isPublic = TraceKind == PublicKind;
     const QString batchText = TrimControls(edtBatchNo->text());
     const auto refuse = [&](QWidget *control, const QString &text) {
         control->setFocus();
-        msg::show(text, msg::Caption, infoBox);
+        msg::show(text, msg::Caption, msg::InfoBox);
     };
     const QString batchMessage = QStringLiteral("追溯码批次号输入有误，请在检查后重试!");
 

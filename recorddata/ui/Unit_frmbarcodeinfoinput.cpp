@@ -147,7 +147,6 @@ void TFrmBarcodeInfoInput::btnSelKeywordClick()
 
 void TFrmBarcodeInfoInput::btnSaveClick()
 {
-    const int infoBox = msg::InfoBox;
     int nr = 0;
     if (!CheckIntEdit(edtNr, false, nr, 1, 99, QStringLiteral("条码编号")))
         return;
@@ -158,7 +157,7 @@ void TFrmBarcodeInfoInput::btnSaveClick()
         return;
     if (*taken) {
         edtNr->setFocus();
-        msg::show(QStringLiteral("条码号已经存在,请在检查后重试!"), msg::Caption, infoBox);
+        msg::show(QStringLiteral("条码号已经存在,请在检查后重试!"), msg::Caption, msg::InfoBox);
         return;
     }
     int type = 0, article = 0, qty = 0, net = 0, price = 0, total = 0;

@@ -156,14 +156,13 @@ void TFrmFlowInfo::btnDeleteClick()
     const QVariant id = List->currentKey();
     if (!List->isOpen() || List->rowCount() == 0 || !id.isValid())
         return;
-    if (msg::show(QStringLiteral("确认要删除当前记录吗？"), msg::Caption,
-                  msg::MB_YESNO | msg::MB_ICONQUESTION)
+    if (msg::show(QStringLiteral("确认要删除当前记录吗？"), msg::Caption, msg::QuestionBox)
         != msg::IDYES)
         return;
     const int row = List->currentRow();
     QString error;
     if (!recdata::markFlowDeleted(m_dm.conn, id.toInt(), &error)) {
-        msg::show(error, msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+        msg::show(error, msg::Caption, msg::WarningBox);
         return;
     }
     openCondition(row);
@@ -198,5 +197,5 @@ void TFrmFlowInfo::btnExportClick()
     pnlWait->hide();
     msg::show(ok ? QStringLiteral("流水导出成功！")
                  : QStringLiteral("流水导出失败，请在检查后重试！") + u'\n' + error,
-              msg::Caption, msg::MB_OK);
+              msg::Caption, msg::PlainBox);
 }

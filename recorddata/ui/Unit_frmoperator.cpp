@@ -87,7 +87,7 @@ void TFrmOperator::btnModifyClick()
     if (opened)
         dialog.edtVendorPwd->setText(pin);
     else
-        msg::show(pinUnreadable(no), msg::Caption, msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(pinUnreadable(no), msg::Caption, msg::InfoBox);
     dialog.edtVendorName->setText(List->currentValue(QStringLiteral("vendorname")).toString());
     connect(&dialog, &TFrmOperatorInput::saved, List, &grid::ListScreen::showSaved);
     dialog.exec();
@@ -121,8 +121,7 @@ void TFrmOperator::btnTransClick()
                     bool opened = true;
                     const QString pin = SecretStore::reveal(RS_Down.value(1).toString(), &opened);
                     if (!opened) {
-                        msg::show(pinUnreadable(RS_Down.value(0)), msg::Caption,
-                                  msg::MB_OK | msg::MB_ICONINFORMATION);
+                        msg::show(pinUnreadable(RS_Down.value(0)), msg::Caption, msg::InfoBox);
                         return -1;
                     }
                     rows.append({ RS_Down.value(0), pin, RS_Down.value(2) });

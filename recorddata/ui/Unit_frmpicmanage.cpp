@@ -168,8 +168,7 @@ void TFrmPicManage::btnDeleteClick()
     const int index = CurrentIndex();
     if (index < 0)
         return;
-    if (msg::show(QStringLiteral("确认要删除当前记录吗？"), msg::Caption,
-                  msg::MB_YESNO | msg::MB_ICONQUESTION)
+    if (msg::show(QStringLiteral("确认要删除当前记录吗？"), msg::Caption, msg::QuestionBox)
         != msg::IDYES)
         return;
     QSqlQuery q(m_dm.conn);

@@ -72,8 +72,7 @@ void TFrmShopExtInfoInput::btnSaveClick()
         return;
     if (*taken) {
         edtNr->setFocus();
-        msg::show(QStringLiteral("索引编号已经存在,请在检查后重试!"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("索引编号已经存在,请在检查后重试!"), msg::Caption, msg::InfoBox);
         return;
     }
     QString text = TrimControls(edtShopExtText->toPlainText());

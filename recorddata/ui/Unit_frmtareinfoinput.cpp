@@ -51,8 +51,7 @@ void TFrmTareInfoInput::btnSaveClick()
         return;
     if (*taken) {
         edtTareNr->setFocus();
-        msg::show(QStringLiteral("皮重号已经存在,请在检查后重试!"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("皮重号已经存在,请在检查后重试!"), msg::Caption, msg::InfoBox);
         return;
     }
     int value = 0;

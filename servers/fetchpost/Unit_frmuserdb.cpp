@@ -146,14 +146,12 @@ void TFrmUserDB::btnSaveClick()
     const int type = entryIndex(cboUserDB, cboUserDB->currentText());
     if (type < 0) {
         cboUserDB->setFocus();
-        msg::show(QStringLiteral("请从列表中选择系统数据库！"), msg::Caption,
-                  msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("请从列表中选择系统数据库！"), msg::Caption, msg::InfoBox);
         return;
     }
     if (type == 0 && entryIndex(cboDataFile, cboDataFile->currentText()) < 0) {
         cboDataFile->setFocus();
-        msg::show(QStringLiteral("请从列表中选择存在的数据文件！"), msg::Caption,
-                  msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("请从列表中选择存在的数据文件！"), msg::Caption, msg::InfoBox);
         return; // nothing applied until every check passed
     }
     servers::LookupSettings s = m_server->settings();
@@ -166,9 +164,8 @@ void TFrmUserDB::btnSaveClick()
     m_server->setSettings(s);
     QString error;
     if (!s.saveServerInfo(m_iniPath, &error)) {
-        msg::show(QStringLiteral("config.ini: ") + error, msg::Caption, msg::MB_ICONWARNING);
+        msg::show(QStringLiteral("config.ini: ") + error, msg::Caption, msg::WarningBox);
         return;
     }
-    msg::show(QStringLiteral("修改过的参数将在程序重启后生效！"), msg::Caption,
-              msg::MB_ICONINFORMATION);
+    msg::show(QStringLiteral("修改过的参数将在程序重启后生效！"), msg::Caption, msg::InfoBox);
 }

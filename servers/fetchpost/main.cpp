@@ -50,7 +50,7 @@ int main(int argc, char **argv)
     }
     if (!ProbeDatabase(db, 2, 500)) {
         msg::show(QStringLiteral("系统数据库连接失败，请在config.ini中检查修改连接配置！"),
-                  msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+                  msg::Caption, msg::WarningBox);
         return 1;
     }
 

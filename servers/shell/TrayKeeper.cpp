@@ -60,8 +60,7 @@ void TrayKeeper::showBalloon(const QString &title, const QString &text)
 
 bool TrayKeeper::exitProgram(const std::function<void()> &stop)
 {
-    if (msg::show(QStringLiteral("确认要退出程序吗？"), msg::Caption,
-                  msg::MB_YESNO | msg::MB_ICONQUESTION)
+    if (msg::show(QStringLiteral("确认要退出程序吗？"), msg::Caption, msg::QuestionBox)
         != msg::IDYES)
         return false;
     m_exiting = true;

@@ -125,8 +125,7 @@ void TrayServerWindow::btnStartClick()
 void TrayServerWindow::chkAutoStartClick()
 {
     if (!Autostart(m_texts.autostartName).setRegistered(m_programPath, chkAutoStart->isChecked()))
-        msg::show(QStringLiteral("程序自启动参数保存失败！"), msg::Caption,
-                  msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("程序自启动参数保存失败！"), msg::Caption, msg::InfoBox);
 }
 
 void TrayServerWindow::btnExitClick()

@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     const DbSettings db = ReadDbSection(iniPath, TrayDbDefaults());
     if (!ProbeDatabase(db, 3, 500)) {
         msg::show(QStringLiteral("系统数据库连接失败，请在config.ini中检查修改连接配置！"),
-                  msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+                  msg::Caption, msg::WarningBox);
         return 1;
     }
 

@@ -369,7 +369,7 @@ void TFrmPluPicManage::btnAutoMatchPicClick()
     reopen();
     if (!ok)
         msg::show(QStringLiteral("智能配图失败，原有图片和配图结果未改变！\n") + error,
-                  msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+                  msg::Caption, msg::WarningBox);
 }
 
 bool TFrmPluPicManage::directoryReady()

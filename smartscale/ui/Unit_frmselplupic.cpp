@@ -108,8 +108,7 @@ void TFrmSelPluPic::SpeedButton4Click()
     // The dialog closes once the photo is there; a failed copy keeps the old photo and the
     // dialog, so the user can try again or go back.
     if (!PicDir.isEmpty() && !smartpics::SetPhoto(PicDir, PluNr, PicFile)) {
-        msg::show(QStringLiteral("图片保存失败，请在检查后重试！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONWARNING);
+        msg::show(QStringLiteral("图片保存失败，请在检查后重试！"), msg::Caption, msg::WarningBox);
         return;
     }
     accept();

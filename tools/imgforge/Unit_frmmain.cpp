@@ -172,13 +172,11 @@ void TFrmImgforge::btnConvertClick()
     const int W = edtW->text().toInt();
     const int H = edtH->text().toInt();
     if (TargetFolder.isEmpty()) {
-        msg::show(QStringLiteral("请先选择目标图片目录！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONWARNING);
+        msg::show(QStringLiteral("请先选择目标图片目录！"), msg::Caption, msg::WarningBox);
         return;
     }
     if (W <= 0 || H <= 0) {
-        msg::show(QStringLiteral("目标文件的宽和高都必须大于0！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONWARNING);
+        msg::show(QStringLiteral("目标文件的宽和高都必须大于0！"), msg::Caption, msg::WarningBox);
         return;
     }
     const TargetFormat format = TargetFormat(qMax(0, rbFmt->checkedId()));
@@ -226,5 +224,5 @@ void TFrmImgforge::btnConvertClick()
     if (failures.size() > MaxLines)
         lines += QStringLiteral("\n……（共%1个）").arg(failures.size());
     msg::show(QStringLiteral("以下图片未能转换，其余图片已转换：\n") + lines, msg::Caption,
-              msg::MB_OK | msg::MB_ICONWARNING);
+              msg::WarningBox);
 }

@@ -84,7 +84,7 @@ TFrmMain::TFrmMain(const QString &serialPort, wedge::KeySink *keys, QWidget *par
     if (!m_keys) {
         msg::show(QStringLiteral("无法连接到X显示服务，不能模拟键盘输入！\n"
                                  "请在图形桌面（X11）中运行本程序。"),
-                  msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+                  msg::Caption, msg::WarningBox);
     } else if (InitComPort(serialPort, 9600)) {
         Timer->start();
     }
@@ -100,7 +100,7 @@ bool TFrmMain::InitComPort(const QString &name, qint32 baud)
     qWarning().noquote() << name << ":" << m_com->errorString();
     msg::show(
             QStringLiteral("AI秤通讯端口初始化异常！\n退出程序检查%1连接及设置后重试！").arg(name),
-            msg::Caption, msg::MB_OK | msg::MB_ICONWARNING);
+            msg::Caption, msg::WarningBox);
     return false;
 }
 
@@ -142,8 +142,7 @@ void TFrmMain::TrayIconClick()
 void TFrmMain::chkAutoStartClick()
 {
     if (!servers::Autostart(AutostartName).setRegistered(m_programPath, chkAutoStart->isChecked()))
-        msg::show(QStringLiteral("程序自启动参数保存失败！"), msg::Caption,
-                  msg::MB_OK | msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("程序自启动参数保存失败！"), msg::Caption, msg::InfoBox);
 }
 
 void TFrmMain::btnExitClick()

@@ -75,7 +75,7 @@ void TFrmIpAddress::WriteScaleAddressIni()
     QString error;
     transfer::writeScaleAddressIni(m_dm.AppPath, scalelist::rows(*m_list->model()), &error);
     if (!error.isEmpty())
-        msg::show(error, Caption, msg::MB_ICONWARNING);
+        msg::show(error, Caption, msg::WarningBox);
 }
 
 int TFrmIpAddress::currentRow() const
@@ -134,12 +134,10 @@ void TFrmIpAddress::btnDeleteClick()
     const QVariant currentId = m_list->model()->fieldValue(row, QStringLiteral("id"));
     QVariantList ids;
     if (selected.isEmpty()) {
-        if (msg::show(QStringLiteral("确认要删除当前的记录行吗？"), Caption,
-                      msg::MB_YESNO | msg::MB_ICONQUESTION)
+        if (msg::show(QStringLiteral("确认要删除当前的记录行吗？"), Caption, msg::QuestionBox)
             == msg::IDYES)
             ids << currentId;
-    } else if (msg::show(QStringLiteral("确认要删除选中的记录吗？"), Caption,
-                         msg::MB_YESNO | msg::MB_ICONQUESTION)
+    } else if (msg::show(QStringLiteral("确认要删除选中的记录吗？"), Caption, msg::QuestionBox)
                == msg::IDYES) {
         ids = selected;
     }

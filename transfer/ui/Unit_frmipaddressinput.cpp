@@ -178,7 +178,7 @@ QString TFrmIpAddressInput::NormalizeScaleIp(const QString &text)
 void TFrmIpAddressInput::complain(QWidget *control, const QString &text)
 {
     control->setFocus();
-    msg::show(text, Caption, msg::MB_ICONINFORMATION);
+    msg::show(text, Caption, msg::InfoBox);
 }
 
 bool TFrmIpAddressInput::scaleNoTaken(int scaleNo, int exceptId)
@@ -323,7 +323,7 @@ void TFrmIpAddressInput::saveBatch()
         while (scaleNo <= 254 && scaleNoTaken(scaleNo, 0))
             ++scaleNo;
         if (scaleNo > 254) {
-            msg::show(QStringLiteral("秤号已达上限！"), Caption, msg::MB_ICONINFORMATION);
+            msg::show(QStringLiteral("秤号已达上限！"), Caption, msg::InfoBox);
             break;
         }
     }

@@ -66,7 +66,7 @@ void TFrmQRAM::btnRecvClick()
     }
     if (m_dm.RecvFromScale(scaleNo, MemoryImageCode, 0, 0, work) != 0) {
         QFile::remove(work);
-        msg::show(QStringLiteral("秤内存数据镜像回收保存失败！"), Caption, msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("秤内存数据镜像回收保存失败！"), Caption, msg::InfoBox);
         return;
     }
     const QString target = choose::file(this, SaveDialog1);
@@ -74,10 +74,10 @@ void TFrmQRAM::btnRecvClick()
         return; // the image stays in the work file
     // An existing file is replaced without asking; a copy that fails is not reported as saved.
     if (!transfer::copyFileOver(work, target)) {
-        msg::show(QStringLiteral("秤内存数据镜像回收保存失败！"), Caption, msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("秤内存数据镜像回收保存失败！"), Caption, msg::InfoBox);
         return;
     }
-    msg::show(QStringLiteral("秤内存数据镜像回收保存成功！"), Caption, msg::MB_ICONINFORMATION);
+    msg::show(QStringLiteral("秤内存数据镜像回收保存成功！"), Caption, msg::InfoBox);
 }
 
 void TFrmQRAM::btnDownClick()

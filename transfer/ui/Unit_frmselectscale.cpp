@@ -148,7 +148,7 @@ void TFrmSelectScale::btnConfirmClick()
     }
     SelScaleNos = nos.join(u',');
     if (SingleMode && marked > 1) {
-        msg::show(QStringLiteral("目前仅支持选择单台秤！"), Caption, msg::MB_ICONINFORMATION);
+        msg::show(QStringLiteral("目前仅支持选择单台秤！"), Caption, msg::InfoBox);
         return;
     }
     if (SingleMode && marked == 0) {
@@ -177,6 +177,6 @@ bool TFrmSelectScale::WriteScaleAddressIni()
     const bool saved =
             transfer::writeScaleAddressIni(m_dm.AppPath, scalelist::rows(*m_list->model()), &error);
     if (!error.isEmpty())
-        msg::show(error, Caption, msg::MB_ICONWARNING);
+        msg::show(error, Caption, msg::WarningBox);
     return saved;
 }
