@@ -483,9 +483,10 @@ void TFrmPluPicManage::btnDownSelClick(bool selected)
     const QStringList sendList = QStringList(pictures) << QStringLiteral("pic.lst");
     const int n = static_cast<int>(sendList.size());
     QString summary;
+    smartpics::SendEnd end = smartpics::SendEnd::AllTried;
     {
         listcmd::InputHold hold(m_dm, pnlState, &m_busy);
-        smartpics::SendToScales(
+        end = smartpics::SendToScales(
                 addresses, n, n - 1,
                 [&](const QString &address) {
                     return m_dm.FtpPutFiles(
@@ -496,7 +497,7 @@ void TFrmPluPicManage::btnDownSelClick(bool selected)
                 [this](const QString &line) { pnlState->log(line); }, smartpics::PhotoTexts(),
                 &summary, [&] { return smartpics::MissingFilesText(RootDir, sendList); });
     }
-    if (pnlState->stopRequested())
+    if (end == smartpics::SendEnd::Stopped)
         summary = QStringLiteral("图片下发已被人为中止！");
     msg::show(summary, msg::Caption, InfoBox);
     showState(false);
