@@ -42,7 +42,8 @@ int main(int argc, char *argv[])
 {
     // A second copy ends at once, silently, before any window.
     // Before the database password is read into memory.
-    process::disableCoreDumps();
+    if (!process::disableCoreDumps())
+        qWarning("core dumps could not be turned off");
     InstanceLock lock(QStringLiteral("KorvaneMerchdesk"));
     if (!lock.tryLock())
         return 0;

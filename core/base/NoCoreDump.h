@@ -6,6 +6,6 @@
 namespace process {
 
 // Core file size 0 and the process not dumpable. True when both took effect.
-bool disableCoreDumps();
+[[nodiscard]] bool disableCoreDumps();
 
 } // namespace process

@@ -34,7 +34,7 @@ public:
 
     // Start-up of the data module. False when the database could not be reached: the failure
     // message has been shown and the program must end before the login.
-    bool DataModuleCreate();
+    [[nodiscard]] bool DataModuleCreate();
 
     // Makes sure the connection is open and usable. reload rereads the DB section first.
     [[nodiscard]] bool ConnectDatabase(bool reload);
@@ -77,7 +77,8 @@ public:
     // Transfer to classic scales, with the transfer library's arguments and results (0 success).
     // scaleNos: comma list of scale numbers; addresses come from ScaleAddress.ini in AppPath.
     // Both block until the transfer ends, keeping the window alive.
-    int SendToScale(const QString &scaleNos, int tableCode, const QString &file, int flag);
+    [[nodiscard]] int SendToScale(const QString &scaleNos, int tableCode, const QString &file,
+                                  int flag);
     [[nodiscard]] int RecvFromScale(int scaleNo, int tableCode, int reserved1, int reserved2,
                                     const QString &file);
 

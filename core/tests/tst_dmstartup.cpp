@@ -62,7 +62,8 @@ private slots:
             QSKIP("an embedded cluster listens on port 54320");
         {
             TDM dm(app.path());
-            dm.DataModuleCreate();
+            // Nothing listens there: the start fails, but the file is written first.
+            QVERIFY(!dm.DataModuleCreate());
         }
         const QString path = app.filePath("config.ini");
         QCOMPARE(fileMode(path), 0600);
@@ -152,7 +153,7 @@ private slots:
                   "[DB]\r\nServerIP=127.0.0.1\r\nPORT=1x\r\nDATABASE=\xff\xfe\r\nUID=\r\n"
                   "PASSWORD=enc1:@@@\r\n[System]\r\nDBType=zz\r\n");
         TDM dm(app.path());
-        dm.DataModuleCreate();
+        QVERIFY(!dm.DataModuleCreate());
         QCOMPARE(dm.Port, 54320);
         QCOMPARE(dm.DBType, 4);
         ProfileIni ini(app.filePath("config.ini"));

@@ -6,11 +6,14 @@
 
 #include "core/app/Screens.h"
 #include "core/ui/ScreenRegistry.h"
+#include "core/ui/Unit_frmmain.h"
 #include "import/ui/Unit_frmimportsetting.h"
 #include "layouts/ui/Unit_frmlayoutplu.h"
 #include "products/ui/Unit_frmpluinfo.h"
 #include "products/ui/Unit_frmpluinfoinput.h"
 #include "recorddata/ui/Unit_frmetinfo.h"
+#include "smartscale/ui/Unit_frmaipluinfo.h"
+#include "smartscale/ui/Unit_frmplupicmanage.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -180,40 +183,58 @@ private slots:
         QVERIFY2(m_meter.tooLarge.isEmpty(), qPrintable(m_meter.tooLarge.join("; ")));
     }
 
-    // The windows that take the whole screen (商品信息, 附加信息, the layout editor) open
-    // maximised, so that their frame too lies on the screen; the least they need, with a frame
-    // and the task bar, fits it; and at that size their bottom rows show whole.
+    // The windows that take the whole screen (商品信息, 附加信息, the layout editor, the
+    // recognition PLUs, the main window) open maximised, so that their frame too lies on the
+    // screen; the least they need, with a frame and the task bar, fits it; and at that size
+    // their bottom rows show whole. The photo screen keeps its width and takes the work area's
+    // height, its frame on the screen as well.
     void fullScreenWindows_data()
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QStringList>("bottom");
-        QTest::newRow("商品信息") << "TFrmPluInfo" << QStringList({ "StatusPanel", "grid" });
-        QTest::newRow("附加信息") << "TFrmETInfo" << QStringList({ "lblCount", "grid" });
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("商品信息") << "TFrmPluInfo" << QStringList({ "StatusPanel", "grid" })
+                                  << true;
+        QTest::newRow("附加信息") << "TFrmETInfo" << QStringList({ "lblCount", "grid" }) << true;
         QTest::newRow("布局编辑") << "TFrmLayoutPlu"
                                   << QStringList({ "btnSelAll1", "btnSelAll2", "lblCount",
-                                                   "btnPage1", "btnPage6", "pnlMain" });
+                                                   "btnPage1", "btnPage6", "pnlMain" })
+                                  << true;
+        QTest::newRow("AI商品识别信息")
+                << "TFrmAIPluInfo" << QStringList({ "lblCount", "grid" }) << true;
+        QTest::newRow("智能秤商品图片管理")
+                << "TFrmPluPicManage" << QStringList({ "lblCount", "grid" }) << false;
+        QTest::newRow("主窗口") << "TFrmMain"
+                                << QStringList({ "CategoryPanelGroup1", "MyPageControl" }) << true;
     }
 
     void fullScreenWindows()
     {
         QFETCH(QString, window);
         QFETCH(QStringList, bottom);
+        QFETCH(bool, maximised);
         const QScreen *screen = QGuiApplication::primaryScreen();
         QCOMPARE(screen->size(), Screen);
         // These stay open to be measured.
         qApp->removeEventFilter(&m_meter);
         auto meterBack = qScopeGuard([this] { qApp->installEventFilter(&m_meter); });
         MsgRecorder quiet;
-        std::unique_ptr<QDialog> w;
+        std::unique_ptr<QWidget> w;
         if (window == "TFrmPluInfo")
             w = std::make_unique<TFrmPluInfo>(*DM);
         else if (window == "TFrmETInfo")
             w = std::make_unique<TFrmETInfo>(*DM);
-        else
+        else if (window == "TFrmLayoutPlu")
             w = std::make_unique<TFrmLayoutPlu>(*DM);
+        else if (window == "TFrmAIPluInfo")
+            w = std::make_unique<TFrmAIPluInfo>(*DM);
+        else if (window == "TFrmPluPicManage")
+            w = std::make_unique<TFrmPluPicManage>(*DM);
+        else
+            w = std::make_unique<TFrmMain>(*DM);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        QVERIFY(w->isMaximized());
+        QCOMPARE(w->isMaximized(), maximised);
         QVERIFY2(screen->availableGeometry().contains(w->frameGeometry()),
                  qPrintable(QString("frame %1,%2 %3")
                                     .arg(w->frameGeometry().x())
@@ -223,10 +244,16 @@ private slots:
         QVERIFY2(fits(least, Screen - DialogChrome), qPrintable(text(least)));
 
         // A shop's screen less the task bar and a real frame.
-        w->showNormal();
-        w->resize(Screen - DialogChrome);
-        QTest::qWait(20);
-        QCOMPARE(w->size(), Screen - DialogChrome);
+        if (maximised) {
+            w->showNormal();
+            w->resize(Screen - DialogChrome);
+            QTest::qWait(20);
+            QCOMPARE(w->size(), Screen - DialogChrome);
+        } else {
+            // About the work area's height, not the window's own.
+            QVERIFY(w->frameGeometry().height()
+                    >= screen->availableGeometry().height() - DialogChrome.height());
+        }
         for (const QString &name : bottom) {
             auto *c = w->findChild<QWidget *>(name);
             QVERIFY2(c, qPrintable(name));

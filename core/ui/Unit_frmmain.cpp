@@ -14,7 +14,6 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBox>
@@ -26,7 +25,7 @@ using msg::Caption;
 TFrmMain::TFrmMain(TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("TFrmMain"));
-    resize(1024, 700);
+    form::fillWorkArea(this);
     // The navigation panels at the left, the tabs of the open screens filling the rest.
     auto *centralwidget = form::named(new QWidget(this), "centralwidget");
     auto *layMain = form::named(new QHBoxLayout(centralwidget), "layMain");
@@ -263,8 +262,6 @@ void TFrmMain::showEvent(QShowEvent *event)
 
 void TFrmMain::FormShow()
 {
-    if (const QScreen *s = screen())
-        setGeometry(s->availableGeometry());
     pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
 
     btnHideNavigation->setChecked(m_dm.NavigationShowFlag);

@@ -18,7 +18,8 @@ using namespace servers;
 int main(int argc, char **argv)
 {
     // Before the database password is read into memory.
-    process::disableCoreDumps();
+    if (!process::disableCoreDumps())
+        qWarning("core dumps could not be turned off");
     InstanceLock lock(QStringLiteral("KorvaneScaleFetchpost"));
     if (!lock.tryLock()) {
         // The running copy may sit minimised or in the tray: it comes to the front instead.

@@ -77,11 +77,11 @@ SendTexts PhotoTexts()
              QStringLiteral("图片下发失败[%1/%2]") };
 }
 
-bool SendToScales(const QStringList &addresses, int files, int announced,
-                  const std::function<int(const QString &)> &put,
-                  const std::function<bool()> &stopRequested,
-                  const std::function<void(const QString &)> &log, const SendTexts &texts,
-                  QString *summary, const std::function<QString()> &check)
+SendEnd SendToScales(const QStringList &addresses, int files, int announced,
+                     const std::function<int(const QString &)> &put,
+                     const std::function<bool()> &stopRequested,
+                     const std::function<void(const QString &)> &log, const SendTexts &texts,
+                     QString *summary, const std::function<QString()> &check)
 {
     const auto say = [&](const QString &line) {
         if (log)
@@ -94,7 +94,7 @@ bool SendToScales(const QStringList &addresses, int files, int announced,
     };
     for (const QString &address : addresses) {
         if (stopRequested && stopRequested())
-            return false;
+            return SendEnd::Stopped;
         say(texts.announce.arg(announced).arg(address));
         if (!texts.scaleLine.isEmpty())
             add(texts.scaleLine.arg(address));
@@ -118,7 +118,7 @@ bool SendToScales(const QStringList &addresses, int files, int announced,
             say(texts.partialLog.arg(r).arg(files));
         }
     }
-    return !(stopRequested && stopRequested());
+    return stopRequested && stopRequested() ? SendEnd::Stopped : SendEnd::AllTried;
 }
 
 QString MissingFilesText(const QString &dir, const QStringList &names)

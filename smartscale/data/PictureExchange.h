@@ -37,12 +37,15 @@ SendTexts PhotoTexts();
 // scale. check, when given, is asked before each scale's upload: a text it returns fails that
 // scale (result -1, nothing put) and follows its failure line in the summary and the log.
 // Summary lines are appended to *summary (LF between lines), log lines go to log.
-// Returns false when a stop ended the loop.
-bool SendToScales(const QStringList &addresses, int files, int announced,
-                  const std::function<int(const QString &)> &put,
-                  const std::function<bool()> &stopRequested,
-                  const std::function<void(const QString &)> &log, const SendTexts &texts,
-                  QString *summary, const std::function<QString()> &check = {});
+// The result says whether every scale was tried or a stop ended the loop (also one asked for
+// during the last scale); how each scale fared is in the summary.
+enum class SendEnd { AllTried, Stopped };
+[[nodiscard]] SendEnd SendToScales(const QStringList &addresses, int files, int announced,
+                                   const std::function<int(const QString &)> &put,
+                                   const std::function<bool()> &stopRequested,
+                                   const std::function<void(const QString &)> &log,
+                                   const SendTexts &texts, QString *summary,
+                                   const std::function<QString()> &check = {});
 
 // The message of a send whose files are not all in dir ("缺少图片文件：a.jpg,b.png"); empty when
 // every name is a plain file there.

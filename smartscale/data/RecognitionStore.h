@@ -36,7 +36,7 @@ struct ImportOptions
     std::function<bool()> stop;
 };
 
-struct ImportResult
+struct [[nodiscard]] ImportResult
 {
     bool ok = false; // the file was read and no line failed
     bool opened = false;

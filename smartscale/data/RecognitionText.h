@@ -68,7 +68,7 @@ QString textValue(QStringView field);
 QList<QByteArray> splitPieces(const QByteArray &data);
 // A piece as text: GBK decoded (or UTF-8 when utf8 is set) with every CR LF pair removed. False
 // when the bytes are not valid in that code.
-bool pieceText(const QByteArray &piece, bool utf8, QString &text);
+[[nodiscard]] bool pieceText(const QByteArray &piece, bool utf8, QString &text);
 // Whether a file brought in by a person is UTF-8 rather than GBK: a byte-order mark, or valid
 // UTF-8 holding non-ASCII text. The bytes after a BOM are returned in *body.
 bool looksUtf8(const QByteArray &data, QByteArray *body);

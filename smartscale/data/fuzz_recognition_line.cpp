@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         if (piece.size() > aidata::MaxPieceBytes || piece.size() <= 2 || piece.contains('\0'))
             std::abort();
         QString text;
-        aidata::pieceText(piece, false, text);
+        // The import parses a line whatever its decoding said (and counts a bad one as failed).
+        (void)aidata::pieceText(piece, false, text);
         aidata::RecognitionRecord r = aidata::parseLine(text);
         const QString line = aidata::formatLine(r);
         r.unitPrice = QString::number(r.unitPrice, 'f', 2).toDouble(); // written with 2 decimals

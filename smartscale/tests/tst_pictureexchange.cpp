@@ -103,8 +103,9 @@ private slots:
         QString out;
         int call = 0;
         QVERIFY(smartpics::SendToScales(
-                addresses, 4, announced, [&](const QString &) { return results[call++]; }, {},
-                [&](const QString &l) { lines << l; }, texts, &out));
+                        addresses, 4, announced, [&](const QString &) { return results[call++]; },
+                        {}, [&](const QString &l) { lines << l; }, texts, &out)
+                == smartpics::SendEnd::AllTried);
         QCOMPARE(out, summary);
         QCOMPARE(lines, log);
     }
@@ -115,7 +116,7 @@ private slots:
         int calls = 0;
         bool stop = false;
         QString out;
-        const bool completed = smartpics::SendToScales(
+        const smartpics::SendEnd end = smartpics::SendToScales(
                 { "a", "b" }, 2, 1,
                 [&](const QString &) {
                     ++calls;
@@ -123,7 +124,7 @@ private slots:
                     return 1;
                 },
                 [&] { return stop; }, {}, smartpics::PhotoTexts(), &out);
-        QVERIFY(!completed);
+        QVERIFY(end == smartpics::SendEnd::Stopped);
         QCOMPARE(calls, 1);
         QCOMPARE(out, QStringLiteral("图片下发至：a 失败[1/2]"));
     }

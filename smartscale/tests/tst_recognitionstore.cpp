@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(first.stored, 2);
         QCOMPARE(first.status, importedLine(2, "Pear", 2));
         // A known PLU number updates its row, a new one is inserted; the other file is untouched.
-        import(line(9, "Other"), false, OtherFile);
+        QVERIFY(import(line(9, "Other"), false, OtherFile).ok);
         QVERIFY(import(line(2, "Pear's") + line(3, "Plum\\1")).ok);
         QCOMPARE(rows(), QStringList({ "1:Apple", QString("2:Pear\u2019s"), "3:Plum\\1" }));
         QCOMPARE(rows(OtherFile), QStringList{ "9:Other" });
@@ -146,7 +146,7 @@ private slots:
     {
         QFETCH(bool, cleared);
         QFETCH(QStringList, result);
-        import(line(7, "old"));
+        QVERIFY(import(line(7, "old")).ok);
         QVERIFY(import(line(5, "A") + line(5, "B"), cleared).ok);
         if (!cleared)
             result.prepend("7:old");
@@ -169,7 +169,7 @@ private slots:
     {
         QFETCH(bool, cleared);
         QFETCH(bool, refusing);
-        import(line(5, "old") + line(6, "other"));
+        QVERIFY(import(line(5, "old") + line(6, "other")).ok);
         if (refusing) {
             testdb::exec(m_db,
                          "create or replace function refuse_plu() returns trigger language "
@@ -209,7 +209,7 @@ private slots:
     // A stop undoes the whole import, also the clearing asked for: the old records stay.
     void stopUndoesTheImport()
     {
-        import(line(1, "kept"));
+        QVERIFY(import(line(1, "kept")).ok);
         int asked = 0;
         ImportOptions o;
         o.clearFirst = true;
@@ -232,7 +232,8 @@ private slots:
     void failingLineIsUndoneAlone()
     {
         QFETCH(bool, known);
-        import(line(1, "kept") + (known ? line(12, "old") + line(13, "old") : QString()));
+        QVERIFY(import(line(1, "kept") + (known ? line(12, "old") + line(13, "old") : QString()))
+                        .ok);
         testdb::exec(m_db,
                      "create or replace function refuse_plu() returns trigger language plpgsql as "
                      "$$ begin if new.plunr = 13 then raise exception 'PLU 13 refused'; end if; "
@@ -287,7 +288,7 @@ private slots:
 
     void everyLineFailingChangesNothing()
     {
-        import(line(1, "kept"));
+        QVERIFY(import(line(1, "kept")).ok);
         testdb::exec(m_db,
                      "create or replace function refuse_plu() returns trigger language plpgsql as "
                      "$$ begin raise exception 'refused'; end $$");
@@ -313,7 +314,7 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, ok);
-        import(line(1, "kept"));
+        QVERIFY(import(line(1, "kept")).ok);
         ImportOptions o;
         o.clearFirst = true;
         const ImportResult r = ImportRecognitionText(m_db, path(bytes), File, o);
@@ -324,7 +325,7 @@ private slots:
 
     void unreadableFileKeepsTheRecords()
     {
-        import(line(1, "kept"));
+        QVERIFY(import(line(1, "kept")).ok);
         ImportOptions o;
         o.clearFirst = true;
         const ImportResult r = ImportRecognitionText(m_db, m_dir.filePath("missing.ai"), File, o);
@@ -336,7 +337,7 @@ private slots:
 
     void clearFirstReplacesTheFile()
     {
-        import(line(1, "old") + line(2, "old"));
+        QVERIFY(import(line(1, "old") + line(2, "old")).ok);
         QVERIFY(import(line(3, "new"), true).ok);
         QCOMPARE(rows(), QStringList{ "3:new" });
     }
@@ -364,7 +365,7 @@ private slots:
 
     void bindTwoThenRebind()
     {
-        import(line(1, " A ") + line(2, "B") + line(3, "C"));
+        QVERIFY(import(line(1, " A ") + line(2, "B") + line(3, "C")).ok);
         QSqlError error;
         QVERIFY2(BindLookAlikes(m_db, File, { { 1, " A " }, { 2, "B" } }, &error),
                  qPrintable(error.text()));
@@ -380,7 +381,7 @@ private slots:
 
     void bindKeepsFrequency1PrioritiesAndIndexes()
     {
-        import("1,A,0,0,,,1,77,own,25,\r\n2,B,\r\n");
+        QVERIFY(import("1,A,0,0,,,1,77,own,25,\r\n2,B,\r\n").ok);
         QVERIFY(BindLookAlikes(m_db, File, { { 1, "A" }, { 2, "B" } }));
         QCOMPARE(scalar("select ai_key_prio1 || '|' || ai_key_key1 || '|' || ai_key_keyfrq1 "
                         "from aipluinfo where plunr = 1")
@@ -397,7 +398,7 @@ private slots:
             text += line(100 + i, name);
             members.append({ 100 + i, name });
         }
-        import(text);
+        QVERIFY(import(text).ok);
         QVERIFY(BindLookAlikes(m_db, File, members));
         // Member 0 lists 1..9 with the blank member's slot empty.
         QCOMPARE(slotsOf(100),
@@ -417,7 +418,7 @@ private slots:
             text += line(i + 1, QString("N%1").arg(i));
             members.append({ i + 1, QString("N%1").arg(i) });
         }
-        import(text);
+        QVERIFY(import(text).ok);
         QSqlError error;
         QVERIFY(!BindLookAlikes(m_db, File, members, &error));
         QVERIFY(error.isValid());
@@ -426,7 +427,7 @@ private slots:
 
     void clearBindings()
     {
-        import(line(1, "A") + line(2, "B") + line(3, "C"));
+        QVERIFY(import(line(1, "A") + line(2, "B") + line(3, "C")).ok);
         QVERIFY(BindLookAlikes(m_db, File, { { 1, "A" }, { 2, "B" }, { 3, "C" } }));
         QVERIFY(ClearBindings(m_db, File, { 2 }));
         QCOMPARE(slotsOf(2), QStringList{ "B_AI/0" } + QStringList(9, "/0"));
@@ -438,7 +439,8 @@ private slots:
 
     void shelfRoundTrip()
     {
-        import(line(1, "A", { { "A_AI", 25 }, { "B_AI", 25 }, { " ", 5 } }) + line(2, "B"));
+        QVERIFY(import(line(1, "A", { { "A_AI", 25 }, { "B_AI", 25 }, { " ", 5 } }) + line(2, "B"))
+                        .ok);
         const QList<int> one = idsOf({ 1 });
         QStringList progress;
         QVERIFY(SetShelf(m_db, one, false, [&](int pluNr, int done, int total) {
@@ -457,7 +459,7 @@ private slots:
 
     void shelfErrorRollsBack()
     {
-        import(line(1, "A", { { "A_AI", 25 } }) + line(2, "B", { { "B_AI", 25 } }));
+        QVERIFY(import(line(1, "A", { { "A_AI", 25 } }) + line(2, "B", { { "B_AI", 25 } })).ok);
         testdb::exec(m_db,
                      "create or replace function refuse_plu() returns trigger language plpgsql as "
                      "$$ begin if new.plunr = 2 then raise exception 'no'; end if; return new; "
@@ -473,7 +475,7 @@ private slots:
 
     void dialogUpdateWritesOnlyItsColumns()
     {
-        import("4,Nut,2.50,1,grp,cat,1,11,n1,3,1,12,n2,4,\r\n");
+        QVERIFY(import("4,Nut,2.50,1,grp,cat,1,11,n1,3,1,12,n2,4,\r\n").ok);
         std::array<QString, 10> names;
         std::array<int, 10> frequencies{};
         for (int k = 0; k < 10; ++k) {

@@ -151,9 +151,10 @@ void TFrmAdvPic::btnDownClick()
     pnlState->gauge(0, n);
     m_dm.ProcessMessages();
     QString summary;
+    smartpics::SendEnd end = smartpics::SendEnd::AllTried;
     {
         listcmd::InputHold hold(m_dm, pnlState);
-        smartpics::SendToScales(
+        end = smartpics::SendToScales(
                 addresses, n, n - 1,
                 [&](const QString &address) {
                     return m_dm.FtpPutFiles(
@@ -165,7 +166,7 @@ void TFrmAdvPic::btnDownClick()
                 smartpics::AdvertisementTexts(), &summary,
                 [&] { return smartpics::MissingFilesText(m_picPath, sendList); });
     }
-    if (pnlState->stopRequested())
+    if (end == smartpics::SendEnd::Stopped)
         summary = Stopped;
     msg::show(summary, msg::Caption, InfoBox);
     showState(false);

@@ -261,6 +261,7 @@ void TFrmAIDataRecvSend::btnSendToScaleClick()
     };
     const auto stop = [this] { return stopped(); };
     const auto say = [this](const QString &line) { log(line); };
+    bool halted = false; // a stop ended one of the sends
 
     const QString picDir = folder + Pictures;
     if (QFileInfo(picDir).isDir() && (rb01->isChecked() || rb03->isChecked())) {
@@ -277,27 +278,31 @@ void TFrmAIDataRecvSend::btnSendToScaleClick()
             m_dm.ProcessMessages();
             const QStringList sendList = QStringList(pictures) << QStringLiteral("pic.lst");
             const int n = static_cast<int>(sendList.size());
-            smartpics::SendToScales(addresses, n, n - 1, putter(Pictures, sendList, picDir), stop,
-                                    say, smartpics::ExchangePictureTexts(), &summary,
-                                    [&] { return smartpics::MissingFilesText(picDir, sendList); });
+            halted = smartpics::SendToScales(
+                             addresses, n, n - 1, putter(Pictures, sendList, picDir), stop, say,
+                             smartpics::ExchangePictureTexts(), &summary,
+                             [&] { return smartpics::MissingFilesText(picDir, sendList); })
+                    == smartpics::SendEnd::Stopped;
         }
         log(QStringLiteral("\n"));
     }
     const QString modelDir = folder + Models;
-    if (!stopped() && QFileInfo(modelDir).isDir() && (rb02->isChecked() || rb03->isChecked())) {
+    if (!halted && !stopped() && QFileInfo(modelDir).isDir()
+        && (rb02->isChecked() || rb03->isChecked())) {
         log(QStringLiteral("准备下发AI数据文件..."));
         const QStringList models = layouts::ListPictures(modelDir, { QStringLiteral("*.npy") });
         const int m = static_cast<int>(models.size());
         if (m > 0) {
             gauge(0, 100);
             m_dm.ProcessMessages();
-            smartpics::SendToScales(addresses, m, m, putter(Models, models, modelDir), stop, say,
-                                    smartpics::ExchangeModelTexts(), &summary);
+            halted = smartpics::SendToScales(addresses, m, m, putter(Models, models, modelDir),
+                                             stop, say, smartpics::ExchangeModelTexts(), &summary)
+                    == smartpics::SendEnd::Stopped;
         }
     }
     inputHold.reset();
     hold(false);
-    if (stopped())
+    if (halted || stopped())
         summary = QStringLiteral("数据下发已被人为中止！");
     if (!summary.isEmpty())
         msg::show(summary, msg::Caption, InfoBox);

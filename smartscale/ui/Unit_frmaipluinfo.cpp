@@ -20,14 +20,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -97,6 +95,7 @@ TFrmAIPluInfo::TFrmAIPluInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
 {
     setObjectName(QStringLiteral("FrmAIPluInfo"));
     setWindowTitle(QStringLiteral("AI商品识别信息"));
+    form::fillWorkArea(this);
     btnEnableUse = form::button(this, "btnEnableUse", QStringLiteral("上架"));
     btnDisableUse = form::button(this, "btnDisableUse", QStringLiteral("下架"));
     btnBind = form::button(this, "btnBind", QStringLiteral("绑定"));
@@ -224,8 +223,6 @@ void TFrmAIPluInfo::showEvent(QShowEvent *event)
 
 void TFrmAIPluInfo::FormShow()
 {
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
     form::centreInParent(pnlWait);
     m_filter.clear();
     OpenRecords();

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -47,6 +48,19 @@ using msg::InfoBox;
 using msg::QuestionBox;
 using msg::WarningBox;
 const QString Remote = QStringLiteral("PLUPics");
+
+// The screen keeps its width and takes the work area's height: centred across the work area,
+// its frame from the top of the work area to its bottom (a title bar and borders are left room
+// for, as for the windows that fill the work area).
+void fillWorkAreaHeight(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry().adjusted(8, 32, -8, -8);
+    const int width = std::min(window->width(), area.width());
+    window->setGeometry(area.x() + (area.width() - width) / 2, area.y(), width, area.height());
+}
 
 // The photo column: the PLU's photo file drawn over the cell, decoded at the cell's size. The
 // decoded thumbnails are kept by path, size and time of change, so a repaint reads a file again
@@ -207,10 +221,7 @@ void TFrmPluPicManage::reopen()
 
 void TFrmPluPicManage::FormShow()
 {
-    if (const QScreen *s = screen()) {
-        const QRect area = s->availableGeometry();
-        setGeometry(area.x() + (area.width() - width()) / 2, area.y(), width(), area.height());
-    }
+    fillWorkAreaHeight(this);
     RootDir = smartpics::WithSeparator(RootDir);
     edtPicDir->setText(RootDir);
     {
@@ -483,9 +494,10 @@ void TFrmPluPicManage::btnDownSelClick(bool selected)
     const QStringList sendList = QStringList(pictures) << QStringLiteral("pic.lst");
     const int n = static_cast<int>(sendList.size());
     QString summary;
+    smartpics::SendEnd end = smartpics::SendEnd::AllTried;
     {
         listcmd::InputHold hold(m_dm, pnlState, &m_busy);
-        smartpics::SendToScales(
+        end = smartpics::SendToScales(
                 addresses, n, n - 1,
                 [&](const QString &address) {
                     return m_dm.FtpPutFiles(
@@ -496,7 +508,7 @@ void TFrmPluPicManage::btnDownSelClick(bool selected)
                 [this](const QString &line) { pnlState->log(line); }, smartpics::PhotoTexts(),
                 &summary, [&] { return smartpics::MissingFilesText(RootDir, sendList); });
     }
-    if (pnlState->stopRequested())
+    if (end == smartpics::SendEnd::Stopped)
         summary = QStringLiteral("图片下发已被人为中止！");
     msg::show(summary, msg::Caption, InfoBox);
     showState(false);

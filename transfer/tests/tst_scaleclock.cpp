@@ -80,6 +80,8 @@ private slots:
     void memoryImageReceive();
     void memoryImageReceiveFails();
     void memoryImageSend();
+    void failedSendIsShown_data();
+    void failedSendIsShown();
     void dataModuleWrappers();
     void smartScaleFtpAccount();
 
@@ -222,6 +224,39 @@ void tst_ScaleClock::memoryImageSend()
     }
     QCOMPARE(readFile(file), bytes);
     QVERIFY(rec.texts.isEmpty());
+}
+
+void tst_ScaleClock::failedSendIsShown_data()
+{
+    QTest::addColumn<bool>("clock");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("scale clock") << true << QString("提示|时间校准失败！|64");
+    QTest::newRow("memory image") << false << QString("提示|秤内存数据镜像下发失败！|64");
+}
+
+void tst_ScaleClock::failedSendIsShown()
+{
+    // Scale 2 takes the send, scale 1 refuses it: the command says it failed.
+    QFETCH(bool, clock);
+    QFETCH(QString, message);
+    m_sim.setFault(simscale::Fault::Status1);
+    const QString file = m_folder.path("send.SRAM");
+    writeFile(file, QByteArray("SRAM image ").repeated(30));
+    MsgRecorder rec;
+    chooseScales({ 1, 2 });
+    if (clock) {
+        adjustScaleClocks(*DM, nullptr);
+        QCOMPARE(m_sim2.records(1238).size(), std::size_t(1));
+        QCOMPARE(tmpFiles(appPath()), QStringList());
+    } else {
+        TFrmQRAM dlg(*DM);
+        dlg.show();
+        FileAnswer answer([&](const choose::FileRequest &) { return file; });
+        dlg.btnDown->click();
+        QVERIFY(m_sim2.image().has_value());
+        QVERIFY(QFile::exists(file));
+    }
+    QCOMPARE(rec.texts, QStringList{ message });
 }
 
 void tst_ScaleClock::dataModuleWrappers()

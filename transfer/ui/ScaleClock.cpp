@@ -1,5 +1,6 @@
 #include "transfer/ui/ScaleClock.h"
 
+#include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "transfer/data/DataFileWriters.h"
 #include "transfer/ui/Unit_frmselectscale.h"
@@ -20,7 +21,9 @@ void adjustScaleClocks(TDM &dm, QWidget *parent)
     const int rc = dm.RunWriter([&](QString *error) {
         return WriteClockFile(file, QDateTime::currentDateTime(), error);
     });
-    if (rc == 0)
-        dm.SendToScale(scaleNos, 1238, file, 1);
+    // The writer reports its own failure, a failed send is shown here.
+    const bool sent = rc == 0 && dm.SendToScale(scaleNos, 1238, file, 1) == 0;
     QFile::remove(file);
+    if (rc == 0 && !sent)
+        msg::show(QStringLiteral("时间校准失败！"), msg::Caption, msg::MB_ICONINFORMATION);
 }

@@ -95,7 +95,8 @@ void TFrmQRAM::btnDownClick()
     if (scaleNos.isEmpty())
         return;
     // The file goes to the scales as it is and stays where it is.
-    m_dm.SendToScale(scaleNos, MemoryImageCode, file, 1);
+    if (m_dm.SendToScale(scaleNos, MemoryImageCode, file, 1) != 0)
+        msg::show(QStringLiteral("秤内存数据镜像下发失败！"), Caption, msg::MB_ICONINFORMATION);
 }
 
 void TFrmQRAM::btnCloseClick()
