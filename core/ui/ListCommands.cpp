@@ -212,6 +212,35 @@ void sendRows(TDM &dm, QWidget *screen, bool carriesData, bool listHasRows, int 
     QFile::remove(file);
 }
 
+bool checkSendSelection(bool anySelected)
+{
+    if (!anySelected)
+        msg::show(QStringLiteral("请先选中需要下发的记录！"), msg::Caption, InfoBox);
+    return anySelected;
+}
+
+void sendWithWaitPanel(TDM &dm, QWidget *screen, QWidget *waitPanel, int tableCode,
+                       const WriteStep &write)
+{
+    const QString scales = choose::scales(screen);
+    if (scales.isEmpty())
+        return;
+    const QString file = dm.NewWorkFile(QStringLiteral(".bin"));
+    waitPanel->show();
+    waitPanel->raise();
+    dm.ProcessMessages();
+    int rc = 0;
+    {
+        TDM::KeepAliveHold hold(dm);
+        rc = dm.RunWriter([&](QString *error) { return write(file, error); });
+    }
+    waitPanel->hide();
+    // A data file that could not be written completely is not sent.
+    if (rc == 0)
+        sendstep::toScale(dm, scales, tableCode, file, 1);
+    QFile::remove(file);
+}
+
 QString receiveToWorkFile(TDM &dm, int scaleNo, int tableCode, const QString &fileName)
 {
     QDir().mkpath(dm.AppPath + QStringLiteral("tmp"));

@@ -98,6 +98,19 @@ using WriteStep = std::function<int(const QString &file, QString *error)>;
 void sendRows(TDM &dm, QWidget *screen, bool carriesData, bool listHasRows, int tableCode,
               const WriteStep &write);
 
+// False, after "请先选中需要下发的记录！", when a send of the selected records finds none
+// selected.
+bool checkSendSelection(bool anySelected);
+
+// The send of a record screen that reads its records while its wait panel shows: the
+// several-scale chooser (cancelled or nothing ticked: nothing more); a work file ".bin" in tmp/;
+// the wait panel shown over the screen and the window's messages let through once; the step
+// through TDM::RunWriter with the keep-alive held off; the panel hidden; the transfer only when
+// the step returned 0; the work file removed in every case. A step that cannot read its records
+// hides the panel before it reports that and returns -1.
+void sendWithWaitPanel(TDM &dm, QWidget *screen, QWidget *waitPanel, int tableCode,
+                       const WriteStep &write);
+
 // Receives table tableCode of one scale into the work file tmp/<fileName> (any older one removed
 // first). Its path, or empty when the transfer failed (the file removed again). No message.
 QString receiveToWorkFile(TDM &dm, int scaleNo, int tableCode, const QString &fileName);
