@@ -27,6 +27,9 @@ class QWidget;
 namespace grid {
 class ListScreen;
 }
+namespace inputdrop {
+class Filter;
+}
 
 namespace listcmd {
 
@@ -62,9 +65,8 @@ public:
     InputHold &operator=(const InputHold &) = delete;
 
 private:
-    class Filter;
     TDM::KeepAliveHold m_hold;
-    Filter *m_filter;
+    inputdrop::Filter *m_filter;
     bool *m_busy;
 };
 
