@@ -113,6 +113,21 @@ bool checkSendSelection(bool anySelected);
 void sendWithWaitPanel(TDM &dm, QWidget *screen, QWidget *waitPanel, int tableCode,
                        const WriteStep &write);
 
+// Opens the records screen of a list's current data file and waits until it is closed; nothing
+// while the list is busy or has no current file. fileField: the screen's member that takes the
+// file number as text.
+//   listcmd::openFileRecords(m_dm, this, m_busy, currentFileNr(), &TFrmPluInfo::FileNrText);
+template <class Screen>
+void openFileRecords(TDM &dm, QWidget *list, bool busy, const QString &fileNr,
+                     QString Screen::*fileField)
+{
+    if (busy || fileNr.isEmpty())
+        return;
+    Screen screen(dm, list);
+    screen.*fileField = fileNr;
+    screen.exec();
+}
+
 // Receives table tableCode of one scale into the work file tmp/<fileName> (any older one removed
 // first). Its path, or empty when the transfer failed (the file removed again). No message.
 QString receiveToWorkFile(TDM &dm, int scaleNo, int tableCode, const QString &fileName);
