@@ -211,6 +211,13 @@ void sendWithWaitPanel(TDM &dm, QWidget *screen, QWidget *waitPanel, int tableCo
     QFile::remove(file);
 }
 
+int waitPanelReadFailed(QWidget *waitPanel, const QSqlError &error)
+{
+    waitPanel->hide();
+    ShowDbError(error);
+    return -1;
+}
+
 QString receiveToWorkFile(TDM &dm, int scaleNo, int tableCode, const QString &fileName)
 {
     QDir().mkpath(dm.AppPath + QStringLiteral("tmp"));

@@ -22,6 +22,7 @@
 #include <functional>
 
 class QMenu;
+class QSqlError;
 class QTableView;
 class QWidget;
 namespace grid {
@@ -109,9 +110,12 @@ bool checkSendSelection(bool anySelected);
 // the wait panel shown over the screen and the window's messages let through once; the step
 // through TDM::RunWriter with the keep-alive held off; the panel hidden; the transfer only when
 // the step returned 0; the work file removed in every case. A step that cannot read its records
-// hides the panel before it reports that and returns -1.
+// returns waitPanelReadFailed.
 void sendWithWaitPanel(TDM &dm, QWidget *screen, QWidget *waitPanel, int tableCode,
                        const WriteStep &write);
+// For such a step that cannot read its records: hides the wait panel, shows the database error
+// and returns -1.
+int waitPanelReadFailed(QWidget *waitPanel, const QSqlError &error);
 
 // Opens the records screen of a list's current data file and waits until it is closed; nothing
 // while the list is busy or has no current file. fileField: the screen's member that takes the

@@ -538,22 +538,16 @@ void TFrmPluInfo::N1Click(int mode)
                             + QStringLiteral(" order by plunr"));
             for (auto it = binds.cbegin(); it != binds.cend(); ++it)
                 RS_Down.bindValue(it.key(), it.value());
-            if (!RS_Down.exec()) {
-                pnlWait->hide();
-                ShowDbError(RS_Down.lastError());
-                return -1;
-            }
+            if (!RS_Down.exec())
+                return listcmd::waitPanelReadFailed(pnlWait, RS_Down.lastError());
             QueryRowSource rows(RS_Down);
             return WritePluFile(rows, {}, file, mode, m_dm.UnitPriceDotNum, error,
                                 m_dm.WriterPump());
         }
         QSqlQuery selected(m_dm.conn);
         QList<int> selection;
-        if (!SelectedRecords(selected, selection)) {
-            pnlWait->hide();
-            ShowDbError(selected.lastError());
-            return -1;
-        }
+        if (!SelectedRecords(selected, selection))
+            return listcmd::waitPanelReadFailed(pnlWait, selected.lastError());
         QueryRowSource rows(selected);
         return WritePluFile(rows, selection, file, mode, m_dm.UnitPriceDotNum, error,
                             m_dm.WriterPump());
@@ -567,11 +561,8 @@ void TFrmPluInfo::btnDelSelClick()
     listcmd::sendWithWaitPanel(m_dm, this, pnlWait, 1207, [&](const QString &file, QString *error) {
         QSqlQuery selected(m_dm.conn);
         QList<int> selection;
-        if (!SelectedRecords(selected, selection)) {
-            pnlWait->hide();
-            ShowDbError(selected.lastError());
-            return -1;
-        }
+        if (!SelectedRecords(selected, selection))
+            return listcmd::waitPanelReadFailed(pnlWait, selected.lastError());
         QueryRowSource rows(selected);
         return WritePluDeleteFile(rows, selection, file, error, m_dm.WriterPump());
     });

@@ -456,11 +456,8 @@ void TFrmAIPluInfo::N1Click(int mode)
             QSqlQuery RS_Down(m_dm.conn);
             RS_Down.prepare(selectSql() + QStringLiteral(" where filenr = ? order by plunr, id"));
             RS_Down.addBindValue(FileNr.toLongLong());
-            if (!RS_Down.exec()) {
-                pnlWait->hide();
-                ShowDbError(RS_Down.lastError());
-                return -1;
-            }
+            if (!RS_Down.exec())
+                return listcmd::waitPanelReadFailed(pnlWait, RS_Down.lastError());
             QueryRowSource rows(RS_Down);
             return WriteAiPluFile(rows, {}, file, mode, m_dm.UnitPriceDotNum, error,
                                   m_dm.WriterPump());
