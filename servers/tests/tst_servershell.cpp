@@ -223,7 +223,7 @@ private slots:
         QTimer back;
         QObject::connect(&back, &QTimer::timeout, [&] {
             if (!w.isMinimized())
-                QCoreApplication::quit();
+                QCoreApplication::exit(0);
         });
         QTimer::singleShot(0, [&] {
             w.close();
@@ -234,7 +234,7 @@ private slots:
         });
         QTimer giveUp; // kept to this test, so that it cannot end a later event loop
         giveUp.setSingleShot(true);
-        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::quit(); });
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(0); });
         giveUp.start(5000);
         QCOMPARE(running.run(w), 0);
 
