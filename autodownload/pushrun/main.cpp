@@ -1,11 +1,9 @@
 // Pushrun: sends fresh product data to the scales at set times of day, from the tray.
 #include "autodownload/run/Unit_dm.h"
 #include "autodownload/ui/Unit_frmmain.h"
-#include "core/base/InstanceLock.h"
 #include "core/base/ShowMsg.h"
-#include "core/ui/ChineseUi.h"
-#include "core/ui/MessageBoxSink.h"
 #include "servers/shell/ServerDb.h"
+#include "servers/shell/TrayProgram.h"
 #include "transfer/link/TransferLink.h"
 #include "transfer/ui/Unit_frmtransferprogress.h"
 
@@ -14,17 +12,12 @@
 
 int main(int argc, char **argv)
 {
-    InstanceLock lock(QStringLiteral("KorvanePushrun"));
-    if (!lock.tryLock()) {
-        // The running copy may sit minimised or in the tray: it comes to the front instead.
-        lock.askToShow();
+    TrayProgram program(QStringLiteral("KorvanePushrun"));
+    if (!program.isOnlyCopy())
         return 0;
-    }
 
     QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    msg::installMessageBoxSink();
-    chineseui::install();
+    TrayProgram::setUp(app);
 
     pushrun::TDM DM;
     QString iniError;
@@ -42,8 +35,5 @@ int main(int argc, char **argv)
     TFrmMain FrmMain(DM);
     // Shown during the scheduled sends while ShowTransDialog is on.
     transferui::installProgressWindow(&FrmMain);
-    if (!lock.listenForShow([&FrmMain] { FrmMain.bringToFront(); }))
-        qWarning() << "a second start cannot bring this window forward";
-    FrmMain.show();
-    return app.exec();
+    return program.run(FrmMain);
 }

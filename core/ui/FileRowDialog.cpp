@@ -8,7 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-FileRowDialog::FileRowDialog(TDM &dm, const Look &look, QWidget *parent) : QDialog(parent), m_dm(dm)
+FileRowDialog::FileRowDialog(TDM &dm, const Look &look, QWidget *parent)
+    : RowEntryDialog(dm, parent)
 {
     setObjectName(QLatin1String(look.objectName));
     setWindowTitle(look.title);
@@ -26,9 +27,7 @@ FileRowDialog::FileRowDialog(TDM &dm, const Look &look, QWidget *parent) : QDial
     m_fields->addRow(look.numberCaption, edtNo);
     m_fields->addRow(QStringLiteral("数据来源"), cboDataSource);
     m_fields->addRow(QStringLiteral("数据描述"), edtDesc);
-    const form::EntryButtons buttons = form::layOutEntryDialog(this, m_fields, look.enterSaves);
-    btnSave = buttons.save;
-    btnCancel = buttons.cancel;
+    layOutEntry(m_fields, look.enterSaves);
 }
 
 void FileRowDialog::modifyCurrent(const grid::ListScreen &list)

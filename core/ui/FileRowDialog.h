@@ -17,8 +17,8 @@
 //   };
 
 #include "core/ui/FormKit.h"
+#include "core/ui/RowEntryDialog.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <functional>
@@ -26,33 +26,22 @@
 class QComboBox;
 class QFormLayout;
 class QLineEdit;
-class QPushButton;
-class TDM;
 namespace grid {
 class ListScreen;
 }
 
-class FileRowDialog : public QDialog
+class FileRowDialog : public RowEntryDialog
 {
     Q_OBJECT
 
 public:
-    int EditMode = 1; // 1 add, 2 modify
-    int EditId = 0; // id of the row being modified, 0 when adding
-
     QLineEdit *edtNo;
     QComboBox *cboDataSource; // "录入", "导入", "回收"
     QLineEdit *edtDesc;
-    QPushButton *btnSave;
-    QPushButton *btnCancel;
 
     // Sets the dialog up to modify the list's current file: its id, number, description and
     // data source (none for a value that is not an item).
     void modifyCurrent(const grid::ListScreen &list);
-
-signals:
-    // A row was saved: its id, and whether it was added.
-    void saved(int id, bool added);
 
 protected:
     struct Look
@@ -78,8 +67,6 @@ protected:
                   const std::function<bool()> &between = {}, const Columns &more = {});
 
     void showEvent(QShowEvent *event) override;
-
-    TDM &m_dm;
 
 private:
     QFormLayout *m_fields;

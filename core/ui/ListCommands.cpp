@@ -1,5 +1,6 @@
 #include "core/ui/ListCommands.h"
 
+#include "core/base/InputDrop.h"
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/Choosers.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
@@ -46,62 +46,32 @@ ScreenHold::~ScreenHold()
         *m_busy = false;
 }
 
-// Drops user input to everything outside the open panel, so that nothing the user clicked
-// during the job runs in the middle of it or after it.
-class InputHold::Filter : public QObject
-{
-public:
-    explicit Filter(QWidget *open) : m_open(open), m_modal(QApplication::activeModalWidget()) { }
+namespace {
 
-protected:
-    bool eventFilter(QObject *receiver, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            break;
-        case QEvent::Shortcut: // delivered to actions and shortcuts, not to widgets
-            if (!receiver->isWidgetType()) {
-                event->ignore();
-                return true;
-            }
-            break;
-        case QEvent::Close:
-            if (!event->spontaneous())
-                return false;
-            break;
-        default:
-            return false;
-        }
+// Input passes to the open panel and to a message box (or any modal window) the job itself
+// opens; everything else is dropped, so that nothing the user clicked during the job runs in
+// the middle of it or after it.
+std::function<bool(const QObject *)> inputHoldPasses(QWidget *open)
+{
+    QPointer<QWidget> panel(open);
+    QPointer<QWidget> modalBefore(QApplication::activeModalWidget());
+    return [panel, modalBefore](const QObject *receiver) {
+        // Shortcuts of actions and shortcut objects: dropped, wherever they sit.
         if (!receiver->isWidgetType())
             return false;
-        const auto *widget = static_cast<QWidget *>(receiver);
-        if (m_open && (widget == m_open || m_open->isAncestorOf(widget)))
-            return false;
-        // A message box (or any modal window) opened by the job itself takes its answer.
+        const auto *widget = static_cast<const QWidget *>(receiver);
+        if (panel && (widget == panel || panel->isAncestorOf(widget)))
+            return true;
         const QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal != m_modal && widget->window() == modal)
-            return false;
-        event->ignore();
-        return true;
-    }
+        return modal && modal != modalBefore && widget->window() == modal;
+    };
+}
 
-private:
-    QPointer<QWidget> m_open;
-    QPointer<QWidget> m_modal;
-};
+} // namespace
 
 InputHold::InputHold(TDM &dm, QWidget *open, bool *busy)
     : m_hold(dm),
-      m_filter(new Filter(open)),
+      m_filter(new inputdrop::Filter(inputHoldPasses(open))),
       m_busy(busy)
 {
     if (m_busy)
@@ -210,6 +180,42 @@ void sendRows(TDM &dm, QWidget *screen, bool carriesData, bool listHasRows, int 
     if (rc == 0)
         sendstep::toScale(dm, scales, tableCode, file, 1);
     QFile::remove(file);
+}
+
+bool checkSendSelection(bool anySelected)
+{
+    if (!anySelected)
+        msg::show(QStringLiteral("请先选中需要下发的记录！"), msg::Caption, InfoBox);
+    return anySelected;
+}
+
+void sendWithWaitPanel(TDM &dm, QWidget *screen, QWidget *waitPanel, int tableCode,
+                       const WriteStep &write)
+{
+    const QString scales = choose::scales(screen);
+    if (scales.isEmpty())
+        return;
+    const QString file = dm.NewWorkFile(QStringLiteral(".bin"));
+    waitPanel->show();
+    waitPanel->raise();
+    dm.ProcessMessages();
+    int rc = 0;
+    {
+        TDM::KeepAliveHold hold(dm);
+        rc = dm.RunWriter([&](QString *error) { return write(file, error); });
+    }
+    waitPanel->hide();
+    // A data file that could not be written completely is not sent.
+    if (rc == 0)
+        sendstep::toScale(dm, scales, tableCode, file, 1);
+    QFile::remove(file);
+}
+
+int waitPanelReadFailed(QWidget *waitPanel, const QSqlError &error)
+{
+    waitPanel->hide();
+    ShowDbError(error);
+    return -1;
 }
 
 QString receiveToWorkFile(TDM &dm, int scaleNo, int tableCode, const QString &fileName)

@@ -22,10 +22,14 @@
 #include <functional>
 
 class QMenu;
+class QSqlError;
 class QTableView;
 class QWidget;
 namespace grid {
 class ListScreen;
+}
+namespace inputdrop {
+class Filter;
 }
 
 namespace listcmd {
@@ -62,9 +66,8 @@ public:
     InputHold &operator=(const InputHold &) = delete;
 
 private:
-    class Filter;
     TDM::KeepAliveHold m_hold;
-    Filter *m_filter;
+    inputdrop::Filter *m_filter;
     bool *m_busy;
 };
 
@@ -97,6 +100,37 @@ using WriteStep = std::function<int(const QString &file, QString *error)>;
 // work file removed in every case. No message of its own.
 void sendRows(TDM &dm, QWidget *screen, bool carriesData, bool listHasRows, int tableCode,
               const WriteStep &write);
+
+// False, after "请先选中需要下发的记录！", when a send of the selected records finds none
+// selected.
+bool checkSendSelection(bool anySelected);
+
+// The send of a record screen that reads its records while its wait panel shows: the
+// several-scale chooser (cancelled or nothing ticked: nothing more); a work file ".bin" in tmp/;
+// the wait panel shown over the screen and the window's messages let through once; the step
+// through TDM::RunWriter with the keep-alive held off; the panel hidden; the transfer only when
+// the step returned 0; the work file removed in every case. A step that cannot read its records
+// returns waitPanelReadFailed.
+void sendWithWaitPanel(TDM &dm, QWidget *screen, QWidget *waitPanel, int tableCode,
+                       const WriteStep &write);
+// For such a step that cannot read its records: hides the wait panel, shows the database error
+// and returns -1.
+int waitPanelReadFailed(QWidget *waitPanel, const QSqlError &error);
+
+// Opens the records screen of a list's current data file and waits until it is closed; nothing
+// while the list is busy or has no current file. fileField: the screen's member that takes the
+// file number as text.
+//   listcmd::openFileRecords(m_dm, this, m_busy, currentFileNr(), &TFrmPluInfo::FileNrText);
+template <class Screen>
+void openFileRecords(TDM &dm, QWidget *list, bool busy, const QString &fileNr,
+                     QString Screen::*fileField)
+{
+    if (busy || fileNr.isEmpty())
+        return;
+    Screen screen(dm, list);
+    screen.*fileField = fileNr;
+    screen.exec();
+}
 
 // Receives table tableCode of one scale into the work file tmp/<fileName> (any older one removed
 // first). Its path, or empty when the transfer failed (the file removed again). No message.

@@ -1,17 +1,9 @@
 #pragma once
 // List screen of the product departments (a frame in a tab of the main window).
 
+#include "core/ui/ScreenFwd.h"
+
 #include <QWidget>
-
-class QLabel;
-class QPushButton;
-class QTableView;
-namespace grid {
-class ListModel;
-class ListScreen;
-} // namespace grid
-
-class TDM;
 
 class TFrmPluDept : public QWidget
 {

@@ -16,7 +16,7 @@ namespace {
 using msg::InfoBox;
 }
 
-TFrmPluDeptInput::TFrmPluDeptInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+TFrmPluDeptInput::TFrmPluDeptInput(TDM &dm, QWidget *parent) : RowEntryDialog(dm, parent)
 {
     setObjectName(QStringLiteral("FrmPluDeptInput"));
     setWindowTitle(QStringLiteral("部门信息录入"));
@@ -30,9 +30,7 @@ TFrmPluDeptInput::TFrmPluDeptInput(TDM &dm, QWidget *parent) : QDialog(parent), 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("部门编号"), edtDeptNo);
     form->addRow(QStringLiteral("部门名称"), edtDeptName);
-    const form::EntryButtons buttons = form::layOutEntryDialog(this, form);
-    btnSave = buttons.save;
-    btnCancel = buttons.cancel;
+    layOutEntry(form);
 
     connect(btnSave, &QPushButton::clicked, this, &TFrmPluDeptInput::btnSaveClick);
 }
@@ -78,7 +76,7 @@ void TFrmPluDeptInput::btnSaveClick()
         q.addBindValue(name);
         if (!q.exec() || !q.next())
             return ShowDbError(q.lastError());
-        emit saved(q.value(0).toInt());
+        emit saved(q.value(0).toInt(), true);
         edtDeptNo->clear();
         edtDeptName->clear();
         edtDeptNo->setFocus();
@@ -92,6 +90,6 @@ void TFrmPluDeptInput::btnSaveClick()
     q.addBindValue(EditId);
     if (!ExecRowUpdate(q, QStringLiteral("当前部门信息已丢失，请在检查后重试！")))
         return;
-    emit saved(EditId);
+    emit saved(EditId, false);
     accept();
 }

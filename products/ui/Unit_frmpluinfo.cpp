@@ -7,6 +7,7 @@
 #include "core/ui/FormKit.h"
 #include "core/ui/GridFind.h"
 #include "core/ui/GridPrint.h"
+#include "core/ui/ListCommands.h"
 #include "core/ui/ListScreen.h"
 #include "core/ui/SendStep.h"
 #include "core/ui/Unit_frmcolumnselect.h"
@@ -518,20 +519,9 @@ void TFrmPluInfo::N1Click(int mode)
 {
     if (mode != 0 && (!List->isOpen() || RS->rowCount() == 0))
         return;
-    if ((mode == 3 || mode == 4) && List->selectedCount() == 0) {
-        msg::show(QStringLiteral("请先选中需要下发的记录！"), Caption, InfoBox);
+    if ((mode == 3 || mode == 4) && !listcmd::checkSendSelection(List->selectedCount() > 0))
         return;
-    }
-    const QString scales = choose::scales(this);
-    if (scales.isEmpty())
-        return;
-    const QString file = m_dm.NewWorkFile(QStringLiteral(".bin"));
-    pnlWait->show();
-    pnlWait->raise();
-    m_dm.ProcessMessages();
-    int rc = 0;
-    {
-        TDM::KeepAliveHold hold(m_dm);
+    listcmd::sendWithWaitPanel(m_dm, this, pnlWait, 1207, [&](const QString &file, QString *error) {
         if (mode <= 2) {
             // Every record of the current filter in PLU order, whatever order the grid shows.
             QVariantHash binds;
@@ -540,67 +530,32 @@ void TFrmPluInfo::N1Click(int mode)
                             + QStringLiteral(" order by plunr"));
             for (auto it = binds.cbegin(); it != binds.cend(); ++it)
                 RS_Down.bindValue(it.key(), it.value());
-            if (RS_Down.exec()) {
-                QueryRowSource rows(RS_Down);
-                rc = m_dm.RunWriter([&](QString *error) {
-                    return WritePluFile(rows, {}, file, mode, m_dm.UnitPriceDotNum, error,
-                                        m_dm.WriterPump());
-                });
-            } else {
-                rc = -1;
-                pnlWait->hide();
-                ShowDbError(RS_Down.lastError());
-            }
-        } else {
-            QSqlQuery selected(m_dm.conn);
-            QList<int> selection;
-            if (SelectedRecords(selected, selection)) {
-                QueryRowSource rows(selected);
-                rc = m_dm.RunWriter([&](QString *error) {
-                    return WritePluFile(rows, selection, file, mode, m_dm.UnitPriceDotNum, error,
-                                        m_dm.WriterPump());
-                });
-            } else {
-                rc = -1;
-                pnlWait->hide();
-                ShowDbError(selected.lastError());
-            }
+            if (!RS_Down.exec())
+                return listcmd::waitPanelReadFailed(pnlWait, RS_Down.lastError());
+            QueryRowSource rows(RS_Down);
+            return WritePluFile(rows, {}, file, mode, m_dm.UnitPriceDotNum, error,
+                                m_dm.WriterPump());
         }
-    }
-    pnlWait->hide();
-    // A data file that could not be written completely is not sent.
-    if (rc == 0)
-        sendstep::toScale(m_dm, scales, 1207, file, 1);
-    QFile::remove(file);
+        QSqlQuery selected(m_dm.conn);
+        QList<int> selection;
+        if (!SelectedRecords(selected, selection))
+            return listcmd::waitPanelReadFailed(pnlWait, selected.lastError());
+        QueryRowSource rows(selected);
+        return WritePluFile(rows, selection, file, mode, m_dm.UnitPriceDotNum, error,
+                            m_dm.WriterPump());
+    });
 }
 
 void TFrmPluInfo::btnDelSelClick()
 {
-    if (List->selectedCount() == 0) {
-        msg::show(QStringLiteral("请先选中需要下发的记录！"), Caption, InfoBox);
+    if (!listcmd::checkSendSelection(List->selectedCount() > 0))
         return;
-    }
-    const QString scales = choose::scales(this);
-    if (scales.isEmpty())
-        return;
-    const QString file = m_dm.NewWorkFile(QStringLiteral(".bin"));
-    pnlWait->show();
-    pnlWait->raise();
-    m_dm.ProcessMessages();
-    QSqlQuery selected(m_dm.conn);
-    QList<int> selection;
-    int rc = -1;
-    if (SelectedRecords(selected, selection)) {
+    listcmd::sendWithWaitPanel(m_dm, this, pnlWait, 1207, [&](const QString &file, QString *error) {
+        QSqlQuery selected(m_dm.conn);
+        QList<int> selection;
+        if (!SelectedRecords(selected, selection))
+            return listcmd::waitPanelReadFailed(pnlWait, selected.lastError());
         QueryRowSource rows(selected);
-        rc = m_dm.RunWriter([&](QString *error) {
-            return WritePluDeleteFile(rows, selection, file, error, m_dm.WriterPump());
-        });
-        pnlWait->hide();
-    } else {
-        pnlWait->hide();
-        ShowDbError(selected.lastError());
-    }
-    if (rc == 0)
-        sendstep::toScale(m_dm, scales, 1207, file, 1);
-    QFile::remove(file);
+        return WritePluDeleteFile(rows, selection, file, error, m_dm.WriterPump());
+    });
 }

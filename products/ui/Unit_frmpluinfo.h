@@ -3,25 +3,14 @@
 // sort, add, modify, delete, batch modification, print, column choice, and the send menu that
 // sends the records to scales, clears the scales' PLU table or deletes chosen PLUs there.
 
+#include "core/ui/ScreenFwd.h"
+
 #include <QDialog>
 #include <QVariantHash>
 
-class QAction;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
 class QRadioButton;
 class QSqlQuery;
 class QStatusBar;
-class QTableView;
-namespace grid {
-class ListModel;
-class ListScreen;
-} // namespace grid
-
-class TDM;
 
 class TFrmPluInfo : public QDialog
 {

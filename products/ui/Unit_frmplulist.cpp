@@ -9,6 +9,7 @@
 #include "core/ui/ListCommands.h"
 #include "core/ui/ListScreen.h"
 #include "core/ui/SendStep.h"
+#include "import/ui/ImportLog.h"
 #include "import/ui/Unit_frmimportmain.h"
 #include "products/convert/ConvertByScheme.h"
 #include "products/convert/ForeignFiles.h"
@@ -246,12 +247,7 @@ void TFrmPluList::btnPrintClick()
 
 void TFrmPluList::btnEditPluClick()
 {
-    const QString fileNr = currentFileNr();
-    if (m_busy || fileNr.isEmpty())
-        return;
-    TFrmPluInfo records(m_dm, this);
-    records.FileNrText = fileNr;
-    records.exec();
+    listcmd::openFileRecords(m_dm, this, m_busy, currentFileNr(), &TFrmPluInfo::FileNrText);
 }
 
 void TFrmPluList::btnTransClick()
@@ -358,25 +354,7 @@ void TFrmPluList::showImportLog(const QString &log)
 {
     if (m_importLog)
         m_importLog->close();
-    auto *d = new QDialog(this);
-    d->setObjectName("FrmImportLog");
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setWindowTitle(QStringLiteral("导入日志"));
-    auto *layout = new QVBoxLayout(d);
-    layout->addWidget(form::label(d, "lblImportSummary",
-                                  QStringLiteral("已导入%1行，失败%2行")
-                                          .arg(m_lastStored)
-                                          .arg(m_lastFailed + m_sourceBadLines)));
-    auto *text = form::named(new QPlainTextEdit(d), "memImportLog");
-    text->setReadOnly(true);
-    text->setPlainText(log);
-    layout->addWidget(text);
-    auto *close = form::button(d, "btnCloseLog", QStringLiteral("关闭"));
-    connect(close, &QPushButton::clicked, d, &QDialog::close);
-    layout->addWidget(close, 0, Qt::AlignRight);
-    d->resize(640, 360);
-    m_importLog = d;
-    d->show();
+    m_importLog = importui::showImportLog(this, m_lastStored, m_lastFailed + m_sourceBadLines, log);
 }
 
 bool TFrmPluList::askEmptyFirst(const QString &fileNrText)

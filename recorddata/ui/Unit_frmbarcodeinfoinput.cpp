@@ -67,7 +67,7 @@ QString TFrmBarcodeInfoInput::ItemText(const QStringList &items, const QVariant 
     return ok && i >= 0 && i < items.size() ? items[i] : value.toString();
 }
 
-TFrmBarcodeInfoInput::TFrmBarcodeInfoInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+TFrmBarcodeInfoInput::TFrmBarcodeInfoInput(TDM &dm, QWidget *parent) : RowEntryDialog(dm, parent)
 {
     setObjectName(QStringLiteral("FrmBarcodeInfoInput"));
     setWindowTitle(QStringLiteral("条码录入"));
@@ -119,9 +119,7 @@ TFrmBarcodeInfoInput::TFrmBarcodeInfoInput(TDM &dm, QWidget *parent) : QDialog(p
     fields->addRow(QString(), btnSelKeyword);
     fields->addRow(Label9);
     fields->addRow(Label10);
-    const form::EntryButtons buttons = form::layOutEntryDialog(this, fields, false);
-    btnSave = buttons.save;
-    btnCancel = buttons.cancel;
+    layOutEntry(fields, false);
     connect(btnSave, &QPushButton::clicked, this, &TFrmBarcodeInfoInput::btnSaveClick);
     connect(btnSelKeyword, &QPushButton::clicked, this, &TFrmBarcodeInfoInput::btnSelKeywordClick);
 }

@@ -2,7 +2,8 @@
 // Entry dialog of one barcode format: number (1 to 99, unique), symbology, the five digit
 // shifts and the format text, into which a snippet of the snippet list can be inserted.
 
-#include <QDialog>
+#include "core/ui/RowEntryDialog.h"
+
 #include <QStringList>
 
 class QComboBox;
@@ -11,9 +12,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-class TDM;
-
-class TFrmBarcodeInfoInput : public QDialog
+class TFrmBarcodeInfoInput : public RowEntryDialog
 {
     Q_OBJECT
 
@@ -28,9 +27,6 @@ public:
     // The item text of a stored number, or the number itself when no item has it.
     static QString ItemText(const QStringList &items, const QVariant &value);
 
-    int EditMode = 1; // 1 add, 2 modify
-    int EditId = 0; // id of the row being modified, 0 when adding
-
     QLineEdit *edtNr;
     QComboBox *cboType;
     QComboBox *cboArticleShift;
@@ -42,17 +38,11 @@ public:
     QPushButton *btnSelKeyword;
     QLabel *Label9;
     QLabel *Label10;
-    QPushButton *btnSave;
-    QPushButton *btnCancel;
-
-signals:
-    void saved(int id, bool added);
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    TDM &m_dm;
     void btnSaveClick();
     void btnSelKeywordClick();
 };

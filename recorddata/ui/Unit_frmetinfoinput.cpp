@@ -39,7 +39,7 @@ void setMemoText(QPlainTextEdit *memo, QString text)
 
 } // namespace
 
-TFrmETInfoInput::TFrmETInfoInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+TFrmETInfoInput::TFrmETInfoInput(TDM &dm, QWidget *parent) : RowEntryDialog(dm, parent)
 {
     setObjectName(QStringLiteral("FrmETInfoInput"));
     setWindowTitle(QStringLiteral("附加信息录入"));
@@ -64,9 +64,7 @@ TFrmETInfoInput::TFrmETInfoInput(TDM &dm, QWidget *parent) : QDialog(parent), m_
         fields->addWidget(memo, 1 + k / 2, (k % 2) * 2 + 1);
     }
     showLength(0);
-    const form::EntryButtons buttons = form::layOutEntryDialog(this, fields, false);
-    btnSave = buttons.save;
-    btnCancel = buttons.cancel;
+    layOutEntry(fields, false);
     connect(btnSave, &QPushButton::clicked, this, &TFrmETInfoInput::btnSaveClick);
 }
 

@@ -3,7 +3,8 @@
 // modifying) and eight texts that together hold at most 497 characters (a line break counts
 // as its two characters CR and LF).
 
-#include <QDialog>
+#include "core/ui/RowEntryDialog.h"
+
 #include <QStringList>
 
 #include <array>
@@ -11,11 +12,8 @@
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 
-class TDM;
-
-class TFrmETInfoInput : public QDialog
+class TFrmETInfoInput : public RowEntryDialog
 {
     Q_OBJECT
 
@@ -24,8 +22,6 @@ public:
 
     explicit TFrmETInfoInput(TDM &dm, QWidget *parent = nullptr);
 
-    int EditMode = 1; // 1 add, 2 modify
-    int EditId = 0; // id of the record being modified, 0 when adding
     QString FileNr; // the file the record belongs to
 
     // Fills the dialog with a record to modify. Nothing is cut: a record longer than the limit
@@ -37,18 +33,12 @@ public:
     QLineEdit *edtETNr;
     std::array<QPlainTextEdit *, 8> edtETText;
     QLabel *lblLength;
-    QPushButton *btnSave;
-    QPushButton *btnCancel;
-
-signals:
-    void saved(int id, bool added);
 
 protected:
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    TDM &m_dm;
     bool m_adjusting = false;
     int m_lastLength = 0;
     void edtETText1Change(QPlainTextEdit *memo);

@@ -8,6 +8,7 @@
 #include "core/ui/ListCommands.h"
 #include "core/ui/ListScreen.h"
 #include "import/solution/ConvertEt.h"
+#include "import/ui/ImportLog.h"
 #include "import/ui/Unit_frmimportmain.h"
 #include "recorddata/data/EtTextImport.h"
 #include "recorddata/ui/Unit_frmetinfo.h"
@@ -131,12 +132,7 @@ void TFrmEtList::btnDeleteClick()
 
 void TFrmEtList::btnEditETClick()
 {
-    const QString fileNr = currentFileNrText();
-    if (m_busy || fileNr.isEmpty())
-        return;
-    TFrmETInfo form(m_dm, this);
-    form.FileNr = fileNr;
-    form.exec();
+    listcmd::openFileRecords(m_dm, this, m_busy, currentFileNrText(), &TFrmETInfo::FileNr);
 }
 
 void TFrmEtList::btnPrintClick()
@@ -273,22 +269,6 @@ void TFrmEtList::btnImportClick()
 
 void TFrmEtList::showImportLog(int sourceBadLines)
 {
-    auto *d = new QDialog(this);
-    d->setObjectName("FrmImportLog");
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setWindowTitle(QStringLiteral("导入日志"));
-    auto *layout = new QVBoxLayout(d);
-    layout->addWidget(form::label(d, "lblImportSummary",
-                                  QStringLiteral("已导入%1行，失败%2行")
-                                          .arg(m_lastStored)
-                                          .arg(m_lastFailed + sourceBadLines)));
-    auto *text = form::named(new QPlainTextEdit(d), "memImportLog");
-    text->setReadOnly(true);
-    text->setPlainText(memLog->toPlainText());
-    layout->addWidget(text);
-    auto *close = form::button(d, "btnCloseLog", QStringLiteral("关闭"));
-    connect(close, &QPushButton::clicked, d, &QDialog::close);
-    layout->addWidget(close, 0, Qt::AlignRight);
-    d->resize(640, 360);
-    d->show();
+    importui::showImportLog(this, m_lastStored, m_lastFailed + sourceBadLines,
+                            memLog->toPlainText());
 }

@@ -17,7 +17,7 @@ namespace {
 using msg::InfoBox;
 }
 
-TFrmOperatorInput::TFrmOperatorInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+TFrmOperatorInput::TFrmOperatorInput(TDM &dm, QWidget *parent) : RowEntryDialog(dm, parent)
 {
     setObjectName(QStringLiteral("FrmOperatorInput"));
     setWindowTitle(QStringLiteral("操作员录入"));
@@ -29,9 +29,7 @@ TFrmOperatorInput::TFrmOperatorInput(TDM &dm, QWidget *parent) : QDialog(parent)
     fields->addRow(QStringLiteral("操作员号"), edtVendorNr);
     fields->addRow(QStringLiteral("密码"), edtVendorPwd);
     fields->addRow(QStringLiteral("操作员名称"), edtVendorName);
-    const form::EntryButtons buttons = form::layOutEntryDialog(this, fields);
-    btnSave = buttons.save;
-    btnCancel = buttons.cancel;
+    layOutEntry(fields);
     connect(btnSave, &QPushButton::clicked, this, &TFrmOperatorInput::btnSaveClick);
 }
 

@@ -2,17 +2,9 @@
 // List screen of the shop extra texts (a frame in a tab of the main window): up to twelve
 // short texts under the indexes 1 to 12; add, modify, delete, print and send all to scales.
 
+#include "core/ui/ScreenFwd.h"
+
 #include <QWidget>
-
-class QLabel;
-class QPushButton;
-class QTableView;
-namespace grid {
-class ListModel;
-class ListScreen;
-} // namespace grid
-
-class TDM;
 
 class TFrmShopExtInfo : public QWidget
 {

@@ -16,7 +16,7 @@
 #include <QSqlQuery>
 #include <QTextCursor>
 
-TFrmShopExtInfoInput::TFrmShopExtInfoInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+TFrmShopExtInfoInput::TFrmShopExtInfoInput(TDM &dm, QWidget *parent) : RowEntryDialog(dm, parent)
 {
     setObjectName(QStringLiteral("FrmShopExtInfoInput"));
     setWindowTitle(QStringLiteral("门店附属信息录入"));
@@ -41,9 +41,7 @@ TFrmShopExtInfoInput::TFrmShopExtInfoInput(TDM &dm, QWidget *parent) : QDialog(p
     auto *fields = new QFormLayout;
     fields->addRow(QStringLiteral("索引编号"), nr);
     fields->addRow(QStringLiteral("附属信息"), edtShopExtText);
-    const form::EntryButtons buttons = form::layOutEntryDialog(this, fields, false);
-    btnSave = buttons.save;
-    btnCancel = buttons.cancel;
+    layOutEntry(fields, false);
     connect(btnSave, &QPushButton::clicked, this, &TFrmShopExtInfoInput::btnSaveClick);
     resize(424, 223);
 }

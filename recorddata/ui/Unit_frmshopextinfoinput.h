@@ -2,15 +2,12 @@
 // Entry dialog of one shop extra text: its index (1 to 12, unique, locked when modifying) and
 // its text of at most 40 characters.
 
-#include <QDialog>
+#include "core/ui/RowEntryDialog.h"
 
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 
-class TDM;
-
-class TFrmShopExtInfoInput : public QDialog
+class TFrmShopExtInfoInput : public RowEntryDialog
 {
     Q_OBJECT
 
@@ -19,21 +16,12 @@ public:
 
     explicit TFrmShopExtInfoInput(TDM &dm, QWidget *parent = nullptr);
 
-    int EditMode = 1; // 1 add, 2 modify
-    int EditId = 0; // id of the row being modified, 0 when adding
-
     QLineEdit *edtNr;
     QPlainTextEdit *edtShopExtText;
-    QPushButton *btnSave;
-    QPushButton *btnCancel;
-
-signals:
-    void saved(int id, bool added);
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    TDM &m_dm;
     void btnSaveClick();
 };

@@ -2,17 +2,9 @@
 // List screen of the preset tares (a frame in a tab of the main window): add, modify, delete,
 // print, send all tares to scales in one block and receive them back from one scale.
 
+#include "core/ui/ScreenFwd.h"
+
 #include <QWidget>
-
-class QLabel;
-class QPushButton;
-class QTableView;
-namespace grid {
-class ListModel;
-class ListScreen;
-} // namespace grid
-
-class TDM;
 
 class TFrmTareInfo : public QWidget
 {

@@ -12,7 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-TFrmTareInfoInput::TFrmTareInfoInput(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+TFrmTareInfoInput::TFrmTareInfoInput(TDM &dm, QWidget *parent) : RowEntryDialog(dm, parent)
 {
     setObjectName(QStringLiteral("FrmTareInfoInput"));
     setWindowTitle(QStringLiteral("皮重录入"));
@@ -21,9 +21,7 @@ TFrmTareInfoInput::TFrmTareInfoInput(TDM &dm, QWidget *parent) : QDialog(parent)
     auto *fields = new QFormLayout;
     fields->addRow(QStringLiteral("皮 重 号"), edtTareNr);
     fields->addRow(QStringLiteral("皮重值(g)"), edtTareValue);
-    const form::EntryButtons buttons = form::layOutEntryDialog(this, fields);
-    btnSave = buttons.save;
-    btnCancel = buttons.cancel;
+    layOutEntry(fields);
     connect(btnSave, &QPushButton::clicked, this, &TFrmTareInfoInput::btnSaveClick);
 }
 

@@ -1,12 +1,10 @@
 // Fetchpost: answers the scales' product look-ups over UDP from the tray.
-#include "core/base/InstanceLock.h"
 #include "core/base/NoCoreDump.h"
 #include "core/base/ShowMsg.h"
-#include "core/ui/ChineseUi.h"
-#include "core/ui/MessageBoxSink.h"
 #include "servers/fetchpost/Unit_frmuserdb.h"
 #include "servers/lookup/LookupServer.h"
 #include "servers/shell/ServerDb.h"
+#include "servers/shell/TrayProgram.h"
 #include "servers/shell/TrayServerWindow.h"
 
 #include <QApplication>
@@ -20,17 +18,12 @@ int main(int argc, char **argv)
     // Before the database password is read into memory.
     if (!process::disableCoreDumps())
         qWarning("core dumps could not be turned off");
-    InstanceLock lock(QStringLiteral("KorvaneScaleFetchpost"));
-    if (!lock.tryLock()) {
-        // The running copy may sit minimised or in the tray: it comes to the front instead.
-        lock.askToShow();
+    TrayProgram program(QStringLiteral("KorvaneScaleFetchpost"));
+    if (!program.isOnlyCopy())
         return 0;
-    }
 
     QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    msg::installMessageBoxSink();
-    chineseui::install();
+    TrayProgram::setUp(app);
     const QString AppPath = QCoreApplication::applicationDirPath() + u'/';
     const QString iniPath = AppPath + QStringLiteral("config.ini");
 
@@ -77,8 +70,5 @@ int main(int argc, char **argv)
         }
         gui.close();
     };
-    if (!lock.listenForShow([&FrmMain] { FrmMain.bringToFront(); }))
-        qWarning() << "a second start cannot bring this window forward";
-    FrmMain.show();
-    return app.exec();
+    return program.run(FrmMain);
 }

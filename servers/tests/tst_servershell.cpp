@@ -1,12 +1,12 @@
 // The tray-server shell and Fetchpost's settings: log memo limits, autostart entry, hide on
 // close and exit asking first, settings files, data-link files and the settings dialog.
-#include "core/base/InstanceLock.h"
 #include "core/base/ShowMsg.h"
 #include "servers/fetchpost/Unit_frmuserdb.h"
 #include "servers/lookup/LookupSettings.h"
 #include "servers/shell/Autostart.h"
 #include "servers/shell/LogFeed.h"
 #include "servers/shell/ServerDb.h"
+#include "servers/shell/TrayProgram.h"
 #include "servers/shell/TrayServerWindow.h"
 
 #include "tests/support/TestDb.h"
@@ -215,17 +215,32 @@ private slots:
                              QString(), QSize(905, 538) },
                            LogStyle::Appended);
         w.setAutoHide(false);
-        InstanceLock running(QStringLiteral("KorvaneTallypost"), m_dir.path());
-        QVERIFY(running.tryLock());
-        QVERIFY(running.listenForShow([&w] { w.bringToFront(); }));
-        w.show();
-        w.close();
-        QVERIFY(w.isMinimized());
+        TrayProgram running(QStringLiteral("KorvaneTallypost"), m_dir.path());
+        QVERIFY(running.isOnlyCopy());
 
-        InstanceLock second(QStringLiteral("KorvaneTallypost"), m_dir.path());
-        QVERIFY(!second.tryLock());
-        QVERIFY(second.askToShow());
-        QTRY_VERIFY(!w.isMinimized());
+        bool minimised = false;
+        bool secondRuns = true;
+        QTimer back;
+        QObject::connect(&back, &QTimer::timeout, [&] {
+            if (!w.isMinimized())
+                QCoreApplication::exit(0);
+        });
+        QTimer::singleShot(0, [&] {
+            w.close();
+            minimised = w.isMinimized();
+            TrayProgram second(QStringLiteral("KorvaneTallypost"), m_dir.path());
+            secondRuns = second.isOnlyCopy();
+            back.start(10);
+        });
+        QTimer giveUp; // kept to this test, so that it cannot end a later event loop
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+        giveUp.start(5000);
+        QCOMPARE(running.run(w), 0);
+
+        QVERIFY(minimised);
+        QVERIFY(!secondRuns);
+        QVERIFY(!w.isMinimized());
         QVERIFY(w.isVisible());
     }
 

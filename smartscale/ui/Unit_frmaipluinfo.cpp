@@ -445,48 +445,24 @@ void TFrmAIPluInfo::N1Click(int mode)
     if (mode != 0 && !hasRows())
         return;
     const QList<int> selection = List->selectedRows();
-    if ((mode == 3 || mode == 4) && selection.isEmpty()) {
-        msg::show(QStringLiteral("请先选中需要下发的记录！"), Caption, InfoBox);
+    if ((mode == 3 || mode == 4) && !listcmd::checkSendSelection(!selection.isEmpty()))
         return;
-    }
-    const QString scales = choose::scales(this);
-    if (scales.isEmpty())
-        return;
-    const QString file = m_dm.NewWorkFile(QStringLiteral(".bin"));
-    pnlWait->show();
-    pnlWait->raise();
-    m_dm.ProcessMessages();
-    int rc = 0;
-    {
-        TDM::KeepAliveHold hold(m_dm);
+    listcmd::sendWithWaitPanel(m_dm, this, pnlWait, 1208, [&](const QString &file, QString *error) {
         if (mode <= 2) {
             // Every record of the file by PLU number, whatever the list's filter and order.
             QSqlQuery RS_Down(m_dm.conn);
             RS_Down.prepare(selectSql() + QStringLiteral(" where filenr = ? order by plunr, id"));
             RS_Down.addBindValue(FileNr.toLongLong());
-            if (RS_Down.exec()) {
-                QueryRowSource rows(RS_Down);
-                rc = m_dm.RunWriter([&](QString *error) {
-                    return WriteAiPluFile(rows, {}, file, mode, m_dm.UnitPriceDotNum, error,
-                                          m_dm.WriterPump());
-                });
-            } else {
-                rc = -1;
-                pnlWait->hide();
-                ShowDbError(RS_Down.lastError());
-            }
-        } else {
-            QueryModelRowSource rows(*RS);
-            rc = m_dm.RunWriter([&](QString *error) {
-                return WriteAiPluFile(rows, selection, file, mode, m_dm.UnitPriceDotNum, error,
-                                      m_dm.WriterPump());
-            });
+            if (!RS_Down.exec())
+                return listcmd::waitPanelReadFailed(pnlWait, RS_Down.lastError());
+            QueryRowSource rows(RS_Down);
+            return WriteAiPluFile(rows, {}, file, mode, m_dm.UnitPriceDotNum, error,
+                                  m_dm.WriterPump());
         }
-    }
-    pnlWait->hide();
-    if (rc == 0)
-        sendstep::toScale(m_dm, scales, 1208, file, 1);
-    QFile::remove(file);
+        QueryModelRowSource rows(*RS);
+        return WriteAiPluFile(rows, selection, file, mode, m_dm.UnitPriceDotNum, error,
+                              m_dm.WriterPump());
+    });
 }
 
 void TFrmAIPluInfo::btnEnableUseClick(bool offShelf)

@@ -4,23 +4,11 @@
 // binding menu, the shelf commands, the send menu and the export. Add, modify, delete and the
 // column chooser are built but not shown.
 
+#include "core/ui/ScreenFwd.h"
+
 #include <QDialog>
 #include <QString>
 #include <QVariantHash>
-
-class QAction;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
-class QTableView;
-namespace grid {
-class ListModel;
-class ListScreen;
-} // namespace grid
-
-class TDM;
 
 class TFrmAIPluInfo : public QDialog
 {

@@ -1,6 +1,7 @@
 #include "transfer/link/TransferLink.h"
 #include "core/base/SafeSave.h"
 
+#include "core/base/InputDrop.h"
 #include "core/base/ProfileIni.h"
 #include "transfer/frame/ByteOrder.h"
 #include "transfer/frame/DataBlockFile.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QPointer>
 #include <QThread>
@@ -484,45 +484,6 @@ void deliver(const TransferEvent &e)
         hook(e);
 }
 
-// Drops user input to everything but the transfer's own window while a transfer runs: input
-// that waited in the queue would otherwise run once the transfer returns, opening dialogs the
-// user clicked on long ago.
-class InputGuard : public QObject
-{
-protected:
-    bool eventFilter(QObject *receiver, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            if (!receiver->isWidgetType())
-                return false;
-            break;
-        case QEvent::Shortcut: // delivered to actions and shortcuts, not widgets
-            break;
-        case QEvent::Close:
-            if (!event->spontaneous() || !receiver->isWidgetType())
-                return false;
-            break;
-        default:
-            return false;
-        }
-        for (const QObject *o = receiver; o; o = o->parent())
-            if (o == g_inputWindow)
-                return false;
-        event->ignore();
-        return true;
-    }
-};
-
 // Runs job(i) for i in [0, count) on up to maxParallel threads and blocks until all are done,
 // keeping the caller's event loop alive and passing progress to the dialog.
 void runParallel(int count, int maxParallel, EventQueue &queue, const std::function<void(int)> &job)
@@ -539,8 +500,15 @@ void runParallel(int count, int maxParallel, EventQueue &queue, const std::funct
         });
     QCoreApplication *app = QCoreApplication::instance();
     const bool pump = app && app->thread() == QThread::currentThread();
-    // Input is taken and dropped while the transfer runs, not left queued for afterwards.
-    InputGuard guard;
+    // Input is taken and dropped while the transfer runs, not left queued for afterwards: it
+    // would run once the transfer returns, opening dialogs the user clicked on long ago. Only
+    // the transfer's own window (and what it owns) takes input.
+    inputdrop::Filter guard([](const QObject *receiver) {
+        for (const QObject *o = receiver; o; o = o->parent())
+            if (o == g_inputWindow)
+                return true;
+        return false;
+    });
     if (pump)
         app->installEventFilter(&guard);
     std::vector<TransferEvent> events;
