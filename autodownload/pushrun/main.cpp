@@ -19,21 +19,21 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     TrayProgram::setUp(app);
 
-    pushrun::TDM DM;
+    autodownload::run::TDM DM;
     QString iniError;
     DM.create(QCoreApplication::applicationDirPath() + u'/', &iniError);
     if (!iniError.isEmpty())
         qWarning().noquote() << "config.ini not written:" << iniError;
-    servers::StartDbService(DM.AppPath);
+    servers::shell::StartDbService(DM.AppPath);
 
     // The transfer layer finds ScaleAddress.ini in the program folder.
-    transfer::TransferSettings ts = transfer::transferSettings();
+    transfer::link::TransferSettings ts = transfer::link::transferSettings();
     ts.addressFolder = DM.AppPath;
     ts.unitPriceDotNum = DM.System.UnitPriceDotNum;
-    transfer::SetTransferSettings(ts);
+    transfer::link::SetTransferSettings(ts);
 
-    TFrmMain FrmMain(DM);
+    autodownload::ui::TFrmMain FrmMain(DM);
     // Shown during the scheduled sends while ShowTransDialog is on.
-    transferui::installProgressWindow(&FrmMain);
+    transfer::ui::installProgressWindow(&FrmMain);
     return program.run(FrmMain);
 }

@@ -14,7 +14,7 @@
 
 #include <exception>
 
-namespace pushrun {
+namespace autodownload::run {
 
 namespace {
 
@@ -71,7 +71,7 @@ QList<int> listedScales(const QString &scaleNoList)
 }
 
 PushrunRun::PushrunRun(const QString &appPath, const PushrunSettings &settings,
-                       importsln::LogSink log)
+                       import::solution::LogSink log)
     : m_appPath(appPath),
       m_settings(settings),
       m_log(std::move(log))
@@ -124,7 +124,7 @@ bool PushrunRun::fetchSource()
     // The remote name becomes a file of tmp/: a name that would leave tmp/ is refused like
     // any other bad parameter.
     if (s.FtpServerIp.isEmpty() || s.FtpPort < 20 || s.FtpPort > 65535 || s.FtpUserName.isEmpty()
-        || s.FtpFileName.isEmpty() || !transfer::IsSafeFileName(s.FtpFileName)) {
+        || s.FtpFileName.isEmpty() || !transfer::ftp::IsSafeFileName(s.FtpFileName)) {
         m_log(QStringLiteral("FTP参数异常，请在检查后重试！"));
         return false;
     }
@@ -133,14 +133,14 @@ bool PushrunRun::fetchSource()
     m_sourcePath = tmp + u'/' + s.FtpFileName;
     QFile::remove(m_sourcePath);
     m_log(QStringLiteral("准备从FTP服务器获取文件..."));
-    transfer::FtpTarget target;
+    transfer::ftp::FtpTarget target;
     target.host = s.FtpServerIp;
     target.port = s.FtpPort;
     target.user = s.FtpUserName;
     target.password = s.FtpPwd;
     target.remoteFolder = s.FtpRemotePath;
     target.connectTimeoutMs = ftpConnectTimeoutMs;
-    if (!transfer::FtpGetFiles(target, { s.FtpFileName }, tmp)) {
+    if (!transfer::ftp::FtpGetFiles(target, { s.FtpFileName }, tmp)) {
         m_log(QStringLiteral("FTP读取文件失败！"));
         return false;
     }
@@ -154,21 +154,25 @@ bool PushrunRun::fetchSource()
 
 bool PushrunRun::convertCommonFormat(const QString &output, const QString &etPath)
 {
-    importsln::ConvertOptions options;
+    import::solution::ConvertOptions options;
     options.sheetReady = sheetReady;
     options.now = clock();
     switch (m_settings.UsrDataFmt) {
     case 1:
-        return products::ConvertSpct14File(m_sourcePath, output, options, m_log).pluLines > 0;
+        return products::convert::ConvertSpct14File(m_sourcePath, output, options, m_log).pluLines
+                > 0;
     case 2:
-        return products::ConvertTransfer14File(m_sourcePath, output, etPath, options, m_log)
+        return products::convert::ConvertTransfer14File(m_sourcePath, output, etPath, options,
+                                                        m_log)
                        .pluLines
                 > 0;
     case 3:
-        return products::ConvertTop2000File(m_sourcePath, output, etPath, options, m_log).pluLines
+        return products::convert::ConvertTop2000File(m_sourcePath, output, etPath, options, m_log)
+                       .pluLines
                 > 0;
     case 4:
-        return products::ConvertDigiwinFile(m_sourcePath, output, etPath, options, m_log).pluLines
+        return products::convert::ConvertDigiwinFile(m_sourcePath, output, etPath, options, m_log)
+                       .pluLines
                 > 0;
     default:
         // The source already is a standard PLU text.
@@ -191,15 +195,16 @@ bool PushrunRun::BuildStandardTextFile(const QString &output)
     if (s.UserDataType == 1) {
         if (s.UsrDataSolution < 0)
             return false;
-        importsln::ImportSolutionFile solution;
-        if (!importsln::LoadImportScheme(m_appPath, s.UsrDataSolutionName, solution)) {
+        import::solution::ImportSolutionFile solution;
+        if (!import::solution::LoadImportScheme(m_appPath, s.UsrDataSolutionName, solution)) {
             m_log(QStringLiteral("自定义导入方案加载失败！"));
             return false;
         }
-        importsln::ConvertOptions options;
+        import::solution::ConvertOptions options;
         options.sheetReady = sheetReady;
         options.now = clock();
-        return products::ConvertBySchemeFile(solution, m_sourcePath, output, etPath, options, m_log)
+        return products::convert::ConvertBySchemeFile(solution, m_sourcePath, output, etPath,
+                                                      options, m_log)
                        .pluLines
                 > 0;
     }
@@ -248,8 +253,8 @@ void PushrunRun::SendFilesToScales(const QString &pluPath, const QString &etPath
 void PushrunRun::logDataFileError(int code)
 {
     // The text's line that the transfer layer refused, with its number and fault.
-    const QString why = transfer::lastDataFileError();
-    if (code == transfer::TransferFileError && !why.isEmpty())
+    const QString why = transfer::link::lastDataFileError();
+    if (code == transfer::link::TransferFileError && !why.isEmpty())
         m_log(QStringLiteral("数据文件无法下发：") + why);
 }
 
@@ -292,4 +297,4 @@ void PushrunRun::LogScaleResults()
     }
 }
 
-} // namespace pushrun
+} // namespace autodownload::run

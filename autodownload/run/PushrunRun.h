@@ -15,7 +15,7 @@
 
 #include <functional>
 
-namespace pushrun {
+namespace autodownload::run {
 
 // Table codes of the two sends.
 inline constexpr int PluTextTable = 1207;
@@ -26,7 +26,8 @@ class PushrunRun
 public:
     // appPath: the program folder with a trailing '/'. The settings are read at every run, so
     // changes of the settings dialog act at once.
-    PushrunRun(const QString &appPath, const PushrunSettings &settings, importsln::LogSink log);
+    PushrunRun(const QString &appPath, const PushrunSettings &settings,
+               import::solution::LogSink log);
 
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     // Whether spreadsheets can be read (the data module's SheetLibReady).
@@ -56,11 +57,11 @@ private:
 
     QString m_appPath;
     const PushrunSettings &m_settings;
-    importsln::LogSink m_log;
+    import::solution::LogSink m_log;
     QString m_sourcePath;
 };
 
 // Scale numbers 1..254 named in a ScaleNoList, in ascending order.
 QList<int> listedScales(const QString &scaleNoList);
 
-} // namespace pushrun
+} // namespace autodownload::run

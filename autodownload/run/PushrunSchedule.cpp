@@ -4,7 +4,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
-namespace pushrun {
+namespace autodownload::run {
 
 bool isRunDue(const PushrunSettings &settings, const QTime &now)
 {
@@ -66,4 +66,4 @@ bool PushrunSchedule::tick()
     return due;
 }
 
-} // namespace pushrun
+} // namespace autodownload::run

@@ -16,7 +16,7 @@
 
 #include <functional>
 
-namespace pushrun {
+namespace autodownload::run {
 
 // Whether a run is due at this time of day.
 bool isRunDue(const PushrunSettings &settings, const QTime &now);
@@ -53,4 +53,4 @@ private:
     int m_tag = 9;
 };
 
-} // namespace pushrun
+} // namespace autodownload::run

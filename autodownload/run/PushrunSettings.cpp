@@ -4,7 +4,7 @@
 #include "core/base/ProfileIni.h"
 #include "core/base/SecretStore.h"
 
-namespace pushrun {
+namespace autodownload::run {
 
 namespace {
 
@@ -163,4 +163,4 @@ bool PushrunSystem::saveShowTransDialog(const QString &configIni, bool on, QStri
     return false;
 }
 
-} // namespace pushrun
+} // namespace autodownload::run

@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace pushrun {
+namespace autodownload::run {
 
 inline constexpr int TimePointCount = 16;
 
@@ -67,4 +67,4 @@ struct PushrunSystem
                                                   QString *error = nullptr);
 };
 
-} // namespace pushrun
+} // namespace autodownload::run

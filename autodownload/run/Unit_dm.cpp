@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-namespace pushrun {
+namespace autodownload::run {
 
 void TDM::create(const QString &appPath, QString *error)
 {
@@ -15,4 +15,4 @@ void TDM::create(const QString &appPath, QString *error)
     MaxImportColumns = 64;
 }
 
-} // namespace pushrun
+} // namespace autodownload::run

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace pushrun {
+namespace autodownload::run {
 
 struct TDM
 {
@@ -25,4 +25,4 @@ struct TDM
     QString settingsIni() const { return AppPath + QStringLiteral("PushrunConfig.ini"); }
 };
 
-} // namespace pushrun
+} // namespace autodownload::run

@@ -14,7 +14,7 @@
 
 #include <array>
 
-namespace pushrun {
+namespace autodownload::run {
 
 namespace {
 
@@ -70,10 +70,10 @@ public:
     // names a PostgreSQL server, or an ODBC road (SQL Server through FreeTDS, another driver).
     bool open(const QString &udl, QString *error)
     {
-        servers::DbSettings s;
-        if (!servers::ReadDataLinkFile(udl, s, error))
+        servers::shell::DbSettings s;
+        if (!servers::shell::ReadDataLinkFile(udl, s, error))
             return false;
-        QSqlDatabase db = servers::OpenServerConnection(m_name, s);
+        QSqlDatabase db = servers::shell::OpenServerConnection(m_name, s);
         if (!db.isOpen()) {
             *error = db.lastError().text();
             return false;
@@ -117,7 +117,7 @@ bool readDate(const QVariant &v, QDateTime &out)
 
 QString readText(const QVariant &v)
 {
-    return v.isNull() ? QString() : plu::escapeField(v.toString().trimmed(), true, false);
+    return v.isNull() ? QString() : exchange::escapeField(v.toString().trimmed(), true, false);
 }
 
 QString dateText(const QDateTime &d)
@@ -135,7 +135,7 @@ QString priceFault(const PluRecord &r, int dotNum)
     for (const auto &[column, price] : prices)
         if (!::ScaledPriceIfFits(price, dotNum))
             return QStringLiteral("%1 的价格 %2 超出秤的价格范围（%3 位小数）")
-                    .arg(QLatin1String(column), plu::decimalText(price))
+                    .arg(QLatin1String(column), exchange::decimalText(price))
                     .arg(dotNum);
     return {};
 }
@@ -152,7 +152,7 @@ QString viewQuery()
 }
 
 bool ConvertDbView(const QString &appPath, const QString &output, const QDateTime &nowIn,
-                   const importsln::LogSink &log)
+                   const import::solution::LogSink &log)
 {
     QFile::remove(output);
     const QString udl = appPath + QLatin1String(DataLinkFileName);
@@ -192,8 +192,8 @@ bool ConvertDbView(const QString &appPath, const QString &output, const QDateTim
     }
 
     const QDateTime now = nowIn.isValid() ? nowIn : QDateTime::currentDateTime();
-    const int dotNum = transfer::transferSettings().unitPriceDotNum;
-    importsln::OutFile out(output);
+    const int dotNum = transfer::link::transferSettings().unitPriceDotNum;
+    import::solution::OutFile out(output);
     const bool opened = out.open();
     int lines = 0, row = 0, left = 0;
     // A row that cannot become a PLU record is left out and named; the others go. Only the
@@ -271,7 +271,7 @@ bool ConvertDbView(const QString &appPath, const QString &output, const QDateTim
         const QString line = fields.join(u',');
         // The line as the transfer layer will read it: a line it refuses would refuse the
         // whole file at the send.
-        if (const auto e = plu::parseStandardLine(line, check, now.date())) {
+        if (const auto e = exchange::parseStandardLine(line, check, now.date())) {
             leaveOut(QString::number(ints[0]), e->text());
             continue;
         }
@@ -301,7 +301,7 @@ bool ConvertDbView(const QString &appPath, const QString &output, const QDateTim
         return false;
     if (!out.close()) {
         QFile::remove(output);
-        log(importsln::msgs::workFileFailed());
+        log(import::solution::msgs::workFileFailed());
         return false;
     }
     if (lines == 0) {
@@ -328,4 +328,4 @@ ViewTest TestDbView(const QString &appPath, QString *error)
     return ViewTest::Ok;
 }
 
-} // namespace pushrun
+} // namespace autodownload::run

@@ -17,7 +17,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace pushrun {
+namespace autodownload::run {
 
 inline constexpr const char *DataLinkFileName = "TransDBConn.udl";
 
@@ -28,11 +28,11 @@ QString viewQuery();
 // written; the output file is left only then. now: the packing date of every line (invalid: the
 // local clock).
 [[nodiscard]] bool ConvertDbView(const QString &appPath, const QString &output,
-                                 const QDateTime &now, const importsln::LogSink &log);
+                                 const QDateTime &now, const import::solution::LogSink &log);
 
 // The settings dialog's database test: opens the connection and runs the query. True when it
 // ran; otherwise *error holds the message of the failure.
 enum class ViewTest { Ok, NoDataLink, Failed };
 ViewTest TestDbView(const QString &appPath, QString *error);
 
-} // namespace pushrun
+} // namespace autodownload::run

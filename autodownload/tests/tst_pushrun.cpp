@@ -23,9 +23,9 @@
 #include <memory>
 #include <sys/stat.h>
 
-using namespace pushrun;
+using namespace autodownload::run;
 using namespace testbytes;
-using simscale::SimScale;
+using transfer::sim::SimScale;
 
 namespace {
 
@@ -155,12 +155,12 @@ private slots:
         m_deadPort = probe.port();
         probe.stop();
 
-        transfer::TransferSettings ts;
+        transfer::link::TransferSettings ts;
         ts.addressFolder = m_app;
         ts.connectTimeoutMs = 500;
         ts.answerTimeoutMs = 2000;
         ts.retries = 0;
-        transfer::SetTransferSettings(ts);
+        transfer::link::SetTransferSettings(ts);
         readFtpInfo();
     }
 
@@ -183,20 +183,20 @@ private slots:
     // three scales; the unanswering scale is named in the log.
     void localFileThroughSolution()
     {
-        importsln::ImportSolutionFile s;
-        s.setKind(importsln::ImportSolutionFile::KindDelimited);
+        import::solution::ImportSolutionFile s;
+        s.setKind(import::solution::ImportSolutionFile::KindDelimited);
         s.setFileFormat(0);
         s.setStartRow(2);
         s.setSeparator(",");
-        for (int f = 0; f < importsln::FieldCount; ++f)
-            s.setColumn(importsln::Field(f), -1);
-        s.setColumn(importsln::plunr, 0);
-        s.setColumn(importsln::name1, 1);
-        s.setColumn(importsln::unitprice1, 2);
-        s.setColumn(importsln::extracttextnr, 0);
-        s.setColumn(importsln::et1, 3);
-        QVERIFY(importsln::writeSolutionFile(m_app, "门店CSV", s));
-        QVERIFY(importsln::saveSolutionList(m_app, { "其他", "门店CSV" }));
+        for (int f = 0; f < import::solution::FieldCount; ++f)
+            s.setColumn(import::solution::Field(f), -1);
+        s.setColumn(import::solution::plunr, 0);
+        s.setColumn(import::solution::name1, 1);
+        s.setColumn(import::solution::unitprice1, 2);
+        s.setColumn(import::solution::extracttextnr, 0);
+        s.setColumn(import::solution::et1, 3);
+        QVERIFY(import::solution::writeSolutionFile(m_app, "门店CSV", s));
+        QVERIFY(import::solution::saveSolutionList(m_app, { "其他", "门店CSV" }));
         writeFile(m_app + "plu.csv",
                   gbk("编号,名称,单价,配料\r\n1001,苹果,12.34,红富士\r\n7,香蕉,3.5,\r\n"
                       "30,白菜,0.99,产地山东\r\n"));

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace pushrun;
+using namespace autodownload::run;
 
 class tst_PushrunSchedule : public QObject
 {
@@ -119,7 +119,7 @@ private slots:
     {
         QFETCH(QString, list);
         QFETCH(QList<int>, expected);
-        QCOMPARE(pushrun::listedScales(list), expected);
+        QCOMPARE(autodownload::run::listedScales(list), expected);
     }
 
     // A missing file, and garbage, give the defaults; a plain password is taken and sealed at

@@ -19,7 +19,7 @@
 #include <QTest>
 #include <QTimeEdit>
 
-using namespace pushrun;
+using namespace autodownload::run;
 
 class tst_PushrunSetting : public QObject
 {
@@ -219,12 +219,12 @@ private slots:
     void solutionByName()
     {
         const QString app = m_dir.path() + '/';
-        importsln::ImportSolutionFile s;
-        s.setKind(importsln::ImportSolutionFile::KindDelimited);
+        import::solution::ImportSolutionFile s;
+        s.setKind(import::solution::ImportSolutionFile::KindDelimited);
         s.setSeparator(",");
-        QVERIFY(importsln::writeSolutionFile(app, "甲", s));
-        QVERIFY(importsln::writeSolutionFile(app, "乙", s));
-        QVERIFY(importsln::saveSolutionList(app, { "丢失", "甲", "乙" }));
+        QVERIFY(import::solution::writeSolutionFile(app, "甲", s));
+        QVERIFY(import::solution::writeSolutionFile(app, "乙", s));
+        QVERIFY(import::solution::saveSolutionList(app, { "丢失", "甲", "乙" }));
         TDM dm = freshDm();
         dm.Timer.UserDataType = 1;
         dm.Timer.UsrDataSolution = 2; // its index before "丢失" went
@@ -235,7 +235,7 @@ private slots:
         auto *combo = child<QComboBox>(w, "cboImportSolution");
         QCOMPARE(combo->count(), 2);
         QCOMPARE(combo->currentText(), QString("乙"));
-        QCOMPARE(*importsln::loadSolutionList(app), (QStringList{ "甲", "乙" }));
+        QCOMPARE(*import::solution::loadSolutionList(app), (QStringList{ "甲", "乙" }));
     }
 
     void ftpTest_data()

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace pushrun;
+using namespace autodownload::run;
 
 class tst_PushrunUi : public QObject
 {
@@ -43,7 +43,7 @@ private slots:
     {
         TDM dm;
         dm.create(m_dir.path());
-        TFrmMain w(dm);
+        autodownload::ui::TFrmMain w(dm);
         w.autostartName = QStringLiteral("KorvanePushrunTest");
         w.show();
         QVERIFY(w.windowTitle().endsWith(" build 20210908"));

@@ -14,13 +14,15 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-using namespace pushrun;
+using namespace autodownload::run;
+
+namespace autodownload::ui {
 
 TFrmMain::TFrmMain(TDM &dm, QWidget *parent)
     : QWidget(parent),
       m_dm(dm),
       memLog(new QPlainTextEdit(this)),
-      m_log(memLog, servers::LogStyle::Appended),
+      m_log(memLog, servers::shell::LogStyle::Appended),
       m_schedule(dm.Timer),
       m_run(dm.AppPath, dm.Timer, [this](const QString &text) { AppendImportLog(text); })
 {
@@ -61,7 +63,8 @@ TFrmMain::TFrmMain(TDM &dm, QWidget *parent)
 
     const QIcon icon = style()->standardIcon(QStyle::SP_DriveNetIcon);
     setWindowIcon(icon);
-    m_tray = new servers::TrayKeeper(this, icon, QStringLiteral("Korvane电子秤数据自动下发程序"));
+    m_tray = new servers::shell::TrayKeeper(this, icon,
+                                            QStringLiteral("Korvane电子秤数据自动下发程序"));
     // Only a program started with the session goes to the tray by itself.
     m_tray->hideAfterStart = [this] { return chkAutoStart->isChecked(); };
     m_schedule.timer().setObjectName(QStringLiteral("Timer2"));
@@ -86,8 +89,8 @@ TFrmMain::~TFrmMain() = default;
 
 void TFrmMain::AppendImportLog(const QString &text)
 {
-    m_log.addLine(
-            servers::StampLogLine(servers::LogStyle::Appended, QDateTime::currentDateTime(), text));
+    m_log.addLine(servers::shell::StampLogLine(servers::shell::LogStyle::Appended,
+                                               QDateTime::currentDateTime(), text));
 }
 
 void TFrmMain::showEvent(QShowEvent *event)
@@ -100,7 +103,8 @@ void TFrmMain::showEvent(QShowEvent *event)
     btnStartClick();
     {
         const QSignalBlocker block(chkAutoStart);
-        chkAutoStart->setChecked(servers::Autostart(autostartName).isRegistered(programPath));
+        chkAutoStart->setChecked(
+                servers::shell::Autostart(autostartName).isRegistered(programPath));
     }
     m_tray->showBalloon(QStringLiteral("Korvane电子秤"),
                         QStringLiteral("Korvane电子秤数据自动下发程序运行中..."));
@@ -161,7 +165,8 @@ void TFrmMain::chkShowTransDialogClick()
 
 void TFrmMain::chkAutoStartClick()
 {
-    if (!servers::Autostart(autostartName).setRegistered(programPath, chkAutoStart->isChecked()))
+    if (!servers::shell::Autostart(autostartName)
+                 .setRegistered(programPath, chkAutoStart->isChecked()))
         msg::show(QStringLiteral("程序自启动参数保存失败！"), msg::Caption, msg::InfoBox);
 }
 
@@ -174,3 +179,5 @@ void TFrmMain::btnExitClick()
         QThread::msleep(200);
     });
 }
+
+} // namespace autodownload::ui

@@ -16,11 +16,13 @@
 
 #include <functional>
 
+namespace autodownload::ui {
+
 class TFrmMain : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TFrmMain(pushrun::TDM &dm, QWidget *parent = nullptr);
+    explicit TFrmMain(autodownload::run::TDM &dm, QWidget *parent = nullptr);
     ~TFrmMain() override;
 
     // Opens the settings dialog (tests replace it).
@@ -30,9 +32,9 @@ public:
     QString programPath;
 
     void AppendImportLog(const QString &text);
-    servers::LogMemo &logMemo() { return m_log; }
-    pushrun::PushrunSchedule &schedule() { return m_schedule; }
-    pushrun::PushrunRun &runner() { return m_run; }
+    servers::shell::LogMemo &logMemo() { return m_log; }
+    autodownload::run::PushrunSchedule &schedule() { return m_schedule; }
+    autodownload::run::PushrunRun &runner() { return m_run; }
 
     void btnStartClick();
     void btnStopClick();
@@ -49,13 +51,15 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    pushrun::TDM &m_dm;
+    autodownload::run::TDM &m_dm;
     QPushButton *btnStart, *btnStop, *btnRun, *btnSetting, *btnExit;
     QCheckBox *chkShowTransDialog, *chkAutoStart;
     QPlainTextEdit *memLog;
-    servers::TrayKeeper *m_tray;
-    servers::LogMemo m_log;
-    pushrun::PushrunSchedule m_schedule;
-    pushrun::PushrunRun m_run;
+    servers::shell::TrayKeeper *m_tray;
+    servers::shell::LogMemo m_log;
+    autodownload::run::PushrunSchedule m_schedule;
+    autodownload::run::PushrunRun m_run;
     bool m_firstShow = true;
 };
+
+} // namespace autodownload::ui

@@ -26,7 +26,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-using namespace pushrun;
+using namespace autodownload::run;
 
 namespace {
 
@@ -185,19 +185,21 @@ TFrmSetting::TFrmSetting(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     connect(btnEditSolution, &QPushButton::clicked, this, &TFrmSetting::btnEditSolutionClick);
     connect(btnFTPTest, &QPushButton::clicked, this, &TFrmSetting::btnFTPTestClick);
     connect(btnDBConnTest, &QPushButton::clicked, this, &TFrmSetting::btnDBConnTestClick);
-    const slncmd::Target target{ this, m_dm.AppPath, cboImportSolution, m_dm.SheetLibReady, {} };
-    auto command = [this, target](void (*run)(const slncmd::Target &)) {
+    const import::ui::Target target{
+        this, m_dm.AppPath, cboImportSolution, m_dm.SheetLibReady, {}
+    };
+    auto command = [this, target](void (*run)(const import::ui::Target &)) {
         return [this, target, run] {
-            slncmd::Target t = target;
+            import::ui::Target t = target;
             t.runWizard = RunWizard;
             run(t);
         };
     };
     connect(N[0], &QAction::triggered, this, &TFrmSetting::N1Click);
-    connect(N[1], &QAction::triggered, this, command(&slncmd::modifySolution));
-    connect(N[2], &QAction::triggered, this, command(&slncmd::deleteSolution));
-    connect(N[3], &QAction::triggered, this, command(&slncmd::exportSolution));
-    connect(N[4], &QAction::triggered, this, command(&slncmd::importSolution));
+    connect(N[1], &QAction::triggered, this, command(&import::ui::modifySolution));
+    connect(N[2], &QAction::triggered, this, command(&import::ui::deleteSolution));
+    connect(N[3], &QAction::triggered, this, command(&import::ui::exportSolution));
+    connect(N[4], &QAction::triggered, this, command(&import::ui::importSolution));
 }
 
 void TFrmSetting::showEvent(QShowEvent *e)
@@ -231,7 +233,7 @@ void TFrmSetting::FormShow()
         rb03->setChecked(true);
 
     QStringList entries;
-    importsln::pruneSolutionList(m_dm.AppPath, entries);
+    import::solution::pruneSolutionList(m_dm.AppPath, entries);
     cboImportSolution->clear();
     cboImportSolution->addItems(entries);
 
@@ -241,7 +243,7 @@ void TFrmSetting::FormShow()
     // solution deleted or imported) still shows the solution that was chosen.
     int index = -1;
     if (!s.UsrDataSolutionName.isEmpty())
-        index = importsln::indexOfSolution(entries, s.UsrDataSolutionName);
+        index = import::solution::indexOfSolution(entries, s.UsrDataSolutionName);
     else if (s.UsrDataSolution < cboImportSolution->count())
         index = s.UsrDataSolution;
     cboImportSolution->setCurrentIndex(index);
@@ -396,7 +398,7 @@ void TFrmSetting::btnFTPTestClick()
     int port = 0;
     if (!checkFtpFields(1, &port))
         return;
-    transfer::FtpTarget target;
+    transfer::ftp::FtpTarget target;
     target.host = edtServerIP->text().trimmed();
     target.port = port;
     target.user = edtUserName->text().trimmed();
@@ -405,7 +407,7 @@ void TFrmSetting::btnFTPTestClick()
     target.connectTimeoutMs = ftpConnectTimeoutMs;
     const QString tmp = m_dm.AppPath + QStringLiteral("tmp");
     QDir().mkpath(tmp);
-    if (transfer::FtpGetFiles(target, { edtFtpFileName->text() }, tmp))
+    if (transfer::ftp::FtpGetFiles(target, { edtFtpFileName->text() }, tmp))
         info(QStringLiteral("FTP服务器连接下载文件测试正常！"));
     else
         warn(QStringLiteral("FTP服务器连接下载文件测试失败！"));

@@ -26,7 +26,7 @@ class TFrmSetting : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmSetting(pushrun::TDM &dm, QWidget *parent = nullptr);
+    explicit TFrmSetting(autodownload::run::TDM &dm, QWidget *parent = nullptr);
 
     // How long the FTP server of the FTP test may take to greet and log in (tests on a loaded
     // machine give it more room).
@@ -54,7 +54,7 @@ private:
     bool refuse(QWidget *control, const QString &text);
     QStringList solutionEntries() const;
 
-    pushrun::TDM &m_dm;
+    autodownload::run::TDM &m_dm;
     std::array<QCheckBox *, 17> chk{}; // 1..16
     std::array<QTimeEdit *, 17> time{}; // 1..16
     QCheckBox *chk20, *chk21;

@@ -55,7 +55,7 @@ int tcpListener(const std::string &ip, int port)
     return fd;
 }
 
-double runThreads(int count, const QString &path, const burnway::Timing &timing)
+double runThreads(int count, const QString &path, const nettools::burn::Timing &timing)
 {
     auto stop = std::make_shared<std::atomic<bool>>(false);
     std::vector<std::unique_ptr<TBurnwayThread>> threads;
@@ -125,11 +125,11 @@ int main(int argc, char **argv)
     f.close();
 
     constexpr int kMost = 64;
-    std::vector<std::unique_ptr<simscale::FirmwareLoader>> loaders;
+    std::vector<std::unique_ptr<transfer::sim::FirmwareLoader>> loaders;
     std::vector<int> listeners;
     int udpPort = 0;
     for (int i = 0; i < kMost; ++i) {
-        auto l = std::make_unique<simscale::FirmwareLoader>();
+        auto l = std::make_unique<transfer::sim::FirmwareLoader>();
         if (!l->start(address(i), udpPort)) {
             std::fprintf(stderr, "no loader on %s\n", address(i).c_str());
             return 1;
@@ -141,7 +141,7 @@ int main(int argc, char **argv)
     const int tcpPort = 40000 + int(::getpid() % 20000);
     for (int i = 0; i < kMost; ++i)
         listeners.push_back(tcpListener(address(i), tcpPort));
-    burnway::Timing timing;
+    nettools::burn::Timing timing;
     timing.tcpPort = tcpPort;
     timing.udpPort = udpPort;
     timing.settleMs = 0;

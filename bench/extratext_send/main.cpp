@@ -86,11 +86,11 @@ int main(int argc, char **argv)
         ini.writeInteger("1", "Port", port);
         (void)ini.save();
     }
-    transfer::TransferSettings settings;
+    transfer::link::TransferSettings settings;
     settings.addressFolder = dir.path();
     if (qEnvironmentVariableIsSet("WINDOW"))
         settings.window = qEnvironmentVariableIntValue("WINDOW");
-    transfer::SetTransferSettings(settings);
+    transfer::link::SetTransferSettings(settings);
 
     const QString file = dir.filePath("et.bin");
     const QByteArray path = QFile::encodeName(file);

@@ -27,7 +27,7 @@
 #include <cstdio>
 #include <functional>
 
-using recdata::FlowCondition;
+using recorddata::data::FlowCondition;
 
 using benchdb::pgOf;
 using benchdb::run;
@@ -57,24 +57,26 @@ void bareSelect(QSqlDatabase &db, const FlowCondition &c)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(recdata::flowSelect() + QStringLiteral(" where ") + recdata::flowWhere(c)
-              + QStringLiteral(" order by ") + recdata::flowOrder());
-    const QVariantHash v = recdata::flowValues(c);
+    q.prepare(recorddata::data::flowSelect() + QStringLiteral(" where ")
+              + recorddata::data::flowWhere(c) + QStringLiteral(" order by ")
+              + recorddata::data::flowOrder());
+    const QVariantHash v = recorddata::data::flowValues(c);
     for (auto it = v.cbegin(); it != v.cend(); ++it)
         q.bindValue(it.key(), it.value());
     q.exec();
     for (int i = 0; i < 256 && q.next(); ++i)
         ;
-    recdata::flowTotals(db, c);
+    recorddata::data::flowTotals(db, c);
 }
 
 // What the viewer does for a search: the grid's first rows, the footer's aggregate.
 void viewerSearch(QSqlDatabase &db, grid::ListScreen &list, const FlowCondition &c)
 {
-    list.setQuery(recdata::flowSelect() + QStringLiteral(" where ") + recdata::flowWhere(c),
-                  recdata::flowValues(c), recdata::flowOrder());
+    list.setQuery(recorddata::data::flowSelect() + QStringLiteral(" where ")
+                          + recorddata::data::flowWhere(c),
+                  recorddata::data::flowValues(c), recorddata::data::flowOrder());
     list.reloadToRow(0);
-    recdata::flowTotals(db, c);
+    recorddata::data::flowTotals(db, c);
 }
 
 double copyCsv(QSqlDatabase &db, const QString &where, qint64 *bytes)
@@ -161,9 +163,9 @@ int main(int argc, char **argv)
         bool deleted = false;
         const double del = best(1, [&] {
             list.selectRow(deleteRow - 1);
-            deleted = recdata::markFlowDeleted(db, list.currentKey().toInt());
+            deleted = recorddata::data::markFlowDeleted(db, list.currentKey().toInt());
             list.reloadToRow(deleteRow - 1);
-            recdata::flowTotals(db, month);
+            recorddata::data::flowTotals(db, month);
         });
         if (!deleted) {
             std::fprintf(stderr, "the delete of row %d failed\n", deleteRow);
@@ -194,7 +196,10 @@ int main(int argc, char **argv)
                 QStringLiteral("delflag = 0 and tradetime between '%1' and '%2'")
                         .arg(first.from.toString(Qt::ISODate), first.to.toString(Qt::ISODate));
         row(QStringLiteral("export of %1 rows (CSV, GBK)").arg(exported).toUtf8().constData(),
-            best(3, [&] { (void)recdata::ExportFlowCsv(db, first, dir.filePath("flow.csv")); }),
+            best(3,
+                 [&] {
+                     (void)recorddata::data::ExportFlowCsv(db, first, dir.filePath("flow.csv"));
+                 }),
             best(3, [&] { copyCsv(db, where, &copyBytes); }), "COPY (select) TO STDOUT");
     } else {
         std::printf("export: no rows left after the delete\n");
@@ -221,9 +226,9 @@ int main(int argc, char **argv)
         run(db, QStringLiteral("truncate extracttext"));
         QElapsedTimer t;
         t.start();
-        recdata::EtImportOptions o;
+        recorddata::data::EtImportOptions o;
         o.clearFirst = true;
-        const auto r = recdata::ImportEtText(db, dir.filePath("et.txt"), 7, o);
+        const auto r = recorddata::data::ImportEtText(db, dir.filePath("et.txt"), 7, o);
         ours = std::min(ours, double(t.nsecsElapsed()) / 1e9);
         if (!r.ok || r.stored != etLines) {
             std::fprintf(stderr, "extra-text import failed: %d stored %s\n", r.stored,

@@ -49,7 +49,7 @@ int main(int argc, char **argv)
         f.write(b);
     }
 
-    transfer::FtpTarget target;
+    transfer::ftp::FtpTarget target;
     target.host = "127.0.0.1";
     target.port = server.port();
     target.user = "kvscale";
@@ -80,7 +80,7 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         QString error;
-        const int put = transfer::FtpPutFiles(target, names, local, {}, &error);
+        const int put = transfer::ftp::FtpPutFiles(target, names, local, {}, &error);
         const qint64 a = t.elapsed();
         ok = put == count && benchftp::clearFolder(remote) == count;
         if (!ok)

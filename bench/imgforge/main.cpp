@@ -59,13 +59,14 @@ double runConvert(const QString &src, const QString &dst, const QString &fmt)
 {
     QElapsedTimer t;
     t.start();
-    const QStringList files = imgforge::ListPictures(src);
-    const auto format = imgforge::TargetFormat(fmt == QLatin1String("jpg")           ? 0
-                                                       : fmt == QLatin1String("png") ? 1
-                                                                                     : 2);
+    const QStringList files = tools::imgforge::ListPictures(src);
+    const auto format = tools::imgforge::TargetFormat(fmt == QLatin1String("jpg")           ? 0
+                                                              : fmt == QLatin1String("png") ? 1
+                                                                                            : 2);
     for (const QString &f : files)
-        (void)imgforge::ConvertPicture(src + u'/' + f, imgforge::TargetPath(dst, f, format), format,
-                                       QSize(240, 240));
+        (void)tools::imgforge::ConvertPicture(src + u'/' + f,
+                                              tools::imgforge::TargetPath(dst, f, format), format,
+                                              QSize(240, 240));
     return double(t.nsecsElapsed()) / 1e6;
 }
 

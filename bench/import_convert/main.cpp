@@ -29,7 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 
-using namespace importsln;
+using namespace import::solution;
 
 namespace {
 
@@ -82,8 +82,8 @@ void report(const char *what, double ours, double reference)
 QByteArray columnList()
 {
     QByteArray s;
-    for (int c = 0; c < plu::ColumnCount; ++c)
-        s += (c ? ", " : "") + QByteArray(plu::ColumnNames[std::size_t(c)]);
+    for (int c = 0; c < exchange::ColumnCount; ++c)
+        s += (c ? ", " : "") + QByteArray(exchange::ColumnNames[std::size_t(c)]);
     return s;
 }
 
@@ -98,10 +98,10 @@ QByteArray copyRowsOf(const QString &pluText, qint64 fileNr, const QDate &today)
     std::string raw;
     while (reader.next(raw)) {
         PluRecord r;
-        if (plu::parseStandardLine(fromGbk(stripLineEnd(raw)), r, today))
+        if (exchange::parseStandardLine(fromGbk(stripLineEnd(raw)), r, today))
             qFatal("a converted line does not read back");
-        for (int c = 0; c < plu::ColumnCount; ++c) {
-            const QVariant v = c == plu::ColFileNr ? QVariant(fileNr) : r.columnValue(c);
+        for (int c = 0; c < exchange::ColumnCount; ++c) {
+            const QVariant v = c == exchange::ColFileNr ? QVariant(fileNr) : r.columnValue(c);
             if (c)
                 rows += '\t';
             if (v.isNull())
@@ -136,8 +136,8 @@ void importBesideCopy(QSqlDatabase &db, const char *what, const ImportSolutionFi
         benchdb::run(db, QStringLiteral("vacuum analyze pluinfo"));
         QElapsedTimer t;
         t.start();
-        const ConvertResult c = products::ConvertBySchemeFile(solution, source, pluText,
-                                                              dir.filePath("import.Et"), o, {});
+        const ConvertResult c = products::convert::ConvertBySchemeFile(
+                solution, source, pluText, dir.filePath("import.Et"), o, {});
         const PluImportResult r = ImportStandardText(db, pluText, 2, {});
         const double ms = double(t.nsecsElapsed()) / 1e6;
         if (c.pluLines != expected || !r.ok || r.stored != expected)
@@ -176,8 +176,8 @@ int main(int argc, char **argv)
     ConvertOptions o;
     QElapsedTimer t;
     t.start();
-    const ConvertResult r = products::ConvertBySchemeFile(solution(0), src, dir.filePath("p.txt"),
-                                                          dir.filePath("p.Et"), o, {});
+    const ConvertResult r = products::convert::ConvertBySchemeFile(
+            solution(0), src, dir.filePath("p.txt"), dir.filePath("p.Et"), o, {});
     const double ours = double(t.nsecsElapsed()) / 1e6;
     if (r.pluLines != 100000)
         std::fprintf(stderr, "unexpected line count %d\n", r.pluLines);
@@ -218,8 +218,8 @@ int main(int argc, char **argv)
         zip.close();
     }
     t.restart();
-    const ConvertResult rs = products::ConvertBySchemeFile(solution(1), xlsx, dir.filePath("s.txt"),
-                                                           dir.filePath("s.Et"), o, {});
+    const ConvertResult rs = products::convert::ConvertBySchemeFile(
+            solution(1), xlsx, dir.filePath("s.txt"), dir.filePath("s.Et"), o, {});
     const double sheetMs = double(t.nsecsElapsed()) / 1e6;
     if (rs.pluLines != 65536)
         std::fprintf(stderr, "unexpected sheet line count %d\n", rs.pluLines);

@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-using namespace labelmodel;
+using namespace labeldesign::model;
 
 int main(int argc, char **argv)
 {
@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     for (int r = 0; r < rounds; ++r) {
         TKorvaneLabel doc;
         (void)loadLabelFile(doc, path);
-        labelpack::TXMLLabelToScaleFmt conv;
+        labeldesign::convert::TXMLLabelToScaleFmt conv;
         conv.SetSingleLabelFile(path.toStdString());
         (void)conv.LoadLabelText(0);
         (void)conv.ConvertToScaleFormat();

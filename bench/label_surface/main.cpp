@@ -21,8 +21,8 @@
 #include <cstdio>
 #include <functional>
 
-using namespace labelmodel;
-using namespace labelui;
+using namespace labeldesign::model;
+using namespace labeldesign::ui;
 
 namespace {
 

@@ -93,14 +93,14 @@ int main(int argc, char **argv)
                            "from generate_series(1, %1) g; analyze pluinfo")
                     .arg(Plus));
 
-    servers::LookupServer server;
-    server.setDbSettings(pg.connection<servers::DbSettings>());
-    servers::LookupSettings s;
+    servers::lookup::LookupServer server;
+    server.setDbSettings(pg.connection<servers::shell::DbSettings>());
+    servers::lookup::LookupSettings s;
     s.DBType = 1; // config.ini's default: the data file compared as a number
     s.DataFileNr = QStringLiteral("1");
     server.setSettings(s);
     server.setLogEnabled(false);
-    QSignalSpy listening(&server, &servers::LookupServer::listening);
+    QSignalSpy listening(&server, &servers::lookup::LookupServer::listening);
     server.start(0);
     listening.wait(5000);
 

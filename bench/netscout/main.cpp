@@ -66,16 +66,16 @@ double plainRun(const std::string &prefix, int *found)
 double scanRun(const QString &prefix, int gapMs, int *found)
 {
     TProbeScan scan;
-    probe::ProbeTiming timing;
+    nettools::probe::ProbeTiming timing;
     timing.startGapMs = gapMs;
     timing.doneTailMs = 0;
     scan.SetTiming(timing);
     int reports = 0;
     int hits = 0;
     QEventLoop loop;
-    QObject::connect(&scan, &TProbeScan::probeReported, [&](const probe::ProbeResult &r) {
+    QObject::connect(&scan, &TProbeScan::probeReported, [&](const nettools::probe::ProbeResult &r) {
         ++reports;
-        hits += r.state == probe::ProbeAnswered || r.state == probe::ProbeSmart;
+        hits += r.state == nettools::probe::ProbeAnswered || r.state == nettools::probe::ProbeSmart;
         if (reports == 254)
             loop.quit();
     });
@@ -93,9 +93,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const std::string prefix = "127.29." + std::to_string(20 + ::getpid() % 200);
-    std::vector<std::unique_ptr<simscale::SimScale>> scales;
+    std::vector<std::unique_ptr<transfer::sim::SimScale>> scales;
     for (int n : { 3, 77, 254, 100 }) {
-        auto s = std::make_unique<simscale::SimScale>();
+        auto s = std::make_unique<transfer::sim::SimScale>();
         if (!s->start(prefix + '.' + std::to_string(n), n == 100 ? 5555 : 3001)) {
             std::fprintf(stderr, "cannot listen on %s.%d\n", prefix.c_str(), n);
             return 1;

@@ -94,14 +94,14 @@ int main(int argc, char **argv)
         QDir().mkpath(ours);
         QElapsedTimer t;
         t.start();
-        smartpics::MatchRun m;
+        smartscale::data::MatchRun m;
         m.db = db;
         m.folderNr = Folder;
         m.photoDir = ours + '/';
         m.picLib = lib;
         QString error;
-        if (!smartpics::ResetMatches(db, Folder, &error)
-            || !smartpics::AutoMatch(m, smartpics::IndexPieces(index), &error)) {
+        if (!smartscale::data::ResetMatches(db, Folder, &error)
+            || !smartscale::data::AutoMatch(m, smartscale::data::IndexPieces(index), &error)) {
             std::fprintf(stderr, "auto-match failed: %s\n", qPrintable(error));
             return 1;
         }

@@ -66,24 +66,24 @@ int main(int argc, char **argv)
     const auto ours = [&](int scales) {
         QElapsedTimer t;
         t.start();
-        const QStringList pictures = layouts::ListPictures(local, { "*.jpg", "*.png" });
-        (void)layouts::WritePicList(local, pictures);
+        const QStringList pictures = layouts::data::ListPictures(local, { "*.jpg", "*.png" });
+        (void)layouts::data::WritePicList(local, pictures);
         const QStringList names = QStringList(pictures) << "pic.lst";
         const int n = int(names.size());
         QString summary;
-        (void)smartpics::SendToScales(
+        (void)smartscale::data::SendToScales(
                 Scales.mid(0, scales), n, n - 1,
                 [&](const QString &address) {
-                    transfer::FtpTarget target;
+                    transfer::ftp::FtpTarget target;
                     target.host = address;
                     target.port = port;
                     target.user = "kvscale";
                     target.password = "wzplrak";
                     target.remoteFolder = "PLUPics";
                     target.connectTimeoutMs = 5000;
-                    return transfer::FtpPutFiles(target, names, local);
+                    return transfer::ftp::FtpPutFiles(target, names, local);
                 },
-                {}, {}, smartpics::PhotoTexts(), &summary);
+                {}, {}, smartscale::data::PhotoTexts(), &summary);
         const qint64 ms = t.elapsed();
         if (summary.count(QStringLiteral("成功")) != scales)
             std::fprintf(stderr, "ours failed: %s\n", qPrintable(summary));
@@ -92,8 +92,8 @@ int main(int argc, char **argv)
     const auto curl = [&](int scales) {
         QElapsedTimer t;
         t.start();
-        const QStringList pictures = layouts::ListPictures(local, { "*.jpg", "*.png" });
-        (void)layouts::WritePicList(local, pictures);
+        const QStringList pictures = layouts::data::ListPictures(local, { "*.jpg", "*.png" });
+        (void)layouts::data::WritePicList(local, pictures);
         const QStringList names = QStringList(pictures) << "pic.lst";
         for (int s = 0; s < scales; ++s) {
             QFile config(work.filePath(QStringLiteral("curl%1.cfg").arg(s)));

@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <cstring>
 
-using namespace plu;
+using namespace exchange;
 
 using benchdb::pgOf;
 using benchdb::run;

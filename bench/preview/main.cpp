@@ -31,11 +31,11 @@ int main()
     std::vector<std::uint8_t> raster(1400);
     for (std::size_t i = 0; i < raster.size(); ++i)
         raster[i] = static_cast<std::uint8_t>(i * 37);
-    const auto frame = preview::CommandFrame(101, raster);
-    const auto start = preview::CommandFrame(102, {});
-    preview::PreviewAssembler assembler;
+    const auto frame = nettools::remote::CommandFrame(101, raster);
+    const auto start = nettools::remote::CommandFrame(102, {});
+    nettools::remote::PreviewAssembler assembler;
     std::vector<std::uint8_t> reply;
-    std::vector<std::uint8_t> buffer(preview::kImageBufferSize);
+    std::vector<std::uint8_t> buffer(nettools::remote::kImageBufferSize);
     double handled = 1e18, copied = 1e18;
     unsigned sink = 0;
     for (int run = 0; run < 7; ++run) {

@@ -33,10 +33,10 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString appPath = dir.path() + '/';
 
-    std::vector<std::unique_ptr<simscale::SimScale>> scales;
+    std::vector<std::unique_ptr<transfer::sim::SimScale>> scales;
     ProfileIni ini(appPath + "ScaleAddress.ini");
     for (int n = 1; n <= 3; ++n) {
-        auto s = std::make_unique<simscale::SimScale>();
+        auto s = std::make_unique<transfer::sim::SimScale>();
         if (!s->start("127.0.0." + std::to_string(n), 0)) {
             std::fprintf(stderr, "cannot listen on 127.0.0.%d\n", n);
             return 1;
@@ -47,9 +47,9 @@ int main(int argc, char **argv)
     }
     ini.writeString("Scale", "ScaleNoList", "1,2,3");
     (void)ini.save();
-    transfer::TransferSettings ts;
+    transfer::link::TransferSettings ts;
     ts.addressFolder = appPath;
-    transfer::SetTransferSettings(ts);
+    transfer::link::SetTransferSettings(ts);
 
     QString text;
     RecordRowSource rows(
@@ -64,7 +64,7 @@ int main(int argc, char **argv)
         r.UnitPrice1 = 12.34 + i % 100;
         r.CountUnit = "个";
         r.PrintPacketDateFlag = 1;
-        text += plu::formatStandardLine(r) + "\r\n";
+        text += exchange::formatStandardLine(r) + "\r\n";
         rows.append({ r.PluNr, r.EAN, r.Name1, r.Name2, r.UnitPrice1, r.CountUnit, 1 });
     }
     const QString textFile = appPath + "plu.txt";
@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     {
         std::vector<uint8_t> blocks;
         QString error;
-        if (transfer::TextFileToBlocks(1207, textFile, 2, blocks, &error) != 0) {
+        if (transfer::link::TextFileToBlocks(1207, textFile, 2, blocks, &error) != 0) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }
@@ -88,13 +88,13 @@ int main(int argc, char **argv)
         f.write(reinterpret_cast<const char *>(blocks.data()), qint64(blocks.size()));
     }
 
-    pushrun::PushrunSettings settings;
+    autodownload::run::PushrunSettings settings;
     settings.UserDataType = 0;
     settings.UsrDataFmt = 0;
     settings.FileSource = 0;
     settings.UsrDataFileName1 = textFile;
     QStringList log;
-    pushrun::PushrunRun run(appPath, settings, [&](const QString &t) { log << t; });
+    autodownload::run::PushrunRun run(appPath, settings, [&](const QString &t) { log << t; });
 
     // The layer's own step for a flag-0 text, alone, to tell it apart from the sends.
     double bestBlocks = 1e18;
@@ -102,7 +102,7 @@ int main(int argc, char **argv)
         std::vector<uint8_t> blocks;
         QElapsedTimer t;
         t.start();
-        (void)transfer::TextFileToBlocks(1207, textFile, 2, blocks, nullptr);
+        (void)transfer::link::TextFileToBlocks(1207, textFile, 2, blocks, nullptr);
         bestBlocks = std::min(bestBlocks, double(t.nsecsElapsed()) / 1e6);
     }
 

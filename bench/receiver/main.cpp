@@ -34,19 +34,19 @@ std::vector<uint8_t> line(uint32_t id)
     d[3] = 1;
     d[5] = 224;
     d[8] = 192;
-    transfer::putLe32(d, 15, id);
-    transfer::putLe32(d, 19, 1234);
+    transfer::frame::putLe32(d, 15, id);
+    transfer::frame::putLe32(d, 19, 1234);
     for (int i = 0; i < 13; ++i)
         d[23 + size_t(i)] = uint8_t('0' + i % 10);
     d[39] = 'A';
-    transfer::putLe32(d, 99, 1250);
-    transfer::putLe32(d, 103, 12345);
-    transfer::putLe32(d, 107, 1543);
+    transfer::frame::putLe32(d, 99, 1250);
+    transfer::frame::putLe32(d, 103, 12345);
+    transfer::frame::putLe32(d, 107, 1543);
     d[115] = 6;
     d[116] = 8;
     d[117] = 21;
     d[118] = 10;
-    transfer::putLe32(d, 127, 1);
+    transfer::frame::putLe32(d, 127, 1);
     d[136] = 1;
     SealFrame(std::span<uint8_t>(d));
     return d;
@@ -62,10 +62,10 @@ int main(int argc, char **argv)
     BenchCluster pg;
     pg.applySchemas(QStringLiteral(SUITE_SOURCE_DIR), { "core", "servers" });
 
-    servers::TallyServer server;
-    server.setDbSettings(pg.connection<servers::DbSettings>());
+    servers::receiver::TallyServer server;
+    server.setDbSettings(pg.connection<servers::shell::DbSettings>());
     server.setLogEnabled(false);
-    QSignalSpy listening(&server, &servers::TallyServer::listening);
+    QSignalSpy listening(&server, &servers::receiver::TallyServer::listening);
     server.start(0);
     listening.wait(5000);
 

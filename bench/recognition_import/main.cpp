@@ -21,7 +21,7 @@
 
 #include <cstdio>
 
-using namespace aidata;
+using namespace smartscale::data;
 
 using benchdb::run;
 

@@ -149,7 +149,7 @@ int main(int argc, char **argv)
     if (WritePluFile(rows, {}, file, 2, 2) != 0)
         return 1;
 
-    transfer::TransferSettings settings;
+    transfer::link::TransferSettings settings;
     if (qEnvironmentVariableIsSet("WINDOW"))
         settings.window = qEnvironmentVariableIntValue("WINDOW");
 
@@ -173,10 +173,10 @@ int main(int argc, char **argv)
 
     // Scales in this process.
     {
-        std::vector<std::unique_ptr<simscale::SimScale>> scales;
+        std::vector<std::unique_ptr<transfer::sim::SimScale>> scales;
         std::vector<int> ports;
         for (int n = 1; n <= 10; ++n) {
-            auto s = std::make_unique<simscale::SimScale>();
+            auto s = std::make_unique<transfer::sim::SimScale>();
             const std::string ip = "127.0.0." + std::to_string(n);
             if (!s->start(ip, 0)) {
                 std::fprintf(stderr, "cannot listen on %s\n", ip.c_str());
@@ -188,7 +188,7 @@ int main(int argc, char **argv)
         QTemporaryDir in;
         writeAddresses(in.path(), ports);
         settings.addressFolder = in.path();
-        transfer::SetTransferSettings(settings);
+        transfer::link::SetTransferSettings(settings);
         Figures fig;
         if (!measure(path, wire, fig))
             return 2;
@@ -216,7 +216,7 @@ int main(int argc, char **argv)
     QTemporaryDir out;
     writeAddresses(out.path(), std::vector<int>(10, port));
     settings.addressFolder = out.path();
-    transfer::SetTransferSettings(settings);
+    transfer::link::SetTransferSettings(settings);
     Figures fig;
     const bool ok = measure(path, wire, fig);
     sim.terminate();

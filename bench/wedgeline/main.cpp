@@ -25,7 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class StampSink : public wedge::KeySink
+class StampSink : public tools::wedgeline::KeySink
 {
 public:
     Clock::time_point first;
@@ -61,11 +61,11 @@ std::vector<double> throughWedgeline(const QByteArray &text, int count)
         return {};
     ::close(slave);
     StampSink sink;
-    TFrmMain form(QString::fromLocal8Bit(name), &sink);
+    tools::wedgeline::TFrmMain form(QString::fromLocal8Bit(name), &sink);
     form.TimerTimer();
     std::vector<double> out;
     QEventLoop loop;
-    QObject::connect(&form, &TFrmMain::textTyped, &loop, &QEventLoop::quit);
+    QObject::connect(&form, &tools::wedgeline::TFrmMain::textTyped, &loop, &QEventLoop::quit);
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);

@@ -59,14 +59,14 @@ int main(int argc, char *argv[])
         DM = dm.get();
         if (!dm->DataModuleCreate())
             return 1;
-        auto searchScale = std::make_unique<TDM_SearchScale>(dm->AppPath);
+        auto searchScale = std::make_unique<nettools::dm::TDM_SearchScale>(dm->AppPath);
         DM_SearchScale = searchScale.get();
 
         TFrmMain frmMain(*dm);
         if (!frmMain.FormCreate())
             return 0;
         // Every send and receive shows its progress, with a stop button.
-        transferui::installProgressWindow(&frmMain);
+        transfer::ui::installProgressWindow(&frmMain);
         ShowTransferDialog();
         // The list screens want all the room a shop's small screen has.
         frmMain.showMaximized();

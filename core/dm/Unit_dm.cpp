@@ -412,7 +412,7 @@ bool TDM::LoadSheetLibrary(const QString &)
 
 bool TDM::InitIcmp()
 {
-    m_icmpReady = transfer::IcmpTransport::openDefault() != nullptr;
+    m_icmpReady = transfer::net::IcmpTransport::openDefault() != nullptr;
     return m_icmpReady;
 }
 
@@ -575,9 +575,9 @@ void TDM::ReadFtpAccount()
         qWarning().noquote() << "config.ini not written:" << ini.errorString();
 }
 
-transfer::FtpAccount TDM::SmartScaleFtpAccount(const QString &host) const
+transfer::ftp::FtpAccount TDM::SmartScaleFtpAccount(const QString &host) const
 {
-    transfer::FtpAccount account;
+    transfer::ftp::FtpAccount account;
     account.host = host;
     account.port = FtpPort;
     account.user = m_smartScaleFtp.user;
@@ -590,10 +590,10 @@ transfer::FtpAccount TDM::SmartScaleFtpAccount(const QString &host) const
 int TDM::SendToScale(const QString &scaleNos, int tableCode, const QString &file, int flag)
 {
     KeepAliveHold hold(*this);
-    transfer::TransferSettings s = transfer::transferSettings();
+    transfer::link::TransferSettings s = transfer::link::transferSettings();
     s.addressFolder = AppPath;
     s.unitPriceDotNum = UnitPriceDotNum;
-    transfer::SetTransferSettings(s);
+    transfer::link::SetTransferSettings(s);
     return SendDataToScale(scaleNos.toLatin1().constData(), tableCode,
                            QFile::encodeName(file).constData(), flag);
 }
@@ -602,10 +602,10 @@ int TDM::RecvFromScale(int scaleNo, int tableCode, int reserved1, int reserved2,
                        const QString &file)
 {
     KeepAliveHold hold(*this);
-    transfer::TransferSettings s = transfer::transferSettings();
+    transfer::link::TransferSettings s = transfer::link::transferSettings();
     s.addressFolder = AppPath;
     s.unitPriceDotNum = UnitPriceDotNum;
-    transfer::SetTransferSettings(s);
+    transfer::link::SetTransferSettings(s);
     return RecvDataFromScale(scaleNo, tableCode, reserved1, reserved2,
                              QFile::encodeName(file).constData());
 }
@@ -664,10 +664,11 @@ std::function<void()> TDM::WriterPump()
 
 namespace {
 
-transfer::FtpTarget ftpTarget(const transfer::FtpAccount &account, const QString &remoteFolder)
+transfer::ftp::FtpTarget ftpTarget(const transfer::ftp::FtpAccount &account,
+                                   const QString &remoteFolder)
 {
-    transfer::FtpTarget t;
-    static_cast<transfer::FtpAccount &>(t) = account;
+    transfer::ftp::FtpTarget t;
+    static_cast<transfer::ftp::FtpAccount &>(t) = account;
     t.remoteFolder = remoteFolder;
     return t;
 }
@@ -676,11 +677,11 @@ transfer::FtpTarget ftpTarget(const transfer::FtpAccount &account, const QString
 
 // The FTP loops call back between files: report progress, keep the window alive and pass on the
 // stop button of the calling screen (CancelFlag).
-transfer::FtpControl TDM::ftpControl(std::atomic_bool &cancel, const FtpProgress &progress)
+transfer::ftp::FtpControl TDM::ftpControl(std::atomic_bool &cancel, const FtpProgress &progress)
 {
     CancelFlag = false;
     m_ftpError.clear();
-    transfer::FtpControl control;
+    transfer::ftp::FtpControl control;
     control.cancelFlag = &cancel;
     control.progress = [this, &cancel, progress](int done, int total) {
         if (progress)
@@ -691,42 +692,43 @@ transfer::FtpControl TDM::ftpControl(std::atomic_bool &cancel, const FtpProgress
     return control;
 }
 
-int TDM::FtpPutFiles(const transfer::FtpAccount &account, const QString &remoteFolder,
+int TDM::FtpPutFiles(const transfer::ftp::FtpAccount &account, const QString &remoteFolder,
                      const QStringList &names, const QString &localFolder,
                      const FtpProgress &progress)
 {
     KeepAliveHold hold(*this);
     std::atomic_bool cancel{ false };
-    const transfer::FtpControl control = ftpControl(cancel, progress);
-    return transfer::FtpPutFiles(ftpTarget(account, remoteFolder), names, localFolder, control,
-                                 &m_ftpError);
+    const transfer::ftp::FtpControl control = ftpControl(cancel, progress);
+    return transfer::ftp::FtpPutFiles(ftpTarget(account, remoteFolder), names, localFolder, control,
+                                      &m_ftpError);
 }
 
-bool TDM::FtpGetFiles(const transfer::FtpAccount &account, const QString &remoteFolder,
+bool TDM::FtpGetFiles(const transfer::ftp::FtpAccount &account, const QString &remoteFolder,
                       const QStringList &names, const QString &localFolder,
                       const FtpProgress &progress)
 {
     KeepAliveHold hold(*this);
     std::atomic_bool cancel{ false };
-    const transfer::FtpControl control = ftpControl(cancel, progress);
-    return transfer::FtpGetFiles(ftpTarget(account, remoteFolder), names, localFolder, control,
-                                 &m_ftpError);
+    const transfer::ftp::FtpControl control = ftpControl(cancel, progress);
+    return transfer::ftp::FtpGetFiles(ftpTarget(account, remoteFolder), names, localFolder, control,
+                                      &m_ftpError);
 }
 
-bool TDM::FtpDeleteFiles(const transfer::FtpAccount &account, const QString &remoteFolder,
+bool TDM::FtpDeleteFiles(const transfer::ftp::FtpAccount &account, const QString &remoteFolder,
                          const QStringList &names, const FtpProgress &progress)
 {
     KeepAliveHold hold(*this);
     std::atomic_bool cancel{ false };
-    const transfer::FtpControl control = ftpControl(cancel, progress);
-    return transfer::FtpDeleteFiles(ftpTarget(account, remoteFolder), names, control, &m_ftpError);
+    const transfer::ftp::FtpControl control = ftpControl(cancel, progress);
+    return transfer::ftp::FtpDeleteFiles(ftpTarget(account, remoteFolder), names, control,
+                                         &m_ftpError);
 }
 
-bool TDM::FtpListDir(const transfer::FtpAccount &account, const QString &remoteFolder,
+bool TDM::FtpListDir(const transfer::ftp::FtpAccount &account, const QString &remoteFolder,
                      QStringList &result, const QString &firstPattern, const QString &secondPattern)
 {
     KeepAliveHold hold(*this);
     m_ftpError.clear();
-    return transfer::FtpListDir(ftpTarget(account, remoteFolder), result, firstPattern,
-                                secondPattern, &m_ftpError);
+    return transfer::ftp::FtpListDir(ftpTarget(account, remoteFolder), result, firstPattern,
+                                     secondPattern, &m_ftpError);
 }

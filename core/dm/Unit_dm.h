@@ -17,10 +17,10 @@
 #include <functional>
 
 class QTimer;
-namespace transfer {
+namespace transfer::ftp {
 struct FtpAccount;
 struct FtpControl;
-} // namespace transfer
+} // namespace transfer::ftp
 
 class TDM : public QObject
 {
@@ -111,21 +111,21 @@ public:
     // before the first name and after each one (a gauge); the window is kept alive in between
     // and CancelFlag, cleared at the start of put, get and delete, stops the loop.
     using FtpProgress = std::function<void(int done, int total)>;
-    [[nodiscard]] int FtpPutFiles(const transfer::FtpAccount &account, const QString &remoteFolder,
-                                  const QStringList &names, const QString &localFolder,
-                                  const FtpProgress &progress = {});
-    [[nodiscard]] bool FtpGetFiles(const transfer::FtpAccount &account, const QString &remoteFolder,
-                                   const QStringList &names, const QString &localFolder,
-                                   const FtpProgress &progress = {});
-    [[nodiscard]] bool FtpDeleteFiles(const transfer::FtpAccount &account,
+    [[nodiscard]] int FtpPutFiles(const transfer::ftp::FtpAccount &account,
+                                  const QString &remoteFolder, const QStringList &names,
+                                  const QString &localFolder, const FtpProgress &progress = {});
+    [[nodiscard]] bool FtpGetFiles(const transfer::ftp::FtpAccount &account,
+                                   const QString &remoteFolder, const QStringList &names,
+                                   const QString &localFolder, const FtpProgress &progress = {});
+    [[nodiscard]] bool FtpDeleteFiles(const transfer::ftp::FtpAccount &account,
                                       const QString &remoteFolder, const QStringList &names,
                                       const FtpProgress &progress = {});
-    [[nodiscard]] bool FtpListDir(const transfer::FtpAccount &account, const QString &remoteFolder,
-                                  QStringList &result, const QString &firstPattern,
-                                  const QString &secondPattern);
+    [[nodiscard]] bool FtpListDir(const transfer::ftp::FtpAccount &account,
+                                  const QString &remoteFolder, QStringList &result,
+                                  const QString &firstPattern, const QString &secondPattern);
     // The smart scales' account on the scale at host: FtpPort, and User and Password of section
     // SmartScaleFtp in config.ini (the password kept protected there, never logged or shown).
-    transfer::FtpAccount SmartScaleFtpAccount(const QString &host) const;
+    transfer::ftp::FtpAccount SmartScaleFtpAccount(const QString &host) const;
     // The error text of the last FTP call (never holds the password).
     const QString &FtpError() const { return m_ftpError; }
 
@@ -192,7 +192,7 @@ private:
     [[nodiscard]] bool SeedAdministrator(QSqlQuery &q);
     void WriteStartScript();
     void ReadFtpAccount();
-    transfer::FtpControl ftpControl(std::atomic_bool &cancel, const FtpProgress &progress);
+    transfer::ftp::FtpControl ftpControl(std::atomic_bool &cancel, const FtpProgress &progress);
     QString IniPath() const { return AppPath + QStringLiteral("config.ini"); }
 
     QString m_password;

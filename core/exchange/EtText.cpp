@@ -1,6 +1,6 @@
 #include "core/exchange/EtText.h"
 
-namespace plu {
+namespace exchange {
 
 void appendEscapedText(std::string &out, std::string_view gbk)
 {
@@ -33,4 +33,4 @@ void appendEtLine(std::string &out, std::string_view number,
     out += "\r\n";
 }
 
-} // namespace plu
+} // namespace exchange

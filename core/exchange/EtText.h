@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace plu {
+namespace exchange {
 
 // A text made safe for one field of an exchange line: CR LF, a lone CR and a lone LF become
 // "[<br>]", a comma becomes "[<2C>]". Both are single bytes that GBK never uses inside a
@@ -18,4 +18,4 @@ void appendEscapedText(std::string &out, std::string_view gbk);
 void appendEtLine(std::string &out, std::string_view number,
                   const std::array<std::string_view, 8> &texts);
 
-} // namespace plu
+} // namespace exchange

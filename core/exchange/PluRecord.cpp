@@ -2,7 +2,7 @@
 
 #include "core/exchange/PluText.h"
 
-namespace plu {
+namespace exchange {
 
 const std::array<const char *, ColumnCount> ColumnNames = {
     "filenr",
@@ -50,9 +50,9 @@ const std::array<const char *, ColumnCount> ColumnNames = {
     "changeunitpricetype",
 };
 
-} // namespace plu
+} // namespace exchange
 
-using namespace plu;
+using namespace exchange;
 
 namespace {
 
@@ -175,7 +175,7 @@ QVariant PluRecord::columnValue(int column) const
         // Passed as text: the column has no time zone, and a QDateTime would be sent as UTC.
         if (!d.isValid())
             return QVariant(QMetaType::fromType<QString>());
-        return plu::formatDateTimeText(d);
+        return exchange::formatDateTimeText(d);
     }
     return {};
 }

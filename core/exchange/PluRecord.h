@@ -71,7 +71,7 @@ struct PluRecord
     // Reads a row of pluinfo; columns are found by name (any case), a missing one or NULL
     // reads as 0, empty text or no date.
     static PluRecord fromSqlRecord(const QSqlRecord &row);
-    // Reads the current row of a query made from plu::selectFileSql() (columns by position).
+    // Reads the current row of a query made from products::data::selectFileSql() (columns by position).
     static PluRecord fromSelectRow(const QSqlQuery &q);
 
     // Column `column` (an index into PluColumns::names) as a value for the database: dates as
@@ -81,7 +81,7 @@ struct PluRecord
     bool operator==(const PluRecord &) const = default;
 };
 
-namespace plu {
+namespace exchange {
 
 // The columns of pluinfo in the order of a full insert (data file number first, the row's id
 // not counted), lower case as the schema spells them.
@@ -137,4 +137,4 @@ enum Column : int {
     ColChangeUnitPriceType,
 };
 
-} // namespace plu
+} // namespace exchange

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace plu {
+namespace exchange {
 
 namespace {
 
@@ -613,4 +613,4 @@ std::optional<LineError> parseEtLine(QStringView line, EtTextRecord &out, const 
     return std::nullopt;
 }
 
-} // namespace plu
+} // namespace exchange

@@ -15,7 +15,7 @@
 #include <array>
 #include <optional>
 
-namespace plu {
+namespace exchange {
 
 // Longest line the readers take, its line end included, in bytes of the file's code page. The
 // scales and older programs keep lines within 1299 bytes; a record within the entry dialog's
@@ -104,4 +104,4 @@ QString formatEtLine(const EtTextRecord &r);
 [[nodiscard]] std::optional<LineError> parseEtLine(QStringView line, EtTextRecord &out,
                                                    const EtReadRules &rules = {});
 
-} // namespace plu
+} // namespace exchange

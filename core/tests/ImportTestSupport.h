@@ -20,18 +20,18 @@ inline QByteArray gbk(const QString &text)
 
 // A delimited solution (",", data from the first row) reading the given fields from columns 0,
 // 1, ... in that order; every other field is left out.
-inline importsln::ImportSolutionFile
-delimitedSolution(std::initializer_list<importsln::Field> fields)
+inline import::solution::ImportSolutionFile
+delimitedSolution(std::initializer_list<import::solution::Field> fields)
 {
-    importsln::ImportSolutionFile s;
-    s.setKind(importsln::ImportSolutionFile::KindDelimited);
+    import::solution::ImportSolutionFile s;
+    s.setKind(import::solution::ImportSolutionFile::KindDelimited);
     s.setFileFormat(0);
     s.setStartRow(1);
     s.setSeparator(",");
-    for (int f = 0; f < importsln::FieldCount; ++f)
-        s.setColumn(importsln::Field(f), -1);
+    for (int f = 0; f < import::solution::FieldCount; ++f)
+        s.setColumn(import::solution::Field(f), -1);
     std::int16_t column = 0;
-    for (importsln::Field f : fields)
+    for (import::solution::Field f : fields)
         s.setColumn(f, column++);
     return s;
 }

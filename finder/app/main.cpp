@@ -12,7 +12,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     msg::installMessageBoxSink();
     chineseui::install();
-    TDM_SearchScale dm(QCoreApplication::applicationDirPath());
+    nettools::dm::TDM_SearchScale dm(QCoreApplication::applicationDirPath());
     DM_SearchScale = &dm;
     dm.LoadFtpSettings(dm.AppPath + QStringLiteral("Netscout.ini"));
     TFrmNetscout FrmNetscout(dm);

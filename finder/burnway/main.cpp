@@ -10,7 +10,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     msg::installMessageBoxSink();
-    TDM_SearchScale dm(QCoreApplication::applicationDirPath());
+    nettools::dm::TDM_SearchScale dm(QCoreApplication::applicationDirPath());
     TFrmBurnway FrmBurnway(dm);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() > 1)

@@ -11,7 +11,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     msg::installMessageBoxSink();
-    TDM_SearchScale dm(QCoreApplication::applicationDirPath());
+    nettools::dm::TDM_SearchScale dm(QCoreApplication::applicationDirPath());
     TFrmFarpanel FrmFarpanel(dm);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() > 1)

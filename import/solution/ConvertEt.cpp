@@ -2,7 +2,7 @@
 
 #include "core/exchange/EtText.h"
 
-namespace importsln {
+namespace import::solution {
 
 namespace {
 
@@ -22,7 +22,7 @@ struct EtPass
             any = any || !t.empty();
         if (!any)
             return true;
-        plu::appendEtLine(file.buffer(), number, texts);
+        exchange::appendEtLine(file.buffer(), number, texts);
         file.flushIfFull();
         ++result.etLines;
         return true;
@@ -79,4 +79,4 @@ ConvertResult ConvertEtFileBySolution(const ImportSolutionFile &solution, const 
     }
 }
 
-} // namespace importsln
+} // namespace import::solution

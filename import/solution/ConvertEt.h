@@ -7,10 +7,10 @@
 #include "import/solution/ImportSolutionFile.h"
 #include "import/solution/SourceRows.h"
 
-namespace importsln {
+namespace import::solution {
 
 ConvertResult ConvertEtFileBySolution(const ImportSolutionFile &solution, const QString &source,
                                       const QString &output, const ConvertOptions &options,
                                       const LogSink &log);
 
-} // namespace importsln
+} // namespace import::solution

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace importsln {
+namespace import::solution {
 
 bool LineReader::fill()
 {
@@ -156,4 +156,4 @@ QString fromGbk(std::string_view gbk)
     return QString(reinterpret_cast<const QChar *>(u.data()), static_cast<qsizetype>(u.size()));
 }
 
-} // namespace importsln
+} // namespace import::solution

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace importsln {
+namespace import::solution {
 
 using LogSink = std::function<void(const QString &text)>;
 
@@ -179,4 +179,4 @@ ConvertResult failPass(const LogSink &log, const QString &text);
 std::string toGbk(const QString &s);
 QString fromGbk(std::string_view gbk);
 
-} // namespace importsln
+} // namespace import::solution

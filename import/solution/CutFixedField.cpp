@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace importsln {
+namespace import::solution {
 
 namespace {
 
@@ -41,4 +41,4 @@ std::string_view CutFixedField(std::string_view line, int start, int end)
     return trimBlanks(line.substr(from, to - from));
 }
 
-} // namespace importsln
+} // namespace import::solution

@@ -11,8 +11,8 @@
 
 #include <string_view>
 
-namespace importsln {
+namespace import::solution {
 
 std::string_view CutFixedField(std::string_view line, int start, int end);
 
-} // namespace importsln
+} // namespace import::solution

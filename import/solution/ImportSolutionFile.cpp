@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace importsln {
+namespace import::solution {
 
 const std::array<const char *, FieldCount> FieldKeys = {
     "plunr",
@@ -158,22 +158,22 @@ std::size_t ImportSolutionFile::positionOffset(Field f)
 
 std::int32_t ImportSolutionFile::i32(std::size_t off) const
 {
-    return transfer::getLeI32(m_bytes, off);
+    return transfer::frame::getLeI32(m_bytes, off);
 }
 
 void ImportSolutionFile::setI32(std::size_t off, std::int32_t v)
 {
-    transfer::putLeI32(m_bytes, off, v);
+    transfer::frame::putLeI32(m_bytes, off, v);
 }
 
 std::uint16_t ImportSolutionFile::u16(std::size_t off) const
 {
-    return transfer::getLe16(m_bytes, off);
+    return transfer::frame::getLe16(m_bytes, off);
 }
 
 void ImportSolutionFile::setU16(std::size_t off, std::uint16_t v)
 {
-    transfer::putLe16(m_bytes, off, v);
+    transfer::frame::putLe16(m_bytes, off, v);
 }
 
 std::string ImportSolutionFile::rawText(std::size_t off, std::size_t width) const
@@ -277,4 +277,4 @@ void ImportSolutionFile::setFlagValue(Block b, Flag f, std::string_view gbk)
     setText(texts(b).flags[static_cast<int>(f)], ValueWidth, gbk);
 }
 
-} // namespace importsln
+} // namespace import::solution

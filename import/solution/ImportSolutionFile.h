@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-namespace importsln {
+namespace import::solution {
 
 // The 38 mapped fields in the order both blocks hold them.
 enum Field : int {
@@ -153,4 +153,4 @@ private:
 // Bytes <= 0x20 removed at both ends (the trim of every text the importers compare).
 std::string_view trimBlanks(std::string_view s);
 
-} // namespace importsln
+} // namespace import::solution

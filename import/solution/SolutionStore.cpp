@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace importsln {
+namespace import::solution {
 
 namespace {
 
@@ -154,4 +154,4 @@ void pruneSolutionList(const QString &appPath, QStringList &entries)
     (void)saveSolutionList(appPath, entries);
 }
 
-} // namespace importsln
+} // namespace import::solution

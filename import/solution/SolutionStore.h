@@ -15,7 +15,7 @@
 
 #include <optional>
 
-namespace importsln {
+namespace import::solution {
 
 // True when the trimmed name can be a solution file name inside Import/.
 bool isSafeSolutionName(const QString &name);
@@ -52,4 +52,4 @@ int indexOfSolution(const QStringList &entries, const QString &name);
 // dropped and the list file is written back (created when it was missing).
 void pruneSolutionList(const QString &appPath, QStringList &entries);
 
-} // namespace importsln
+} // namespace import::solution

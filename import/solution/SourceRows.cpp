@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace importsln {
+namespace import::solution {
 
 std::string solutionSeparator(const ImportSolutionFile &solution)
 {
@@ -183,4 +183,4 @@ void SourceRows::close()
     }
 }
 
-} // namespace importsln
+} // namespace import::solution

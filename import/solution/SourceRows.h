@@ -31,7 +31,7 @@
 
 class SheetReader;
 
-namespace importsln {
+namespace import::solution {
 
 // The 64 column texts of a delimited line as the solution's converters take them: the line
 // (line end removed) split at the separator.
@@ -117,4 +117,4 @@ private:
     std::array<std::string, FieldCount> m_cells;
 };
 
-} // namespace importsln
+} // namespace import::solution

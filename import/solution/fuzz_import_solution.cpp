@@ -40,7 +40,7 @@ QByteArray readAll(const QString &path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    using namespace importsln;
+    using namespace import::solution;
     const std::string_view in(reinterpret_cast<const char *>(data), size);
 
     // The record: only exactly 4564 bytes read as one.

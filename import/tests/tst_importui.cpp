@@ -21,7 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace importsln;
+using namespace import::solution;
 using namespace testbytes;
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace importui {
+namespace import::ui {
 
 QDialog *showImportLog(QWidget *parent, int stored, int failed, const QString &log)
 {
@@ -31,4 +31,4 @@ QDialog *showImportLog(QWidget *parent, int stored, int failed, const QString &l
     return d;
 }
 
-} // namespace importui
+} // namespace import::ui

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-using namespace importsln;
+using namespace import::solution;
 
 namespace {
 using msg::Caption;
@@ -42,7 +42,7 @@ bool copyOver(const QString &from, const QString &to)
 }
 } // namespace
 
-namespace slncmd {
+namespace import::ui {
 
 namespace {
 
@@ -165,4 +165,4 @@ void importSolution(const Target &t)
     info(QStringLiteral("当前选择的方案导入成功！"));
 }
 
-} // namespace slncmd
+} // namespace import::ui

@@ -12,7 +12,7 @@ class QComboBox;
 class QWidget;
 class TFrmImportSetting;
 
-namespace slncmd {
+namespace import::ui {
 
 struct Target
 {
@@ -29,4 +29,4 @@ void deleteSolution(const Target &t);
 void exportSolution(const Target &t);
 void importSolution(const Target &t);
 
-} // namespace slncmd
+} // namespace import::ui

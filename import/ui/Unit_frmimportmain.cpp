@@ -16,7 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-using namespace importsln;
+using namespace import::solution;
 
 namespace {
 using msg::Caption;
@@ -80,8 +80,7 @@ QString TFrmImportMain::name() const
     return cboImportSolution->currentText().trimmed();
 }
 
-slncmd::Target TFrmImportMain::commandTarget()
-{
+import::ui::Target TFrmImportMain::commandTarget(){
     return { this, m_appPath, cboImportSolution, SheetLibReady, RunWizard };
 }
 
@@ -130,22 +129,22 @@ void TFrmImportMain::btnImportSettingClick()
 
 void TFrmImportMain::btnChangeSlnClick()
 {
-    slncmd::modifySolution(commandTarget());
+    import::ui::modifySolution(commandTarget());
 }
 
 void TFrmImportMain::btnDelSolutionClick()
 {
-    slncmd::deleteSolution(commandTarget());
+    import::ui::deleteSolution(commandTarget());
 }
 
 void TFrmImportMain::btnExportSlnClick()
 {
-    slncmd::exportSolution(commandTarget());
+    import::ui::exportSolution(commandTarget());
 }
 
 void TFrmImportMain::btnImportSlnClick()
 {
-    slncmd::importSolution(commandTarget());
+    import::ui::importSolution(commandTarget());
 }
 
 void TFrmImportMain::btnImportClick()
@@ -184,7 +183,7 @@ TFrmImportMain::AskSolutionImport(const QString &appPath, bool sheetLibReady, co
         msg::show(QStringLiteral("选择的文件不存在，请重新选择！"), msg::Caption, InfoBox);
         return std::nullopt;
     }
-    if (!importsln::LoadImportScheme(appPath, name, chosen.solution)) {
+    if (!import::solution::LoadImportScheme(appPath, name, chosen.solution)) {
         msg::show(QStringLiteral("自定义导入方案加载失败！"), msg::Caption, InfoBox);
         return std::nullopt;
     }

@@ -37,7 +37,7 @@ public:
     struct SolutionImport
     {
         QString source;
-        importsln::ImportSolutionFile solution;
+        import::solution::ImportSolutionFile solution;
     };
     static std::optional<SolutionImport> AskSolutionImport(const QString &appPath,
                                                            bool sheetLibReady,
@@ -49,7 +49,7 @@ protected:
 private:
     QString name() const;
     QString solutionFile() const;
-    slncmd::Target commandTarget();
+    import::ui::Target commandTarget();
     QStringList entries() const;
     void setEntries(const QStringList &entries);
     bool isEntry(const QString &name) const;

@@ -34,7 +34,7 @@ TFrmImportSaveSolution::TFrmImportSaveSolution(const QString &appPath, QWidget *
 void TFrmImportSaveSolution::showEvent(QShowEvent *e)
 {
     QStringList entries;
-    importsln::pruneSolutionList(m_appPath, entries);
+    import::solution::pruneSolutionList(m_appPath, entries);
     cboImportSolution->clear();
     cboImportSolution->addItems(entries);
     QDialog::showEvent(e);
@@ -50,7 +50,7 @@ void TFrmImportSaveSolution::btnSaveClick()
         return;
     }
     // The name becomes a file name inside Import/: no folder parts.
-    if (!importsln::isSafeSolutionName(name)) {
+    if (!import::solution::isSafeSolutionName(name)) {
         msg::show(QStringLiteral("导入方案名称不能包含“/”、“\\”或控制字符！"), caption,
                   msg::InfoBox);
         edtSolutionName->setFocus();
@@ -59,7 +59,7 @@ void TFrmImportSaveSolution::btnSaveClick()
     QStringList entries;
     for (int i = 0; i < cboImportSolution->count(); ++i)
         entries << cboImportSolution->itemText(i);
-    if (importsln::indexOfSolution(entries, name) >= 0
+    if (import::solution::indexOfSolution(entries, name) >= 0
         && msg::show(QStringLiteral("当前输入的方案名称已存在，是否覆盖？"), caption,
                      msg::QuestionBox)
                 != msg::IDYES) {

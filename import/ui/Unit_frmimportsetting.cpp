@@ -26,7 +26,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
-using namespace importsln;
+using namespace import::solution;
 
 namespace {
 

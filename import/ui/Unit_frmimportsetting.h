@@ -87,7 +87,7 @@ private:
     QLineEdit *edtOtherSeparator;
 
     QGroupBox *gbItemMap;
-    std::array<QComboBox *, importsln::FieldCount> m_cboData{};
+    std::array<QComboBox *, import::solution::FieldCount> m_cboData{};
     QPlainTextEdit *edtCountData1, *memExample1;
     QComboBox *cboData_unitprice11_rate, *cboData_specialprice_rate;
     std::array<QLineEdit *, 3> m_weight1{};
@@ -95,8 +95,8 @@ private:
 
     QGroupBox *gbItemMap2;
     QLabel *lblCol;
-    std::array<QSpinBox *, importsln::FieldCount> m_spinStart{}, m_spinEnd{};
-    std::array<QLineEdit *, importsln::FieldCount> m_preview{};
+    std::array<QSpinBox *, import::solution::FieldCount> m_spinStart{}, m_spinEnd{};
+    std::array<QLineEdit *, import::solution::FieldCount> m_preview{};
     QPlainTextEdit *edtCountData2, *memExample2;
     QComboBox *cbo_unitprice1_rate, *cbo_specialprice_rate;
     std::array<QLineEdit *, 3> m_weight2{};

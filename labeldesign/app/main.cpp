@@ -12,12 +12,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     msg::installMessageBoxSink();
     chineseui::install();
-    labelmodel::TDM dm;
+    labeldesign::model::TDM dm;
     if (!dm.DataModuleCreate(QCoreApplication::applicationDirPath()))
         return 0;
-    labelmodel::TKorvaneLabel label;
+    labeldesign::model::TKorvaneLabel label;
     label.SetName(QStringLiteral("KorvaneLabel"));
-    labelui::TFrmMain designer(dm, label);
+    labeldesign::ui::TFrmMain designer(dm, label);
     designer.show();
     return app.exec();
 }

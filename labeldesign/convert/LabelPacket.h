@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace labelpack {
+namespace labeldesign::convert {
 
 inline constexpr std::size_t kHeaderSize = 24;
 inline constexpr std::size_t kMaxData = 1200;
@@ -30,17 +30,17 @@ struct LabelPacket
     std::array<std::uint8_t, kHeaderSize> header{};
     std::array<std::uint8_t, kMaxData> data{};
 
-    std::uint32_t key() const { return transfer::getLe32(header.data()); }
+    std::uint32_t key() const { return transfer::frame::getLe32(header.data()); }
 };
 
 // Packet fields are little-endian, read and written with the suite's byte-order helpers.
-using transfer::getLe16;
-using transfer::getLe32;
-using transfer::getLeI16;
-using transfer::putLe16;
-using transfer::putLe32;
+using transfer::frame::getLe16;
+using transfer::frame::getLe32;
+using transfer::frame::getLeI16;
+using transfer::frame::putLe16;
+using transfer::frame::putLe32;
 
 // CRC-16/XMODEM (the scale frame's) over buf[first] .. buf[end - 1]; 0 for an empty range.
 std::uint16_t CalCRC(const std::uint8_t *buf, std::size_t first, std::size_t end);
 
-} // namespace labelpack
+} // namespace labeldesign::convert

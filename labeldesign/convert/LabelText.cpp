@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace labeltext {
+namespace labeldesign::convert {
 
 std::string_view trimControl(std::string_view s)
 {
@@ -122,4 +122,4 @@ bool isValidIPv4(std::string_view text)
     return parts == 4;
 }
 
-} // namespace labeltext
+} // namespace labeldesign::convert

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace labeltext {
+namespace labeldesign::convert {
 
 // Removes leading and trailing bytes with codes up to 32 (blanks and control characters).
 std::string_view trimControl(std::string_view s);
@@ -30,4 +30,4 @@ bool isValidIPv4(std::string_view text);
 // Decimal number with optional sign, point as separator, optional exponent.
 [[nodiscard]] bool parseDouble(std::string_view text, double &value);
 
-} // namespace labeltext
+} // namespace labeldesign::convert

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace labelpack {
+namespace labeldesign::convert {
 
 std::uint16_t CalCRC(const std::uint8_t *buf, std::size_t first, std::size_t end)
 {
@@ -30,19 +30,19 @@ std::string GetAttrText(std::string_view line, std::string_view name)
     const std::size_t quote = rest.find('"');
     if (quote == std::string_view::npos)
         return {};
-    return std::string(labeltext::trimControl(rest.substr(0, quote)));
+    return std::string(convert::trimControl(rest.substr(0, quote)));
 }
 
 int GetAttrInt(std::string_view line, std::string_view name, int def)
 {
     int v = 0;
-    return labeltext::parseInt(GetAttrText(line, name), v) ? v : def;
+    return convert::parseInt(GetAttrText(line, name), v) ? v : def;
 }
 
 double GetAttrFloat(std::string_view line, std::string_view name)
 {
     double v = 0;
-    return labeltext::parseDouble(GetAttrText(line, name), v) ? v : 0.0;
+    return convert::parseDouble(GetAttrText(line, name), v) ? v : 0.0;
 }
 
 bool GetAttrBool(std::string_view line, std::string_view name, bool def)
@@ -64,9 +64,9 @@ std::string GetAttrHexText(std::string_view line, std::string_view name, bool *o
     const std::string t = GetAttrText(line, name);
     if (t.rfind("HEX", 0) != 0)
         return t;
-    labeltext::HexStatus st;
-    std::string out = labeltext::hexToStr(std::string_view(t).substr(3), &st);
-    if (st == labeltext::HexStatus::BadDigit && ok)
+    convert::HexStatus st;
+    std::string out = convert::hexToStr(std::string_view(t).substr(3), &st);
+    if (st == convert::HexStatus::BadDigit && ok)
         *ok = false;
     return out;
 }
@@ -175,7 +175,7 @@ const char *const kKindName[KindCount] = { "条码", "直线", "矩形", "圆", 
 std::uint32_t dots(double px)
 {
     // Positions are signed 16-bit, sizes unsigned: both are the low 16 bits of the whole dots.
-    return static_cast<std::uint32_t>(labelunits::pixelsToDots(px)) & 0xFFFF;
+    return static_cast<std::uint32_t>(convert::pixelsToDots(px)) & 0xFFFF;
 }
 
 // The low 16 bits, as the packet's 16-bit fields keep a value.
@@ -236,7 +236,7 @@ bool TXMLLabelToScaleFmt::parseLines()
     m_template.fill(0);
     m_counts.fill(0);
     for (const std::string &raw : m_lines) {
-        const std::string_view line = labeltext::trimControl(raw);
+        const std::string_view line = convert::trimControl(raw);
         int kind = -1;
         if (line.find("</TKorvaneLabelPage>") != std::string_view::npos
             || line.find("</TKorvaneLabel>") != std::string_view::npos)
@@ -302,8 +302,8 @@ bool TXMLLabelToScaleFmt::parseLines()
             break;
         }
         case Ellipse: {
-            const std::int64_t rx = labelunits::pixelsToDots(GetAttrFloat(line, "Width") / 2);
-            const std::int64_t ry = labelunits::pixelsToDots(GetAttrFloat(line, "Height") / 2);
+            const std::int64_t rx = convert::pixelsToDots(GetAttrFloat(line, "Width") / 2);
+            const std::int64_t ry = convert::pixelsToDots(GetAttrFloat(line, "Height") / 2);
             if (rx < 0 || rx > 255 || ry < 0 || ry > 255) {
                 m_error = "圆的半径超过255点！";
                 return false;
@@ -499,4 +499,4 @@ bool TXMLLabelToScaleFmt::ConvertToScaleFormat()
     return m_packetCount > 0;
 }
 
-} // namespace labelpack
+} // namespace labeldesign::convert

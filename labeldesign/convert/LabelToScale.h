@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace labelpack {
+namespace labeldesign::convert {
 
 // Attribute access on one element line: the first occurrence of name="..." (case-sensitive).
 std::string GetAttrText(std::string_view line, std::string_view name);
@@ -87,4 +87,4 @@ private:
     int m_open = -1; // slot of the packet being filled
 };
 
-} // namespace labelpack
+} // namespace labeldesign::convert

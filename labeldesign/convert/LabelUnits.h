@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace labelunits {
+namespace labeldesign::convert {
 
 inline constexpr double kMmPerPixel = 0.26458333333333333; // 25.4 / 96
 inline constexpr double kPixelsPerMm = 3.77953; // the editor's rounded factor for pages
@@ -76,4 +76,4 @@ inline double pagePixels(int mm)
     return static_cast<double>(roundHalfEven(mm * kPixelsPerMm));
 }
 
-} // namespace labelunits
+} // namespace labeldesign::convert

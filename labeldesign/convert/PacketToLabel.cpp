@@ -7,7 +7,7 @@
 #include <charconv>
 #include <cstring>
 
-namespace labelpack {
+namespace labeldesign::convert {
 
 std::string formatFixed(double v, int decimals)
 {
@@ -67,7 +67,7 @@ namespace {
 
 std::string px(double dots, int decimals = 4)
 {
-    return formatFixed(labelunits::dotsToPixels(dots), decimals);
+    return formatFixed(convert::dotsToPixels(dots), decimals);
 }
 
 const char *tf(bool v)
@@ -123,7 +123,7 @@ std::string stringHex(const std::uint8_t *p, std::size_t units)
             crlf += '\r';
         crlf += c;
     }
-    return labeltext::strToHex(crlf);
+    return convert::strToHex(crlf);
 }
 
 } // namespace
@@ -161,8 +161,8 @@ bool LabelRebuilder::addPacket(const LabelPacket &packet, std::string *why)
     const std::uint32_t key = packet.key();
     const unsigned labelNo = key / 65536;
     const int direction = h[4];
-    const auto widthMm = labelunits::roundHalfEven(getLe16(h + 6) / 8.0);
-    const auto heightMm = labelunits::roundHalfEven(getLe16(h + 8) / 8.0);
+    const auto widthMm = convert::roundHalfEven(getLe16(h + 6) / 8.0);
+    const auto heightMm = convert::roundHalfEven(getLe16(h + 8) / 8.0);
     const std::string keyText = std::to_string(labelNo) + "_" + std::to_string(widthMm) + "x"
             + std::to_string(heightMm);
 
@@ -296,4 +296,4 @@ std::string LabelRebuilder::fileText(std::size_t i) const
     return out;
 }
 
-} // namespace labelpack
+} // namespace labeldesign::convert

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace labelpack {
+namespace labeldesign::convert {
 
 inline constexpr int kMaxRetrievedPackets = 256;
 inline constexpr std::size_t kRequestFrameSize = 41;
@@ -52,4 +52,4 @@ private:
 // "%0.<decimals>f" without the locale's decimal separator.
 std::string formatFixed(double v, int decimals);
 
-} // namespace labelpack
+} // namespace labeldesign::convert

@@ -11,9 +11,9 @@
 #include <condition_variable>
 #include <cstring>
 
-namespace labellink {
+namespace labeldesign::link {
 
-using labelpack::LabelPacket;
+using convert::LabelPacket;
 
 std::vector<TScaleInfo> loadScaleList(const QString &iniPath)
 {
@@ -28,7 +28,7 @@ std::vector<TScaleInfo> loadScaleList(const QString &iniPath)
         s.Depart = ini.readString(section, QStringLiteral("Depart"), QString());
         if (s.Port < 80 || s.Port > 65535)
             continue;
-        if (!labeltext::isValidIPv4(s.Address.toStdString()))
+        if (!convert::isValidIPv4(s.Address.toStdString()))
             continue;
         s.Address = s.Address.trimmed();
         list.push_back(s);
@@ -38,10 +38,10 @@ std::vector<TScaleInfo> loadScaleList(const QString &iniPath)
 
 std::vector<std::uint8_t> packetFrame(const LabelPacket &packet)
 {
-    std::vector<std::uint8_t> record(labelpack::kHeaderSize + packet.dataLength);
+    std::vector<std::uint8_t> record(convert::kHeaderSize + packet.dataLength);
     std::copy(packet.header.begin(), packet.header.end(), record.begin());
-    std::copy_n(packet.data.begin(), packet.dataLength, record.begin() + labelpack::kHeaderSize);
-    return ScaleFrame::make(labelpack::kLabelTable, FrameControlWord::Data,
+    std::copy_n(packet.data.begin(), packet.dataLength, record.begin() + convert::kHeaderSize);
+    return ScaleFrame::make(convert::kLabelTable, FrameControlWord::Data,
                             static_cast<uint16_t>(record.size()), record)
             .encode();
 }
@@ -49,8 +49,8 @@ std::vector<std::uint8_t> packetFrame(const LabelPacket &packet)
 std::vector<std::uint8_t> readRequestFrame(std::uint32_t key)
 {
     std::vector<std::uint8_t> record(24, 0);
-    labelpack::putLe32(record.data(), key);
-    return ScaleFrame::make(labelpack::kLabelTable, FrameControlWord::ReadRequest, 24, record)
+    convert::putLe32(record.data(), key);
+    return ScaleFrame::make(convert::kLabelTable, FrameControlWord::ReadRequest, 24, record)
             .encode();
 }
 
@@ -149,13 +149,13 @@ void LabelDownload::run(int row, TScaleInfo scale)
                 ok = false;
                 continue;
             }
-            if (labelpack::CalCRC(reply, 2, static_cast<std::size_t>(r)) != 0) {
+            if (convert::CalCRC(reply, 2, static_cast<std::size_t>(r)) != 0) {
                 ok = false;
                 break;
             }
             const std::uint8_t *f = reply + 1;
-            const auto control = FrameControlWord::fromValue(labelpack::getLe16(f + 10));
-            if (f[0] != FrameStartByte || labelpack::getLe16(f + 8) != labelpack::kLabelTable
+            const auto control = FrameControlWord::fromValue(convert::getLe16(f + 10));
+            if (f[0] != FrameStartByte || convert::getLe16(f + 8) != convert::kLabelTable
                 || control.typeByte != FrameControlWord::SuiteType) {
                 ok = false;
                 continue;
@@ -194,16 +194,16 @@ RetrieveResult retrieveLabels(const QString &address, int port, const LinkTimes 
                                      times.retrieveMs, sizeof reply, reply, times);
         LabelPacket p;
         std::string why;
-        const auto step = labelpack::classifyRetrieveReply(reply, r, p, &why);
-        if (step == labelpack::RetrieveStep::End) {
+        const auto step = convert::classifyRetrieveReply(reply, r, p, &why);
+        if (step == convert::RetrieveStep::End) {
             res.ok = true;
             break;
         }
-        if (step == labelpack::RetrieveStep::Failure) {
+        if (step == convert::RetrieveStep::Failure) {
             res.detail = QString::fromStdString(why);
             break;
         }
-        if (step == labelpack::RetrieveStep::Repeat) {
+        if (step == convert::RetrieveStep::Repeat) {
             if (++repeats > maxRepeats) {
                 res.detail = QStringLiteral("too many answers without a packet");
                 break;
@@ -211,7 +211,7 @@ RetrieveResult retrieveLabels(const QString &address, int port, const LinkTimes 
             continue;
         }
         repeats = 0;
-        if (static_cast<int>(packets.size()) == labelpack::kMaxRetrievedPackets) {
+        if (static_cast<int>(packets.size()) == convert::kMaxRetrievedPackets) {
             res.detail = QStringLiteral("more than 256 packets");
             break;
         }
@@ -230,7 +230,7 @@ RetrieveResult retrieveLabels(const QString &address, int port, const LinkTimes 
         }
     }
     if (!res.ok) {
-        res.labels = labelpack::LabelRebuilder();
+        res.labels = convert::LabelRebuilder();
         res.message = QStringLiteral("标签回收失败！");
         return res;
     }
@@ -238,7 +238,7 @@ RetrieveResult retrieveLabels(const QString &address, int port, const LinkTimes 
     return res;
 }
 
-QStringList writeRetrievedLabels(const labelpack::LabelRebuilder &labels, const QString &labelPath,
+QStringList writeRetrievedLabels(const convert::LabelRebuilder &labels, const QString &labelPath,
                                  const QString &group, const QString &timeText, QString *error)
 {
     QStringList names;
@@ -262,4 +262,4 @@ QStringList writeRetrievedLabels(const labelpack::LabelRebuilder &labels, const 
     return names;
 }
 
-} // namespace labellink
+} // namespace labeldesign::link

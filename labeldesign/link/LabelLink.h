@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-namespace labellink {
+namespace labeldesign::link {
 
 // One target scale of the label editor's scale list.
 struct TScaleInfo
@@ -31,7 +31,7 @@ struct TScaleInfo
 std::vector<TScaleInfo> loadScaleList(const QString &iniPath);
 
 // The scale frame of one packet: d + 41 bytes (d = the packet's data length).
-std::vector<std::uint8_t> packetFrame(const labelpack::LabelPacket &packet);
+std::vector<std::uint8_t> packetFrame(const convert::LabelPacket &packet);
 // The 41-byte read request for the packet with the given key.
 std::vector<std::uint8_t> readRequestFrame(std::uint32_t key);
 
@@ -57,7 +57,7 @@ public:
 
     void setTimes(const LinkTimes &times) { m_times = times; }
     // Starts the workers; false (nothing started) while a download still runs or without packets.
-    [[nodiscard]] bool start(const std::vector<labelpack::LabelPacket> &packets,
+    [[nodiscard]] bool start(const std::vector<convert::LabelPacket> &packets,
                              const std::vector<TScaleInfo> &scales);
     bool isRunning() const { return m_running.load() > 0; }
     // Waits until every worker has ended; false when msecs passed first.
@@ -76,7 +76,7 @@ private:
     void joinAll();
 
     LinkTimes m_times;
-    std::vector<labelpack::LabelPacket> m_packets;
+    std::vector<convert::LabelPacket> m_packets;
     std::vector<std::thread> m_threads;
     mutable std::mutex m_mutex;
     QStringList m_statuses;
@@ -90,7 +90,7 @@ struct [[nodiscard]] RetrieveResult
     bool ok = false;
     QString message; // "无法连接到所选秤！" or "标签回收失败！" when not ok
     QString detail; // why the exchange failed, for the log
-    labelpack::LabelRebuilder labels;
+    convert::LabelRebuilder labels;
     int packets = 0;
 };
 
@@ -101,8 +101,8 @@ RetrieveResult retrieveLabels(const QString &address, int port,
 
 // Writes the rebuilt labels into labelPath/group as "<yymmddhhnnss>_<key text>.Label"; returns
 // the names written (without folder and extension), or an empty list and *error on failure.
-QStringList writeRetrievedLabels(const labelpack::LabelRebuilder &labels, const QString &labelPath,
+QStringList writeRetrievedLabels(const convert::LabelRebuilder &labels, const QString &labelPath,
                                  const QString &group, const QString &timeText,
                                  QString *error = nullptr);
 
-} // namespace labellink
+} // namespace labeldesign::link

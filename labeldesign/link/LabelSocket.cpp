@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-namespace labellink {
+namespace labeldesign::link {
 
 int SendAndReceive(TMyTcpSocket &socket, const std::uint8_t *data, int length, int waitMs,
                    int largestReply, std::uint8_t *reply, const LinkTimes &times)
@@ -56,4 +56,4 @@ int SendAndReceive(TMyTcpSocket &socket, const std::uint8_t *data, int length, i
     return -1;
 }
 
-} // namespace labellink
+} // namespace labeldesign::link

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace labellink {
+namespace labeldesign::link {
 
 // Every wait of a transfer, in milliseconds. The defaults are the ones scales are used to; tests
 // shorten them. The socket's own send and receive time-outs (1000 and 1500 ms) are fixed by
@@ -34,4 +34,4 @@ struct LinkTimes
                                  int waitMs, int largestReply, std::uint8_t *reply,
                                  const LinkTimes &times = LinkTimes());
 
-} // namespace labellink
+} // namespace labeldesign::link

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace labellink {
+namespace labeldesign::link {
 
 namespace {
 
@@ -16,12 +16,12 @@ using msg::Caption;
 int cellNumber(const QString &cell, int def = 0)
 {
     int v = 0;
-    return labeltext::parseInt(cell.trimmed().toStdString(), v) ? v : def;
+    return convert::parseInt(cell.trimmed().toStdString(), v) ? v : def;
 }
 
 bool validAddress(const QString &ip)
 {
-    return labeltext::isValidIPv4(ip.toStdString());
+    return convert::isValidIPv4(ip.toStdString());
 }
 
 bool listPort(int port)
@@ -162,4 +162,4 @@ ScaleAddressInput::Outcome ScaleAddressInput::btnOkClick()
     return Added;
 }
 
-} // namespace labellink
+} // namespace labeldesign::link

@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace labellink {
+namespace labeldesign::link {
 
 struct ScaleListRow
 {
@@ -83,4 +83,4 @@ private:
     int m_port = 3001;
 };
 
-} // namespace labellink
+} // namespace labeldesign::link

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <fcntl.h>
 
-namespace labelmodel {
+namespace labeldesign::model {
 
 namespace {
 
@@ -156,21 +156,21 @@ QString FormatFixed(long double value, int decimals, QChar separator)
 
 QString StrToHex(const QString &text)
 {
-    return QString::fromStdString(labeltext::strToHex(text::utf16ToGbk(text.toStdU16String())));
+    return QString::fromStdString(convert::strToHex(text::utf16ToGbk(text.toStdU16String())));
 }
 
 QString HexToStr(const QString &hex, bool *ok)
 {
-    labeltext::HexStatus status = labeltext::HexStatus::Ok;
-    const std::string gbk = labeltext::hexToStr(hex.toStdString(), &status);
+    convert::HexStatus status = convert::HexStatus::Ok;
+    const std::string gbk = convert::hexToStr(hex.toStdString(), &status);
     if (ok)
-        *ok = status != labeltext::HexStatus::BadDigit;
+        *ok = status != convert::HexStatus::BadDigit;
     return QString::fromStdU16String(text::gbkToUtf16(gbk));
 }
 
 bool IsValidIPv4(const QString &text)
 {
-    return labeltext::isValidIPv4(text.toStdString());
+    return convert::isValidIPv4(text.toStdString());
 }
 
 bool TDM::DataModuleCreate(const QString &appPath)
@@ -304,4 +304,4 @@ bool TDM::RenamePath(const QString &oldPath, const QString &newPath) const
     return std::rename(a.constData(), b.constData()) == 0;
 }
 
-} // namespace labelmodel
+} // namespace labeldesign::model

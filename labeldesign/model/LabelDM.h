@@ -11,7 +11,7 @@
 
 class ProfileIni;
 
-namespace labelmodel {
+namespace labeldesign::model {
 
 // One entry of the element catalogue (the palette of the designer).
 struct TSysElements
@@ -99,4 +99,4 @@ private:
     [[nodiscard]] bool removeTree(const QString &path) const;
 };
 
-} // namespace labelmodel
+} // namespace labeldesign::model

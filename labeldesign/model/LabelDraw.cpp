@@ -13,13 +13,13 @@
 #include <cmath>
 #include <memory>
 
-namespace labelmodel {
+namespace labeldesign::model {
 
 namespace {
 
 int roundEven(double v)
 {
-    return static_cast<int>(labelunits::roundHalfEven(v));
+    return static_cast<int>(convert::roundHalfEven(v));
 }
 
 QColor qcolor(int c)
@@ -561,10 +561,10 @@ void TKorvanePictureView::Draw(QPainter &c, double sx, double sy, double ox, dou
 
 void TKorvaneLabelPage::Draw(QPainter &c, double sx, double sy, double ox, double oy)
 {
-    const double k = labelunits::kPixelsPerMm;
+    const double k = convert::kPixelsPerMm;
     Background.SetWidth((m_paperWidth - LeftMargin - RightMargin) * k - 1);
     Background.SetHeight((m_paperHeight - TopMargin - BottomMargin) * k - 1);
     Background.Draw(c, sx, sy, ox + LeftMargin * k * sx, oy + TopMargin * k * sy);
 }
 
-} // namespace labelmodel
+} // namespace labeldesign::model

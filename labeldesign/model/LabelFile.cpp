@@ -6,7 +6,7 @@
 
 #include <QFile>
 
-namespace labelmodel {
+namespace labeldesign::model {
 
 namespace {
 
@@ -20,7 +20,7 @@ const QStringList kRegistered{ "TfrxChild",         "TfrxCustomMemoView",  "Tfrx
 QByteArray hexText(const QString &s)
 {
     return "HEX"
-            + QByteArray::fromStdString(labeltext::strToHex(text::utf16ToGbk(s.toStdU16String())));
+            + QByteArray::fromStdString(convert::strToHex(text::utf16ToGbk(s.toStdU16String())));
 }
 
 QByteArray encode(const PropRef &p)
@@ -185,12 +185,12 @@ QString decodeText(const QByteArray &raw, QStringList &errors, const QByteArray 
 {
     const QByteArray t = raw.trimmed();
     if (t.size() > 2 && t.startsWith("HEX")) {
-        labeltext::HexStatus st;
-        const std::string gbk = labeltext::hexToStr(t.mid(3).toStdString(), &st);
-        if (st == labeltext::HexStatus::BadDigit)
+        convert::HexStatus st;
+        const std::string gbk = convert::hexToStr(t.mid(3).toStdString(), &st);
+        if (st == convert::HexStatus::BadDigit)
             throw std::runtime_error(
                     ("'" + t.mid(3) + "' is not a valid hexadecimal value").toStdString());
-        if (st == labeltext::HexStatus::Truncated)
+        if (st == convert::HexStatus::Truncated)
             errors << QStringLiteral("Text of %1 cut to 1023 bytes").arg(QString::fromLatin1(name));
         return QString::fromStdU16String(text::gbkToUtf16(gbk));
     }
@@ -223,14 +223,14 @@ QVariant convert(const PropRef &p, const QByteArray &raw, QStringList &errors,
     switch (p.kind) {
     case PropKind::Int: {
         int v = 0;
-        if (!labeltext::parseInt(t.toStdString(), v))
+        if (!convert::parseInt(t.toStdString(), v))
             return notValid("integer");
         return v;
     }
     case PropKind::Bool:
     case PropKind::Enum: {
         int v = 0;
-        if (labeltext::parseInt(t.toStdString(), v))
+        if (convert::parseInt(t.toStdString(), v))
             return p.kind == PropKind::Bool ? QVariant(v != 0) : QVariant(v);
         if (p.kind == PropKind::Bool) {
             if (t.compare("True", Qt::CaseInsensitive) == 0)
@@ -249,7 +249,7 @@ QVariant convert(const PropRef &p, const QByteArray &raw, QStringList &errors,
         s.replace(' ', "");
         s.replace(',', '.');
         double v = 0;
-        if (!labeltext::parseDouble(s.toStdString(), v))
+        if (!convert::parseDouble(s.toStdString(), v))
             return notValid("floating point");
         return v;
     }
@@ -484,4 +484,4 @@ void TfrxComponent::Assign(TfrxComponent &source)
     applyAttributes(*this, tag, errors, false);
 }
 
-} // namespace labelmodel
+} // namespace labeldesign::model

@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace labelmodel {
+namespace labeldesign::model {
 
 // The text of a document (CR LF line ends, ASCII only).
 QByteArray saveLabelText(TKorvaneLabel &doc);
@@ -29,4 +29,4 @@ TfrxComponent *elementFromText(const QByteArray &text, TfrxComponent *parent, QS
 // Number forms of the file: shortest decimal with up to 15 significant digits, point separator.
 QByteArray formatFloat(double v);
 
-} // namespace labelmodel
+} // namespace labeldesign::model

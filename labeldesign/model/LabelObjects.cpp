@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace labelmodel {
+namespace labeldesign::model {
 
 namespace {
 
@@ -729,8 +729,8 @@ TKorvaneLabelPage::TKorvaneLabelPage(TfrxComponent *owner) : TfrxComponent(owner
 
 void TKorvaneLabelPage::UpdatePixelSize()
 {
-    SetWidth(labelunits::pagePixels(m_paperWidth));
-    SetHeight(labelunits::pagePixels(m_paperHeight));
+    SetWidth(convert::pagePixels(m_paperWidth));
+    SetHeight(convert::pagePixels(m_paperHeight));
 }
 
 void TKorvaneLabelPage::SetPaperWidth(int mm)
@@ -797,7 +797,7 @@ void TKorvaneLabelPage::ResetToDefaults()
 
 void TKorvaneLabelPage::ApplyAlign()
 {
-    SetWidth((m_paperWidth - LeftMargin - RightMargin) * labelunits::kPixelsPerMm);
+    SetWidth((m_paperWidth - LeftMargin - RightMargin) * convert::kPixelsPerMm);
     TfrxComponent::ApplyAlign();
     UpdatePixelSize();
 }
@@ -947,4 +947,4 @@ void TKorvaneLabel::properties(Props &p)
             !OnStopKorvaneLabel.isEmpty());
 }
 
-} // namespace labelmodel
+} // namespace labeldesign::model

@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace labelmodel {
+namespace labeldesign::model {
 
 class TKorvaneLabel;
 class TKorvaneLabelPage;
@@ -507,4 +507,4 @@ public:
     void properties(Props &p) override;
 };
 
-} // namespace labelmodel
+} // namespace labeldesign::model

@@ -19,9 +19,9 @@
 struct TagsmithEditor
 {
     QTemporaryDir dir;
-    labelmodel::TDM dm;
-    labelmodel::TKorvaneLabel label;
-    std::unique_ptr<labelui::TFrmMain> window;
+    labeldesign::model::TDM dm;
+    labeldesign::model::TKorvaneLabel label;
+    std::unique_ptr<labeldesign::ui::TFrmMain> window;
 
     QString app() const { return dir.filePath("Tagsmith"); }
     QString settings() const { return dir.filePath("config/Korvane/KorvaneLabel.ini"); }
@@ -44,7 +44,7 @@ struct TagsmithEditor
         if (!dm.DataModuleCreate(app()))
             return false;
         label.SetName("KorvaneLabel");
-        window = std::make_unique<labelui::TFrmMain>(dm, label, settings());
+        window = std::make_unique<labeldesign::ui::TFrmMain>(dm, label, settings());
         return true;
     }
 
@@ -72,8 +72,8 @@ struct TagsmithEditor
         return !QTest::currentTestFailed();
     }
 
-    labelui::TFrmMain &w() { return *window; }
-    labelui::TfrxDesignerWorkspace *surface() { return window->Workspace(); }
+    labeldesign::ui::TFrmMain &w() { return *window; }
+    labeldesign::ui::TfrxDesignerWorkspace *surface() { return window->Workspace(); }
     QToolButton *button(const char *name) const { return window->findChild<QToolButton *>(name); }
     QAction *action(const char *name) const { return window->findChild<QAction *>(name); }
     // A new element of kind T on the current page.
@@ -87,7 +87,7 @@ struct TagsmithEditor
     }
 };
 
-inline QRectF boxOf(const labelmodel::TfrxComponent *obj)
+inline QRectF boxOf(const labeldesign::model::TfrxComponent *obj)
 {
     return QRectF(obj->Left(), obj->Top(), obj->Width(), obj->Height());
 }

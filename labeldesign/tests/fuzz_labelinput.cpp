@@ -14,24 +14,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ++data;
     --size;
     if (mode == 0) {
-        labelmodel::TKorvaneLabel doc;
+        labeldesign::model::TKorvaneLabel doc;
         try {
-            labelmodel::loadLabelText(
+            labeldesign::model::loadLabelText(
                     doc,
                     QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
-            labelmodel::saveLabelText(doc);
+            labeldesign::model::saveLabelText(doc);
         } catch (const std::exception &) {
         }
     } else if (mode == 1) {
-        labelpack::TXMLLabelToScaleFmt conv;
+        labeldesign::convert::TXMLLabelToScaleFmt conv;
         conv.SetLabelText(std::string_view(reinterpret_cast<const char *>(data), size));
         conv.ConvertToScaleFormat();
     } else {
-        labelpack::LabelPacket p;
+        labeldesign::convert::LabelPacket p;
         std::vector<std::uint8_t> reply(data, data + size);
-        if (labelpack::classifyRetrieveReply(reply.data(), static_cast<long>(reply.size()), p)
-            == labelpack::RetrieveStep::Packet) {
-            labelpack::LabelRebuilder r;
+        if (labeldesign::convert::classifyRetrieveReply(reply.data(),
+                                                        static_cast<long>(reply.size()), p)
+            == labeldesign::convert::RetrieveStep::Packet) {
+            labeldesign::convert::LabelRebuilder r;
             if (r.addPacket(p))
                 r.fileText(0);
         }

@@ -4,9 +4,9 @@
 
 #include <QTest>
 
-using namespace labelui;
+using namespace labeldesign::ui;
 
-Q_DECLARE_METATYPE(labelui::DocBox)
+Q_DECLARE_METATYPE(labeldesign::ui::DocBox)
 
 namespace {
 constexpr double kMM = 3.77953;

@@ -7,7 +7,7 @@
 
 #include <QTest>
 
-using namespace labelpack;
+using namespace labeldesign::convert;
 
 namespace {
 
@@ -102,18 +102,19 @@ void tst_LabelConvert::hexText()
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, hex);
     QFETCH(QByteArray, decoded);
-    QCOMPARE(QByteArray::fromStdString(labeltext::strToHex(text.toStdString())), hex);
-    QCOMPARE(QByteArray::fromStdString(labeltext::hexToStr(hex.toStdString())), decoded);
+    QCOMPARE(QByteArray::fromStdString(labeldesign::convert::strToHex(text.toStdString())), hex);
+    QCOMPARE(QByteArray::fromStdString(labeldesign::convert::hexToStr(hex.toStdString())), decoded);
 
-    labeltext::HexStatus st;
-    QCOMPARE(labeltext::hexToStr("616", &st), std::string());
-    QCOMPARE(labeltext::hexToStr("", &st), std::string());
-    QCOMPARE(labeltext::hexToStr("61006200", &st), std::string("a"));
-    QCOMPARE(labeltext::hexToStr("6G", &st), std::string());
-    QCOMPARE(st, labeltext::HexStatus::BadDigit);
+    labeldesign::convert::HexStatus st;
+    QCOMPARE(labeldesign::convert::hexToStr("616", &st), std::string());
+    QCOMPARE(labeldesign::convert::hexToStr("", &st), std::string());
+    QCOMPARE(labeldesign::convert::hexToStr("61006200", &st), std::string("a"));
+    QCOMPARE(labeldesign::convert::hexToStr("6G", &st), std::string());
+    QCOMPARE(st, labeldesign::convert::HexStatus::BadDigit);
     const std::string longHex(2 * 1100, '4');
-    QCOMPARE(labeltext::hexToStr(longHex, &st).size(), labeltext::kMaxHexBytes);
-    QCOMPARE(st, labeltext::HexStatus::Truncated);
+    QCOMPARE(labeldesign::convert::hexToStr(longHex, &st).size(),
+             labeldesign::convert::kMaxHexBytes);
+    QCOMPARE(st, labeldesign::convert::HexStatus::Truncated);
 }
 
 void tst_LabelConvert::ipv4_data()
@@ -135,7 +136,7 @@ void tst_LabelConvert::ipv4()
 {
     QFETCH(QString, address);
     QFETCH(bool, valid);
-    QCOMPARE(labeltext::isValidIPv4(address.toStdString()), valid);
+    QCOMPARE(labeldesign::convert::isValidIPv4(address.toStdString()), valid);
 }
 
 void tst_LabelConvert::dots_data()
@@ -158,7 +159,7 @@ void tst_LabelConvert::dots()
 {
     QFETCH(double, pixels);
     QFETCH(int, dots);
-    QCOMPARE(labelunits::pixelsToDots(pixels), dots);
+    QCOMPARE(labeldesign::convert::pixelsToDots(pixels), dots);
 
     // The same dots reach the scale: a rectangle at that Left.
     TXMLLabelToScaleFmt conv;
@@ -171,14 +172,14 @@ void tst_LabelConvert::dots()
 
 void tst_LabelConvert::otherLengths()
 {
-    QCOMPARE(labelunits::Length::mm(10).wholeDots(), 80);
-    QCOMPARE(labelunits::pagePixels(56), 212.0);
-    QCOMPARE(labelunits::pagePixels(40), 151.0);
-    QCOMPARE(labelunits::pagePixels(30), 113.0);
-    QCOMPARE(labelunits::pagePixels(25), 94.0);
-    QCOMPARE(labelunits::roundHalfEven(56.5), 56);
-    QCOMPARE(labelunits::roundHalfEven(57.5), 58);
-    QCOMPARE(labelunits::roundHalfEven(std::nan("")), 0);
+    QCOMPARE(labeldesign::convert::Length::mm(10).wholeDots(), 80);
+    QCOMPARE(labeldesign::convert::pagePixels(56), 212.0);
+    QCOMPARE(labeldesign::convert::pagePixels(40), 151.0);
+    QCOMPARE(labeldesign::convert::pagePixels(30), 113.0);
+    QCOMPARE(labeldesign::convert::pagePixels(25), 94.0);
+    QCOMPARE(labeldesign::convert::roundHalfEven(56.5), 56);
+    QCOMPARE(labeldesign::convert::roundHalfEven(57.5), 58);
+    QCOMPARE(labeldesign::convert::roundHalfEven(std::nan("")), 0);
 }
 
 void tst_LabelConvert::crc()

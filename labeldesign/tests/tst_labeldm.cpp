@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace labelmodel;
+using namespace labeldesign::model;
 
 namespace {
 

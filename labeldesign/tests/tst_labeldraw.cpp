@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-using namespace labelmodel;
+using namespace labeldesign::model;
 
 namespace {
 

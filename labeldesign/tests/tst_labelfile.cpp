@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace labelmodel;
+using namespace labeldesign::model;
 
 class tst_LabelFile : public QObject
 {
@@ -219,7 +219,7 @@ void tst_LabelFile::writeReadWrite()
     QCOMPARE(t2->Left(), 10.5);
 
     // The converter reads the written file.
-    labelpack::TXMLLabelToScaleFmt conv;
+    labeldesign::convert::TXMLLabelToScaleFmt conv;
     conv.SetSingleLabelFile(path.toStdString());
     QVERIFY(conv.LoadLabelText(0));
     QVERIFY(conv.ConvertToScaleFormat());

@@ -18,8 +18,8 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace labellink;
-using labelpack::LabelPacket;
+using namespace labeldesign::link;
+using labeldesign::convert::LabelPacket;
 
 namespace {
 
@@ -58,7 +58,7 @@ const char kLabel[] =
 
 std::vector<LabelPacket> convert(const std::string &text)
 {
-    labelpack::TXMLLabelToScaleFmt conv;
+    labeldesign::convert::TXMLLabelToScaleFmt conv;
     conv.SetLabelText(text);
     std::vector<LabelPacket> out;
     if (conv.ConvertToScaleFormat())
@@ -150,30 +150,30 @@ void tst_LabelLink::frames()
     p.dataLength = 100;
     for (int i = 0; i < 100; ++i)
         p.data[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
-    labelpack::putLe32(p.header.data(), 196608);
+    labeldesign::convert::putLe32(p.header.data(), 196608);
     const std::vector<std::uint8_t> f = packetFrame(p);
     QCOMPARE(f.size(), std::size_t(141));
     QCOMPARE(f[0], 0x02);
-    QCOMPARE(labelpack::getLe16(f.data() + 1), 132);
-    QCOMPARE(labelpack::getLe16(f.data() + 3), 1);
-    QCOMPARE(labelpack::getLe16(f.data() + 5), 124);
+    QCOMPARE(labeldesign::convert::getLe16(f.data() + 1), 132);
+    QCOMPARE(labeldesign::convert::getLe16(f.data() + 3), 1);
+    QCOMPARE(labeldesign::convert::getLe16(f.data() + 5), 124);
     QCOMPARE(f[8], 0xEE);
     QCOMPARE(f[9], 0x04);
     QCOMPARE(f[10], 0xE0);
     QCOMPARE(f[11], 0x0D);
-    QCOMPARE(labelpack::getLe32(f.data() + 15), 196608u);
+    QCOMPARE(labeldesign::convert::getLe32(f.data() + 15), 196608u);
     QCOMPARE(f[39 + 99], 99);
-    const std::uint16_t crc = labelpack::CalCRC(f.data(), 1, 139);
+    const std::uint16_t crc = labeldesign::convert::CalCRC(f.data(), 1, 139);
     QCOMPARE(f[139], crc >> 8);
     QCOMPARE(f[140], crc & 0xFF);
 
     const std::vector<std::uint8_t> r = readRequestFrame(196609);
     QCOMPARE(r.size(), std::size_t(41));
-    QCOMPARE(labelpack::getLe16(r.data() + 1), 32);
-    QCOMPARE(labelpack::getLe16(r.data() + 5), 24);
-    QCOMPARE(labelpack::getLe16(r.data() + 10), 0x0DE3);
-    QCOMPARE(labelpack::getLe32(r.data() + 15), 196609u);
-    QCOMPARE(labelpack::CalCRC(r.data(), 1, 41), 0); // the CRC closes the frame
+    QCOMPARE(labeldesign::convert::getLe16(r.data() + 1), 32);
+    QCOMPARE(labeldesign::convert::getLe16(r.data() + 5), 24);
+    QCOMPARE(labeldesign::convert::getLe16(r.data() + 10), 0x0DE3);
+    QCOMPARE(labeldesign::convert::getLe32(r.data() + 15), 196609u);
+    QCOMPARE(labeldesign::convert::CalCRC(r.data(), 1, 41), 0); // the CRC closes the frame
 }
 
 void tst_LabelLink::scaleList()
@@ -237,12 +237,12 @@ void tst_LabelLink::downloadToTenScales()
 {
     const auto packets = convert(kLabel);
     QCOMPARE(packets.size(), std::size_t(1));
-    std::vector<std::unique_ptr<simscale::LabelStore>> stores;
-    std::vector<std::unique_ptr<simscale::LabelStoreServer>> servers;
+    std::vector<std::unique_ptr<transfer::sim::LabelStore>> stores;
+    std::vector<std::unique_ptr<transfer::sim::LabelStoreServer>> servers;
     std::vector<TScaleInfo> scales;
     for (int i = 1; i <= 10; ++i) {
-        stores.push_back(std::make_unique<simscale::LabelStore>());
-        servers.push_back(std::make_unique<simscale::LabelStoreServer>(*stores.back()));
+        stores.push_back(std::make_unique<transfer::sim::LabelStore>());
+        servers.push_back(std::make_unique<transfer::sim::LabelStoreServer>(*stores.back()));
         const std::string addr = "127.0.0." + std::to_string(i);
         QVERIFY(servers.back()->start(addr));
         scales.push_back({ i, QString::fromStdString(addr), servers.back()->port(), {} });
@@ -267,10 +267,10 @@ void tst_LabelLink::downloadFaults_data()
 {
     QTest::addColumn<int>("fault");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("status 1") << int(simscale::LabelFault::Status1) << status::Failed;
-    QTest::newRow("bad crc") << int(simscale::LabelFault::BadCrc) << status::Failed;
-    QTest::newRow("silence") << int(simscale::LabelFault::Silent) << status::Failed;
-    QTest::newRow("wrong prefix") << int(simscale::LabelFault::WrongPrefix) << status::Failed;
+    QTest::newRow("status 1") << int(transfer::sim::LabelFault::Status1) << status::Failed;
+    QTest::newRow("bad crc") << int(transfer::sim::LabelFault::BadCrc) << status::Failed;
+    QTest::newRow("silence") << int(transfer::sim::LabelFault::Silent) << status::Failed;
+    QTest::newRow("wrong prefix") << int(transfer::sim::LabelFault::WrongPrefix) << status::Failed;
     QTest::newRow("no scale") << -1 << status::ConnectFailed;
 }
 
@@ -283,14 +283,14 @@ void tst_LabelLink::downloadFaults()
     auto packets = convert(text);
     packets.push_back(packets[0]);
     packets.push_back(packets[0]);
-    simscale::LabelStore store;
-    simscale::LabelStoreServer server(store);
+    transfer::sim::LabelStore store;
+    transfer::sim::LabelStoreServer server(store);
     QVERIFY(server.start("127.0.0.20"));
     int port = server.port();
     if (fault < 0) {
         server.stop();
     } else {
-        store.setFault(static_cast<simscale::LabelFault>(fault));
+        store.setFault(static_cast<transfer::sim::LabelFault>(fault));
     }
     LabelDownload dl;
     dl.setTimes(fastTimes());
@@ -307,7 +307,7 @@ void tst_LabelLink::downloadThenRetrieve()
     // Two labels: the second one's packets follow in the store under their own keys.
     std::string second = kLabel;
     second.replace(second.find("LabelNo=\"3\""), 11, "LabelNo=\"9\"");
-    labelpack::TXMLLabelToScaleFmt conv;
+    labeldesign::convert::TXMLLabelToScaleFmt conv;
     conv.SetLabelText(kLabel);
     QVERIFY(conv.ConvertToScaleFormat());
     conv.SetLabelText(second);
@@ -316,8 +316,8 @@ void tst_LabelLink::downloadThenRetrieve()
     for (int i = 0; i < conv.PacketCount(); ++i)
         packets.push_back(conv.Packet(i));
 
-    simscale::LabelStore store;
-    simscale::LabelStoreServer server(store);
+    transfer::sim::LabelStore store;
+    transfer::sim::LabelStoreServer server(store);
     QVERIFY(server.start("127.0.0.30"));
     LabelDownload dl;
     dl.setTimes(fastTimes());
@@ -343,7 +343,7 @@ void tst_LabelLink::downloadThenRetrieve()
     }
     QCOMPARE(QDir(dir.filePath("Labels/默认标签")).entryList(QDir::Files).size(), 2);
     // The rebuilt files convert to the packets that were sent.
-    labelpack::TXMLLabelToScaleFmt again;
+    labeldesign::convert::TXMLLabelToScaleFmt again;
     again.SetLabelFiles(dir.path().toStdString(),
                         { "默认标签\\250101120000_3_56x40", "默认标签/250101120000_9_56x40" });
     QCOMPARE(again.LabelFileCount(), 2);
@@ -358,18 +358,18 @@ void tst_LabelLink::downloadThenRetrieve()
 
 void tst_LabelLink::retrieveEmptyAndFailures()
 {
-    simscale::LabelStore store;
-    simscale::LabelStoreServer server(store);
+    transfer::sim::LabelStore store;
+    transfer::sim::LabelStoreServer server(store);
     QVERIFY(server.start("127.0.0.31"));
     RetrieveResult empty = retrieveLabels("127.0.0.31", server.port(), fastTimes());
     QVERIFY(empty.ok);
     QVERIFY(empty.labels.labels().empty());
 
-    store.setFault(simscale::LabelFault::BadCrc);
+    store.setFault(transfer::sim::LabelFault::BadCrc);
     RetrieveResult bad = retrieveLabels("127.0.0.31", server.port(), fastTimes());
     QVERIFY(!bad.ok);
     QCOMPARE(bad.message, QStringLiteral("标签回收失败！"));
-    store.setFault(simscale::LabelFault::Silent);
+    store.setFault(transfer::sim::LabelFault::Silent);
     QVERIFY(!retrieveLabels("127.0.0.31", server.port(), fastTimes()).ok);
 
     server.stop();

@@ -23,8 +23,8 @@
 
 #include <cmath>
 
-using namespace labelmodel;
-using namespace labelui;
+using namespace labeldesign::model;
+using namespace labeldesign::ui;
 
 namespace {
 
@@ -476,10 +476,10 @@ void tst_LabelPanel::panelValuesReachTheScalePackets()
          { "ScaleDataSourceStr=\"HEX737263\"", "ScaleDispStr=\"HEX4142\"", "Rotation=\"270\"",
            "ScaleFontNarrowFlag=\"True\"", "ScaleFontSize=\"3\"", "ScaleFontBold=\"True\"" })
         QVERIFY2(saved.contains(attr), attr);
-    labelpack::TXMLLabelToScaleFmt fmt;
+    labeldesign::convert::TXMLLabelToScaleFmt fmt;
     fmt.SetLabelText(saved.toStdString());
     QVERIFY2(fmt.ConvertToScaleFormat(), fmt.LastError().c_str());
-    labelpack::LabelRebuilder rebuilt;
+    labeldesign::convert::LabelRebuilder rebuilt;
     for (int i = 0; i < fmt.PacketCount(); ++i)
         QVERIFY(rebuilt.addPacket(fmt.Packet(i)));
     QCOMPARE(rebuilt.labels().size(), size_t(1));

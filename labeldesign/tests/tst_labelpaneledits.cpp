@@ -7,8 +7,8 @@
 
 #include <QTest>
 
-using namespace labelmodel;
-using namespace labelui;
+using namespace labeldesign::model;
+using namespace labeldesign::ui;
 
 namespace {
 

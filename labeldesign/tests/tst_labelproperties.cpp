@@ -12,8 +12,8 @@
 
 #include <cmath>
 
-using namespace labelmodel;
-using namespace labelui;
+using namespace labeldesign::model;
+using namespace labeldesign::ui;
 
 namespace {
 

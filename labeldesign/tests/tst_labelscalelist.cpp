@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace labellink;
+using namespace labeldesign::link;
 
 namespace {
 

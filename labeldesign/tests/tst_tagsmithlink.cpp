@@ -26,8 +26,8 @@
 #include <map>
 #include <memory>
 
-using namespace labelmodel;
-using namespace labelui;
+using namespace labeldesign::model;
+using namespace labeldesign::ui;
 
 namespace {
 
@@ -83,8 +83,8 @@ Packets convertFiles(const std::vector<std::string> &paths)
 
 struct Scale
 {
-    simscale::LabelStore store;
-    simscale::LabelStoreServer server{ store };
+    transfer::sim::LabelStore store;
+    transfer::sim::LabelStoreServer server{ store };
 };
 
 struct Editor
@@ -276,8 +276,8 @@ void tst_TagsmithLink::downloadAndRetrieve()
 void tst_TagsmithLink::badScales()
 {
     Scale silent, crc;
-    silent.store.setFault(simscale::LabelFault::Silent);
-    crc.store.setFault(simscale::LabelFault::BadCrc);
+    silent.store.setFault(transfer::sim::LabelFault::Silent);
+    crc.store.setFault(transfer::sim::LabelFault::BadCrc);
     QVERIFY(silent.server.start("127.0.0.43"));
     QVERIFY(crc.server.start("127.0.0.44"));
     // A port nobody listens on: one taken and given back.
@@ -557,32 +557,32 @@ void tst_TagsmithLink::panelLabelOnTheScale()
     // One barcode, one line, one picture, one text, in that order after the header.
     const std::uint8_t counts[] = { 1, 1, 0, 0, 1, 1 };
     for (std::size_t kind = 0; kind < 6; ++kind)
-        QCOMPARE(p[labelpack::kCountOffset + kind], counts[kind]);
-    const std::uint8_t *bar = p.data() + labelpack::kHeaderSize;
+        QCOMPARE(p[labeldesign::convert::kCountOffset + kind], counts[kind]);
+    const std::uint8_t *bar = p.data() + labeldesign::convert::kHeaderSize;
     const std::uint8_t *line = bar + 16;
     const std::uint8_t *pic = line + 10;
     const std::uint8_t *text = pic + 16;
 
-    QCOMPARE(labelpack::getLe16(bar + 8), 7u);
-    const std::uint32_t barWord = labelpack::getLe32(bar + 12);
+    QCOMPARE(labeldesign::convert::getLe16(bar + 8), 7u);
+    const std::uint32_t barWord = labeldesign::convert::getLe32(bar + 12);
     QCOMPARE(barWord & 3u, 2u); // "270度" is stored as 90: rotation code 2
     QCOMPARE((barWord >> 3) & 15u, 2u); // "放大2倍"
     QCOMPARE(line[8], std::uint8_t(1)); // dotted
     QCOMPARE(line[9], std::uint8_t(3));
-    QCOMPARE(labelpack::getLe16(pic + 8), 12u);
-    QCOMPARE((labelpack::getLe32(pic + 12) >> 18) & 15u, 1u); // "商品图片1"
-    const std::uint32_t textWord = labelpack::getLe32(text + 16);
+    QCOMPARE(labeldesign::convert::getLe16(pic + 8), 12u);
+    QCOMPARE((labeldesign::convert::getLe32(pic + 12) >> 18) & 15u, 1u); // "商品图片1"
+    const std::uint32_t textWord = labeldesign::convert::getLe32(text + 16);
     QCOMPARE(textWord & 7u, 3u); // "3号字"
     QCOMPARE((textWord >> 3) & 1u, 1u); // narrow
     QCOMPARE((textWord >> 4) & 1u, 1u); // bold
     QCOMPARE((textWord >> 8) & 3u, 1u); // "90度" is stored as 270: rotation code 1
     QCOMPARE((textWord >> 10) & 1u, 0u); // one line
     // The data source and then the sample, each a UTF-16 string with its closing zero.
-    const std::size_t sourceUnits = labelpack::getLe16(text + 8);
-    const std::size_t sampleUnits = labelpack::getLe16(text + 10);
+    const std::size_t sourceUnits = labeldesign::convert::getLe16(text + 8);
+    const std::size_t sampleUnits = labeldesign::convert::getLe16(text + 10);
     QString strings;
     for (std::size_t u = 0; u < sourceUnits + sampleUnits; ++u)
-        strings += QChar(char16_t(labelpack::getLe16(text + 20 + 2 * u)));
+        strings += QChar(char16_t(labeldesign::convert::getLe16(text + 20 + 2 * u)));
     QCOMPARE(strings, QString("Price") + QChar(0) + "12.50" + QChar(0));
 }
 

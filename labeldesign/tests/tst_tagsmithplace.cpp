@@ -19,8 +19,8 @@
 #include <cmath>
 #include <memory>
 
-using namespace labelmodel;
-using namespace labelui;
+using namespace labeldesign::model;
+using namespace labeldesign::ui;
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <map>
 #include <memory>
 
-using namespace labelmodel;
-using namespace labelui;
+using namespace labeldesign::model;
+using namespace labeldesign::ui;
 
 namespace {
 
@@ -63,8 +63,8 @@ private slots:
 
 void tst_TagsmithRoad::madeByHandSavedSentAndBack()
 {
-    simscale::LabelStore store;
-    simscale::LabelStoreServer server{ store };
+    transfer::sim::LabelStore store;
+    transfer::sim::LabelStoreServer server{ store };
     QVERIFY(server.start("127.0.0.43"));
     QTemporaryDir dir;
     const QString app = dir.filePath("Tagsmith");

@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace labelui {
+namespace labeldesign::ui {
 
-using namespace labelmodel;
+using namespace model;
 
 namespace {
 
@@ -254,7 +254,7 @@ void TfrxDesignerWorkspace::paintEvent(QPaintEvent *)
     page->HGuides.clear();
     page->VGuides.clear();
     page->ApplyAlign();
-    const double k = labelunits::kPixelsPerMm;
+    const double k = convert::kPixelsPerMm;
     page->Draw(p, m_zoom, m_zoom, -page->LeftMargin * k * m_zoom, -page->TopMargin * k * m_zoom);
     for (TfrxComponent *obj : m_state.PageObjects) {
         if (obj == page || obj == &m_state.DesignedLabel)
@@ -1326,9 +1326,9 @@ void TfrxDesignerWorkspace::SelectionChanged()
     update();
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui
 
-namespace labelui {
+namespace labeldesign::ui {
 
 // --- in-place editor ------------------------------------------------------------------------
 
@@ -1450,9 +1450,9 @@ void TfrxDesignerWorkspace::closeInplace(bool commit)
     update();
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui
 
-namespace labelui {
+namespace labeldesign::ui {
 
 void TStatusPositionPanel::SetTexts(const QString &position, const QString &size)
 {
@@ -1484,4 +1484,4 @@ void TStatusPositionPanel::paintEvent(QPaintEvent *)
     }
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -12,7 +12,7 @@
 #include <QPlainTextEdit>
 #include <QWidget>
 
-namespace labelui {
+namespace labeldesign::ui {
 
 // Grid kinds of the surface: the main window picks one from the measuring unit.
 enum GridKind {
@@ -67,8 +67,8 @@ class TInplaceMemo : public QPlainTextEdit
 public:
     explicit TInplaceMemo(TfrxDesignerWorkspace *surface);
     // Opens over the element at the zoom, all text selected.
-    void open(labelmodel::TKorvaneMemoView *memo, double zoom);
-    labelmodel::TKorvaneMemoView *target() const { return m_target; }
+    void open(model::TKorvaneMemoView *memo, double zoom);
+    model::TKorvaneMemoView *target() const { return m_target; }
     QString openedText() const { return m_openedText; }
     QSize openedSize() const { return m_openedSize; }
     int fontPixelHeight() const { return m_fontPx; }
@@ -80,7 +80,7 @@ protected:
 private:
     void grow();
     TfrxDesignerWorkspace *m_surface;
-    labelmodel::TKorvaneMemoView *m_target = nullptr;
+    model::TKorvaneMemoView *m_target = nullptr;
     QString m_openedText;
     QSize m_openedSize;
     int m_fontPx = 0;
@@ -125,7 +125,7 @@ public:
     // its lines into the element (through the sample text, so a fixed text's data source
     // follows) and widens the element when the box grew.
     TInplaceMemo *InplaceMemo() const { return m_inplace; }
-    void openInplace(labelmodel::TfrxComponent *obj);
+    void openInplace(model::TfrxComponent *obj);
     void closeInplace(bool commit);
     bool ButtonDown() const { return m_buttonDown; }
 
@@ -212,12 +212,12 @@ protected:
 
 private:
     void paintGrid(QPainter &p);
-    void paintCornerMarks(QPainter &p, labelmodel::TfrxComponent *obj);
+    void paintCornerMarks(QPainter &p, model::TfrxComponent *obj);
     void paintHandles(QPainter &p);
     void applyZoom();
     // An element's box in surface document units.
-    DocBox boxOf(const labelmodel::TfrxComponent *obj) const;
-    bool isElement(const labelmodel::TfrxComponent *obj) const;
+    DocBox boxOf(const model::TfrxComponent *obj) const;
+    bool isElement(const model::TfrxComponent *obj) const;
     void hover(double x, double y);
     void moveSelection(double dx, double dy);
     void resizeSelection(double dx, double dy);
@@ -231,7 +231,7 @@ private:
     // Ends the following of BeginFollow: the selection stays where it is.
     void placeFollowing();
     // The selected object whose bottom-right handle scales them all (null: fewer than two).
-    labelmodel::TfrxComponent *scaleObject() const;
+    model::TfrxComponent *scaleObject() const;
     // The outline of an armed insertion in screen pixels.
     void paintInsertion(QPainter &p);
     void releaseInsertion();
@@ -257,12 +257,12 @@ private:
     Tool m_tool = toolSelect;
     bool m_panning = false;
     QPointF m_panFrom; // surface pixels
-    labelmodel::TfrxComponent *m_inplaceTarget = nullptr;
+    model::TfrxComponent *m_inplaceTarget = nullptr;
     // The selection before the latest press (a double click takes its second press back).
-    std::vector<labelmodel::TfrxComponent *> m_beforePress;
+    std::vector<model::TfrxComponent *> m_beforePress;
     // Multi-scale: the selection's bounds at the press and now, and each object's box then.
     DocBox m_scaleFrom, m_scaleNow;
-    std::vector<std::pair<labelmodel::TfrxComponent *, DocBox>> m_scaleBoxes;
+    std::vector<std::pair<model::TfrxComponent *, DocBox>> m_scaleBoxes;
     // The pointer in document units, for the report with nothing selected.
     double m_pointerX = 0, m_pointerY = 0;
 };
@@ -320,4 +320,4 @@ private:
     QString m_position, m_size;
 };
 
-} // namespace labelui
+} // namespace labeldesign::ui

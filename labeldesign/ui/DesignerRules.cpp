@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-namespace labelui {
+namespace labeldesign::ui {
 
 namespace {
 
@@ -350,4 +350,4 @@ int smallestFreeGroup(const std::vector<int> &used)
     return n;
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

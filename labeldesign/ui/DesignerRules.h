@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace labelui {
+namespace labeldesign::ui {
 
 // An object's box: left, top, width, height (width and height may be negative for lines).
 struct DocBox
@@ -83,4 +83,4 @@ DocBox placeAgainst(ArrowDirection dir, const DocBox &c, const DocBox &o);
 // The smallest positive group number not among `used`.
 int smallestFreeGroup(const std::vector<int> &used);
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace labelui {
+namespace labeldesign::ui {
 
 namespace {
 
@@ -100,4 +100,4 @@ bool DesignerSettings::write(const QString &path) const
     return ini.save();
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace labelui {
+namespace labeldesign::ui {
 
 struct DesignerSettings
 {
@@ -34,4 +34,4 @@ struct DesignerSettings
     bool write(const QString &path) const;
 };
 
-} // namespace labelui
+} // namespace labeldesign::ui

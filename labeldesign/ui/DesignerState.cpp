@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-namespace labelui {
+namespace labeldesign::ui {
 
-using namespace labelmodel;
+using namespace model;
 
 void TfrxDesignerState::ReloadObjectList()
 {
@@ -38,4 +38,4 @@ std::vector<TfrxComponent *> TfrxDesignerState::SelectedElements() const
     return out;
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

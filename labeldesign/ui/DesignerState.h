@@ -9,24 +9,24 @@
 
 #include <vector>
 
-namespace labelui {
+namespace labeldesign::ui {
 
 class TfrxDesignerState
 {
 public:
-    explicit TfrxDesignerState(labelmodel::TKorvaneLabel &label) : DesignedLabel(label) { }
+    explicit TfrxDesignerState(model::TKorvaneLabel &label) : DesignedLabel(label) { }
     virtual ~TfrxDesignerState() = default;
     TfrxDesignerState(const TfrxDesignerState &) = delete;
     TfrxDesignerState &operator=(const TfrxDesignerState &) = delete;
 
-    labelmodel::TKorvaneLabel &DesignedLabel;
+    model::TKorvaneLabel &DesignedLabel;
 
     // Every object the surface may select: the elements of the current page in their order,
     // then the document, then the page (ReloadObjectList).
-    std::vector<labelmodel::TfrxComponent *> PageObjects;
+    std::vector<model::TfrxComponent *> PageObjects;
     // The selected objects in the order they were selected; the first one is the reference of
     // the alignments.
-    std::vector<labelmodel::TfrxComponent *> Selection;
+    std::vector<model::TfrxComponent *> Selection;
     // What reports the change under way (the inspector, for one) while it calls SetModified;
     // null for the window itself.
     const void *Modifier = nullptr;
@@ -38,21 +38,21 @@ public:
     // file (false).
     virtual void SetModified(bool value) { m_modified = value; }
 
-    labelmodel::TKorvaneLabelPage *CurrentPage() const { return m_currentPage; }
-    virtual void SetCurrentPage(labelmodel::TKorvaneLabelPage *page) { m_currentPage = page; }
+    model::TKorvaneLabelPage *CurrentPage() const { return m_currentPage; }
+    virtual void SetCurrentPage(model::TKorvaneLabelPage *page) { m_currentPage = page; }
 
     // Rebuilds PageObjects from the current page and empties the selection.
     void ReloadObjectList();
     // Empties both lists and forgets the page (before the document is replaced).
     void ForgetObjects();
 
-    bool isSelected(const labelmodel::TfrxComponent *obj) const;
+    bool isSelected(const model::TfrxComponent *obj) const;
     // The selection without the page and the document: what handles and gestures act on.
-    std::vector<labelmodel::TfrxComponent *> SelectedElements() const;
+    std::vector<model::TfrxComponent *> SelectedElements() const;
 
 private:
     bool m_modified = false;
-    labelmodel::TKorvaneLabelPage *m_currentPage = nullptr;
+    model::TKorvaneLabelPage *m_currentPage = nullptr;
 };
 
-} // namespace labelui
+} // namespace labeldesign::ui

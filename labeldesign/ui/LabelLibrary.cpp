@@ -6,7 +6,7 @@
 
 #include <QFile>
 
-namespace labelui {
+namespace labeldesign::ui {
 
 std::vector<LibraryGroup> readLabelList(const QString &path)
 {
@@ -26,7 +26,7 @@ std::vector<LibraryGroup> readLabelList(const QString &path)
                 line.constData() + level, static_cast<std::size_t>(line.size() - level))));
         if (name.isEmpty())
             continue;
-        const bool safe = labelmodel::TDM::isSafeName(name);
+        const bool safe = model::TDM::isSafeName(name);
         if (level == 0) {
             skipping = !safe;
             if (safe)
@@ -54,4 +54,4 @@ bool writeLabelList(const QString &path, const std::vector<LibraryGroup> &groups
     return safesave::replaceFile(path, labelListText(groups), error);
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

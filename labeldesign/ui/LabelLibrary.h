@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace labelui {
+namespace labeldesign::ui {
 
 struct LibraryGroup
 {
@@ -26,4 +26,4 @@ QByteArray labelListText(const std::vector<LibraryGroup> &groups);
 bool writeLabelList(const QString &path, const std::vector<LibraryGroup> &groups,
                     QString *error = nullptr);
 
-} // namespace labelui
+} // namespace labeldesign::ui

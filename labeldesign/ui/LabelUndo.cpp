@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <memory>
 
-namespace labelui {
+namespace labeldesign::ui {
 
-using namespace labelmodel;
+using namespace model;
 
 // --- undo ------------------------------------------------------------------------------------
 
@@ -169,4 +169,4 @@ QString TfrxClipboard::pasteText(const QByteArray &text)
     return error;
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

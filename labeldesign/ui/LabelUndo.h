@@ -11,7 +11,7 @@
 
 #include <deque>
 
-namespace labelui {
+namespace labeldesign::ui {
 
 class TfrxUndoBuffer
 {
@@ -20,20 +20,20 @@ public:
     // cap bounds memory on a long session.
     static constexpr int Limit = 200;
 
-    void SaveUndoSnapshot(labelmodel::TKorvaneLabel &label);
-    void SaveRedoSnapshot(labelmodel::TKorvaneLabel &label);
+    void SaveUndoSnapshot(model::TKorvaneLabel &label);
+    void SaveRedoSnapshot(model::TKorvaneLabel &label);
     // Needs two undo snapshots: loads the one before the last and drops the last.
-    void RestoreUndo(labelmodel::TKorvaneLabel &label);
+    void RestoreUndo(model::TKorvaneLabel &label);
     // Needs one redo snapshot: loads the last and drops it.
-    void RestoreRedo(labelmodel::TKorvaneLabel &label);
+    void RestoreRedo(model::TKorvaneLabel &label);
     void ClearUndoList() { m_undo.clear(); }
     void ClearRedoList() { m_redo.clear(); }
     int UndoSnapshotCount() const { return static_cast<int>(m_undo.size()); }
     int RedoSnapshotCount() const { return static_cast<int>(m_redo.size()); }
 
 private:
-    static void push(std::deque<QByteArray> &list, labelmodel::TKorvaneLabel &label);
-    static void load(labelmodel::TKorvaneLabel &label, const QByteArray &snapshot);
+    static void push(std::deque<QByteArray> &list, model::TKorvaneLabel &label);
+    static void load(model::TKorvaneLabel &label, const QByteArray &snapshot);
     std::deque<QByteArray> m_undo, m_redo;
 };
 
@@ -63,4 +63,4 @@ private:
     TfrxDesignerState &m_designer;
 };
 
-} // namespace labelui
+} // namespace labeldesign::ui

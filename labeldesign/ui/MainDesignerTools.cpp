@@ -14,9 +14,9 @@
 
 #include <cmath>
 
-namespace labelui {
+namespace labeldesign::ui {
 
-using namespace labelmodel;
+using namespace model;
 
 namespace {
 
@@ -340,4 +340,4 @@ void TFrmMain::StatusBarDblClick()
     SetUnits(next);
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

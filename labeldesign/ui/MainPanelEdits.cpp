@@ -8,11 +8,11 @@
 
 #include <QSplitter>
 
-namespace labelui {
+namespace labeldesign::ui {
 
 void TFrmMain::ApplyPanelEdit(int code, int value, const QString &text, double number)
 {
-    labelui::ApplyPanelEdit(*this, m_dm.LineHeights, m_units, code, value, text, number);
+    ui::ApplyPanelEdit(*this, m_dm.LineHeights, m_units, code, value, text, number);
 }
 
 int TFrmMain::PaletteWidth() const
@@ -64,4 +64,4 @@ void TFrmMain::UpdatePropertyPanel()
         ShowPropertyPanel(mode, multiLine);
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -11,7 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace labelui {
+namespace labeldesign::ui {
 
 TfrxObjectInspector::TfrxObjectInspector(TfrxDesignerState &state, std::function<int()> unit,
                                          QWidget *parent)
@@ -114,4 +114,4 @@ void TfrxObjectInspector::editLines(const QString &name)
         modified();
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -12,7 +12,7 @@
 
 class QTableWidget;
 
-namespace labelui {
+namespace labeldesign::ui {
 
 class TfrxDesignerState;
 
@@ -42,4 +42,4 @@ private:
     bool m_filling = false;
 };
 
-} // namespace labelui
+} // namespace labeldesign::ui

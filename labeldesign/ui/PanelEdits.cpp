@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <vector>
 
-namespace labelui {
+namespace labeldesign::ui {
 
-using namespace labelmodel;
+using namespace model;
 
 namespace {
 
@@ -348,4 +348,4 @@ bool ApplyPanelEdit(TfrxDesignerState &state, const TLineHeights &lineHeights, i
     return true;
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace labelui {
+namespace labeldesign::ui {
 
 class TfrxDesignerState;
 
@@ -31,4 +31,4 @@ using TLineHeights = std::array<long double, 10>;
 bool ApplyPanelEdit(TfrxDesignerState &state, const TLineHeights &lineHeights, int unit, int code,
                     int value, const QString &text, double number);
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace labelui {
+namespace labeldesign::ui {
 
-using namespace labelmodel;
+using namespace model;
 
 namespace {
 
@@ -431,4 +431,4 @@ bool TfrxPropertyList::SetLines(const QString &name, const QStringList &lines)
     return true;
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace labelui {
+namespace labeldesign::ui {
 
 class TfrxDesignerState;
 
@@ -33,7 +33,7 @@ struct TfrxPropertyItem
 {
     QString Name;
     TfrxEditorKind Editor = TfrxEditorKind::Text;
-    labelmodel::PropKind Kind = labelmodel::PropKind::Text;
+    model::PropKind Kind = model::PropKind::Text;
     bool Vertical = false; // Top, Height, PaperHeight
     QStringList Values; // the value list (sorted) of enumeration and Boolean rows
     bool MultiSelect = true;
@@ -52,13 +52,13 @@ bool ParseUnitValue(const QString &text, double *value);
 
 // The rows one object offers, before any multiple-selection filter, alphabetical with ASCII
 // letters folded to one case.
-std::vector<TfrxPropertyItem> PropertyRowsOf(labelmodel::TfrxComponent &obj);
+std::vector<TfrxPropertyItem> PropertyRowsOf(model::TfrxComponent &obj);
 
 class TfrxPropertyList
 {
 public:
     // The rows for the edited objects; the first object's values are the ones shown.
-    TfrxPropertyList(std::vector<labelmodel::TfrxComponent *> objects, int unit);
+    TfrxPropertyList(std::vector<model::TfrxComponent *> objects, int unit);
     // What the inspector edits for the designer: the selection, or the current page when
     // nothing is selected.
     static TfrxPropertyList ForSelection(const TfrxDesignerState &state, int unit);
@@ -87,10 +87,10 @@ public:
 private:
     struct Edited
     {
-        labelmodel::TfrxComponent *obj;
-        std::shared_ptr<labelmodel::Props> props;
+        model::TfrxComponent *obj;
+        std::shared_ptr<model::Props> props;
     };
-    const labelmodel::PropRef *find(const Edited &e, const QString &name) const;
+    const model::PropRef *find(const Edited &e, const QString &name) const;
     void writeAll(const QString &name, const QVariant &value);
 
     std::vector<Edited> m_objects;
@@ -98,4 +98,4 @@ private:
     int m_unit = 0;
 };
 
-} // namespace labelui
+} // namespace labeldesign::ui

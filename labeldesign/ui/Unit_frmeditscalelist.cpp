@@ -12,11 +12,11 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
-namespace labelui {
+namespace labeldesign::ui {
 
-using namespace labellink;
+using namespace link;
 
-TFrmEditScaleList::TFrmEditScaleList(labelmodel::TDM &dm, QWidget *parent)
+TFrmEditScaleList::TFrmEditScaleList(model::TDM &dm, QWidget *parent)
     : QDialog(parent),
       m_list(dm.AppPath + QStringLiteral("ScaleAddress.ini"))
 {
@@ -164,4 +164,4 @@ void TFrmInputScaleAddress::btnOkClick()
     }
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

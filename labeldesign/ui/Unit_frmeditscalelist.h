@@ -10,29 +10,29 @@ class QLineEdit;
 class QSpinBox;
 class QTableWidget;
 
-namespace labelmodel {
+namespace labeldesign::model {
 class TDM;
 }
 
-namespace labelui {
+namespace labeldesign::ui {
 
 class TFrmEditScaleList : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmEditScaleList(labelmodel::TDM &dm, QWidget *parent = nullptr);
+    explicit TFrmEditScaleList(model::TDM &dm, QWidget *parent = nullptr);
 
     void btnAppendClick();
     void btnModifyClick();
     void btnDelClick();
-    labellink::ScaleListModel &list() { return m_list; }
+    link::ScaleListModel &list() { return m_list; }
     // Shows the list's rows in the grid.
     void refreshGrid();
 
     void done(int result) override;
 
 private:
-    labellink::ScaleListModel m_list;
+    link::ScaleListModel m_list;
     QTableWidget *grid;
 };
 
@@ -41,7 +41,7 @@ class TFrmInputScaleAddress : public QDialog
     Q_OBJECT
 public:
     // changedRow: the list row in change mode (1..256).
-    TFrmInputScaleAddress(labellink::ScaleListModel &list, labellink::ScaleAddressInput::Mode mode,
+    TFrmInputScaleAddress(link::ScaleListModel &list, link::ScaleAddressInput::Mode mode,
                           int changedRow = 0, QWidget *parent = nullptr);
 
     void setEntry(int scaleNo, const QString &ip, int port);
@@ -52,10 +52,10 @@ signals:
     void listChanged();
 
 private:
-    labellink::ScaleAddressInput m_input;
+    link::ScaleAddressInput m_input;
     QSpinBox *spinScaleNo;
     QLineEdit *edtIP;
     QSpinBox *spinPort;
 };
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace labelui {
+namespace labeldesign::ui {
 
 namespace {
 
@@ -40,14 +40,12 @@ bool usableGroupName(const QString &name)
             return false;
     if (name.count(QLatin1Char('.')) == name.size())
         return false;
-    return labelmodel::TDM::isSafeName(name);
+    return model::TDM::isSafeName(name);
 }
 
 } // namespace
 
-TFrmInputGroupName::TFrmInputGroupName(labelmodel::TDM &dm, QWidget *parent)
-    : QDialog(parent),
-      m_dm(dm)
+TFrmInputGroupName::TFrmInputGroupName(model::TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmInputGroupName"));
     setWindowTitle(QStringLiteral("新建标签组"));
@@ -90,9 +88,7 @@ bool TFrmInputFileName::isForbidden(QChar c)
     return bad.contains(c);
 }
 
-TFrmInputFileName::TFrmInputFileName(labelmodel::TDM &dm, QWidget *parent)
-    : QDialog(parent),
-      m_dm(dm)
+TFrmInputFileName::TFrmInputFileName(model::TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmInputFileName"));
     setWindowTitle(QStringLiteral("输入标签名称"));
@@ -124,7 +120,7 @@ TFrmInputFileName::TFrmInputFileName(labelmodel::TDM &dm, QWidget *parent)
 void TFrmInputFileName::btnOkClick()
 {
     const QString name = edtFileName->text().trimmed();
-    bool usable = !name.isEmpty() && labelmodel::TDM::isSafeName(name);
+    bool usable = !name.isEmpty() && model::TDM::isSafeName(name);
     for (const QChar c : name)
         usable = usable && !isForbidden(c);
     const QString path = usable ? m_dm.LabelFilePath(GroupName, name) : QString();
@@ -143,4 +139,4 @@ void TFrmInputFileName::btnOkClick()
     accept();
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -6,24 +6,24 @@
 
 class QLineEdit;
 
-namespace labelmodel {
+namespace labeldesign::model {
 class TDM;
 }
 
-namespace labelui {
+namespace labeldesign::ui {
 
 class TFrmInputGroupName : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmInputGroupName(labelmodel::TDM &dm, QWidget *parent = nullptr);
+    explicit TFrmInputGroupName(model::TDM &dm, QWidget *parent = nullptr);
     // The accepted name, trimmed.
     QString GroupName;
 
 private:
     void btnOkClick();
 
-    labelmodel::TDM &m_dm;
+    model::TDM &m_dm;
     QLineEdit *edtGroupName;
 };
 
@@ -31,7 +31,7 @@ class TFrmInputFileName : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmInputFileName(labelmodel::TDM &dm, QWidget *parent = nullptr);
+    explicit TFrmInputFileName(model::TDM &dm, QWidget *parent = nullptr);
 
     // Input: the group the label belongs to.
     QString GroupName;
@@ -46,8 +46,8 @@ public:
 private:
     void btnOkClick();
 
-    labelmodel::TDM &m_dm;
+    model::TDM &m_dm;
     QLineEdit *edtFileName;
 };
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace labelui {
+namespace labeldesign::ui {
 
 namespace {
 
@@ -57,9 +57,7 @@ QSpinBox *spin(QWidget *parent, const char *name, int min, int max)
 
 } // namespace
 
-TFrmLabelAttribute::TFrmLabelAttribute(labelmodel::TDM &dm, QWidget *parent)
-    : QDialog(parent),
-      m_dm(dm)
+TFrmLabelAttribute::TFrmLabelAttribute(model::TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmLabelAttribute"));
     setWindowTitle(QStringLiteral("标签"));
@@ -139,4 +137,4 @@ void TFrmLabelAttribute::btnOkClick()
     accept();
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -8,17 +8,17 @@ class QComboBox;
 class QLineEdit;
 class QSpinBox;
 
-namespace labelmodel {
+namespace labeldesign::model {
 class TDM;
 }
 
-namespace labelui {
+namespace labeldesign::ui {
 
 class TFrmLabelAttribute : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmLabelAttribute(labelmodel::TDM &dm, QWidget *parent = nullptr);
+    explicit TFrmLabelAttribute(model::TDM &dm, QWidget *parent = nullptr);
 
     enum { NewLabel = 1, ModifyLabel = 2 };
     int DialogMode = NewLabel;
@@ -32,7 +32,7 @@ protected:
 private:
     void btnOkClick();
 
-    labelmodel::TDM &m_dm;
+    model::TDM &m_dm;
     QSpinBox *spinLableNo;
     QSpinBox *spinWidth;
     QSpinBox *spinHeight;
@@ -40,4 +40,4 @@ private:
     QLineEdit *edtLabelDesc;
 };
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -33,9 +33,9 @@
 
 #include <cmath>
 
-namespace labelui {
+namespace labeldesign::ui {
 
-using namespace labelmodel;
+using namespace model;
 
 namespace {
 
@@ -1494,4 +1494,4 @@ void TFrmMain::btnRetrieveClick()
                   msg::Caption, msg::InfoBox);
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -24,19 +24,19 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace labelmodel {
+namespace labeldesign::model {
 class TDM;
 }
 
-namespace labelui {
+namespace labeldesign::ui {
 
 class TFrmMain : public QMainWindow, public TfrxDesignerState
 {
     Q_OBJECT
 public:
     // settingsPath empty: DesignerSettings::defaultPath().
-    TFrmMain(labelmodel::TDM &dm, labelmodel::TKorvaneLabel &label,
-             const QString &settingsPath = QString(), QWidget *parent = nullptr);
+    TFrmMain(model::TDM &dm, model::TKorvaneLabel &label, const QString &settingsPath = QString(),
+             QWidget *parent = nullptr);
     ~TFrmMain() override;
 
     static inline const QString Untitled = QStringLiteral("Untitled.Label");
@@ -44,7 +44,7 @@ public:
 
     // --- designer -------------------------------------------------------------------------
     void SetModified(bool value) override;
-    void SetCurrentPage(labelmodel::TKorvaneLabelPage *page) override;
+    void SetCurrentPage(model::TKorvaneLabelPage *page) override;
     void LockDesigner();
     void ReloadPages(int index);
     void ReloadLabel();
@@ -116,8 +116,8 @@ public:
     // defaults of DroppedElement), the surface for one drawn on it; selects it alone and
     // returns to the select tool.
     void InsertElement(QObject *sender);
-    void SetDroppedElement(const labelmodel::TSysElements &entry);
-    labelmodel::TSysElements DroppedElement;
+    void SetDroppedElement(const model::TSysElements &entry);
+    model::TSysElements DroppedElement;
     // Fills the palette with the catalogue entries of one ElementKind (0: all).
     void LoadElementType(int filter);
     // toFront: "置前" moves the selected unlocked elements to the end of their parent's
@@ -192,7 +192,7 @@ private:
     void tvLabelDblClick(QTreeWidgetItem *node);
     void setNodeIcon(QTreeWidgetItem *node, int index);
 
-    labelmodel::TDM &m_dm;
+    model::TDM &m_dm;
     TfrxUndoBuffer m_undo;
     TfrxClipboard m_clipboard{ *this };
     QString m_settingsPath;
@@ -237,7 +237,7 @@ private:
     QComboBox *cboDataField = nullptr;
     QTreeWidget *tvTypeList = nullptr;
     // Every new text takes the look of a default text element.
-    labelmodel::TKorvaneMemoView m_sample;
+    model::TKorvaneMemoView m_sample;
     QAction *SelectAllCmd = nullptr;
     QAction *UndoCmd = nullptr;
     QAction *RedoCmd = nullptr;
@@ -254,4 +254,4 @@ private:
     bool m_shownOnce = false;
 };
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -11,13 +11,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace labelui {
+namespace labeldesign::ui {
 
-using namespace labellink;
+using namespace link;
 
-TFrmRetrieveLabel::TFrmRetrieveLabel(labelmodel::TDM &dm, QWidget *parent)
-    : QDialog(parent),
-      m_dm(dm)
+TFrmRetrieveLabel::TFrmRetrieveLabel(model::TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmRetrieveLabel"));
     setWindowTitle(QStringLiteral("回收"));
@@ -79,4 +77,4 @@ void TFrmRetrieveLabel::btnFrmRetrieveClick()
     accept();
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -10,17 +10,17 @@
 
 class QComboBox;
 
-namespace labelmodel {
+namespace labeldesign::model {
 class TDM;
 }
 
-namespace labelui {
+namespace labeldesign::ui {
 
 class TFrmRetrieveLabel : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmRetrieveLabel(labelmodel::TDM &dm, QWidget *parent = nullptr);
+    explicit TFrmRetrieveLabel(model::TDM &dm, QWidget *parent = nullptr);
 
     // Set before showing: the group the labels go into. Read after OK: the names written.
     QString GroupName;
@@ -28,13 +28,13 @@ public:
 
     void LoadScaleList();
     void btnFrmRetrieveClick();
-    void setTimes(const labellink::LinkTimes &times) { m_times = times; }
+    void setTimes(const link::LinkTimes &times) { m_times = times; }
 
 private:
-    labelmodel::TDM &m_dm;
-    labellink::LinkTimes m_times;
-    std::vector<labellink::TScaleInfo> m_scales;
+    model::TDM &m_dm;
+    link::LinkTimes m_times;
+    std::vector<link::TScaleInfo> m_scales;
     QComboBox *cboScaleList;
 };
 
-} // namespace labelui
+} // namespace labeldesign::ui

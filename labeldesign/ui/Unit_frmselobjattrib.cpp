@@ -19,9 +19,9 @@
 #include <QSpinBox>
 #include <QToolButton>
 
-namespace labelui {
+namespace labeldesign::ui {
 
-using namespace labelmodel;
+using namespace model;
 
 namespace {
 
@@ -554,4 +554,4 @@ void TFrmSelObjAttrib::positionLeft(QLineEdit *edit)
     edit->setFocus();
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -16,7 +16,7 @@ class QPlainTextEdit;
 class QSpinBox;
 class QToolButton;
 
-namespace labelui {
+namespace labeldesign::ui {
 
 class TfrxDesignerState;
 
@@ -82,4 +82,4 @@ private:
     QToolButton *hText[3]{}, *vText[3]{}, *hBar[3]{}, *vBar[3]{}, *hPic[3]{}, *vPic[3]{};
 };
 
-} // namespace labelui
+} // namespace labeldesign::ui

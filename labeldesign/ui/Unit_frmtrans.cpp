@@ -19,9 +19,9 @@
 
 #include <memory>
 
-namespace labelui {
+namespace labeldesign::ui {
 
-using namespace labellink;
+using namespace link;
 
 namespace {
 
@@ -43,7 +43,7 @@ void warn(const QString &text)
 
 } // namespace
 
-TFrmTrans::TFrmTrans(labelmodel::TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+TFrmTrans::TFrmTrans(model::TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmTrans"));
     setWindowTitle(QStringLiteral("下发"));
@@ -191,19 +191,19 @@ void TFrmTrans::btnDownClick()
     std::vector<std::string> files;
     for (const QString &e : entries)
         files.push_back(e.toStdString());
-    auto make = [&](labelpack::TXMLLabelToScaleFmt &c) {
+    auto make = [&](convert::TXMLLabelToScaleFmt &c) {
         if (onlyOpen)
             c.SetSingleLabelFile(OpenFilePath.toStdString());
         else
             c.SetLabelFiles(m_dm.AppPath.toStdString(), files);
     };
-    auto converter = std::make_unique<labelpack::TXMLLabelToScaleFmt>();
+    auto converter = std::make_unique<convert::TXMLLabelToScaleFmt>();
     make(*converter);
     // Labels that do not fit into the 48 packets of one download are named before sending.
     QStringList notWhole;
     for (int i = 0; i < converter->LabelFileCount(); ++i) {
         const QString title = QString::fromStdString(converter->FileTitle(i));
-        if (converter->PacketCount() >= labelpack::kMaxPackets) {
+        if (converter->PacketCount() >= convert::kMaxPackets) {
             notWhole << title;
             continue;
         }
@@ -211,7 +211,7 @@ void TFrmTrans::btnDownClick()
             return warn(QStringLiteral("标签加载失败！\r\n") + title);
         const int before = converter->PacketCount();
         if (!converter->ConvertToScaleFormat()) {
-            if (converter->PacketCount() < labelpack::kMaxPackets) {
+            if (converter->PacketCount() < convert::kMaxPackets) {
                 QString text = QStringLiteral("标签解析失败！\r\n") + title;
                 if (!converter->LastError().empty())
                     text += QStringLiteral("\r\n") + QString::fromStdString(converter->LastError());
@@ -219,7 +219,7 @@ void TFrmTrans::btnDownClick()
             }
         }
         // The same label alone shows how many packets it needs.
-        auto alone = std::make_unique<labelpack::TXMLLabelToScaleFmt>();
+        auto alone = std::make_unique<convert::TXMLLabelToScaleFmt>();
         make(*alone);
         if (alone->LoadLabelText(i) && alone->ConvertToScaleFormat()
             && alone->PacketCount() > converter->PacketCount() - before)
@@ -231,7 +231,7 @@ void TFrmTrans::btnDownClick()
         warn(QStringLiteral("一次最多下发48个标签数据包，下列标签未能完整下发：\r\n")
              + notWhole.join(QStringLiteral("\r\n")));
 
-    std::vector<labelpack::LabelPacket> packets;
+    std::vector<convert::LabelPacket> packets;
     for (int i = 0; i < converter->PacketCount(); ++i)
         packets.push_back(converter->Packet(i));
     grid->setRowCount(static_cast<int>(chosen.size()) + 1);
@@ -278,4 +278,4 @@ void TFrmTrans::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
-} // namespace labelui
+} // namespace labeldesign::ui

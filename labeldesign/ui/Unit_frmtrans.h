@@ -14,17 +14,17 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 
-namespace labelmodel {
+namespace labeldesign::model {
 class TDM;
 }
 
-namespace labelui {
+namespace labeldesign::ui {
 
 class TFrmTrans : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFrmTrans(labelmodel::TDM &dm, QWidget *parent = nullptr);
+    explicit TFrmTrans(model::TDM &dm, QWidget *parent = nullptr);
     ~TFrmTrans() override;
 
     // Filled by the main window before showing: entries "group\label", the copy of the open
@@ -36,9 +36,9 @@ public:
     void LoadScaleList();
     void btnDownClick();
     bool downloading() const { return m_download.isRunning(); }
-    labellink::LabelDownload &download() { return m_download; }
+    link::LabelDownload &download() { return m_download; }
     // For tests and benchmarks: shorter waits.
-    void setTimes(const labellink::LinkTimes &times) { m_download.setTimes(times); }
+    void setTimes(const link::LinkTimes &times) { m_download.setTimes(times); }
 
     void reject() override;
 
@@ -51,9 +51,9 @@ private:
     void downloadFinished();
     void tickAll(QListWidget *list, bool ticked);
 
-    labelmodel::TDM &m_dm;
-    std::vector<labellink::TScaleInfo> m_scales;
-    labellink::LabelDownload m_download;
+    model::TDM &m_dm;
+    std::vector<link::TScaleInfo> m_scales;
+    link::LabelDownload m_download;
     QTabWidget *PageControl1;
     QListWidget *chkLstFileName;
     QCheckBox *chkOnlyOpenFile;
@@ -64,4 +64,4 @@ private:
     QPushButton *btnEditScaleList;
 };
 
-} // namespace labelui
+} // namespace labeldesign::ui

@@ -7,7 +7,7 @@
 #include <QVariant>
 #include <QVariantList>
 
-namespace layouts {
+namespace layouts::data {
 
 // Runs sql with `values` bound in order. False with *error when the statement failed.
 [[nodiscard]] inline bool runBound(QSqlDatabase db, const QString &sql, const QVariantList &values,
@@ -32,4 +32,4 @@ inline bool failWith(QSqlError *error, const QSqlError &e)
     return false;
 }
 
-} // namespace layouts
+} // namespace layouts::data

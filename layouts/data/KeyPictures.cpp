@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace layouts {
+namespace layouts::data {
 
 namespace {
 
@@ -159,4 +159,4 @@ bool SaveEditedKey(QSqlDatabase db, const Level &level, int position, const KeyB
             && DeleteRowPictures(db, level.fileNr, folder, gone, error);
 }
 
-} // namespace layouts
+} // namespace layouts::data

@@ -15,7 +15,7 @@
 
 #include <vector>
 
-namespace layouts {
+namespace layouts::data {
 
 QString PluPictureName(int pluNr);
 QString SubgroupPictureName(int groupNo, int subgroupNo);
@@ -67,4 +67,4 @@ struct KeyAfter
                                  const QString &pictureSource, const QString &folder,
                                  QSqlError *error = nullptr);
 
-} // namespace layouts
+} // namespace layouts::data

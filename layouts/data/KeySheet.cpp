@@ -1,6 +1,6 @@
 #include "layouts/data/KeySheet.h"
 
-namespace presetkeys {
+namespace layouts::data {
 
 namespace {
 
@@ -131,4 +131,4 @@ QString ComposeSheetText(bool lineBreaks, int showType, const QString &value, co
     return prefix + body + suffix;
 }
 
-} // namespace presetkeys
+} // namespace layouts::data

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace presetkeys {
+namespace layouts::data {
 
 // Millimetres to screen pixels at 96 dots per inch, fraction kept.
 constexpr double MmToPixels(double mm)
@@ -53,4 +53,4 @@ void SetSheetKeyTexts(KeySheet &sheet, int row, int col, const QString &text1, c
 QString ComposeSheetText(bool lineBreaks, int showType, const QString &value, const QString &desc,
                          const QString &prefix, const QString &suffix);
 
-} // namespace presetkeys
+} // namespace layouts::data

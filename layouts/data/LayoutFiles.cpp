@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace layouts {
+namespace layouts::data {
 
 namespace {
 
@@ -252,4 +252,4 @@ bool ParseReceivedLayout(QSqlDatabase db, const QString &groupPath, const QStrin
     return true;
 }
 
-} // namespace layouts
+} // namespace layouts::data

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace layouts {
+namespace layouts::data {
 
 // The names of the plain files of a folder that match one of the masks ("*.jpg"), letter case
 // ignored in masks and in the order. Sub-folders never count, whatever their names.
@@ -61,4 +61,4 @@ QList<QByteArray> ReceivedLines(const QByteArray &text);
                                        const QString &keyPath, qint64 fileNr, QSqlError *error,
                                        int *failedLines = nullptr);
 
-} // namespace layouts
+} // namespace layouts::data

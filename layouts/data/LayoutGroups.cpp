@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace layouts {
+namespace layouts::data {
 
 namespace {
 
@@ -123,4 +123,4 @@ QString StoreGroupPicture(const QString &folder, int groupNo, const QString &cho
     return target;
 }
 
-} // namespace layouts
+} // namespace layouts::data

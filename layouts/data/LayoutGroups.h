@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace layouts {
+namespace layouts::data {
 
 // Removes the file's groups, then its keys (the caller's transaction holds the file's row too).
 // False with *error when a statement failed.
@@ -46,4 +46,4 @@ QString GroupPicture(const QString &folder, int groupNo);
 // stored path, empty when the copy failed.
 QString StoreGroupPicture(const QString &folder, int groupNo, const QString &chosen);
 
-} // namespace layouts
+} // namespace layouts::data

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace layouts {
+namespace layouts::data {
 
 namespace {
 
@@ -341,4 +341,4 @@ bool FillGroupPlaces(QSqlDatabase db, qint64 fileNr, QSqlError *error)
     });
 }
 
-} // namespace layouts
+} // namespace layouts::data

@@ -13,7 +13,7 @@
 #include <set>
 #include <vector>
 
-namespace layouts {
+namespace layouts::data {
 
 constexpr int KeysPerPage = 24;
 constexpr int PagesPerLevel = 6;
@@ -120,4 +120,4 @@ int FirstFreeGroupNo(const std::set<int> &used);
 // number, "未命名", not in use. One transaction.
 [[nodiscard]] bool FillGroupPlaces(QSqlDatabase db, qint64 fileNr, QSqlError *error = nullptr);
 
-} // namespace layouts
+} // namespace layouts::data

@@ -4,10 +4,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace presetkeys {
-
-using layouts::failWith;
-using layouts::runBound;
+namespace layouts::data {
 
 namespace {
 
@@ -276,4 +273,4 @@ bool SeedFunKeys(QSqlDatabase db, QSqlError *error)
     return finish(db, ok, error);
 }
 
-} // namespace presetkeys
+} // namespace layouts::data

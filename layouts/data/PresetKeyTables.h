@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace presetkeys {
+namespace layouts::data {
 
 // A keyboard type: its key grid and the key size and gaps in millimetres.
 struct KeyboardType
@@ -86,4 +86,4 @@ std::optional<std::vector<KeyLayer>> LoadKeys(QSqlDatabase db, qint64 fileNr, QS
 // with their ids, and moves the id sequence past them.
 [[nodiscard]] bool SeedFunKeys(QSqlDatabase db, QSqlError *error = nullptr);
 
-} // namespace presetkeys
+} // namespace layouts::data

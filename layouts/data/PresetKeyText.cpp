@@ -12,9 +12,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace presetkeys {
-
-using layouts::runBound;
+namespace layouts::data {
 
 namespace {
 
@@ -72,7 +70,7 @@ bool storeKey(QSqlDatabase db, DecodeMode mode, qint64 fileNr, const KeyLine &in
                QVariant(key.layer), QVariant(key.row), QVariant(key.col) })
             q.addBindValue(v);
         if (!q.exec())
-            return layouts::failWith(error, q.lastError());
+            return data::failWith(error, q.lastError());
         if (q.numRowsAffected() > 0)
             return true;
     }
@@ -133,8 +131,8 @@ std::optional<KeyLine> ParseKeyText(const QString &s, int layerNum, bool *skip, 
     key.row = numbers[1];
     key.col = numbers[2];
     key.keyType = numbers[3];
-    key.value = plu::unescapeField(GetCommaToken(s, 5));
-    key.desc = plu::unescapeField(GetCommaToken(s, 6));
+    key.value = exchange::unescapeField(GetCommaToken(s, 5));
+    key.desc = exchange::unescapeField(GetCommaToken(s, 6));
     *skip = (numbers[0] != 0 && numbers[0] != 1) || (key.layer == 2 && layerNum == 1) || key.row < 1
             || key.row > TextRows || key.col < 1 || key.col > TextCols
             || (key.keyType == 0 && (key.value.isEmpty() || key.value == QLatin1String("0")));
@@ -149,8 +147,8 @@ QByteArray FormatKeyLine(const KeyLine &key)
                                  .arg(key.row)
                                  .arg(key.col)
                                  .arg(key.keyType)
-                                 .arg(plu::escapeField(key.value, true, false),
-                                      plu::escapeField(key.desc, true, false));
+                                 .arg(exchange::escapeField(key.value, true, false),
+                                      exchange::escapeField(key.desc, true, false));
     const std::string bytes = text::utf16ToGbk(line.toStdU16String());
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
@@ -215,7 +213,7 @@ DecodeResult DecodePresetKeyFile(QSqlDatabase db, const QString &path, DecodeMod
                 refuse(QStringLiteral("not UTF-8 text"));
                 continue;
             }
-            length = plu::gbkByteLength(decoded) + lineEnd;
+            length = exchange::gbkByteLength(decoded) + lineEnd;
         }
         if (length > MaxLineBytes) {
             refuse(QStringLiteral("longer than %1 bytes").arg(MaxLineBytes));
@@ -290,4 +288,4 @@ bool ExportPresetKeyText(QSqlDatabase db, const QString &path, qint64 fileNr, QS
     return safesave::replaceFile(path, bytes, error);
 }
 
-} // namespace presetkeys
+} // namespace layouts::data

@@ -15,7 +15,7 @@
 
 #include <optional>
 
-namespace presetkeys {
+namespace layouts::data {
 
 // Longest line the reader takes, its line end included.
 inline constexpr int MaxLineBytes = 511;
@@ -83,4 +83,4 @@ DecodeResult DecodePresetKeyFile(QSqlDatabase db, const QString &path, DecodeMod
 [[nodiscard]] bool ExportPresetKeyText(QSqlDatabase db, const QString &path, qint64 fileNr,
                                        QString *error);
 
-} // namespace presetkeys
+} // namespace layouts::data

@@ -1,6 +1,6 @@
 #include "layouts/data/ScaleSend.h"
 
-namespace layouts {
+namespace layouts::data {
 
 SendReport SendToScales(const QStringList &addresses, const QStringList &pictures,
                         const QString &indexName,
@@ -43,4 +43,4 @@ SendReport SendToScales(const QStringList &addresses, const QStringList &picture
     return report;
 }
 
-} // namespace layouts
+} // namespace layouts::data

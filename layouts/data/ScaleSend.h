@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace layouts {
+namespace layouts::data {
 
 // The texts of a send; %1/%2 as noted.
 struct SendTexts
@@ -37,4 +37,4 @@ SendReport SendToScales(const QStringList &addresses, const QStringList &picture
                         const std::function<void(const QString &)> &log,
                         const SendTexts &texts = {});
 
-} // namespace layouts
+} // namespace layouts::data

@@ -136,7 +136,7 @@ private slots:
         testdb::exec(m_fx.db, "delete from layout_group");
         testdb::exec(m_fx.db, "delete from layoutlist");
         m_sim.scale.clearTables();
-        m_sim.scale.setFault(simscale::Fault::None);
+        m_sim.scale.setFault(transfer::sim::Fault::None);
     }
 
     // The checks in their order, each keeping the dialog as typed and nothing stored.
@@ -424,7 +424,7 @@ private slots:
 
         msgs.texts.clear();
         msgs.answer = msg::IDYES;
-        m_sim.scale.setFault(simscale::Fault::Silent);
+        m_sim.scale.setFault(transfer::sim::Fault::Silent);
         QVERIFY(timedChosenClick(frame.btnRecv, { 1 }) < 15000);
         QCOMPARE(msgs.texts.last(), QString("提示|回收布局失败！|64"));
         QCOMPARE(groups(m_fx.db, File1), oldGroups);

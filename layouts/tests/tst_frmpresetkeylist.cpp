@@ -108,7 +108,7 @@ private slots:
         testdb::exec(m_fx.db, "delete from presetkeylist");
         testdb::exec(m_fx.db, "delete from keyboardtypelist");
         m_sim.scale.clearTables();
-        m_sim.scale.setFault(simscale::Fault::None);
+        m_sim.scale.setFault(transfer::sim::Fault::None);
     }
 
     // The first dialog on an empty type table puts the two types in with their ids and moves the
@@ -439,12 +439,12 @@ private slots:
         QCOMPARE(keys(m_fx.db, 20260101000001LL).count(' '), 7);
 
         msgs.answer = msg::IDYES;
-        m_sim.scale.setFault(simscale::Fault::Silent);
+        m_sim.scale.setFault(transfer::sim::Fault::Silent);
         QVERIFY(timedChosenClick(frame.btnRecv, { 1 }) < 10000);
         QCOMPARE(msgs.texts.last(), QString("提示|回收预置键失败！|64"));
         QCOMPARE(keys(m_fx.db, 20260101000001LL).count(' '), 7);
 
-        m_sim.scale.setFault(simscale::Fault::None);
+        m_sim.scale.setFault(transfer::sim::Fault::None);
         msgs.texts.clear();
         const auto seen = answerChooser({ 1 });
         frame.btnRecv->click();

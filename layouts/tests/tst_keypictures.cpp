@@ -62,7 +62,7 @@ private slots:
         QTemporaryDir dir;
         for (const QString &name : present)
             put(dir.filePath(name), "x");
-        const QString path = layouts::FindKeyPicture(dir.path() + '/', "123");
+        const QString path = layouts::data::FindKeyPicture(dir.path() + '/', "123");
         QCOMPARE(QFileInfo(path).fileName(), found);
     }
 
@@ -76,12 +76,12 @@ private slots:
         put(folder + "7.jpg", "jpeg");
         QTemporaryDir source;
         put(source.filePath("new.png"), "new");
-        QVERIFY(layouts::CopyKeyPicture(source.filePath("new.png"), folder, "7"));
+        QVERIFY(layouts::data::CopyKeyPicture(source.filePath("new.png"), folder, "7"));
         QCOMPARE(files(folder), QStringList({ "7.jpg", "7.png" }));
         QCOMPARE(content(folder + "7.png"), QByteArray("new"));
-        QVERIFY(layouts::CopyKeyPicture(folder + "7.png", folder, "7"));
+        QVERIFY(layouts::data::CopyKeyPicture(folder + "7.png", folder, "7"));
         QCOMPARE(content(folder + "7.png"), QByteArray("new"));
-        QVERIFY(!layouts::CopyKeyPicture(source.filePath("missing.png"), folder, "8"));
+        QVERIFY(!layouts::data::CopyKeyPicture(source.filePath("missing.png"), folder, "8"));
         QCOMPARE(files(folder), QStringList({ "7.jpg", "7.png" }));
     }
 
@@ -136,7 +136,7 @@ private slots:
         for (const char *name : { "7.png", "8.png", "9.png", "g_1-c_4.png", "src.png" })
             put(folder + name, name);
         QSqlError error;
-        QVERIFY2(layouts::SaveEditedKey(
+        QVERIFY2(layouts::data::SaveEditedKey(
                          m_db, { FileNr, 1, 0 }, position, { beforeType, beforeNumber },
                          { afterType, afterValue, "new" }, folder + "src.png", folder, &error),
                  qPrintable(error.text()));

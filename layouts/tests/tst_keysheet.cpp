@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using presetkeys::KeySheet;
-using presetkeys::SheetItem;
+using layouts::data::KeySheet;
+using layouts::data::SheetItem;
 
 namespace {
 
@@ -70,7 +70,7 @@ private slots:
         QFETCH(QString, prefix);
         QFETCH(QString, suffix);
         QFETCH(QString, text);
-        QCOMPARE(presetkeys::ComposeSheetText(breaks, showType, "123", "Apple", prefix, suffix),
+        QCOMPARE(layouts::data::ComposeSheetText(breaks, showType, "123", "Apple", prefix, suffix),
                  text);
     }
 
@@ -90,7 +90,7 @@ private slots:
         QFETCH(int, cols);
         QFETCH(int, layers);
         QFETCH(double, width);
-        const KeySheet sheet = presetkeys::LayoutKeySheet(layers, 16, 16, 1, 1, 7, cols);
+        const KeySheet sheet = layouts::data::LayoutKeySheet(layers, 16, 16, 1, 1, 7, cols);
         QCOMPARE(sheet.width, width);
         QCOMPARE(sheet.height, 120.0);
         QVERIFY(near(sheet.find("shape1_1")->mm, QRectF(1, 1, 16, 16)));
@@ -119,14 +119,14 @@ private slots:
 
     void keyTexts()
     {
-        KeySheet sheet = presetkeys::LayoutKeySheet(2, 16, 16, 1, 1, 7, 4);
-        presetkeys::SetSheetKeyTexts(sheet, 7, 4, "a", "b", 12);
+        KeySheet sheet = layouts::data::LayoutKeySheet(2, 16, 16, 1, 1, 7, 4);
+        layouts::data::SetSheetKeyTexts(sheet, 7, 4, "a", "b", 12);
         QCOMPARE(sheet.find("mem7_4_1")->text, QString("a"));
         QCOMPARE(sheet.find("mem7_4_2")->text, QString("b"));
         QCOMPARE(sheet.find("mem7_4_2")->fontSize, 12);
         QCOMPARE(sheet.find("mem7_3_1")->text, QString());
         // A place outside the keyboard has nothing to fill.
-        presetkeys::SetSheetKeyTexts(sheet, 8, 1, "x", "y", 12);
+        layouts::data::SetSheetKeyTexts(sheet, 8, 1, "x", "y", 12);
         QVERIFY(!sheet.find("mem8_1_1"));
     }
 
@@ -134,16 +134,16 @@ private slots:
     void printsOneLandscapePage()
     {
         QTemporaryDir dir;
-        KeySheet sheet = presetkeys::LayoutKeySheet(2, 16, 16, 1, 1, 7, 11);
+        KeySheet sheet = layouts::data::LayoutKeySheet(2, 16, 16, 1, 1, 7, 11);
         for (int r = 1; r <= 7; ++r)
             for (int c = 1; c <= 11; ++c)
-                presetkeys::SetSheetKeyTexts(sheet, r, c, QString("苹果%1").arg(r * 100 + c), "V2",
-                                             9);
+                layouts::data::SetSheetKeyTexts(sheet, r, c, QString("苹果%1").arg(r * 100 + c),
+                                                "V2", 9);
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath("sheet.pdf"));
-        presetkeys::SetUpSheetPrinter(printer);
-        QVERIFY(presetkeys::PrintKeySheet(sheet, printer));
+        layouts::ui::SetUpSheetPrinter(printer);
+        QVERIFY(layouts::ui::PrintKeySheet(sheet, printer));
         QFile f(dir.filePath("sheet.pdf"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray pdf = f.readAll();
@@ -187,12 +187,12 @@ private slots:
         if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
             QSKIP("pdftoppm is not installed");
         QTemporaryDir dir;
-        const KeySheet sheet = presetkeys::LayoutKeySheet(layers, 16, 16, 1, 1, 7, 4);
+        const KeySheet sheet = layouts::data::LayoutKeySheet(layers, 16, 16, 1, 1, 7, 4);
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath("sheet.pdf"));
-        presetkeys::SetUpSheetPrinter(printer);
-        QVERIFY(presetkeys::PrintKeySheet(sheet, printer));
+        layouts::ui::SetUpSheetPrinter(printer);
+        QVERIFY(layouts::ui::PrintKeySheet(sheet, printer));
         QProcess render;
         render.start("pdftoppm",
                      { "-r", "150", "-gray", "-png", "-singlefile", dir.filePath("sheet.pdf"),

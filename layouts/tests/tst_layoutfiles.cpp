@@ -101,7 +101,7 @@ private slots:
     {
         QFETCH(QByteArray, line);
         QFETCH(QString, outcome);
-        const auto g = layouts::LayoutGroupText(line);
+        const auto g = layouts::data::LayoutGroupText(line);
         const QString got = g
                 ? QStringLiteral("%1/%2/%3").arg(g->groupNo).arg(g->position).arg(dump(g->name))
                 : QStringLiteral("skip");
@@ -139,7 +139,7 @@ private slots:
     {
         QFETCH(QByteArray, line);
         QFETCH(QString, outcome);
-        const auto k = layouts::LayoutKeyText(line);
+        const auto k = layouts::data::LayoutKeyText(line);
         const QString got = k ? QStringLiteral("%1/%2/%3/%4/%5/%6")
                                         .arg(k->groupNo)
                                         .arg(k->subgroupNo)
@@ -154,7 +154,7 @@ private slots:
     void lines()
     {
         const QByteArray text = "a\r\nb\nc" + QByteArray(600, 'x');
-        const QList<QByteArray> got = layouts::ReceivedLines(text);
+        const QList<QByteArray> got = layouts::data::ReceivedLines(text);
         QCOMPARE(got.size(), 4);
         QCOMPARE(got[0], QByteArray("a\r\n"));
         QCOMPARE(got[1], QByteArray("b\n"));
@@ -182,7 +182,7 @@ private slots:
         QFile::remove(keys);
 
         QSqlError error;
-        QVERIFY(!layouts::ParseReceivedLayout(m_db, groups, keys, FileNr, &error));
+        QVERIFY(!layouts::data::ParseReceivedLayout(m_db, groups, keys, FileNr, &error));
         const QString groupSql = QStringLiteral("select position, groupno, groupname, useflag"
                                                 " from layout_group where filenr = %1"
                                                 " order by position")
@@ -190,7 +190,7 @@ private slots:
         QCOMPARE(rows(m_db, groupSql), QStringList{ "1|9|old|1" });
 
         writeFile(keys, "1,5,0,1,1,123,Apple\r\n2,5,4,2,2,0,Sub\r\nshort\r\n");
-        QVERIFY2(layouts::ParseReceivedLayout(m_db, groups, keys, FileNr, &error),
+        QVERIFY2(layouts::data::ParseReceivedLayout(m_db, groups, keys, FileNr, &error),
                  qPrintable(error.text()));
         QStringList expected;
         for (int i = 1; i <= 18; ++i)
@@ -229,7 +229,7 @@ private slots:
                           + QByteArray("5,1,0,5,1,8,x\0y\r\n", 17) + "6,1,0,6,1,9,Pear\r\n");
         QSqlError error;
         int failed = -1;
-        QVERIFY2(layouts::ParseReceivedLayout(m_db, groups, keys, FileNr, &error, &failed),
+        QVERIFY2(layouts::data::ParseReceivedLayout(m_db, groups, keys, FileNr, &error, &failed),
                  qPrintable(error.text()));
         QCOMPARE(failed, 2); // the two lines holding a NUL
         QCOMPARE(rows(m_db,
@@ -260,7 +260,7 @@ private slots:
     }
     void receivedRoundTrip()
     {
-        using namespace transfer;
+        using namespace transfer::link;
         QFETCH(int, seed);
         std::vector<LayoutGroupRecord> groups;
         std::vector<LayoutKeyRecord> keys;
@@ -316,7 +316,8 @@ private slots:
         const QString keyFile = write(1218, keys, "RoundKey.layout");
         QSqlError error;
         int failed = -1;
-        QVERIFY2(layouts::ParseReceivedLayout(m_db, groupFile, keyFile, FileNr, &error, &failed),
+        QVERIFY2(layouts::data::ParseReceivedLayout(m_db, groupFile, keyFile, FileNr, &error,
+                                                    &failed),
                  qPrintable(error.text()));
         QCOMPARE(failed, 0);
 
@@ -362,22 +363,22 @@ private slots:
         for (const char *name : { "b.png", "A.JPG", "c.bmp", "10.jpg", "note.txt", "x.jpeg" })
             writeFile(dir.filePath(name), "p");
         QVERIFY(QDir(dir.path()).mkdir("folder.jpg"));
-        QCOMPARE(layouts::ListPictures(dir.path(), { "*.jpg", "*.png", "*.bmp" }),
+        QCOMPARE(layouts::data::ListPictures(dir.path(), { "*.jpg", "*.png", "*.bmp" }),
                  (QStringList{ "10.jpg", "A.JPG", "b.png", "c.bmp" }));
-        QVERIFY(layouts::ListPictures(dir.filePath("missing"), { "*.jpg" }).isEmpty());
+        QVERIFY(layouts::data::ListPictures(dir.filePath("missing"), { "*.jpg" }).isEmpty());
     }
 
     void picList()
     {
-        QCOMPARE(layouts::PicListBytes({ "1.jpg", "g_1.png", "苹果.bmp" }),
+        QCOMPARE(layouts::data::PicListBytes({ "1.jpg", "g_1.png", "苹果.bmp" }),
                  QByteArray("1.jpg\r\ng_1.png\r\n") + gbk("苹果.bmp") + "\r\n");
         QTemporaryDir dir;
         writeFile(dir.filePath("pic.lst"), "old contents that are longer");
-        QVERIFY(layouts::WritePicList(dir.path(), { "a.jpg" }));
+        QVERIFY(layouts::data::WritePicList(dir.path(), { "a.jpg" }));
         QFile f(dir.filePath("pic.lst"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("a.jpg\r\n"));
-        QVERIFY(!layouts::WritePicList(dir.filePath("missing/deeper"), { "a.jpg" }));
+        QVERIFY(!layouts::data::WritePicList(dir.filePath("missing/deeper"), { "a.jpg" }));
     }
 };
 

@@ -232,13 +232,13 @@ private slots:
         }
         QVERIFY(m_ftpPort > 0);
         DM->FtpPort = m_ftpPort;
-        transfer::SetFtpLimits({ 5000, 10000 });
+        transfer::ftp::SetFtpLimits({ 5000, 10000 });
     }
 
     void cleanupTestCase()
     {
         sendstep::setObserver({});
-        transfer::SetFtpLimits({});
+        transfer::ftp::SetFtpLimits({});
         QProcess::execute("bash",
                           { QStringLiteral(SUITE_SOURCE_DIR) + "/tests/support/ftp-fixture.sh",
                             "stop", m_ftpInfo.path() });
@@ -420,14 +420,14 @@ private slots:
         setScales({ { 21, address }, { 22, "127.0.0.43" } });
         pictureFolder(16);
         const int before = logins(address);
-        transfer::SetFtpLimits({ 5000, 1500 });
+        transfer::ftp::SetFtpLimits({ 5000, 1500 });
         auto editor = openEditor();
         MsgRecorder msgs;
         answerChooser({ 21, 22 });
         QElapsedTimer t;
         t.start();
         editor->btnDownLayoutPic->trigger();
-        transfer::SetFtpLimits({ 5000, 10000 });
+        transfer::ftp::SetFtpLimits({ 5000, 10000 });
         QCOMPARE(msgs.texts,
                  QStringList{ "提示|秤[" + address
                               + "]图片下发失败[Err:-1]\n"

@@ -106,7 +106,7 @@ private slots:
         QFETCH(int, page);
         QFETCH(int, key);
         QFETCH(int, position);
-        QCOMPARE(layouts::KeyPosition(page, key), position);
+        QCOMPARE(layouts::data::KeyPosition(page, key), position);
     }
 
     // One editor command on one level of group 1: the group's keys before and after.
@@ -162,24 +162,24 @@ private slots:
         QFETCH(int, position);
         QFETCH(QString, after);
         insertKeys(m_db, before);
-        const layouts::Level level{ FileNr, Group, subgroup };
+        const layouts::data::Level level{ FileNr, Group, subgroup };
         const QStringList c = command.split(u' ');
         QSqlError error;
         bool ok = false;
         if (c[0] == "delete")
-            ok = layouts::DeletePlace(m_db, level, position, nullptr, &error);
+            ok = layouts::data::DeletePlace(m_db, level, position, nullptr, &error);
         else if (c[0] == "insert")
-            ok = layouts::InsertPlace(m_db, level, position, nullptr, &error);
+            ok = layouts::data::InsertPlace(m_db, level, position, nullptr, &error);
         else if (c[0] == "empty")
-            ok = layouts::EmptyPlace(m_db, level, position, nullptr, &error);
+            ok = layouts::data::EmptyPlace(m_db, level, position, nullptr, &error);
         else if (c[0] == "clear")
-            ok = layouts::ClearLevel(m_db, level, &error);
+            ok = layouts::data::ClearLevel(m_db, level, &error);
         else if (c[0] == "plu")
-            ok = layouts::SaveLayoutKey(m_db, level, subgroup, "n", c[1].toInt(), layouts::RecPlu,
-                                        position, &error);
+            ok = layouts::data::SaveLayoutKey(m_db, level, subgroup, "n", c[1].toInt(),
+                                              layouts::data::RecPlu, position, &error);
         else
-            ok = layouts::SaveLayoutKey(m_db, level, c[1].toInt(), "s", 0, layouts::RecSubgroup,
-                                        position, &error);
+            ok = layouts::data::SaveLayoutKey(m_db, level, c[1].toInt(), "s", 0,
+                                              layouts::data::RecSubgroup, position, &error);
         QVERIFY2(ok, qPrintable(error.text()));
         QCOMPARE(keysOf(m_db), after);
     }
@@ -208,8 +208,8 @@ private slots:
         QFETCH(bool, asks);
         QFETCH(int, start);
         QFETCH(int, end);
-        QCOMPARE(layouts::TilingAsks(count, key, page), asks);
-        const layouts::TilingPlan plan = layouts::PlanTiling(count, key, page, spill);
+        QCOMPARE(layouts::data::TilingAsks(count, key, page), asks);
+        const layouts::data::TilingPlan plan = layouts::data::PlanTiling(count, key, page, spill);
         QCOMPARE(plan.start, start);
         QCOMPARE(plan.end, end);
     }
@@ -219,13 +219,14 @@ private slots:
     void tiling()
     {
         insertKeys(m_db, "20:0:1:20 22:5:2:0 1:5:1:501 25:0:1:25");
-        std::vector<layouts::PluItem> plus;
+        std::vector<layouts::data::PluItem> plus;
         for (int i = 1; i <= 30; ++i)
             plus.push_back({ 1000 + i, QStringLiteral("p%1").arg(i) });
-        const layouts::Level level{ FileNr, Group, 0 };
-        const auto plan = layouts::PlanTiling(30, 20, 1, false);
+        const layouts::data::Level level{ FileNr, Group, 0 };
+        const auto plan = layouts::data::PlanTiling(30, 20, 1, false);
         QSqlError error;
-        QVERIFY2(layouts::TilePlus(m_db, level, plan, plus, &error), qPrintable(error.text()));
+        QVERIFY2(layouts::data::TilePlus(m_db, level, plan, plus, &error),
+                 qPrintable(error.text()));
         QCOMPARE(keysOf(m_db),
                  QStringLiteral("20:0:1:20 21:0:1:1001 22:0:1:1002 23:0:1:1003"
                                 " 24:0:1:1004 25:0:1:25"));
@@ -257,7 +258,7 @@ private slots:
         QFETCH(int, first);
         QFETCH(int, shown);
         QFETCH(bool, paging);
-        const layouts::GroupBar bar = layouts::PageGroupBar(groups, requested);
+        const layouts::data::GroupBar bar = layouts::data::PageGroupBar(groups, requested);
         QCOMPARE(bar.page, page);
         QCOMPARE(bar.first, first);
         QCOMPARE(bar.shown, shown);
@@ -300,7 +301,7 @@ private slots:
             QVERIFY(q.exec());
         }
         QSqlError error;
-        QVERIFY2(layouts::FillGroupPlaces(m_db, FileNr, &error), qPrintable(error.text()));
+        QVERIFY2(layouts::data::FillGroupPlaces(m_db, FileNr, &error), qPrintable(error.text()));
         QSqlQuery q(m_db);
         q.prepare("select position, groupno, useflag, groupname from layout_group"
                   " where filenr = ? order by position, id");
@@ -315,7 +316,7 @@ private slots:
                             .arg(q.value(3).toString());
         QCOMPARE(rows.join(u' '), after);
         // Opening again adds nothing.
-        QVERIFY(layouts::FillGroupPlaces(m_db, FileNr));
+        QVERIFY(layouts::data::FillGroupPlaces(m_db, FileNr));
         QSqlQuery count(m_db);
         count.exec(
                 QStringLiteral("select count(*) from layout_group where filenr = %1").arg(FileNr));
@@ -376,23 +377,24 @@ private slots:
         testdb::exec(m_db,
                      "create trigger refuse " + refused + " execute function refuse_change()");
 
-        const layouts::Level level{ FileNr, Group, 0 };
-        const std::vector<layouts::PluItem> plus{ { 201, "a" }, { 202, "b" }, { 203, "c" } };
+        const layouts::data::Level level{ FileNr, Group, 0 };
+        const std::vector<layouts::data::PluItem> plus{ { 201, "a" }, { 202, "b" }, { 203, "c" } };
         QSqlError error;
         bool ok = true;
         if (command == "insert")
-            ok = layouts::InsertPlace(m_db, level, position, nullptr, &error);
+            ok = layouts::data::InsertPlace(m_db, level, position, nullptr, &error);
         else if (command == "delete")
-            ok = layouts::DeletePlace(m_db, level, position, nullptr, &error);
+            ok = layouts::data::DeletePlace(m_db, level, position, nullptr, &error);
         else if (command == "empty")
-            ok = layouts::EmptyPlace(m_db, level, position, nullptr, &error);
+            ok = layouts::data::EmptyPlace(m_db, level, position, nullptr, &error);
         else if (command == "tile")
-            ok = layouts::TilePlus(m_db, level, layouts::PlanTiling(3, 0, 1, false), plus, &error);
+            ok = layouts::data::TilePlus(m_db, level, layouts::data::PlanTiling(3, 0, 1, false),
+                                         plus, &error);
         else if (command == "groups")
-            ok = layouts::FillGroupPlaces(m_db, FileNr, &error);
+            ok = layouts::data::FillGroupPlaces(m_db, FileNr, &error);
         else
-            ok = layouts::SaveLayoutKey(m_db, level, 0, "n", command.section(u' ', 1).toInt(),
-                                        layouts::RecPlu, position, &error);
+            ok = layouts::data::SaveLayoutKey(m_db, level, 0, "n", command.section(u' ', 1).toInt(),
+                                              layouts::data::RecPlu, position, &error);
         QVERIFY(!ok);
         QVERIFY2(error.text().contains("layout locked"), qPrintable(error.text()));
         testdb::exec(m_db, "drop trigger refuse on " + refused.section(u' ', 3, 3));
@@ -401,15 +403,15 @@ private slots:
 
     void firstFreeGroupNo()
     {
-        QCOMPARE(layouts::FirstFreeGroupNo({}), 1);
-        QCOMPARE(layouts::FirstFreeGroupNo({ 1, 2, 4 }), 3);
+        QCOMPARE(layouts::data::FirstFreeGroupNo({}), 1);
+        QCOMPARE(layouts::data::FirstFreeGroupNo({ 1, 2, 4 }), 3);
         std::set<int> all;
         for (int i = 1; i <= 18; ++i)
             all.insert(i);
-        QCOMPARE(layouts::FirstFreeGroupNo(all), 1);
+        QCOMPARE(layouts::data::FirstFreeGroupNo(all), 1);
         all.insert(0);
         all.erase(18);
-        QCOMPARE(layouts::FirstFreeGroupNo(all), 18);
+        QCOMPARE(layouts::data::FirstFreeGroupNo(all), 18);
     }
 };
 

@@ -51,7 +51,7 @@ class tst_LayoutWalk : public QObject
 
     DmFixture m_fx;
     SimScales m_sim;
-    simscale::SimScale m_sim2;
+    transfer::sim::SimScale m_sim2;
     QTemporaryDir m_ftpInfo;
     QString m_ftpRoot;
     int m_ticks = 0;
@@ -302,7 +302,7 @@ private slots:
         };
         QCOMPARE(keys(m_fx.db, first), sentKeys);
         QCOMPARE(QDir(m_fx.dir.filePath("tmp")).entryList({ "*.bin" }, QDir::Files), QStringList());
-        for (const simscale::SimScale *scale : { &m_sim.scale, &m_sim2 }) {
+        for (const transfer::sim::SimScale *scale : { &m_sim.scale, &m_sim2 }) {
             QCOMPARE(int(scale->records(1217).size()), 3);
             QCOMPARE(int(scale->records(1218).size()), 9);
         }

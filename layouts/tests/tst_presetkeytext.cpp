@@ -83,7 +83,7 @@ private slots:
         QFETCH(QString, outcome);
         bool skip = false;
         QString reason;
-        const auto key = presetkeys::ParseKeyLine(line, layers, &skip, &reason);
+        const auto key = layouts::data::ParseKeyLine(line, layers, &skip, &reason);
         QString got;
         if (!key)
             got = "refused: " + reason;
@@ -112,8 +112,8 @@ private slots:
         bytes += "0,2,2,0,9," + QByteArray(600, 'x') + "\r\n";
         bytes += "0,2,3,0,9,\xff\xfe\r\n";
         bytes += "0,2,4,0,9,ok";
-        const presetkeys::DecodeResult r = presetkeys::DecodePresetKeyFile(
-                m_db, write(bytes), presetkeys::DecodeMode::InsertOnly, FileNr, 1, false);
+        const layouts::data::DecodeResult r = layouts::data::DecodePresetKeyFile(
+                m_db, write(bytes), layouts::data::DecodeMode::InsertOnly, FileNr, 1, false);
         QVERIFY(r.opened);
         QVERIFY(!r.ok);
         QCOMPARE(r.stored, 6);
@@ -136,12 +136,12 @@ private slots:
                      " (20260101000001, 1, 1, 1, 0, '5', 'old', 3, 'p'),"
                      " (20260101000001, 1, 1, 2, 0, '6', 'kept', 0, '')");
         const QString path = write(gbk("0,1,1,3,200,t\r\n"));
-        auto r = presetkeys::DecodePresetKeyFile(m_db, path, presetkeys::DecodeMode::Merge, FileNr,
-                                                 2, false);
+        auto r = layouts::data::DecodePresetKeyFile(m_db, path, layouts::data::DecodeMode::Merge,
+                                                    FileNr, 2, false);
         QVERIFY(r.ok);
         QCOMPARE(keys(m_db), QStringList({ "1/1/1 3 200|t 0 皮重|g 9", "1/1/2 0 6|kept 0 | 9" }));
-        r = presetkeys::DecodePresetKeyFile(m_db, path, presetkeys::DecodeMode::InsertOnly, FileNr,
-                                            2, true);
+        r = layouts::data::DecodePresetKeyFile(m_db, path, layouts::data::DecodeMode::InsertOnly,
+                                               FileNr, 2, true);
         QVERIFY(r.ok);
         QCOMPARE(keys(m_db), QStringList({ "1/1/1 3 200|t 0 皮重|g 9" }));
     }
@@ -163,9 +163,9 @@ private slots:
     void importCodings()
     {
         QFETCH(QByteArray, bytes);
-        const presetkeys::DecodeResult r = presetkeys::DecodePresetKeyFile(
-                m_db, write(bytes), presetkeys::DecodeMode::InsertOnly, FileNr, 1, false,
-                presetkeys::TextOrigin::Imported);
+        const layouts::data::DecodeResult r = layouts::data::DecodePresetKeyFile(
+                m_db, write(bytes), layouts::data::DecodeMode::InsertOnly, FileNr, 1, false,
+                layouts::data::TextOrigin::Imported);
         QVERIFY2(r.ok, qPrintable(r.errors.join('\n')));
         QCOMPARE(r.stored, 4);
         QCOMPARE(keys(m_db),
@@ -179,8 +179,8 @@ private slots:
     void receivedTextIsGbk()
     {
         const QString path = write(QByteArray("\xEF\xBB\xBF") + gbk("0,1,1,0,9,苹果\r\n"));
-        const presetkeys::DecodeResult r = presetkeys::DecodePresetKeyFile(
-                m_db, path, presetkeys::DecodeMode::InsertOnly, FileNr, 1, false);
+        const layouts::data::DecodeResult r = layouts::data::DecodePresetKeyFile(
+                m_db, path, layouts::data::DecodeMode::InsertOnly, FileNr, 1, false);
         QCOMPARE(r.stored, 0);
         QCOMPARE(r.errors, QStringList{ "line 1: not GBK text" });
     }
@@ -207,10 +207,11 @@ private slots:
                      "insert into presetkeyinfo (presetkeyfilenr, layer, row, col, keytype,"
                      " keyvalue, keydesc) values (20260101000001, 1, 1, 1, 0, '5', 'old')");
         const QStringList before = keys(m_db);
-        for (auto origin : { presetkeys::TextOrigin::Received, presetkeys::TextOrigin::Imported }) {
-            const auto r = presetkeys::DecodePresetKeyFile(m_db, write(bytes),
-                                                           presetkeys::DecodeMode::InsertOnly,
-                                                           FileNr, 2, true, origin);
+        for (auto origin :
+             { layouts::data::TextOrigin::Received, layouts::data::TextOrigin::Imported }) {
+            const auto r = layouts::data::DecodePresetKeyFile(m_db, write(bytes),
+                                                              layouts::data::DecodeMode::InsertOnly,
+                                                              FileNr, 2, true, origin);
             QVERIFY(r.opened);
             QCOMPARE(r.ok, ok);
             QCOMPARE(r.stored, 0);
@@ -225,9 +226,9 @@ private slots:
         testdb::exec(m_db,
                      "insert into presetkeyinfo (presetkeyfilenr, layer, row, col, keyvalue)"
                      " values (20260101000001, 1, 1, 1, '5')");
-        const auto r = presetkeys::DecodePresetKeyFile(m_db, m_dir.filePath("none.pky"),
-                                                       presetkeys::DecodeMode::InsertOnly, FileNr,
-                                                       2, true);
+        const auto r = layouts::data::DecodePresetKeyFile(m_db, m_dir.filePath("none.pky"),
+                                                          layouts::data::DecodeMode::InsertOnly,
+                                                          FileNr, 2, true);
         QVERIFY(!r.opened);
         QVERIFY(!r.ok);
         QCOMPARE(keys(m_db).size(), 1);
@@ -245,18 +246,18 @@ private slots:
                      " (20260101000001, 1, 1, 3, 0, '', 'empty', 0)");
         const QString path = m_dir.filePath("out.pky");
         QString error;
-        QVERIFY(presetkeys::ExportPresetKeyText(m_db, path, FileNr, &error));
+        QVERIFY(layouts::data::ExportPresetKeyText(m_db, path, FileNr, &error));
         // The golden file holds the bytes a scale-side reader expects, GBK and CR LF.
         QCOMPARE(readFile(path), readFile(SUITE_SOURCE_DIR "/layouts/tests/data/keys-export.pky"));
         QVERIFY(!readFile(path).isEmpty());
         testdb::exec(m_db, "delete from presetkeyinfo");
-        const auto r = presetkeys::DecodePresetKeyFile(
-                m_db, path, presetkeys::DecodeMode::InsertOnly, FileNr, 2, false);
+        const auto r = layouts::data::DecodePresetKeyFile(
+                m_db, path, layouts::data::DecodeMode::InsertOnly, FileNr, 2, false);
         QVERIFY(r.ok);
         QCOMPARE(keys(m_db),
                  QStringList({ "1/2/1 3 100|皮重 0 皮重|g 9", "2/1/1 0 7|苹果,红\r\n大 2 | 9" }));
-        QVERIFY(!presetkeys::ExportPresetKeyText(m_db, m_dir.filePath("no/such/dir/x.pky"), FileNr,
-                                                 &error));
+        QVERIFY(!layouts::data::ExportPresetKeyText(m_db, m_dir.filePath("no/such/dir/x.pky"),
+                                                    FileNr, &error));
         QVERIFY(!error.isEmpty());
     }
 };

@@ -55,7 +55,7 @@ private slots:
         QStringList lines;
         QStringList served;
         bool stop = false;
-        const auto report = layouts::SendToScales(
+        const auto report = layouts::data::SendToScales(
                 { "127.0.0.2", "127.0.0.3", "127.0.0.4" }, pictures, "pic.lst",
                 [&](const QString &address, const QStringList &files) {
                     // The index travels last, after every picture.
@@ -74,12 +74,13 @@ private slots:
     void noIndex()
     {
         QStringList sent;
-        const auto report = layouts::SendToScales({ "10.0.0.1" }, { "a.jpg" }, QString(),
-                                                  [&](const QString &, const QStringList &files) {
-                                                      sent = files;
-                                                      return 1;
-                                                  },
-                                                  {}, {});
+        const auto report =
+                layouts::data::SendToScales({ "10.0.0.1" }, { "a.jpg" }, QString(),
+                                            [&](const QString &, const QStringList &files) {
+                                                sent = files;
+                                                return 1;
+                                            },
+                                            {}, {});
         QCOMPARE(sent, QStringList{ "a.jpg" });
         QCOMPARE(report.summary, QStringLiteral("秤[10.0.0.1]图片下发成功"));
     }

@@ -6,7 +6,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
-namespace presetkeys {
+namespace layouts::ui {
 
 namespace {
 
@@ -20,26 +20,26 @@ QFont sheetFont(const QString &family, int points)
     return font;
 }
 
-void paintSheet(QPainter &p, const KeySheet &sheet, double dotsPerMm)
+void paintSheet(QPainter &p, const data::KeySheet &sheet, double dotsPerMm)
 {
     p.save();
     p.scale(dotsPerMm, dotsPerMm);
-    for (const SheetItem &item : sheet.items) {
+    for (const data::SheetItem &item : sheet.items) {
         if (!item.visible)
             continue;
         QPen pen(Qt::black, 0.2, item.pen);
         switch (item.kind) {
-        case SheetItem::KeyShape:
+        case data::SheetItem::KeyShape:
             p.setPen(pen);
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(item.mm, 1, 1);
             break;
-        case SheetItem::Line:
+        case data::SheetItem::Line:
             p.setPen(pen);
             p.drawLine(QLineF(item.mm.topLeft(),
                               item.mm.topLeft() + QPointF(item.mm.width(), item.mm.height())));
             break;
-        case SheetItem::Text: {
+        case data::SheetItem::Text: {
             if (item.text.isEmpty())
                 break;
             const bool prompt = item.name == QLatin1String("memCutPrompt");
@@ -69,7 +69,7 @@ void SetUpSheetPrinter(QPrinter &printer)
                                       QMarginsF(10, 10, 0, 0), QPageLayout::Millimeter));
 }
 
-bool PrintKeySheet(const KeySheet &sheet, QPrinter &printer)
+bool PrintKeySheet(const data::KeySheet &sheet, QPrinter &printer)
 {
     QPainter p;
     if (!p.begin(&printer))
@@ -79,7 +79,7 @@ bool PrintKeySheet(const KeySheet &sheet, QPrinter &printer)
     return p.end();
 }
 
-void PreviewKeySheet(const KeySheet &sheet, QWidget *parent)
+void PreviewKeySheet(const data::KeySheet &sheet, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     SetUpSheetPrinter(printer);
@@ -90,4 +90,4 @@ void PreviewKeySheet(const KeySheet &sheet, QWidget *parent)
     preview.exec();
 }
 
-} // namespace presetkeys
+} // namespace layouts::ui

@@ -8,13 +8,13 @@ class QPainter;
 class QPrinter;
 class QWidget;
 
-namespace presetkeys {
+namespace layouts::ui {
 
 // Sets a printer up for the sheet: A4 landscape, margins 10 mm left and top, none else.
 void SetUpSheetPrinter(QPrinter &printer);
 // Paints the sheet on one page of the printer; false when the painter could not start.
-bool PrintKeySheet(const KeySheet &sheet, QPrinter &printer);
+bool PrintKeySheet(const data::KeySheet &sheet, QPrinter &printer);
 // The modal print preview of the sheet.
-void PreviewKeySheet(const KeySheet &sheet, QWidget *parent);
+void PreviewKeySheet(const data::KeySheet &sheet, QWidget *parent);
 
-} // namespace presetkeys
+} // namespace layouts::ui

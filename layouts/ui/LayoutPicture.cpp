@@ -2,7 +2,7 @@
 
 #include <QImageReader>
 
-namespace layoutpic {
+namespace layouts::ui {
 
 QImage loadStretched(const QString &path, const QSize &box)
 {
@@ -31,4 +31,4 @@ bool isPicture(const QString &path)
     return reader.canRead() && reader.size().isValid();
 }
 
-} // namespace layoutpic
+} // namespace layouts::ui

@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QString>
 
-namespace layoutpic {
+namespace layouts::ui {
 
 // Pixels a whole decode may take (about 128 MB as 32-bit colour).
 constexpr qint64 WholeDecodeBudget = 32LL * 1024 * 1024;
@@ -19,4 +19,4 @@ QImage loadStretched(const QString &path, const QSize &box);
 // Whether the file decodes as a picture (its header names a size and a format we read).
 bool isPicture(const QString &path);
 
-} // namespace layoutpic
+} // namespace layouts::ui

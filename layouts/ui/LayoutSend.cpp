@@ -22,7 +22,7 @@
 #include <QSqlQuery>
 #include <QWidget>
 
-namespace layoutsend {
+namespace layouts::ui {
 
 namespace {
 
@@ -124,7 +124,7 @@ void UploadPictures(TDM &dm, QWidget *screen, const QString &folder, const Uploa
     const QStringList addresses = addressesOf(dm, scales);
     const QStringList pictures = folder.isEmpty()
             ? QStringList()
-            : layouts::ListPictures(
+            : data::ListPictures(
                     folder,
                     { QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.bmp") });
     dm.WaitPumping(100);
@@ -132,7 +132,7 @@ void UploadPictures(TDM &dm, QWidget *screen, const QString &folder, const Uploa
         msg::show(QStringLiteral("系统中未检测到图片!"), msg::Caption, msg::InfoBox);
         return;
     }
-    if (!layouts::WritePicList(folder, pictures)) {
+    if (!data::WritePicList(folder, pictures)) {
         msg::show(QStringLiteral("图片列表文件生成失败，请在检查后重试！"), msg::Caption,
                   msg::WarningBox);
         return;
@@ -158,11 +158,11 @@ void UploadPictures(TDM &dm, QWidget *screen, const QString &folder, const Uploa
                                   panel.gauge->setValue(done);
                               });
     };
-    layouts::SendReport report;
+    data::SendReport report;
     {
         // Only the panel (its stop button) takes input while the upload keeps the window alive.
         listcmd::InputHold hold(dm, panel.panel);
-        report = layouts::SendToScales(
+        report = data::SendToScales(
                 addresses, pictures, QStringLiteral("pic.lst"), put, [&] { return dm.CancelFlag; },
                 [&](const QString &line) { panel.log->appendPlainText(line); });
     }
@@ -170,4 +170,4 @@ void UploadPictures(TDM &dm, QWidget *screen, const QString &folder, const Uploa
     panel.panel->hide();
 }
 
-} // namespace layoutsend
+} // namespace layouts::ui

@@ -11,7 +11,7 @@ class QProgressBar;
 class QWidget;
 class TDM;
 
-namespace layoutsend {
+namespace layouts::ui {
 
 // The groups in use (by group number, each with its place) and, with groups, after a pause, the
 // keys of those groups; nothing unless both files are written. Without groups: the keys only.
@@ -33,4 +33,4 @@ struct UploadPanel
 // chosen scale; the summary in one closing message.
 void UploadPictures(TDM &dm, QWidget *screen, const QString &folder, const UploadPanel &panel);
 
-} // namespace layoutsend
+} // namespace layouts::ui

@@ -12,7 +12,7 @@ void SendPresetKeyFile(TDM &dm, QWidget *screen, qint64 fileNr, const QString &k
 {
     listcmd::sendRows(dm, screen, true, true, 1216, [&](const QString &file, QString *error) {
         // An unknown type has no geometry: nothing fits, nothing is written.
-        const auto geometry = presetkeys::FindKeyboardType(dm.conn, keyboardType);
+        const auto geometry = layouts::data::FindKeyboardType(dm.conn, keyboardType);
         if (!geometry)
             return -1;
         QSqlQuery keys(dm.conn);

@@ -132,7 +132,7 @@ void TFrmLayoutGroupManage::FormShow()
                                   " from layout_group where filenr = :file"),
                    { { QStringLiteral(":file"), fileNr() } }, QStringLiteral("position, id"));
     QSqlError error;
-    if (!layouts::FillGroupPlaces(m_dm.conn, fileNr(), &error))
+    if (!layouts::data::FillGroupPlaces(m_dm.conn, fileNr(), &error))
         ShowDbError(error);
     if (!List->open() && List->lastError().isValid())
         ShowDbError(List->lastError());
@@ -149,13 +149,13 @@ void TFrmLayoutGroupManage::RS_GroupAfterScroll()
         return;
     }
     edtGroupname->setText(List->currentValue(QStringLiteral("groupname")).toString().trimmed());
-    showPicture(layouts::GroupPicture(PicFolder,
-                                      List->currentValue(QStringLiteral("groupno")).toInt()));
+    showPicture(layouts::data::GroupPicture(PicFolder,
+                                            List->currentValue(QStringLiteral("groupno")).toInt()));
 }
 
 void TFrmLayoutGroupManage::showPicture(const QString &path)
 {
-    const QImage image = layoutpic::loadStretched(path, Image1->size());
+    const QImage image = layouts::ui::loadStretched(path, Image1->size());
     if (image.isNull())
         Image1->clear();
     else
@@ -172,9 +172,9 @@ void TFrmLayoutGroupManage::move(int step)
         return;
     const QVariant id = List->currentKey();
     QSqlError error;
-    if (!layouts::SwapGroupPlaces(m_dm.conn, id.toLongLong(),
-                                  RS_Group->fieldValue(other, QStringLiteral("id")).toLongLong(),
-                                  &error))
+    if (!layouts::data::SwapGroupPlaces(
+                m_dm.conn, id.toLongLong(),
+                RS_Group->fieldValue(other, QStringLiteral("id")).toLongLong(), &error))
         ShowDbError(error);
     // The moved group stays current.
     List->reload(id);
@@ -192,7 +192,7 @@ void TFrmLayoutGroupManage::btnSaveGroupNameClick()
         return;
     }
     QSqlError error;
-    if (!layouts::SetGroupName(m_dm.conn, List->currentKey().toLongLong(), name, &error))
+    if (!layouts::data::SetGroupName(m_dm.conn, List->currentKey().toLongLong(), name, &error))
         return ShowDbError(error);
     List->reload();
     msg::show(QStringLiteral("保存成功！"), msg::Caption, InfoBox);
@@ -203,7 +203,7 @@ void TFrmLayoutGroupManage::DBGridEh1DblClick()
     if (!hasGroup())
         return;
     QSqlError error;
-    if (!layouts::ToggleGroupUse(m_dm.conn, List->currentKey().toLongLong(), &error))
+    if (!layouts::data::ToggleGroupUse(m_dm.conn, List->currentKey().toLongLong(), &error))
         return ShowDbError(error);
     List->reload();
 }
@@ -226,11 +226,11 @@ void TFrmLayoutGroupManage::btnSelPicClick()
         return;
     }
     // A file that is no picture would only blank the group's picture on the scale.
-    if (!layoutpic::isPicture(chosen)) {
+    if (!layouts::ui::isPicture(chosen)) {
         msg::show(QStringLiteral("图片文件无法读取，请重新选择！"), msg::Caption, InfoBox);
         return;
     }
-    const QString stored = layouts::StoreGroupPicture(
+    const QString stored = layouts::data::StoreGroupPicture(
             PicFolder, List->currentValue(QStringLiteral("groupno")).toInt(), chosen);
     if (stored.isEmpty()) {
         msg::show(QStringLiteral("图片复制失败，请在检查后重试！"), msg::Caption, InfoBox);

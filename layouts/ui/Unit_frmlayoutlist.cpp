@@ -79,7 +79,8 @@ void TFrmLayoutList::btnModifyClick()
 void TFrmLayoutList::btnDeleteClick()
 {
     // The picture folder stays on disk: pictures may be wanted for another file.
-    deleteCurrentFile(QStringLiteral("确认要删除当前布局信息吗？"), layouts::DeleteFileLayout);
+    deleteCurrentFile(QStringLiteral("确认要删除当前布局信息吗？"),
+                      layouts::data::DeleteFileLayout);
 }
 
 void TFrmLayoutList::btnEditLayoutClick()
@@ -128,8 +129,8 @@ void TFrmLayoutList::btnRecvClick()
     int failedLines = 0;
     {
         TDM::KeepAliveHold hold(m_dm);
-        parsed = layouts::ParseReceivedLayout(m_dm.conn, groupFile, keyFile, fileNr, &error,
-                                              &failedLines);
+        parsed = layouts::data::ParseReceivedLayout(m_dm.conn, groupFile, keyFile, fileNr, &error,
+                                                    &failedLines);
     }
     pnlWait->hide();
     m_dm.ProcessMessages();

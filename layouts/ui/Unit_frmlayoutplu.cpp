@@ -94,7 +94,7 @@ TFrmLayoutPlu::TFrmLayoutPlu(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
 
     pnlGroup = form::named(new QWidget(this), "pnlGroup");
     pnlGroup->setFixedHeight(BarButtonHeight + 18);
-    for (int i = 0; i < layouts::GroupButtons; ++i) {
+    for (int i = 0; i < layouts::data::GroupButtons; ++i) {
         auto *b = form::button(pnlGroup, "", QString());
         b->setObjectName(QStringLiteral("btnGroup%1").arg(i + 1));
         b->setFlat(true);
@@ -120,7 +120,7 @@ TFrmLayoutPlu::TFrmLayoutPlu(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
     const QString pageNames[] = { QStringLiteral("第一页"), QStringLiteral("第二页"),
                                   QStringLiteral("第三页"), QStringLiteral("第四页"),
                                   QStringLiteral("第五页"), QStringLiteral("第六页") };
-    for (int i = 0; i < layouts::PagesPerLevel; ++i) {
+    for (int i = 0; i < layouts::data::PagesPerLevel; ++i) {
         auto *b = form::button(bottom, "", pageNames[i]);
         b->setObjectName(QStringLiteral("btnPage%1").arg(i + 1));
         b->setGeometry(10 + i * (PageButtonWidth + 10), 14, PageButtonWidth, BarButtonHeight);
@@ -252,7 +252,7 @@ void TFrmLayoutPlu::FormShow()
 
 void TFrmLayoutPlu::BuildKeyPanels(int keyWidth, int keyHeight, int hGap, int vGap)
 {
-    for (int k = 0; k < layouts::KeysPerPage; ++k) {
+    for (int k = 0; k < layouts::data::KeysPerPage; ++k) {
         auto *key = new TPresetKey(pnlMain);
         key->setObjectName(QStringLiteral("key%1").arg(k + 1));
         key->SaveFPresetKeyLayerNum(1);
@@ -331,9 +331,9 @@ bool TFrmLayoutPlu::LoadGroupBar(int page)
             groups.append({ q.value(0).toInt(), q.value(1).toString() });
     else
         ShowDbError(q.lastError());
-    const layouts::GroupBar bar = layouts::PageGroupBar(int(groups.size()), page);
+    const layouts::data::GroupBar bar = layouts::data::PageGroupBar(int(groups.size()), page);
     m_groupNos.clear();
-    for (int i = 0; i < layouts::GroupButtons; ++i) {
+    for (int i = 0; i < layouts::data::GroupButtons; ++i) {
         QPushButton *b = groupButtons[i];
         if (i < bar.shown) {
             const auto &g = groups[bar.first + i];
@@ -425,30 +425,31 @@ void TFrmLayoutPlu::LoadGroupKeys(int group, int subgroup, int page)
         return;
     if (subgroup < 1)
         lblHint->setText(QStringLiteral("组编辑状态"));
-    const int p = std::clamp(page, 1, layouts::PagesPerLevel);
+    const int p = std::clamp(page, 1, layouts::data::PagesPerLevel);
     CurGroupNo = group;
     CurSubgroupNo = std::max(subgroup, 0);
     (CurSubgroupNo > 0 ? SubgroupPage : GroupPage) = p;
     placePageButtons(p);
     QSqlError error;
-    const auto rows = layouts::LoadLevelKeys(m_dm.conn, { fileNr(), group, CurSubgroupNo }, &error);
+    const auto rows =
+            layouts::data::LoadLevelKeys(m_dm.conn, { fileNr(), group, CurSubgroupNo }, &error);
     if (!rows)
         ShowDbError(error);
     for (int k = 0; k < int(m_keys.size()); ++k) {
         TPresetKey *key = m_keys[size_t(k)];
         key->SaveFSelFlag(false);
-        const int position = layouts::KeyPosition(p, k);
+        const int position = layouts::data::KeyPosition(p, k);
         key->SaveFKeyValue2(QString::number(position));
-        const layouts::KeyRow *row = nullptr;
+        const layouts::data::KeyRow *row = nullptr;
         if (rows)
-            for (const layouts::KeyRow &r : *rows)
+            for (const layouts::data::KeyRow &r : *rows)
                 if (r.position == position) {
                     row = &r;
                     break;
                 }
         if (!row) {
             showEmpty(key);
-        } else if (row->recType == layouts::RecPlu) {
+        } else if (row->recType == layouts::data::RecPlu) {
             key->SaveFKeyType1(1);
             key->SaveFKeyValue1(QString::number(row->pluNr));
             key->SaveFKeyDesc1(row->name.trimmed().isEmpty() ? LookupPluName(row->pluNr)
@@ -488,8 +489,9 @@ void TFrmLayoutPlu::KeyDragDrop(const QMimeData *mime, TPresetKey *target)
     const int plu = RS_Plu->currentValue(QStringLiteral("plunr")).toInt();
     const QString name = RS_Plu->currentValue(QStringLiteral("name1")).toString();
     QSqlError error;
-    if (!layouts::SaveLayoutKey(m_dm.conn, { fileNr(), CurGroupNo, CurSubgroupNo }, CurSubgroupNo,
-                                name, plu, layouts::RecPlu, target->KeyValue2().toInt(), &error))
+    if (!layouts::data::SaveLayoutKey(m_dm.conn, { fileNr(), CurGroupNo, CurSubgroupNo },
+                                      CurSubgroupNo, name, plu, layouts::data::RecPlu,
+                                      target->KeyValue2().toInt(), &error))
         return ShowDbError(error);
     target->SaveFKeyType1(1);
     target->SaveFKeyValue1(QString::number(plu));
@@ -502,9 +504,9 @@ void TFrmLayoutPlu::EditKey(TPresetKey *target)
 {
     if (!target || needsGroup())
         return;
-    const layouts::Level level{ fileNr(), CurGroupNo, CurSubgroupNo };
+    const layouts::data::Level level{ fileNr(), CurGroupNo, CurSubgroupNo };
     const int subgroup = target->KeyValue1().toInt();
-    if (target->KeyType1() == layouts::RecSubgroup && subgroup > 0
+    if (target->KeyType1() == layouts::data::RecSubgroup && subgroup > 0
         && question(QStringLiteral("是否编辑子组布局？")) == msg::IDYES) {
         CurSubgroupNo = subgroup;
         lblHint->setText(QStringLiteral("子组【") + target->KeyDesc1()
@@ -512,10 +514,10 @@ void TFrmLayoutPlu::EditKey(TPresetKey *target)
         LoadGroupKeys(CurGroupNo, subgroup, 1);
         return;
     }
-    const layouts::KeyBefore before{ target->KeyType1() == layouts::RecSubgroup
-                                             ? layouts::RecSubgroup
-                                             : layouts::RecPlu,
-                                     target->KeyValue1().toInt() };
+    const layouts::data::KeyBefore before{ target->KeyType1() == layouts::data::RecSubgroup
+                                                   ? layouts::data::RecSubgroup
+                                                   : layouts::data::RecPlu,
+                                           target->KeyValue1().toInt() };
     const int position = target->KeyValue2().toInt();
     TFrmLayoutEdit dialog(m_dm, this);
     dialog.PluFileNr = PluFileNr;
@@ -527,12 +529,12 @@ void TFrmLayoutPlu::EditKey(TPresetKey *target)
     dialog.EditKeyValue = target->KeyValue1();
     dialog.EditKeyName = target->KeyDesc1();
     QString base;
-    if (before.recType == layouts::RecSubgroup)
-        base = layouts::SubgroupPictureName(CurGroupNo, before.number);
+    if (before.recType == layouts::data::RecSubgroup)
+        base = layouts::data::SubgroupPictureName(CurGroupNo, before.number);
     else if (before.number > 0)
-        base = layouts::PluPictureName(before.number);
+        base = layouts::data::PluPictureName(before.number);
     if (!base.isEmpty()) {
-        const QString picture = layouts::FindKeyPicture(PicFolder, base);
+        const QString picture = layouts::data::FindKeyPicture(PicFolder, base);
         if (!picture.isEmpty())
             dialog.SetPicture(picture);
     }
@@ -540,17 +542,17 @@ void TFrmLayoutPlu::EditKey(TPresetKey *target)
         return;
     QSqlError error;
     bool ok = true;
-    std::vector<layouts::KeyRow> removed;
+    std::vector<layouts::data::KeyRow> removed;
     switch (dialog.EditAction) {
     case TFrmLayoutEdit::Save: {
         const QString source = dialog.edtPicFileName->text();
-        const layouts::KeyAfter after{ dialog.EditKeyType == layouts::RecSubgroup
-                                               ? layouts::RecSubgroup
-                                               : layouts::RecPlu,
-                                       dialog.EditKeyValue.toInt(), dialog.EditKeyName };
-        ok = layouts::SaveEditedKey(m_dm.conn, level, position, before, after,
-                                    QFileInfo(source).isFile() ? source : QString(), PicFolder,
-                                    &error);
+        const layouts::data::KeyAfter after{ dialog.EditKeyType == layouts::data::RecSubgroup
+                                                     ? layouts::data::RecSubgroup
+                                                     : layouts::data::RecPlu,
+                                             dialog.EditKeyValue.toInt(), dialog.EditKeyName };
+        ok = layouts::data::SaveEditedKey(m_dm.conn, level, position, before, after,
+                                          QFileInfo(source).isFile() ? source : QString(),
+                                          PicFolder, &error);
         if (ok) {
             target->SaveFKeyType1(after.recType);
             target->SaveFKeyValue1(dialog.EditKeyValue);
@@ -559,19 +561,21 @@ void TFrmLayoutPlu::EditKey(TPresetKey *target)
         break;
     }
     case TFrmLayoutEdit::Empty:
-        ok = layouts::EmptyPlace(m_dm.conn, level, position, &removed, &error);
+        ok = layouts::data::EmptyPlace(m_dm.conn, level, position, &removed, &error);
         if (ok) {
-            ok = layouts::DeleteRowPictures(m_dm.conn, level.fileNr, PicFolder, removed, &error);
+            ok = layouts::data::DeleteRowPictures(m_dm.conn, level.fileNr, PicFolder, removed,
+                                                  &error);
             showEmpty(target);
         }
         break;
     case TFrmLayoutEdit::Insert:
-        ok = layouts::InsertPlace(m_dm.conn, level, position, nullptr, &error);
+        ok = layouts::data::InsertPlace(m_dm.conn, level, position, nullptr, &error);
         reloadPage();
         break;
     case TFrmLayoutEdit::Delete:
-        ok = layouts::DeletePlace(m_dm.conn, level, position, &removed, &error)
-                && layouts::DeleteRowPictures(m_dm.conn, level.fileNr, PicFolder, removed, &error);
+        ok = layouts::data::DeletePlace(m_dm.conn, level, position, &removed, &error)
+                && layouts::data::DeleteRowPictures(m_dm.conn, level.fileNr, PicFolder, removed,
+                                                    &error);
         reloadPage();
         break;
     default:
@@ -599,18 +603,19 @@ void TFrmLayoutPlu::btnSortKeyClick()
     const int page = CurSubgroupNo > 0 ? SubgroupPage : GroupPage;
     const int n = int(rows.size());
     bool spill = false;
-    if (layouts::TilingAsks(n, first, page))
+    if (layouts::data::TilingAsks(n, first, page))
         spill = question(QStringLiteral("当前选中的商品数量超出当前页剩余空间，是否自动排入后续"
                                         "页面？"))
                 == msg::IDYES;
-    const layouts::TilingPlan plan = layouts::PlanTiling(n, first, page, spill);
-    std::vector<layouts::PluItem> plus;
+    const layouts::data::TilingPlan plan = layouts::data::PlanTiling(n, first, page, spill);
+    std::vector<layouts::data::PluItem> plus;
     grid::ListModel *model = RS_Plu->model();
     for (int r : rows)
         plus.push_back({ model->fieldValue(r, QStringLiteral("plunr")).toInt(),
                          model->fieldValue(r, QStringLiteral("name1")).toString() });
     QSqlError error;
-    if (!layouts::TilePlus(m_dm.conn, { fileNr(), CurGroupNo, CurSubgroupNo }, plan, plus, &error))
+    if (!layouts::data::TilePlus(m_dm.conn, { fileNr(), CurGroupNo, CurSubgroupNo }, plan, plus,
+                                 &error))
         ShowDbError(error);
     reloadPage();
 }
@@ -624,7 +629,7 @@ void TFrmLayoutPlu::Button7Click()
     if (question(text) != msg::IDYES)
         return;
     QSqlError error;
-    if (!layouts::ClearLevel(m_dm.conn, { fileNr(), CurGroupNo, CurSubgroupNo }, &error))
+    if (!layouts::data::ClearLevel(m_dm.conn, { fileNr(), CurGroupNo, CurSubgroupNo }, &error))
         ShowDbError(error);
     LoadGroupKeys(CurGroupNo, CurSubgroupNo, 1);
 }
@@ -681,23 +686,23 @@ void TFrmLayoutPlu::btnOpenPicDirClick()
 
 void TFrmLayoutPlu::SendLayoutToScales()
 {
-    layoutsend::SendLayout(m_dm, this, fileNr(), true);
+    layouts::ui::SendLayout(m_dm, this, fileNr(), true);
 }
 
 void TFrmLayoutPlu::SendLayoutKeysToScales()
 {
-    layoutsend::SendLayout(m_dm, this, fileNr(), false);
+    layouts::ui::SendLayout(m_dm, this, fileNr(), false);
 }
 
 void TFrmLayoutPlu::ClearLayoutOnScales()
 {
-    layoutsend::ClearLayout(m_dm, this);
+    layouts::ui::ClearLayout(m_dm, this);
 }
 
 void TFrmLayoutPlu::UploadLayoutPictures()
 {
     if (PicFolder.isEmpty())
         PicFolder = picFolderOf();
-    layoutsend::UploadPanel panel{ pnlState, memLog, CGauge1, lblAccount };
-    layoutsend::UploadPictures(m_dm, this, PicFolder, panel);
+    layouts::ui::UploadPanel panel{ pnlState, memLog, CGauge1, lblAccount };
+    layouts::ui::UploadPictures(m_dm, this, PicFolder, panel);
 }

@@ -41,7 +41,7 @@ const QString TFrmPresetKey::ListMimeType =
 
 namespace {
 
-using presetkeys::KeyLayer;
+using layouts::data::KeyLayer;
 
 KeyLayer layerOf(const TPresetKey *k, int layer)
 {
@@ -334,18 +334,18 @@ void TFrmPresetKey::FormShow()
     }
     RS_Tare->reload();
     QSqlError seedError;
-    if (!presetkeys::SeedFunKeys(m_dm.conn, &seedError))
+    if (!layouts::data::SeedFunKeys(m_dm.conn, &seedError))
         ShowDbError(seedError);
     RS_Other->reload();
 
-    const auto type = presetkeys::FindKeyboardType(m_dm.conn, KeyBoardType);
+    const auto type = layouts::data::FindKeyboardType(m_dm.conn, KeyBoardType);
     if (type) {
         m_geometry = *type;
         const auto whole = [](double v) { return static_cast<int>(std::lround(v)); };
         BuildKeys(type->rows, type->cols, PresetkeyLayerNum, whole(type->keyWidth),
                   whole(type->keyHeight), whole(type->hGap), whole(type->vGap));
         QSqlError error;
-        const auto keys = presetkeys::LoadKeys(m_dm.conn, m_fileNr, &error);
+        const auto keys = layouts::data::LoadKeys(m_dm.conn, m_fileNr, &error);
         if (!keys)
             return ShowDbError(error);
         for (const KeyLayer &l : *keys) {
@@ -456,7 +456,7 @@ void TFrmPresetKey::TilePlus(int layer, int showType)
         l.suffix.clear();
         setLayer(k, layer, l);
         k->SaveFFontSize(m_dm.PresetKeyFontSize);
-        saved = presetkeys::SaveKeyLayer(db, m_fileNr, layerOf(k, layer), true, &error);
+        saved = layouts::data::SaveKeyLayer(db, m_fileNr, layerOf(k, layer), true, &error);
         if (!saved)
             break;
         if (++col > m_cols) {
@@ -511,10 +511,10 @@ void TFrmPresetKey::BuildKeys(int rows, int cols, int layers, int keyWidth, int 
     m_rows = rows;
     m_cols = cols;
     m_keys.assign(static_cast<std::size_t>(rows * cols), nullptr);
-    const double w = presetkeys::MmToPixels(keyWidth);
-    const double h = presetkeys::MmToPixels(keyHeight);
-    const double gx = presetkeys::MmToPixels(hGap);
-    const double gy = presetkeys::MmToPixels(vGap);
+    const double w = layouts::data::MmToPixels(keyWidth);
+    const double h = layouts::data::MmToPixels(keyHeight);
+    const double gx = layouts::data::MmToPixels(hGap);
+    const double gy = layouts::data::MmToPixels(vGap);
     double y = gy;
     for (int i = 1; i <= rows; ++i) {
         double x = gx;
@@ -741,14 +741,14 @@ void TFrmPresetKey::KeyDblClick(TPresetKey *k, int layer)
 void TFrmPresetKey::SaveKeyLayer(TPresetKey *k, int layer)
 {
     QSqlError error;
-    if (!presetkeys::SaveKeyLayer(m_dm.conn, m_fileNr, layerOf(k, layer), false, &error))
+    if (!layouts::data::SaveKeyLayer(m_dm.conn, m_fileNr, layerOf(k, layer), false, &error))
         ShowDbError(error);
 }
 
 void TFrmPresetKey::DeleteKeyLayer(TPresetKey *k, int layer)
 {
     QSqlError error;
-    if (!presetkeys::DeleteKeyLayer(m_dm.conn, m_fileNr, k->Row(), k->Col(), layer, &error))
+    if (!layouts::data::DeleteKeyLayer(m_dm.conn, m_fileNr, k->Row(), k->Col(), layer, &error))
         ShowDbError(error);
 }
 
@@ -759,20 +759,20 @@ void TFrmPresetKey::btnDownClick()
 
 void TFrmPresetKey::menuPrintClick(bool lineBreaks)
 {
-    presetkeys::KeySheet sheet = presetkeys::LayoutKeySheet(
+    layouts::data::KeySheet sheet = layouts::data::LayoutKeySheet(
             PresetkeyLayerNum, std::round(m_geometry.keyWidth), std::round(m_geometry.keyHeight),
             std::round(m_geometry.hGap), std::round(m_geometry.vGap), m_rows, m_cols);
     for (int i = 1; i <= m_rows; ++i) {
         for (int j = 1; j <= m_cols; ++j) {
             const TPresetKey *k = key(i, j);
-            const QString one =
-                    presetkeys::ComposeSheetText(lineBreaks, k->ShowType1(), k->KeyValue1(),
-                                                 k->KeyDesc1(), k->PrefixDesc1(), k->SuffixDesc1());
-            const QString two =
-                    presetkeys::ComposeSheetText(lineBreaks, k->ShowType2(), k->KeyValue2(),
-                                                 k->KeyDesc2(), k->PrefixDesc2(), k->SuffixDesc2());
-            presetkeys::SetSheetKeyTexts(sheet, i, j, one, two, m_dm.PresetKeyFontSize);
+            const QString one = layouts::data::ComposeSheetText(lineBreaks, k->ShowType1(),
+                                                                k->KeyValue1(), k->KeyDesc1(),
+                                                                k->PrefixDesc1(), k->SuffixDesc1());
+            const QString two = layouts::data::ComposeSheetText(lineBreaks, k->ShowType2(),
+                                                                k->KeyValue2(), k->KeyDesc2(),
+                                                                k->PrefixDesc2(), k->SuffixDesc2());
+            layouts::data::SetSheetKeyTexts(sheet, i, j, one, two, m_dm.PresetKeyFontSize);
         }
     }
-    presetkeys::PreviewKeySheet(sheet, this);
+    layouts::ui::PreviewKeySheet(sheet, this);
 }

@@ -128,6 +128,6 @@ private:
     qint64 m_fileNr = 0;
     int m_rows = 0;
     int m_cols = 0;
-    presetkeys::KeyboardType m_geometry;
+    layouts::data::KeyboardType m_geometry;
     std::vector<TPresetKey *> m_keys;
 };

@@ -29,7 +29,7 @@ const QString PkyFilter = QStringLiteral("预置键|*.pky");
 
 // The message of a decode: the result, then how many lines were stored and refused, and the
 // refused lines themselves (the first twenty).
-QString withErrors(const QString &text, const presetkeys::DecodeResult &result)
+QString withErrors(const QString &text, const layouts::data::DecodeResult &result)
 {
     if (result.errors.isEmpty())
         return text;
@@ -104,7 +104,7 @@ void TFrmPresetkeyList::btnExportClick()
     if (path.isEmpty())
         return;
     QString error;
-    if (!presetkeys::ExportPresetKeyText(m_dm.conn, path, currentFileNr(), &error)) {
+    if (!layouts::data::ExportPresetKeyText(m_dm.conn, path, currentFileNr(), &error)) {
         msg::show(QStringLiteral("预置键导出失败【文件无法访问】！"), msg::Caption,
                   msg::WarningBox);
         return;
@@ -131,10 +131,11 @@ void TFrmPresetkeyList::btnImportClick()
         clear = msg::show(QStringLiteral("是否清空当前文件中预置键信息？"), msg::Caption,
                           QuestionBox)
                 == msg::IDYES;
-    const presetkeys::DecodeResult result = presetkeys::DecodePresetKeyFile(
+    const layouts::data::DecodeResult result = layouts::data::DecodePresetKeyFile(
             m_dm.conn, path,
-            clear || !hasKeys ? presetkeys::DecodeMode::InsertOnly : presetkeys::DecodeMode::Merge,
-            fileNr, layers, clear, presetkeys::TextOrigin::Imported);
+            clear || !hasKeys ? layouts::data::DecodeMode::InsertOnly
+                              : layouts::data::DecodeMode::Merge,
+            fileNr, layers, clear, layouts::data::TextOrigin::Imported);
     msg::show(result.ok ? QStringLiteral("预置键导入成功！")
                         : withErrors(QStringLiteral("预置键导入失败！"), result),
               msg::Caption, InfoBox);
@@ -167,8 +168,8 @@ void TFrmPresetkeyList::btnRecvClick()
     pnlWait->show();
     pnlWait->raise();
     m_dm.ProcessMessages();
-    const presetkeys::DecodeResult result = presetkeys::DecodePresetKeyFile(
-            m_dm.conn, file, presetkeys::DecodeMode::InsertOnly, fileNr, layers, true);
+    const layouts::data::DecodeResult result = layouts::data::DecodePresetKeyFile(
+            m_dm.conn, file, layouts::data::DecodeMode::InsertOnly, fileNr, layers, true);
     pnlWait->hide();
     m_dm.ProcessMessages();
     msg::show(result.ok ? QStringLiteral("回收预置键成功！")
@@ -201,16 +202,17 @@ void TFrmPresetkeyList::btnModifyClick()
     if (!hasCurrentFile())
         return;
     QSqlError error;
-    if (!presetkeys::FitKeysToFile(m_dm.conn, currentFileNr(),
-                                   currentValue(QStringLiteral("presetkeylayernum")).toInt(),
-                                   oldType, currentValue(QStringLiteral("keyboardtype")).toString(),
-                                   &error))
+    if (!layouts::data::FitKeysToFile(
+                m_dm.conn, currentFileNr(),
+                currentValue(QStringLiteral("presetkeylayernum")).toInt(), oldType,
+                currentValue(QStringLiteral("keyboardtype")).toString(), &error))
         ShowDbError(error);
 }
 
 void TFrmPresetkeyList::btnDeleteClick()
 {
-    deleteCurrentFile(QStringLiteral("确认要删除当前预置键信息吗？"), presetkeys::DeleteFileKeys);
+    deleteCurrentFile(QStringLiteral("确认要删除当前预置键信息吗？"),
+                      layouts::data::DeleteFileKeys);
 }
 
 void TFrmPresetkeyList::btnEditPresetKeyClick()
@@ -219,7 +221,7 @@ void TFrmPresetkeyList::btnEditPresetKeyClick()
         return;
     if (currentValue(QStringLiteral("presetkeylayernum")).toInt() == 1) {
         QSqlError error;
-        if (!presetkeys::DeleteSecondLayer(m_dm.conn, currentFileNr(), &error))
+        if (!layouts::data::DeleteSecondLayer(m_dm.conn, currentFileNr(), &error))
             return ShowDbError(error);
     }
     TFrmPresetKey editor(m_dm, this);

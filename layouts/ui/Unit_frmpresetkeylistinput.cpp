@@ -40,7 +40,7 @@ void TFrmPresetkeyListInput::FormCreate()
 {
     cboKeyBoardType->clear();
     QSqlError error;
-    const std::optional<QStringList> types = presetkeys::LoadKeyboardTypes(m_dm.conn, &error);
+    const std::optional<QStringList> types = layouts::data::LoadKeyboardTypes(m_dm.conn, &error);
     if (!types)
         return ShowDbError(error);
     cboKeyBoardType->addItems(*types);

@@ -12,8 +12,8 @@
 
 TBurnwayThread::TBurnwayThread(const QString &fileName, bool wifiMode, const QString &targetIp,
                                int row, std::shared_ptr<const std::atomic<bool>> stop,
-                               const burnway::Timing &timing, burnway::FileOpener open,
-                               QObject *parent)
+                               const nettools::burn::Timing &timing,
+                               nettools::burn::FileOpener open, QObject *parent)
     : QThread(parent),
       m_fileName(fileName),
       m_wifiMode(wifiMode),
@@ -25,7 +25,7 @@ TBurnwayThread::TBurnwayThread(const QString &fileName, bool wifiMode, const QSt
 {
 }
 
-namespace burnway {
+namespace nettools::burn {
 
 FirmwareFile OpenFirmwareFile(const QString &path)
 {
@@ -43,7 +43,7 @@ FirmwareFile OpenFirmwareFile(const QString &path)
     return f;
 }
 
-} // namespace burnway
+} // namespace nettools::burn
 
 bool TBurnwayThread::pause(int ms) const
 {
@@ -65,7 +65,7 @@ void TBurnwayThread::run()
         // all the same.
         TMyTcpSocket tcp;
         if (tcp.ConnectTo(ip.constData(), m_timing.tcpPort, m_timing.connectMs) == SOCK_OK) {
-            const auto frame = firmware::FirmwareModeFrame();
+            const auto frame = nettools::remote::FirmwareModeFrame();
             const int rc = tcp.SendAndReceive(frame.data(), int(frame.size()), nullptr, 0,
                                               std::uint32_t(m_timing.modeFrameMs));
             tcp.Close();
@@ -90,17 +90,17 @@ TBurnwayThread::Outcome TBurnwayThread::upload()
     udp.SetPeerOnly(true);
     if (udp.Open(ip.constData(), m_timing.udpPort, 0) != SOCK_OK)
         return Outcome::Ended;
-    emit ShowRowProgress(m_row, 0, burnway::Preparing);
+    emit ShowRowProgress(m_row, 0, nettools::burn::Preparing);
 
     // A file that cannot be read, is empty or is past what 16-bit block numbers carry is never
     // reported as sent.
-    const burnway::FirmwareFile file = m_open(m_fileName);
-    if (!file.ok || !firmware::FileFits(file.size)) {
-        emit FinishRow(m_row, 0, burnway::Failed);
+    const nettools::burn::FirmwareFile file = m_open(m_fileName);
+    if (!file.ok || !nettools::remote::FileFits(file.size)) {
+        emit FinishRow(m_row, 0, nettools::burn::Failed);
         return Outcome::Finished;
     }
 
-    std::array<std::uint8_t, firmware::kAckMaxSize> reply{};
+    std::array<std::uint8_t, nettools::remote::kAckMaxSize> reply{};
     std::uint32_t n = 0;
     int shown = -1;
     for (;;) {
@@ -108,14 +108,14 @@ TBurnwayThread::Outcome TBurnwayThread::upload()
             return Outcome::Ended;
         // The end is the size the file had when the upload began; a read error or a file that
         // shrank since fails the row.
-        const auto block = firmware::FirmwareBlock(n, file.size, file.read);
+        const auto block = nettools::remote::FirmwareBlock(n, file.size, file.read);
         if (!block) {
-            emit FinishRow(m_row, 0, burnway::Failed);
+            emit FinishRow(m_row, 0, nettools::burn::Failed);
             return Outcome::Finished;
         }
         if (block->empty())
             break;
-        const int progress = firmware::Progress(n, file.size);
+        const int progress = nettools::remote::Progress(n, file.size);
 
         std::optional<std::uint32_t> next;
         for (int t = 0; t < m_timing.tries && !next; ++t) {
@@ -124,18 +124,18 @@ TBurnwayThread::Outcome TBurnwayThread::upload()
             const int r = udp.SendAndReceive(block->data(), int(block->size()), reply.data(),
                                              int(reply.size()), std::uint32_t(m_timing.tryMs));
             if (r > 0)
-                next = firmware::NextBlock(std::span(reply.data(), std::size_t(r)), n);
+                next = nettools::remote::NextBlock(std::span(reply.data(), std::size_t(r)), n);
         }
         if (!next) {
-            emit FinishRow(m_row, 0, burnway::Failed);
+            emit FinishRow(m_row, 0, nettools::burn::Failed);
             return Outcome::Finished;
         }
         if (progress != shown) {
             shown = progress;
-            emit ShowRowProgress(m_row, progress, burnway::Updating);
+            emit ShowRowProgress(m_row, progress, nettools::burn::Updating);
         }
         n = *next;
     }
-    emit FinishRow(m_row, 100, burnway::Succeeded);
+    emit FinishRow(m_row, 100, nettools::burn::Succeeded);
     return Outcome::Finished;
 }

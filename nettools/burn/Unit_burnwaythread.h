@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-namespace burnway {
+namespace nettools::burn {
 
 // One address check for every network tool: "192.168.001.010" gives "192.168.1.10", anything
 // but four parts of 0..254 gives empty text.
@@ -44,13 +44,13 @@ struct FirmwareFile
 {
     bool ok = false;
     std::uint64_t size = 0;
-    firmware::ReadAt read;
+    remote::ReadAt read;
 };
 using FileOpener = std::function<FirmwareFile(const QString &path)>;
 // The file on disk.
 FirmwareFile OpenFirmwareFile(const QString &path);
 
-} // namespace burnway
+} // namespace nettools::burn
 
 class TBurnwayThread : public QThread
 {
@@ -58,8 +58,10 @@ class TBurnwayThread : public QThread
 
 public:
     TBurnwayThread(const QString &fileName, bool wifiMode, const QString &targetIp, int row,
-                   std::shared_ptr<const std::atomic<bool>> stop, const burnway::Timing &timing,
-                   burnway::FileOpener open = burnway::OpenFirmwareFile, QObject *parent = nullptr);
+                   std::shared_ptr<const std::atomic<bool>> stop,
+                   const nettools::burn::Timing &timing,
+                   nettools::burn::FileOpener open = nettools::burn::OpenFirmwareFile,
+                   QObject *parent = nullptr);
 
 signals:
     void ShowRowProgress(int row, int progress, const QString &text);
@@ -82,6 +84,6 @@ private:
     QString m_targetIp;
     int m_row;
     std::shared_ptr<const std::atomic<bool>> m_stop;
-    burnway::Timing m_timing;
-    burnway::FileOpener m_open;
+    nettools::burn::Timing m_timing;
+    nettools::burn::FileOpener m_open;
 };

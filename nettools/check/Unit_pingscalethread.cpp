@@ -2,7 +2,7 @@
 
 #include "core/dm/Unit_dm.h"
 
-namespace pingcheck {
+namespace nettools::check {
 
 QString OnlineStatus(const QString &mac)
 {
@@ -16,7 +16,7 @@ QString OnlineStatus(const QString &mac)
     return series + upper;
 }
 
-} // namespace pingcheck
+} // namespace nettools::check
 
 TPingScaleThread::TPingScaleThread(const TDM &dm, const QString &scaleIp, int scaleNo,
                                    QObject *parent)
@@ -31,13 +31,14 @@ TPingScaleThread::TPingScaleThread(const TDM &dm, const QString &scaleIp, int sc
 void TPingScaleThread::run()
 {
     if (m_dm.PingHost(m_scaleIp) != 0) {
-        emit ReportStatus(m_scaleNo, pingcheck::Offline);
+        emit ReportStatus(m_scaleNo, nettools::check::Offline);
         return;
     }
-    emit ReportStatus(m_scaleNo, pingcheck::Online);
+    emit ReportStatus(m_scaleNo, nettools::check::Online);
     char mac[18] = {};
     // A first echo may not have filled the ARP entry yet: one more look.
     const bool found = m_arpLook(m_scaleIp, mac) || m_arpLook(m_scaleIp, mac);
-    emit ReportStatus(m_scaleNo,
-                      pingcheck::OnlineStatus(found ? QString::fromLatin1(mac, 17) : QString()));
+    emit ReportStatus(
+            m_scaleNo,
+            nettools::check::OnlineStatus(found ? QString::fromLatin1(mac, 17) : QString()));
 }

@@ -10,7 +10,7 @@
 
 class TDM;
 
-namespace pingcheck {
+namespace nettools::check {
 
 // The status text of an answering scale with this ARP hardware address (empty: none found).
 QString OnlineStatus(const QString &mac);
@@ -18,7 +18,7 @@ QString OnlineStatus(const QString &mac);
 inline const QString Offline = QStringLiteral("不在线！");
 inline const QString Online = QStringLiteral("在线!");
 
-} // namespace pingcheck
+} // namespace nettools::check
 
 class TPingScaleThread : public QThread
 {

@@ -3,7 +3,9 @@
 #include "core/base/ProfileIni.h"
 #include "core/base/SecretStore.h"
 
-TDM_SearchScale *DM_SearchScale = nullptr;
+nettools::dm::TDM_SearchScale *DM_SearchScale = nullptr;
+
+namespace nettools::dm {
 
 TDM_SearchScale::TDM_SearchScale(const QString &appPath, QObject *parent)
     : QObject(parent),
@@ -24,3 +26,5 @@ void TDM_SearchScale::LoadFtpSettings(const QString &iniPath)
     if (ok)
         FtpPassword = plain;
 }
+
+} // namespace nettools::dm

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+namespace nettools::dm {
+
 class TDM_SearchScale : public QObject
 {
     Q_OBJECT
@@ -33,4 +35,6 @@ public:
     void LoadFtpSettings(const QString &iniPath);
 };
 
-extern TDM_SearchScale *DM_SearchScale;
+} // namespace nettools::dm
+
+extern nettools::dm::TDM_SearchScale *DM_SearchScale;

@@ -6,7 +6,7 @@
 
 #include <set>
 
-namespace finder {
+namespace nettools::probe {
 
 QString ParseScanAddress(const QString &text, QString *prefix)
 {
@@ -174,4 +174,4 @@ QStringList AddFoundScales(const QSqlDatabase &db, const std::vector<FoundScale>
     return log;
 }
 
-} // namespace finder
+} // namespace nettools::probe

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace finder {
+namespace nettools::probe {
 
 // Splits at the first three dots into four trimmed parts, each a whole number below 255.
 // Returns "a.b.c.d" and sets prefix to "a.b.c"; an empty text (and prefix) otherwise.
@@ -55,4 +55,4 @@ constexpr int kMaxScaleNo = 255;
 // error on one row leaves that row out and goes on. Returns a log line for every row left out.
 QStringList AddFoundScales(const QSqlDatabase &db, const std::vector<FoundScale> &scales);
 
-} // namespace finder
+} // namespace nettools::probe

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace probe {
+namespace nettools::probe {
 
 namespace {
 
@@ -50,9 +50,9 @@ std::optional<std::string> ScaleInfoReplyText(std::span<const std::uint8_t> rece
 {
     if (received.size() < 15 || received[0] != ScaleReplyPrefix || received[1] != FrameStartByte)
         return std::nullopt;
-    const std::uint64_t length = transfer::getLe16(received, 2);
-    const std::uint64_t count = transfer::getLe16(received, 4);
-    const std::uint64_t size = transfer::getLe16(received, 6);
+    const std::uint64_t length = transfer::frame::getLe16(received, 2);
+    const std::uint64_t count = transfer::frame::getLe16(received, 4);
+    const std::uint64_t size = transfer::frame::getLe16(received, 6);
     // Whole numbers, no 16-bit wrap-around: count 1 and size 65535 is 65543, never 7.
     if (count * size + 8 != length)
         return std::nullopt;
@@ -141,4 +141,4 @@ ProbeResult RunProbe(const QString &address, int port, const ProbeTiming &timing
     return result;
 }
 
-} // namespace probe
+} // namespace nettools::probe

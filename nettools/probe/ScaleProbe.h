@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-namespace probe {
+namespace nettools::probe {
 
 // What one probe found. The numbers are the ones the finder has always stored.
 enum ProbeState : int {
@@ -72,4 +72,4 @@ struct [[nodiscard]] ProbeResult
 ProbeResult RunProbe(const QString &address, int port, const ProbeTiming &timing,
                      const std::atomic<bool> *stop = nullptr);
 
-} // namespace probe
+} // namespace nettools::probe

@@ -7,12 +7,12 @@
 #include <utility>
 
 TScaleFindThread::TScaleFindThread(const QString &address, int port,
-                                   const probe::ProbeTiming &timing,
+                                   const nettools::probe::ProbeTiming &timing,
                                    std::shared_ptr<std::atomic<bool>> stop, Report report)
 {
     m_thread = std::thread(
             [this, address, port, timing, stop = std::move(stop), report = std::move(report)] {
-                report(probe::RunProbe(address, port, timing, stop.get()));
+                report(nettools::probe::RunProbe(address, port, timing, stop.get()));
                 m_done.store(true);
             });
 }
@@ -28,7 +28,7 @@ TProbeScan::TProbeScan(QObject *parent)
       m_stop(std::make_shared<std::atomic<bool>>(false)),
       m_noMore(std::make_shared<std::atomic<bool>>(false))
 {
-    qRegisterMetaType<probe::ProbeResult>();
+    qRegisterMetaType<nettools::probe::ProbeResult>();
 }
 
 TProbeScan::~TProbeScan()
@@ -117,14 +117,14 @@ void TProbeScan::startCrew()
     job->generation = m_generation;
     job->stop = m_stop;
     job->noMore = m_noMore;
-    const int size = std::min(job->count, probe::kMaxRunningProbes);
+    const int size = std::min(job->count, nettools::probe::kMaxRunningProbes);
     for (int i = 0; i < size; ++i) {
         auto done = std::make_shared<std::atomic<bool>>(false);
         std::thread t([this, job, done, port = m_port, timing = m_timing] {
             QString address;
             while (claim(*job, &address)) {
                 post({ job->generation, false, 0,
-                       probe::RunProbe(address, port, timing, job->stop.get()) });
+                       nettools::probe::RunProbe(address, port, timing, job->stop.get()) });
             }
             done->store(true);
         });
@@ -205,7 +205,7 @@ void TProbeScan::step()
         endScan(m_stopRequested);
         return;
     }
-    if (m_running >= probe::kMaxRunningProbes) {
+    if (m_running >= nettools::probe::kMaxRunningProbes) {
         schedule(m_timing.fullWaitMs);
         return;
     }
@@ -227,7 +227,7 @@ void TProbeScan::startNext()
     // A report of an earlier scan that arrives after a new start belongs to no scan. The
     // worker only posts: the call runs on this object's thread, and is dropped with it.
     const int generation = m_generation;
-    auto report = [this, generation](const probe::ProbeResult &result) {
+    auto report = [this, generation](const nettools::probe::ProbeResult &result) {
         QMetaObject::invokeMethod(
                 this,
                 [this, generation, result] {
@@ -244,7 +244,7 @@ void TProbeScan::startNext()
     ++m_next;
 }
 
-void TProbeScan::onReported(const probe::ProbeResult &result)
+void TProbeScan::onReported(const nettools::probe::ProbeResult &result)
 {
     --m_running;
     // Threads that have reported are done or about to be: join them.

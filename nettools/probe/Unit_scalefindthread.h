@@ -26,15 +26,15 @@
 #include <thread>
 #include <vector>
 
-Q_DECLARE_METATYPE(probe::ProbeResult)
+Q_DECLARE_METATYPE(nettools::probe::ProbeResult)
 
 // One probe on a thread of its own, started at creation; the report function runs on that
 // thread once the probe is done. Destruction waits for the thread.
 class TScaleFindThread
 {
 public:
-    using Report = std::function<void(const probe::ProbeResult &)>;
-    TScaleFindThread(const QString &address, int port, const probe::ProbeTiming &timing,
+    using Report = std::function<void(const nettools::probe::ProbeResult &)>;
+    TScaleFindThread(const QString &address, int port, const nettools::probe::ProbeTiming &timing,
                      std::shared_ptr<std::atomic<bool>> stop, Report report);
     ~TScaleFindThread();
     TScaleFindThread(const TScaleFindThread &) = delete;
@@ -55,8 +55,8 @@ public:
     explicit TProbeScan(QObject *parent = nullptr);
     ~TProbeScan() override;
 
-    void SetTiming(const probe::ProbeTiming &timing) { m_timing = timing; }
-    const probe::ProbeTiming &Timing() const { return m_timing; }
+    void SetTiming(const nettools::probe::ProbeTiming &timing) { m_timing = timing; }
+    const nettools::probe::ProbeTiming &Timing() const { return m_timing; }
     void SetPort(int port) { m_port = port; }
 
     // Probes prefix + "." + n for n from first to last (swapped when last < first). A scan
@@ -71,7 +71,7 @@ public:
 
 signals:
     void probeStarted(const QString &address, int progressPercent);
-    void probeReported(const probe::ProbeResult &result);
+    void probeReported(const nettools::probe::ProbeResult &result);
     void scanEnded(bool stopped);
 
 private:
@@ -81,7 +81,7 @@ private:
         int generation;
         bool started; // true: the probe of address started; false: result is its report
         int percent;
-        probe::ProbeResult result;
+        nettools::probe::ProbeResult result;
     };
 
     void step();
@@ -106,12 +106,12 @@ private:
     void drainInbox();
     void endScan(bool stopped);
     void onStarted(const QString &address, int percent);
-    void onReported(const probe::ProbeResult &result);
+    void onReported(const nettools::probe::ProbeResult &result);
     void stopWorkers();
     void reapCrew();
 
-    probe::ProbeTiming m_timing;
-    int m_port = probe::kScalePort;
+    nettools::probe::ProbeTiming m_timing;
+    int m_port = nettools::probe::kScalePort;
     QString m_prefix;
     int m_first = 0;
     int m_last = -1;

@@ -5,13 +5,14 @@
 
 #include <algorithm>
 
-namespace firmware {
+namespace nettools::remote {
 
 std::array<std::uint8_t, 21> FirmwareModeFrame()
 {
     std::array<std::uint8_t, 21> f{ 0x02, 0x0C, 0x00, 0x01, 0x00, 0x04, 0x00, 0x00, 0xE5, 0x03,
                                     0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00 };
-    transfer::putBe16(f.data() + 19, Crc16Xmodem(std::span<const std::uint8_t>(f.data() + 1, 18)));
+    transfer::frame::putBe16(f.data() + 19,
+                             Crc16Xmodem(std::span<const std::uint8_t>(f.data() + 1, 18)));
     return f;
 }
 
@@ -28,7 +29,7 @@ std::optional<std::vector<std::uint8_t>> FirmwareBlock(std::uint32_t n, std::uin
         return std::vector<std::uint8_t>();
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size - offset));
     std::vector<std::uint8_t> block(2 + count);
-    transfer::putLe16(block.data(), static_cast<std::uint16_t>(n));
+    transfer::frame::putLe16(block.data(), static_cast<std::uint16_t>(n));
     const std::int64_t got = read(offset, std::span<std::uint8_t>(block.data() + 2, count));
     if (got < 0 || std::uint64_t(got) != count)
         return std::nullopt;
@@ -55,7 +56,7 @@ std::optional<std::uint32_t> NextBlock(std::span<const std::uint8_t> ack, std::u
         return n + 1;
     if (ack.size() != 3)
         return std::nullopt;
-    const std::uint16_t m = transfer::getLe16(ack.data() + 1);
+    const std::uint16_t m = transfer::frame::getLe16(ack.data() + 1);
     return m > 0 ? std::uint32_t(m) + 1 : n + 1;
 }
 
@@ -64,4 +65,4 @@ int Progress(std::uint32_t n, std::uint64_t size)
     return size == 0 ? 0 : static_cast<int>(std::uint64_t(n) * kBlockSize * 100 / size);
 }
 
-} // namespace firmware
+} // namespace nettools::remote

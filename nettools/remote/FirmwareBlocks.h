@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-namespace firmware {
+namespace nettools::remote {
 
 constexpr std::size_t kBlockSize = 1024;
 constexpr std::uint32_t kMaxBlocks = 65536; // block numbers are 16 bits
@@ -48,4 +48,4 @@ std::vector<std::uint8_t> FirmwareBlock(std::uint32_t n, std::span<const std::ui
 // Whole percent of the file before block n.
 int Progress(std::uint32_t n, std::uint64_t size);
 
-} // namespace firmware
+} // namespace nettools::remote

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-namespace preview {
+namespace nettools::remote {
 
-using transfer::getBe16;
-using transfer::getLe16;
-using transfer::putBe16;
-using transfer::putLe16;
+using transfer::frame::getBe16;
+using transfer::frame::getLe16;
+using transfer::frame::putBe16;
+using transfer::frame::putLe16;
 
 namespace {
 
@@ -120,4 +120,4 @@ Outcome PreviewAssembler::Handle(std::span<const std::uint8_t> d, std::vector<st
     }
 }
 
-} // namespace preview
+} // namespace nettools::remote

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace preview {
+namespace nettools::remote {
 
 constexpr std::size_t kImageBufferSize = 819200;
 constexpr std::size_t kBytesPerRow = 56; // 448 dots
@@ -63,4 +63,4 @@ std::vector<std::uint8_t> ReplyFrame(std::span<const std::uint8_t> header,
 // size, the CRC over bytes 1 .. end of data.
 std::vector<std::uint8_t> CommandFrame(std::uint16_t command, std::span<const std::uint8_t> data);
 
-} // namespace preview
+} // namespace nettools::remote

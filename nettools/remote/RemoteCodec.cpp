@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-namespace remote {
+namespace nettools::remote {
 
-using transfer::getLe16;
-using transfer::getLe32;
-using transfer::putLe16;
+using transfer::frame::getLe16;
+using transfer::frame::getLe32;
+using transfer::frame::putLe16;
 
 namespace {
 
@@ -176,4 +176,4 @@ std::optional<RemoteReply> ParseRemoteReply(std::span<const std::uint8_t> data)
     return r;
 }
 
-} // namespace remote
+} // namespace nettools::remote

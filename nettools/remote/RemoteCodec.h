@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-namespace remote {
+namespace nettools::remote {
 
 constexpr std::size_t kPayloadSize = 288;
 constexpr std::size_t kReplyMaxSize = 512; // bytes of an echo reply that are read
@@ -63,4 +63,4 @@ std::u16string ReadDisplayText(std::span<const std::uint8_t> field);
 // The scale's display font drawn with the PC's characters: line 0..3 are the number lines.
 std::u16string DisplayGlyphs(int line, const std::u16string &text);
 
-} // namespace remote
+} // namespace nettools::remote

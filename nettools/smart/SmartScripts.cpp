@@ -12,7 +12,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 
-namespace smart {
+namespace nettools::smart {
 
 namespace {
 
@@ -340,4 +340,4 @@ bool WriteScript(const QString &path, const QStringList &lines)
     return f.write(bytes) == bytes.size() && f.flush();
 }
 
-} // namespace smart
+} // namespace nettools::smart

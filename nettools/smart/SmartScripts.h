@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace smart {
+namespace nettools::smart {
 
 // "%d.%d.%d.%d" of a dotted address with four parts, each 0..254 after trimming; empty for
 // anything else.
@@ -84,4 +84,4 @@ QString FtpClientProgram();
 inline const QString TerminalPackage = QStringLiteral("xterm");
 inline const QString FtpClientPackage = QStringLiteral("filezilla");
 
-} // namespace smart
+} // namespace nettools::smart

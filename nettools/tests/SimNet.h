@@ -16,7 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace simnet {
+namespace nettools::tests {
 
 // 127.27.N with N from the process id, so parallel runs stay apart.
 inline QString testPrefix()
@@ -26,11 +26,12 @@ inline QString testPrefix()
 
 struct Scales
 {
-    std::vector<std::unique_ptr<simscale::SimScale>> all;
+    std::vector<std::unique_ptr<transfer::sim::SimScale>> all;
 
-    simscale::SimScale *add(const QString &address, int port, simscale::ScaleIdentity identity = {})
+    transfer::sim::SimScale *add(const QString &address, int port,
+                                 transfer::sim::ScaleIdentity identity = {})
     {
-        auto s = std::make_unique<simscale::SimScale>();
+        auto s = std::make_unique<transfer::sim::SimScale>();
         s->setIdentity(std::move(identity));
         if (!s->start(address.toStdString(), port))
             return nullptr;
@@ -91,4 +92,4 @@ struct StalledPorts
     }
 };
 
-} // namespace simnet
+} // namespace nettools::tests

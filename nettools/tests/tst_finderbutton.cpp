@@ -28,7 +28,7 @@ private:
 
 void tst_FinderButton::opensTheFinderOnTheRegistry()
 {
-    TDM_SearchScale searchScale(m_folder.dir.path());
+    nettools::dm::TDM_SearchScale searchScale(m_folder.dir.path());
     DM_SearchScale = &searchScale;
     {
         // The account the FTP operations use, as the settings keep it.

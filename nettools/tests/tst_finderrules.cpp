@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 #include <QTest>
 
-using namespace finder;
+using namespace nettools::probe;
 
 class tst_FinderRules : public QObject
 {

@@ -28,8 +28,8 @@
 #include <memory>
 #include <vector>
 
-using simscale::FirmwareLoader;
-using simscale::LoaderFault;
+using transfer::sim::FirmwareLoader;
+using transfer::sim::LoaderFault;
 
 namespace {
 
@@ -89,7 +89,7 @@ class tst_FrmBurnway : public QObject
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    std::unique_ptr<TDM_SearchScale> m_dm;
+    std::unique_ptr<nettools::dm::TDM_SearchScale> m_dm;
 
     std::unique_ptr<TFrmBurnway> window()
     {
@@ -136,7 +136,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_dm = std::make_unique<TDM_SearchScale>(m_dir.path());
+        m_dm = std::make_unique<nettools::dm::TDM_SearchScale>(m_dir.path());
     }
 
     void init() { QFile::remove(m_dir.filePath(QStringLiteral("config.ini"))); }
@@ -171,7 +171,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        QCOMPARE(burnway::NormalizeIPv4(text), expected);
+        QCOMPARE(nettools::burn::NormalizeIPv4(text), expected);
     }
 
     // The rows are made when the window is first shown, and show, from Burnway as from the
@@ -398,7 +398,7 @@ private slots:
             const FirmwareLoader &l = *loaders.all[std::size_t(i - 1)];
             const bool silent = i == 21;
             QCOMPARE(row<QLabel>(*w, "lblStatus", i)->text(),
-                     silent ? burnway::Failed : burnway::Succeeded);
+                     silent ? nettools::burn::Failed : nettools::burn::Succeeded);
             QCOMPARE(row<QProgressBar>(*w, "pbIP", i)->value(), silent ? 0 : 100);
             if (!silent)
                 QVERIFY2(QByteArray(reinterpret_cast<const char *>(l.received().data()),
@@ -431,9 +431,9 @@ private slots:
         auto w = window();
         w->Timing.udpPort = loaders.port;
         w->OpenFile = [failAt](const QString &path) {
-            burnway::FirmwareFile f = burnway::OpenFirmwareFile(path);
+            nettools::burn::FirmwareFile f = nettools::burn::OpenFirmwareFile(path);
             if (failAt < 0)
-                return burnway::FirmwareFile();
+                return nettools::burn::FirmwareFile();
             auto inner = f.read;
             f.read = [inner, failAt](std::uint64_t offset, std::span<std::uint8_t> into) {
                 return offset >= std::uint64_t(failAt) ? std::int64_t(-1) : inner(offset, into);
@@ -444,7 +444,7 @@ private slots:
         startRun(*w, 60, 2, writeFirmware(randomBytes(64 * 1024)));
         QTRY_VERIFY_WITH_TIMEOUT(idle(*w), 20000);
         for (int i = 1; i <= 2; ++i) {
-            QCOMPARE(row<QLabel>(*w, "lblStatus", i)->text(), burnway::Failed);
+            QCOMPARE(row<QLabel>(*w, "lblStatus", i)->text(), nettools::burn::Failed);
             QCOMPARE(row<QProgressBar>(*w, "pbIP", i)->value(), 0);
             const std::size_t got = loaders.all[std::size_t(i - 1)]->received().size();
             QCOMPARE(got, failAt < 0 ? std::size_t(0) : std::size_t(failAt));
@@ -460,13 +460,13 @@ private slots:
         const QString path = writeFirmware(randomBytes(48 * 1024 * 1024));
         w->show();
         startRun(*w, 70, 1, path);
-        QTRY_VERIFY_WITH_TIMEOUT(row<QLabel>(*w, "lblStatus", 1)->text() == burnway::Updating,
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+                row<QLabel>(*w, "lblStatus", 1)->text() == nettools::burn::Updating, 10000);
         // Cut to a whole number of blocks: the read past the new end finds nothing at all, as
         // if the file ended there.
         QVERIFY(QFile::resize(path, 24 * 1024 * 1024));
         QTRY_VERIFY_WITH_TIMEOUT(idle(*w), 30000);
-        QCOMPARE(row<QLabel>(*w, "lblStatus", 1)->text(), burnway::Failed);
+        QCOMPARE(row<QLabel>(*w, "lblStatus", 1)->text(), nettools::burn::Failed);
         QCOMPARE(row<QProgressBar>(*w, "pbIP", 1)->value(), 0);
         QVERIFY(loaders.all[0]->received().size() < 48u * 1024 * 1024);
     }
@@ -483,14 +483,14 @@ private slots:
         w->Timing.tryMs = 2000;
         w->show();
         startRun(*w, 110, 6, writeFirmware(randomBytes(48 * 1024 * 1024)));
-        QTRY_VERIFY_WITH_TIMEOUT(row<QLabel>(*w, "lblStatus", 1)->text() == burnway::Updating,
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+                row<QLabel>(*w, "lblStatus", 1)->text() == nettools::burn::Updating, 10000);
         w->btnStop->click();
         QVERIFY(w->StopUpload());
         QTRY_VERIFY_WITH_TIMEOUT(idle(*w), 10000);
         QCOMPARE(w->RunningWorkers(), 0);
         for (int i = 1; i <= 6; ++i) {
-            QVERIFY(row<QLabel>(*w, "lblStatus", i)->text() != burnway::Succeeded);
+            QVERIFY(row<QLabel>(*w, "lblStatus", i)->text() != nettools::burn::Succeeded);
             QVERIFY(row<QProgressBar>(*w, "pbIP", i)->value() < 100);
             QVERIFY(loaders.all[std::size_t(i - 1)]->received().size() < 48u * 1024 * 1024);
         }
@@ -511,16 +511,16 @@ private slots:
         w->show();
         const QByteArray file = randomBytes(2 * 1024 * 1024);
         startRun(*w, 130, 8, writeFirmware(file));
-        QTRY_VERIFY_WITH_TIMEOUT(row<QLabel>(*w, "lblStatus", 1)->text() == burnway::Updating,
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+                row<QLabel>(*w, "lblStatus", 1)->text() == nettools::burn::Updating, 10000);
         QElapsedTimer t;
         t.start();
         QVERIFY(w->close());
         QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
         QVERIFY(!w->isVisible());
         QVERIFY(w->RunningWorkers() > 0);
-        QTRY_COMPARE_WITH_TIMEOUT(row<QLabel>(*w, "lblStatus", 1)->text(), burnway::Succeeded,
-                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(row<QLabel>(*w, "lblStatus", 1)->text(),
+                                  nettools::burn::Succeeded, 20000);
         QCOMPARE(loaders.all[0]->received().size(), std::size_t(file.size()));
         w->show();
         QVERIFY(!idle(*w)); // the silent scale's row still runs

@@ -80,7 +80,7 @@ QString enterNetworkNamespace()
         return QStringLiteral("the namespace's loopback does not come up: %1")
                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
     writeFile("/proc/sys/net/ipv4/icmp_echo_ignore_all", "1");
-    if (!simscale::RemoteResponder::kernelEchoOff())
+    if (!transfer::sim::RemoteResponder::kernelEchoOff())
         return QStringLiteral("the namespace's kernel keeps answering echoes itself "
                               "(net.ipv4.icmp_echo_ignore_all cannot be set)");
     return {};
@@ -88,10 +88,10 @@ QString enterNetworkNamespace()
 
 // Echoes handed straight to the simulated scale, replies queued as a raw socket delivers
 // them; foreign makes every reply come from another address.
-class ResponderTransport : public transfer::IcmpTransport
+class ResponderTransport : public transfer::net::IcmpTransport
 {
 public:
-    ResponderTransport(simscale::RemoteResponder &responder, std::atomic<bool> &foreign)
+    ResponderTransport(transfer::sim::RemoteResponder &responder, std::atomic<bool> &foreign)
         : m_responder(responder),
           m_foreign(foreign)
     {
@@ -132,7 +132,7 @@ public:
     const char *kind() const override { return "simulated scale"; }
 
 private:
-    simscale::RemoteResponder &m_responder;
+    transfer::sim::RemoteResponder &m_responder;
     std::atomic<bool> &m_foreign;
     std::mutex m_mutex;
     std::condition_variable m_ready;
@@ -141,9 +141,9 @@ private:
 
 // A display that shows every kind of field: the font's glyphs on lines 1 and 4, each colour
 // and alignment, a cursor past the text's end, a struck-out text line, indicators 1 and 31.
-simscale::RemoteDisplay richDisplay()
+transfer::sim::RemoteDisplay richDisplay()
 {
-    simscale::RemoteDisplay d;
+    transfer::sim::RemoteDisplay d;
     d.keyboardKind = 1;
     d.version = "V1.35 ";
     d.lines[0] = { u"  {}|", 1, 1 };
@@ -190,9 +190,9 @@ private:
     QTemporaryDir m_dir;
     QString m_prefix;
     QStringList m_messages;
-    std::unique_ptr<TDM_SearchScale> m_dm;
+    std::unique_ptr<nettools::dm::TDM_SearchScale> m_dm;
     std::unique_ptr<TFrmFarpanel> m_w;
-    std::unique_ptr<simscale::RemoteResponder> m_scale;
+    std::unique_ptr<transfer::sim::RemoteResponder> m_scale;
     std::atomic<bool> m_foreign{ false };
     qint64 m_now = 0;
 };
@@ -211,8 +211,8 @@ void tst_FrmFarpanel::init()
 {
     m_messages.clear();
     m_foreign = false;
-    m_scale = std::make_unique<simscale::RemoteResponder>();
-    m_dm = std::make_unique<TDM_SearchScale>(m_dir.path());
+    m_scale = std::make_unique<transfer::sim::RemoteResponder>();
+    m_dm = std::make_unique<nettools::dm::TDM_SearchScale>(m_dir.path());
     m_w = std::make_unique<TFrmFarpanel>(*m_dm);
     m_w->MakePing = [this] {
         return std::make_unique<TMyPing>(std::make_unique<ResponderTransport>(*m_scale, m_foreign));
@@ -359,7 +359,7 @@ void tst_FrmFarpanel::showsTheDisplay()
     QVERIFY(!m_w->btnPrintPreview->isEnabled());
 
     // The next display: no cursor, the full keyboard, the network frame in its three parts.
-    simscale::RemoteDisplay d;
+    transfer::sim::RemoteDisplay d;
     const char16_t leadingZeros[] = u"\u0000\u0000 PLU 12 \r";
     d.text.text.assign(leadingZeros, std::size(leadingZeros) - 1);
     d.indicators = 1ULL << 18;
@@ -418,7 +418,7 @@ void tst_FrmFarpanel::keysReachTheScale()
     QFETCH(int, holdMs);
     QFETCH(QList<int>, codes);
     QFETCH(QString, log);
-    simscale::RemoteDisplay d;
+    transfer::sim::RemoteDisplay d;
     d.keyboardKind = keyboard56 ? 1 : 0;
     m_scale->setDisplay(d);
     connectWindow();
@@ -432,7 +432,7 @@ void tst_FrmFarpanel::keysReachTheScale()
     const auto pressed = std::chrono::steady_clock::now();
     QTest::mousePress(key, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!m_scale->keys().empty(), 2000);
-    const simscale::ReceivedKey first = m_scale->keys().front();
+    const transfer::sim::ReceivedKey first = m_scale->keys().front();
     // The key does not wait for the next regular poll (about 200 ms away): it leaves at once,
     // at the latest after the one poll that was already on its way.
     QCOMPARE(int(first.code), codes.front());
@@ -450,7 +450,7 @@ void tst_FrmFarpanel::keysReachTheScale()
 
 void tst_FrmFarpanel::foreignRepliesIgnored()
 {
-    simscale::RemoteDisplay d;
+    transfer::sim::RemoteDisplay d;
     d.lines[0].text = u"8.888";
     m_scale->setDisplay(d);
     m_foreign = true;
@@ -464,7 +464,7 @@ void tst_FrmFarpanel::foreignRepliesIgnored()
 
 void tst_FrmFarpanel::viewerFollowsTheConnection()
 {
-    simscale::RemoteDisplay d;
+    transfer::sim::RemoteDisplay d;
     d.previewFlag = 1;
     m_scale->setDisplay(d);
     connectWindow();
@@ -508,9 +508,9 @@ void tst_FrmFarpanel::realEchoInNamespace()
     // All of 127/8 is this namespace's loopback; the lock file lies outside it, so the address
     // is this run's own.
     const QString scaleIp = QStringLiteral("127") + address(7).mid(2);
-    simscale::RemoteResponder scale;
+    transfer::sim::RemoteResponder scale;
     QVERIFY2(scale.start(scaleIp.toStdString()), scale.error().c_str());
-    simscale::RemoteDisplay d = richDisplay();
+    transfer::sim::RemoteDisplay d = richDisplay();
     d.previewFlag = 1;
     scale.setDisplay(d);
 
@@ -552,8 +552,8 @@ void tst_FrmFarpanel::realEchoInNamespace()
         raster[i] = static_cast<std::uint8_t>(i * 5 + (i >> 4));
     std::vector<std::vector<std::uint8_t>> replies;
     std::thread sender([&] {
-        replies = simscale::SendPrintImage(scaleIp.toStdString(), "127.0.0.1", 60007, raster, 1, 0,
-                                           56);
+        replies = transfer::sim::SendPrintImage(scaleIp.toStdString(), "127.0.0.1", 60007, raster,
+                                                1, 0, 56);
     });
     QTRY_COMPARE(viewer->lblWidth->text(), QStringLiteral("宽高56x31"));
     sender.join();

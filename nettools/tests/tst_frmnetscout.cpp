@@ -24,9 +24,9 @@
 
 namespace {
 
-probe::ProbeTiming quick()
+nettools::probe::ProbeTiming quick()
 {
-    probe::ProbeTiming t;
+    nettools::probe::ProbeTiming t;
     t.serviceConnectMs = { 300, 200, 100 };
     t.smartConnectMs = { 100, 100 };
     t.stoppedTailMs = 20;
@@ -61,7 +61,7 @@ private slots:
 
 private:
     QStringList m_messages;
-    TDM_SearchScale m_dm{ QString() };
+    nettools::dm::TDM_SearchScale m_dm{ QString() };
 };
 
 void tst_FrmNetscout::initTestCase()
@@ -74,18 +74,18 @@ void tst_FrmNetscout::initTestCase()
 
 void tst_FrmNetscout::scanTickAdd()
 {
-    const QString prefix = simnet::testPrefix();
-    simnet::Scales scales;
-    simscale::ScaleIdentity a;
+    const QString prefix = nettools::tests::testPrefix();
+    nettools::tests::Scales scales;
+    transfer::sim::ScaleIdentity a;
     a.scaleNumber = 5;
     a.type = "5210w";
     a.firmware = "v2.1";
     a.mac = "02-00-00-aa-bb-cc";
-    QVERIFY(scales.add(prefix + ".11", probe::kScalePort, a));
-    simscale::ScaleIdentity b;
+    QVERIFY(scales.add(prefix + ".11", nettools::probe::kScalePort, a));
+    transfer::sim::ScaleIdentity b;
     b.type = "TK53/51";
-    QVERIFY(scales.add(prefix + ".12", probe::kScalePort, b));
-    QVERIFY(scales.add(prefix + ".200", probe::kScalePort));
+    QVERIFY(scales.add(prefix + ".12", nettools::probe::kScalePort, b));
+    QVERIFY(scales.add(prefix + ".200", nettools::probe::kScalePort));
     QVERIFY(scales.add(prefix + ".50", 5555));
 
     QSqlDatabase db = testdb::createDatabase("tst_frmnetscout");
@@ -188,11 +188,11 @@ void tst_FrmNetscout::stopAndCloseDuringScan()
 {
     // Service ports that hold each connect for its whole limit, and a smart scale among them
     // whose probe is still waiting on its service port when the scan stops.
-    const QString prefix = simnet::testPrefix();
-    simnet::StalledPorts stalled;
+    const QString prefix = nettools::tests::testPrefix();
+    nettools::tests::StalledPorts stalled;
     for (int n = 1; n <= 40; ++n)
-        QVERIFY(stalled.add(prefix + '.' + QString::number(n), probe::kScalePort));
-    simnet::Scales scales;
+        QVERIFY(stalled.add(prefix + '.' + QString::number(n), nettools::probe::kScalePort));
+    nettools::tests::Scales scales;
     QVERIFY(scales.add(prefix + ".3", 5555));
     auto w = std::make_unique<TFrmNetscout>(m_dm);
     w->show();
@@ -201,14 +201,14 @@ void tst_FrmNetscout::stopAndCloseDuringScan()
     w->ipSt->setValue(1);
     w->ipTo->setValue(40);
     w->btnSearchIP->click();
-    QTRY_COMPARE(w->Scan().RunningProbes(), probe::kMaxRunningProbes);
+    QTRY_COMPARE(w->Scan().RunningProbes(), nettools::probe::kMaxRunningProbes);
     QCOMPARE(w->FoundCount, 0);
     w->btnStop->click();
     QTRY_VERIFY_WITH_TIMEOUT(w->memLog->toPlainText().endsWith("人为终止搜索！"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(w->Scan().RunningProbes(), 0, 5000);
     QCOMPARE(w->FoundCount, 1);
     QCOMPARE(rowCells(w->grid, 1).mid(1, 4), QStringList({ "", "5210PRO", "", prefix + ".3" }));
-    QCOMPARE(w->memLog->toPlainText().count("开始搜索:"), probe::kMaxRunningProbes);
+    QCOMPARE(w->memLog->toPlainText().count("开始搜索:"), nettools::probe::kMaxRunningProbes);
 
     // Closed and freed during a scan: the probes stop and no report reaches the freed window.
     w->btnSearchIP->click();

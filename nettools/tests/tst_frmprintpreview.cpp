@@ -70,14 +70,14 @@ private:
     QByteArray exchange(QUdpSocket &from, const std::vector<std::uint8_t> &frame,
                         int waitMs = 2000);
     QTemporaryDir m_dir;
-    std::unique_ptr<TDM_SearchScale> m_dm;
+    std::unique_ptr<nettools::dm::TDM_SearchScale> m_dm;
     std::unique_ptr<TFrmPrintPreview> m_w;
     QUdpSocket m_scale;
 };
 
 void tst_FrmPrintPreview::initTestCase()
 {
-    m_dm = std::make_unique<TDM_SearchScale>(m_dir.path());
+    m_dm = std::make_unique<nettools::dm::TDM_SearchScale>(m_dir.path());
     m_dm->RemoteIP = "127.0.0.1";
     m_dm->PreviewPort = 40000 + int(::getpid() % 20000);
     m_w = std::make_unique<TFrmPrintPreview>(*m_dm);
@@ -102,19 +102,19 @@ QByteArray tst_FrmPrintPreview::exchange(QUdpSocket &from, const std::vector<std
 
 void tst_FrmPrintPreview::labelOverUdp()
 {
-    QVERIFY(exchange(m_scale, preview::CommandFrame(102, {}), 200).isEmpty());
+    QVERIFY(exchange(m_scale, nettools::remote::CommandFrame(102, {}), 200).isEmpty());
     std::vector<std::uint8_t> all;
     for (int f = 0; f < 10; ++f) {
         std::vector<std::uint8_t> raster(1400);
         for (std::size_t i = 0; i < raster.size(); ++i)
             raster[i] = static_cast<std::uint8_t>((i * 7 + std::size_t(f) * 13) ^ (i >> 3));
         all.insert(all.end(), raster.begin(), raster.end());
-        const QByteArray r = exchange(m_scale, preview::CommandFrame(101, raster));
+        const QByteArray r = exchange(m_scale, nettools::remote::CommandFrame(101, raster));
         QCOMPARE(r.size(), 18);
         QCOMPARE(r.at(0), char(0x66));
     }
     const std::uint8_t end[3] = { 1, 0, 56 };
-    QCOMPARE(exchange(m_scale, preview::CommandFrame(104, end)).size(), 18);
+    QCOMPARE(exchange(m_scale, nettools::remote::CommandFrame(104, end)).size(), 18);
     QTRY_COMPARE(m_w->lblWidth->text(), QString("宽高56x31"));
     QCOMPARE(m_w->lblPaper->text(), QString("标签"));
     QCOMPARE(m_w->lblDir->text(), QString("正向"));
@@ -126,11 +126,11 @@ void tst_FrmPrintPreview::labelOverUdp()
     QCOMPARE(m_w->Picture().pixel(10, 250), qRgb(255, 255, 255));
 
     // The asking commands and the end after them.
-    QCOMPARE(exchange(m_scale, preview::CommandFrame(110, {})).size(), 19);
-    const QByteArray r112 = exchange(m_scale, preview::CommandFrame(112, {}));
+    QCOMPARE(exchange(m_scale, nettools::remote::CommandFrame(110, {})).size(), 19);
+    const QByteArray r112 = exchange(m_scale, nettools::remote::CommandFrame(112, {}));
     QCOMPARE(r112.size(), 20);
     QCOMPARE(r112.mid(16, 2), QByteArray("\xE8\x03", 2));
-    QCOMPARE(exchange(m_scale, preview::CommandFrame(104, end)).size(), 20);
+    QCOMPARE(exchange(m_scale, nettools::remote::CommandFrame(104, end)).size(), 20);
 }
 
 void tst_FrmPrintPreview::refusedFrames_data()
@@ -139,13 +139,15 @@ void tst_FrmPrintPreview::refusedFrames_data()
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QString>("log");
     auto bytes = [](const std::vector<std::uint8_t> &v) { return bytesOf(v); };
-    QByteArray badCrc = bytes(preview::CommandFrame(110, {}));
+    QByteArray badCrc = bytes(nettools::remote::CommandFrame(110, {}));
     badCrc[badCrc.size() - 1] = char(badCrc.at(badCrc.size() - 1) ^ 1);
-    QTest::newRow("another address") << "127.0.0.2" << bytes(preview::CommandFrame(110, {}))
-                                     << "Frame from 127.0.0.2, skip!";
+    QTest::newRow("another address")
+            << "127.0.0.2" << bytes(nettools::remote::CommandFrame(110, {}))
+            << "Frame from 127.0.0.2, skip!";
     QTest::newRow("bad CRC") << "127.0.0.1" << badCrc << "Crc error, skip!";
     QTest::newRow("longer than 1600 bytes")
-            << "127.0.0.1" << bytes(preview::CommandFrame(101, std::vector<std::uint8_t>(1590, 1)))
+            << "127.0.0.1"
+            << bytes(nettools::remote::CommandFrame(101, std::vector<std::uint8_t>(1590, 1)))
             << "Frame too long or past the image buffer, skip!";
 }
 
@@ -160,18 +162,19 @@ void tst_FrmPrintPreview::refusedFrames()
     QTRY_VERIFY(m_w->memLog->toPlainText().section('\n', 0, 0).endsWith(log));
     QVERIFY(!s.waitForReadyRead(200));
     // The receiver goes on.
-    QCOMPARE(exchange(m_scale, preview::CommandFrame(110, {})).size(), 19);
+    QCOMPARE(exchange(m_scale, nettools::remote::CommandFrame(110, {})).size(), 19);
 }
 
 void tst_FrmPrintPreview::endWithoutData()
 {
     const QImage before = m_w->Picture();
     const QString width = m_w->lblWidth->text();
-    QVERIFY(exchange(m_scale, preview::CommandFrame(102, {}), 200).isEmpty());
-    QCOMPARE(exchange(m_scale, preview::CommandFrame(101, std::vector<std::uint8_t>(560, 0xFF)))
+    QVERIFY(exchange(m_scale, nettools::remote::CommandFrame(102, {}), 200).isEmpty());
+    QCOMPARE(exchange(m_scale,
+                      nettools::remote::CommandFrame(101, std::vector<std::uint8_t>(560, 0xFF)))
                      .size(),
              18);
-    const QByteArray r = exchange(m_scale, preview::CommandFrame(104, {}));
+    const QByteArray r = exchange(m_scale, nettools::remote::CommandFrame(104, {}));
     QCOMPARE(r.size(), 18);
     QCOMPARE(r.at(0), char(0x66));
     QCOMPARE(r.at(9), char(104));
@@ -197,7 +200,7 @@ void tst_FrmPrintPreview::foreignFlood()
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const auto frame = preview::CommandFrame(110, {});
+        const auto frame = nettools::remote::CommandFrame(110, {});
         while (!stop.load()) {
             if (::sendto(fd, frame.data(), frame.size(), 0, reinterpret_cast<sockaddr *>(&to),
                          sizeof to)
@@ -217,14 +220,14 @@ void tst_FrmPrintPreview::foreignFlood()
     QTRY_VERIFY(m_w->memLog->toPlainText().contains("Frame from 127.0.0.2, skip!"));
     QVERIFY(m_w->memLog->document()->blockCount() <= 301);
     // The scale is still answered.
-    QCOMPARE(exchange(m_scale, preview::CommandFrame(110, {})).size(), 19);
+    QCOMPARE(exchange(m_scale, nettools::remote::CommandFrame(110, {})).size(), 19);
 }
 
 void tst_FrmPrintPreview::receiptsStack()
 {
     qint64 now = 1000000;
     m_w->Now = [&now] { return now; };
-    preview::Image receipt;
+    nettools::remote::Image receipt;
     receipt.paperKind = 1;
     receipt.rowBytes = 56;
     receipt.raster.assign(300 * 56, 0xFF);

@@ -44,7 +44,7 @@ void tst_PingScaleThread::statusText()
 {
     QFETCH(QString, mac);
     QFETCH(QString, text);
-    QCOMPARE(pingcheck::OnlineStatus(mac), text);
+    QCOMPARE(nettools::check::OnlineStatus(mac), text);
 }
 
 void tst_PingScaleThread::reports_data()

@@ -15,10 +15,10 @@
 
 #include <vector>
 
-using namespace remote;
-using transfer::putBe16;
-using transfer::putLe16;
-using transfer::putLe32;
+using namespace nettools::remote;
+using transfer::frame::putBe16;
+using transfer::frame::putLe16;
+using transfer::frame::putLe32;
 
 namespace {
 
@@ -243,7 +243,7 @@ void tst_RemoteCodec::previewReplies()
 {
     QFETCH(QByteArray, frame);
     QFETCH(QByteArray, reply);
-    preview::PreviewAssembler a;
+    nettools::remote::PreviewAssembler a;
     std::vector<std::uint8_t> out;
     auto f = bytes(frame);
     // 102 carries no CRC worth checking in the table: make it right.
@@ -255,22 +255,25 @@ void tst_RemoteCodec::previewReplies()
 
 void tst_RemoteCodec::previewLabel()
 {
-    preview::PreviewAssembler a;
+    nettools::remote::PreviewAssembler a;
     std::vector<std::uint8_t> out;
-    QCOMPARE(a.Handle(preview::CommandFrame(102, {}), out), preview::Outcome::Started);
+    QCOMPARE(a.Handle(nettools::remote::CommandFrame(102, {}), out),
+             nettools::remote::Outcome::Started);
     QVERIFY(out.empty());
     std::vector<std::uint8_t> raster(1400);
     for (int frame = 0; frame < 10; ++frame) {
         for (std::size_t i = 0; i < raster.size(); ++i)
             raster[i] = static_cast<std::uint8_t>(frame * 31 + int(i));
-        QCOMPARE(a.Handle(preview::CommandFrame(101, raster), out), preview::Outcome::Data);
+        QCOMPARE(a.Handle(nettools::remote::CommandFrame(101, raster), out),
+                 nettools::remote::Outcome::Data);
         QCOMPARE(out.size(), std::size_t(18));
     }
     QCOMPARE(a.Filled(), std::size_t(14000));
     const std::uint8_t end[3] = { 1, 0, 56 };
-    QCOMPARE(a.Handle(preview::CommandFrame(104, end), out), preview::Outcome::Finished);
+    QCOMPARE(a.Handle(nettools::remote::CommandFrame(104, end), out),
+             nettools::remote::Outcome::Finished);
     QCOMPARE(out.size(), std::size_t(18)); // no 110/112 before: empty record
-    const preview::Image &img = a.Finished();
+    const nettools::remote::Image &img = a.Finished();
     QCOMPARE(img.raster.size(), std::size_t(14000));
     QCOMPARE(img.raster[1400 * 9 + 5], std::uint8_t(9 * 31 + 5));
     QCOMPARE(int(img.direction), 1);
@@ -279,8 +282,9 @@ void tst_RemoteCodec::previewLabel()
     QCOMPARE(a.Filled(), std::size_t(0));
 
     // After a 112 the end carries two zero bytes.
-    a.Handle(preview::CommandFrame(112, {}), out);
-    QCOMPARE(a.Handle(preview::CommandFrame(104, end), out), preview::Outcome::Finished);
+    a.Handle(nettools::remote::CommandFrame(112, {}), out);
+    QCOMPARE(a.Handle(nettools::remote::CommandFrame(104, end), out),
+             nettools::remote::Outcome::Finished);
     QCOMPARE(out.size(), std::size_t(20));
     QCOMPARE(out[16], std::uint8_t(0));
     QCOMPARE(out[17], std::uint8_t(0));
@@ -292,21 +296,21 @@ void tst_RemoteCodec::previewRefusals_data()
     QTest::addColumn<int>("outcome");
     const QByteArray ok110("02 08 00 00 00 00 00 00 6e 00 e0 0d 01 02 03 09 42");
     QTest::newRow("bad CRC") << QByteArray("02 08 00 00 00 00 00 00 6e 00 e0 0d 01 02 03 09 43")
-                             << int(preview::Outcome::BadCrc);
+                             << int(nettools::remote::Outcome::BadCrc);
     QTest::newRow("not a frame") << QByteArray("03 08 00 00 00 00 00 00 6e 00 e0 0d 01 02 03 09 42")
-                                 << int(preview::Outcome::Ignored);
-    QTest::newRow("too short") << QByteArray("02 08 00") << int(preview::Outcome::Ignored);
+                                 << int(nettools::remote::Outcome::Ignored);
+    QTest::newRow("too short") << QByteArray("02 08 00") << int(nettools::remote::Outcome::Ignored);
     QTest::newRow("unknown command") << QByteArray("02 08 00 00 00 00 00 00 6f 00 00 00 00 00 00")
-                                     << int(preview::Outcome::Ignored);
+                                     << int(nettools::remote::Outcome::Ignored);
     QTest::newRow("101 length below 8")
             << QByteArray("02 07 00 00 00 00 00 00 65 00 00 00 00 00 00")
-            << int(preview::Outcome::Dropped);
+            << int(nettools::remote::Outcome::Dropped);
     QTest::newRow("101 length past the datagram")
             << QByteArray("02 0b 00 00 00 00 00 00 65 00 00 00 00 00 00 aa 55")
-            << int(preview::Outcome::Dropped);
+            << int(nettools::remote::Outcome::Dropped);
     QTest::newRow("longer than 1600 bytes")
             << QByteArray("02 08 00 00 00 00 00 00 6e 00 00 00 00 00 00") + QByteArray(3200, '0')
-            << int(preview::Outcome::Dropped);
+            << int(nettools::remote::Outcome::Dropped);
 }
 
 void tst_RemoteCodec::previewRefusals()
@@ -322,7 +326,7 @@ void tst_RemoteCodec::previewRefusals()
     if (!keepCrc)
         putBe16(f.data() + f.size() - 2,
                 Crc16Xmodem(std::span<const std::uint8_t>(f.data() + 1, f.size() - 3)));
-    preview::PreviewAssembler a;
+    nettools::remote::PreviewAssembler a;
     std::vector<std::uint8_t> out{ 1, 2, 3 };
     QCOMPARE(int(a.Handle(f, out)), outcome);
     QVERIFY(out.empty());
@@ -333,43 +337,48 @@ void tst_RemoteCodec::previewRefusals()
 // scale waits for it) but gives no image; the next image starts empty.
 void tst_RemoteCodec::previewEndWithoutData()
 {
-    preview::PreviewAssembler a;
+    nettools::remote::PreviewAssembler a;
     std::vector<std::uint8_t> out;
-    a.Handle(preview::CommandFrame(112, {}), out);
-    a.Handle(preview::CommandFrame(101, std::vector<std::uint8_t>(112, 0xFF)), out);
+    a.Handle(nettools::remote::CommandFrame(112, {}), out);
+    a.Handle(nettools::remote::CommandFrame(101, std::vector<std::uint8_t>(112, 0xFF)), out);
     QCOMPARE(a.Filled(), std::size_t(112));
-    QCOMPARE(a.Handle(preview::CommandFrame(104, {}), out), preview::Outcome::Answered);
+    QCOMPARE(a.Handle(nettools::remote::CommandFrame(104, {}), out),
+             nettools::remote::Outcome::Answered);
     QCOMPARE(out.size(), std::size_t(18)); // the 101 set the reply record size back to 0
     QCOMPARE(out[0], std::uint8_t(0x66));
     QCOMPARE(out[9], std::uint8_t(104));
     QCOMPARE(a.Filled(), std::size_t(0));
     QVERIFY(a.Finished().raster.empty());
-    a.Handle(preview::CommandFrame(110, {}), out);
-    QCOMPARE(a.Handle(preview::CommandFrame(104, {}), out), preview::Outcome::Answered);
+    a.Handle(nettools::remote::CommandFrame(110, {}), out);
+    QCOMPARE(a.Handle(nettools::remote::CommandFrame(104, {}), out),
+             nettools::remote::Outcome::Answered);
     QCOMPARE(out.size(), std::size_t(19));
 }
 
 void tst_RemoteCodec::previewBufferBound()
 {
     // 585 frames of 1400 bytes fill 819 000 bytes; the next one would pass the end.
-    preview::PreviewAssembler a;
+    nettools::remote::PreviewAssembler a;
     std::vector<std::uint8_t> out;
     const std::vector<std::uint8_t> raster(1400, 0xFF);
     for (int i = 0; i < 585; ++i)
-        QCOMPARE(a.Handle(preview::CommandFrame(101, raster), out), preview::Outcome::Data);
-    QCOMPARE(a.Handle(preview::CommandFrame(101, raster), out), preview::Outcome::Dropped);
+        QCOMPARE(a.Handle(nettools::remote::CommandFrame(101, raster), out),
+                 nettools::remote::Outcome::Data);
+    QCOMPARE(a.Handle(nettools::remote::CommandFrame(101, raster), out),
+             nettools::remote::Outcome::Dropped);
     QVERIFY(out.empty());
     const std::vector<std::uint8_t> rest(200, 0xFF);
-    QCOMPARE(a.Handle(preview::CommandFrame(101, rest), out), preview::Outcome::Data);
-    QCOMPARE(a.Filled(), preview::kImageBufferSize);
+    QCOMPARE(a.Handle(nettools::remote::CommandFrame(101, rest), out),
+             nettools::remote::Outcome::Data);
+    QCOMPARE(a.Filled(), nettools::remote::kImageBufferSize);
     // A new image starts empty.
-    a.Handle(preview::CommandFrame(102, {}), out);
+    a.Handle(nettools::remote::CommandFrame(102, {}), out);
     QCOMPARE(a.Filled(), std::size_t(0));
 }
 
 void tst_RemoteCodec::firmwareModeFrame()
 {
-    const auto f = firmware::FirmwareModeFrame();
+    const auto f = nettools::remote::FirmwareModeFrame();
     QCOMPARE(hexOf({ f.begin(), f.end() }),
              QByteArray("02 0c 00 01 00 04 00 00 e5 03 00 00 01 00 01 00 00 00 00 19 bd"));
 }
@@ -399,9 +408,9 @@ void tst_RemoteCodec::firmwareBlocks()
     std::vector<std::uint8_t> file(static_cast<std::size_t>(fileSize));
     for (std::size_t i = 0; i < file.size(); ++i)
         file[i] = static_cast<std::uint8_t>(i * 131 + i / 256);
-    const auto b = firmware::FirmwareBlock(std::uint32_t(block), file);
+    const auto b = nettools::remote::FirmwareBlock(std::uint32_t(block), file);
     QCOMPARE(int(b.size()), length);
-    QCOMPARE(firmware::Progress(std::uint32_t(block), std::uint64_t(fileSize)), percent);
+    QCOMPARE(nettools::remote::Progress(std::uint32_t(block), std::uint64_t(fileSize)), percent);
     if (b.empty())
         return;
     QCOMPARE(int(b[0] | b[1] << 8), block);
@@ -431,7 +440,7 @@ void tst_RemoteCodec::firmwareBlockReads()
     QFETCH(bool, readError);
     QFETCH(int, length);
     std::vector<std::uint8_t> disk(static_cast<std::size_t>(fileNow), 0x5A);
-    const firmware::ReadAt read = [&](std::uint64_t offset, std::span<std::uint8_t> into) {
+    const nettools::remote::ReadAt read = [&](std::uint64_t offset, std::span<std::uint8_t> into) {
         if (readError)
             return std::int64_t(-1);
         const std::size_t n = offset >= disk.size()
@@ -440,7 +449,7 @@ void tst_RemoteCodec::firmwareBlockReads()
         std::copy_n(disk.begin() + std::ptrdiff_t(offset), n, into.begin());
         return std::int64_t(n);
     };
-    const auto b = firmware::FirmwareBlock(std::uint32_t(block), 1500, read);
+    const auto b = nettools::remote::FirmwareBlock(std::uint32_t(block), 1500, read);
     QCOMPARE(b ? int(b->size()) : -1, length);
 }
 
@@ -465,12 +474,12 @@ void tst_RemoteCodec::firmwareAcks()
     QFETCH(QByteArray, ack);
     QFETCH(int, block);
     QFETCH(int, next);
-    const auto n = firmware::NextBlock(bytes(ack), std::uint32_t(block));
+    const auto n = nettools::remote::NextBlock(bytes(ack), std::uint32_t(block));
     QCOMPARE(n ? int(*n) : -1, next);
-    QVERIFY(!firmware::FileFits(0));
-    QVERIFY(firmware::FileFits(1));
-    QVERIFY(firmware::FileFits(64ull << 20));
-    QVERIFY(!firmware::FileFits((64ull << 20) + 1));
+    QVERIFY(!nettools::remote::FileFits(0));
+    QVERIFY(nettools::remote::FileFits(1));
+    QVERIFY(nettools::remote::FileFits(64ull << 20));
+    QVERIFY(!nettools::remote::FileFits((64ull << 20) + 1));
 }
 
 QTEST_APPLESS_MAIN(tst_RemoteCodec)

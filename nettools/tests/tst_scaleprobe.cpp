@@ -12,7 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace probe;
+using namespace nettools::probe;
 
 namespace {
 
@@ -165,9 +165,9 @@ void tst_ScaleProbe::probeKinds()
 {
     QFETCH(int, kind);
     QFETCH(int, state);
-    const QString address = simnet::testPrefix() + ".9";
-    simnet::Scales scales;
-    simscale::ScaleIdentity id;
+    const QString address = nettools::tests::testPrefix() + ".9";
+    nettools::tests::Scales scales;
+    transfer::sim::ScaleIdentity id;
     id.scaleNumber = 12;
     id.type = "5210w";
     id.mac = "02-00-00-01-02-03";
@@ -175,9 +175,9 @@ void tst_ScaleProbe::probeKinds()
         auto *s = scales.add(address, kScalePort, id);
         QVERIFY(s);
         if (kind == 1)
-            s->setFault(simscale::Fault::Silent);
+            s->setFault(transfer::sim::Fault::Silent);
         if (kind == 2)
-            s->setFault(simscale::Fault::Garbage);
+            s->setFault(transfer::sim::Fault::Garbage);
     } else if (kind == 3) {
         QVERIFY(scales.add(address, 5555));
     }
@@ -212,8 +212,8 @@ void tst_ScaleProbe::probeGivesUpWhenStopped()
 
 void tst_ScaleProbe::scanFindsEveryKind()
 {
-    const QString prefix = simnet::testPrefix();
-    simnet::Scales scales;
+    const QString prefix = nettools::tests::testPrefix();
+    nettools::tests::Scales scales;
     for (int n : { 3, 77, 254 })
         QVERIFY(scales.add(prefix + '.' + QString::number(n), kScalePort));
     QVERIFY(scales.add(prefix + ".100", 5555));
@@ -256,12 +256,12 @@ void tst_ScaleProbe::scanKeepsTheWorkerLimit()
 {
     // Addresses where something accepts and never answers hold their probe for the reply wait,
     // so the scan must wait for free places.
-    const QString prefix = simnet::testPrefix();
-    simnet::Scales scales;
+    const QString prefix = nettools::tests::testPrefix();
+    nettools::tests::Scales scales;
     for (int n = 1; n <= 20; ++n) {
         auto *s = scales.add(prefix + '.' + QString::number(n), kScalePort);
         QVERIFY(s);
-        s->setFault(simscale::Fault::Silent);
+        s->setFault(transfer::sim::Fault::Silent);
     }
     TProbeScan scan;
     ProbeTiming t = quick();
@@ -285,11 +285,11 @@ void tst_ScaleProbe::stopAndDestroyDuringScan()
     // Service ports that hold every connect for its whole limit: each probe takes the three
     // service waits (600 ms here) before it tries the smart scale's port. One smart scale
     // among them.
-    const QString prefix = simnet::testPrefix();
-    simnet::StalledPorts stalled;
+    const QString prefix = nettools::tests::testPrefix();
+    nettools::tests::StalledPorts stalled;
     for (int n = 1; n <= 30; ++n)
         QVERIFY(stalled.add(prefix + '.' + QString::number(n), kScalePort));
-    simnet::Scales scales;
+    nettools::tests::Scales scales;
     QVERIFY(scales.add(prefix + ".5", 5555));
 
     auto scan = std::make_unique<TProbeScan>();

@@ -75,7 +75,7 @@ private:
     QTemporaryDir m_dir;
     QTemporaryDir m_bin; // a stand-in FTP client on the PATH
     QByteArray m_path;
-    std::unique_ptr<TDM_SearchScale> m_dm;
+    std::unique_ptr<nettools::dm::TDM_SearchScale> m_dm;
     QStringList m_started;
     QStringList m_args;
     bool m_launchWorks = true;
@@ -94,7 +94,7 @@ private:
 
 void tst_SmartScripts::initTestCase()
 {
-    m_dm = std::make_unique<TDM_SearchScale>(m_dir.path());
+    m_dm = std::make_unique<nettools::dm::TDM_SearchScale>(m_dir.path());
     writeStub(m_bin.filePath("filezilla"), "#!/bin/sh\nexit 0\n");
     m_path = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_path);
@@ -322,14 +322,14 @@ void tst_SmartScripts::ftpScriptRunsTheClientAndRemovesTheAccount()
     // A stand-in client records where it looked for its settings and what it was asked.
     const QString client = m_dir.filePath("FtpClient/client.sh");
     const QString seen = m_dir.filePath("seen.txt");
-    QVERIFY(smart::WriteScript(client,
-                               { "#!/bin/sh",
-                                 "{ echo \"$HOME|$XDG_CONFIG_HOME|$*\"; cat "
-                                 "\"$XDG_CONFIG_HOME/filezilla/sitemanager.xml\"; } > "
-                                         + smart::ShellQuote(seen) }));
+    QVERIFY(nettools::smart::WriteScript(client,
+                                         { "#!/bin/sh",
+                                           "{ echo \"$HOME|$XDG_CONFIG_HOME|$*\"; cat "
+                                           "\"$XDG_CONFIG_HOME/filezilla/sitemanager.xml\"; } > "
+                                                   + nettools::smart::ShellQuote(seen) }));
     const QString script = m_dir.filePath("FtpClient/ftp.sh");
-    QVERIFY(smart::WriteScript(script, smart::FtpScript(client, "10.1.2.3")));
-    const QString site = smart::WriteFtpSite("10.1.2.3", "kvscale", "wzplrak", "/p/");
+    QVERIFY(nettools::smart::WriteScript(script, nettools::smart::FtpScript(client, "10.1.2.3")));
+    const QString site = nettools::smart::WriteFtpSite("10.1.2.3", "kvscale", "wzplrak", "/p/");
     QVERIFY(!site.isEmpty());
     QCOMPARE(QProcess::execute("/bin/sh", { script, site }), 0);
     QFile f(seen);
@@ -431,7 +431,7 @@ void tst_SmartScripts::quoting()
 {
     QFETCH(QString, text);
     QFETCH(QString, quoted);
-    QCOMPARE(smart::ShellQuote(text), quoted);
+    QCOMPARE(nettools::smart::ShellQuote(text), quoted);
     // What the shell makes of it is the text itself.
     QProcess sh;
     sh.start("/bin/sh", { "-c", "printf %s " + quoted });
@@ -442,7 +442,7 @@ void tst_SmartScripts::quoting()
 void tst_SmartScripts::ftpAccountOfNetscout()
 {
     SecretStore::setKeyFile(m_dir.filePath("secret.key"));
-    TDM_SearchScale dm(m_dir.path());
+    nettools::dm::TDM_SearchScale dm(m_dir.path());
     dm.LoadFtpSettings(m_dir.filePath("Netscout.ini")); // no file: the defaults
     QCOMPARE(dm.FtpUser, "kvscale");
     QCOMPARE(dm.FtpPassword, "wzplrak");
@@ -489,11 +489,12 @@ void tst_SmartScripts::runsUnderChineseFolders()
         return sh.readAllStandardOutput();
     };
     const QByteArray installOut = run(m_dir.filePath("kv_adb/install_apk_3.sh"));
-    QVERIFY2(installOut.contains(smart::LocaleBytes("APP安装包开始上传...")),
+    QVERIFY2(installOut.contains(nettools::smart::LocaleBytes("APP安装包开始上传...")),
              installOut.constData());
-    QVERIFY(installOut.contains(smart::LocaleBytes("完成！！！")));
+    QVERIFY(installOut.contains(nettools::smart::LocaleBytes("完成！！！")));
     const QByteArray pushOut = run(m_dir.filePath("kv_adb/download_data3.sh"));
-    QVERIFY2(pushOut.contains(smart::LocaleBytes("开始下发商品图标...")), pushOut.constData());
+    QVERIFY2(pushOut.contains(nettools::smart::LocaleBytes("开始下发商品图标...")),
+             pushOut.constData());
     QFile f(seen);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray args = f.readAll();

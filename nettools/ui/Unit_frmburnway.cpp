@@ -38,7 +38,7 @@ QSpinBox *octetSpin(QWidget *parent, const char *name)
 
 } // namespace
 
-TFrmBurnway::TFrmBurnway(TDM_SearchScale &dm, QWidget *parent)
+TFrmBurnway::TFrmBurnway(nettools::dm::TDM_SearchScale &dm, QWidget *parent)
     : QDialog(parent),
       m_dm(dm),
       m_stop(std::make_shared<std::atomic<bool>>(false))
@@ -185,7 +185,7 @@ void TFrmBurnway::showEvent(QShowEvent *event)
     edtFileName->setText(ini.readString(kUi, QStringLiteral("FileName"), QString()));
     chkWifiMode->setChecked(ini.readBool(kUi, QStringLiteral("WiFiMode"), false));
 
-    const QString target = burnway::NormalizeIPv4(TargetAddress);
+    const QString target = nettools::burn::NormalizeIPv4(TargetAddress);
     if (!target.isEmpty()) {
         const QStringList parts = target.split(QLatin1Char('.'));
         cboIp->setEditText(parts.mid(0, 3).join(QLatin1Char('.')) + QLatin1Char('.'));
@@ -245,7 +245,7 @@ void TFrmBurnway::btnMakeListClick()
         spinIpB->setValue(b);
     }
     const QString prefix = cboIp->currentText();
-    if (burnway::NormalizeIPv4(prefix + QString::number(a)).isEmpty()) {
+    if (nettools::burn::NormalizeIPv4(prefix + QString::number(a)).isEmpty()) {
         msg::show(kBadAddress, msg::Caption, msg::InfoBox);
         cboIp->setFocus();
         return;
@@ -292,7 +292,7 @@ void TFrmBurnway::btnUpdateClick()
         return;
     }
     // Block numbers are 16 bits: a larger file cannot be sent whole.
-    if (!firmware::FileFits(std::uint64_t(QFileInfo(path).size()))) {
+    if (!nettools::remote::FileFits(std::uint64_t(QFileInfo(path).size()))) {
         msg::show(kTooLarge, QStringLiteral("提示！"), msg::InfoBox);
         edtFileName->setFocus();
         return;
@@ -309,7 +309,7 @@ void TFrmBurnway::btnUpdateClick()
         if (!sel || !ip || !sel->isChecked() || !rowControl<QProgressBar>("pbIP", i)
             || !rowControl<QLabel>("lblStatus", i))
             continue;
-        const QString address = burnway::NormalizeIPv4(ip->text());
+        const QString address = nettools::burn::NormalizeIPv4(ip->text());
         if (address.isEmpty())
             continue;
         RowDone[std::size_t(i - 1)] = false;

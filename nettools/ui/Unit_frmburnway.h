@@ -22,7 +22,9 @@ class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class QTimer;
+namespace nettools::dm {
 class TDM_SearchScale;
+} // namespace nettools::dm
 
 class TFrmBurnway : public QDialog
 {
@@ -31,15 +33,15 @@ class TFrmBurnway : public QDialog
 public:
     static constexpr int kRows = 64;
 
-    explicit TFrmBurnway(TDM_SearchScale &dm, QWidget *parent = nullptr);
+    explicit TFrmBurnway(nettools::dm::TDM_SearchScale &dm, QWidget *parent = nullptr);
     ~TFrmBurnway() override;
 
     QString TargetAddress; // handed in by the finder before the window is shown
     bool RowsBuilt = false;
     std::array<bool, kRows> RowDone{};
-    burnway::Timing Timing;
+    nettools::burn::Timing Timing;
     // How the workers open the firmware file (tests put a failing disk in its place).
-    burnway::FileOpener OpenFile = burnway::OpenFirmwareFile;
+    nettools::burn::FileOpener OpenFile = nettools::burn::OpenFirmwareFile;
 
     QLineEdit *edtFileName;
     QPushButton *btnSelFile;
@@ -84,7 +86,7 @@ private:
     template <class W>
     W *rowControl(const char *prefix, int row) const;
 
-    TDM_SearchScale &m_dm;
+    nettools::dm::TDM_SearchScale &m_dm;
     std::shared_ptr<std::atomic<bool>> m_stop;
     QVector<TBurnwayThread *> m_workers;
 };

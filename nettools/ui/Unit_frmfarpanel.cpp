@@ -28,7 +28,7 @@ const QString kNoIcmp = QStringLiteral(
 
 constexpr int kKeyWidth = 52;
 constexpr int kKeyHeight = 36;
-constexpr int kDisplayWidth = kKeyWidth * remote::kFullColumns + 20;
+constexpr int kDisplayWidth = kKeyWidth * nettools::remote::kFullColumns + 20;
 constexpr int kTopHeight = 330;
 
 // Indicators shown as captions: bit, control name, caption.
@@ -61,14 +61,14 @@ const CaptionIndicator kCaptions[] = {
     { 31, "lblNET", "净重" },
 };
 
-Qt::Alignment alignmentOf(remote::Align a)
+Qt::Alignment alignmentOf(nettools::remote::Align a)
 {
     switch (a) {
-    case remote::Align::Left:
+    case nettools::remote::Align::Left:
         return Qt::AlignLeft | Qt::AlignVCenter;
-    case remote::Align::Centre:
+    case nettools::remote::Align::Centre:
         return Qt::AlignHCenter | Qt::AlignVCenter;
-    case remote::Align::Right:
+    case nettools::remote::Align::Right:
         break;
     }
     return Qt::AlignRight | Qt::AlignVCenter;
@@ -98,7 +98,9 @@ QFrame *shape(QWidget *parent, const QString &name, int x, int height)
 
 } // namespace
 
-TFrmFarpanel::TFrmFarpanel(TDM_SearchScale &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+TFrmFarpanel::TFrmFarpanel(nettools::dm::TDM_SearchScale &dm, QWidget *parent)
+    : QDialog(parent),
+      m_dm(dm)
 {
     setObjectName(QStringLiteral("FrmFarpanel"));
     setWindowTitle(QStringLiteral("Korvane电子秤远程控制"));
@@ -214,17 +216,19 @@ QWidget *TFrmFarpanel::buildKeyboard(QWidget *parent, bool keyboard56, const cha
 {
     auto *panel = form::named(new QWidget(parent), name);
     panel->setAutoFillBackground(true);
-    const int columns = keyboard56 ? remote::kSmallColumns : remote::kFullColumns;
-    const int width = keyboard56 ? kKeyWidth * remote::kFullColumns / columns : kKeyWidth;
+    const int columns =
+            keyboard56 ? nettools::remote::kSmallColumns : nettools::remote::kFullColumns;
+    const int width = keyboard56 ? kKeyWidth * nettools::remote::kFullColumns / columns : kKeyWidth;
     QVector<QPushButton *> &keys = keyboard56 ? m_smallKeys : m_fullKeys;
-    for (int row = 1; row <= remote::kKeyRows; ++row)
+    for (int row = 1; row <= nettools::remote::kKeyRows; ++row)
         for (int column = 1; column <= columns; ++column) {
             const int position = row * 100 + column;
-            auto *b = form::button(panel,
-                                   qPrintable(QStringLiteral("%1%2")
-                                                      .arg(keyboard56 ? "btn56Key" : "btnKey")
-                                                      .arg(position)),
-                                   QString::fromUtf8(remote::KeyCaption(row, column, keyboard56)));
+            auto *b = form::button(
+                    panel,
+                    qPrintable(QStringLiteral("%1%2")
+                                       .arg(keyboard56 ? "btn56Key" : "btnKey")
+                                       .arg(position)),
+                    QString::fromUtf8(nettools::remote::KeyCaption(row, column, keyboard56)));
             b->setProperty("KeyPos", position);
             b->setProperty("Keyboard56", keyboard56);
             b->setFocusPolicy(Qt::NoFocus);
@@ -235,14 +239,16 @@ QWidget *TFrmFarpanel::buildKeyboard(QWidget *parent, bool keyboard56, const cha
             connect(b, &QPushButton::released, this, [this, b] { KeyUp(b); });
             keys.push_back(b);
         }
-    panel->resize(kKeyWidth * remote::kFullColumns, kKeyHeight * remote::kKeyRows);
+    panel->resize(kKeyWidth * nettools::remote::kFullColumns,
+                  kKeyHeight * nettools::remote::kKeyRows);
     return panel;
 }
 
 QPushButton *TFrmFarpanel::KeyButton(int row, int column, bool keyboard56) const
 {
-    const int columns = keyboard56 ? remote::kSmallColumns : remote::kFullColumns;
-    if (row < 1 || row > remote::kKeyRows || column < 1 || column > columns)
+    const int columns =
+            keyboard56 ? nettools::remote::kSmallColumns : nettools::remote::kFullColumns;
+    if (row < 1 || row > nettools::remote::kKeyRows || column < 1 || column > columns)
         return nullptr;
     const QVector<QPushButton *> &keys = keyboard56 ? m_smallKeys : m_fullKeys;
     return keys.value((row - 1) * columns + column - 1);
@@ -250,7 +256,7 @@ QPushButton *TFrmFarpanel::KeyButton(int row, int column, bool keyboard56) const
 
 QString TFrmFarpanel::ParseRemoteAddress(const QString &text)
 {
-    const QString a = smart::NormalizeIPv4(text);
+    const QString a = nettools::smart::NormalizeIPv4(text);
     m_dm.PreviewPort = a.isEmpty() ? 0 : 60000 + a.section(QLatin1Char('.'), 3, 3).toInt();
     return a;
 }
@@ -328,21 +334,21 @@ void TFrmFarpanel::RemoteControlLoop(std::unique_ptr<TMyPing> ping, QString addr
         const QByteArray target = address.toLatin1();
         int interval = 1;
         int counter = 0;
-        std::uint8_t replyData[remote::kReplyMaxSize];
+        std::uint8_t replyData[nettools::remote::kReplyMaxSize];
         while (!m_stopRemote) {
             if (counter > interval || m_pendingKey.load() > 0) {
                 counter = 0;
                 const int key = m_pendingKey.exchange(0);
-                const auto payload =
-                        remote::RemotePayload(static_cast<std::uint16_t>(key > 0 ? key : 0),
-                                              m_dm.PreviewBusy ? previewPort : 0);
+                const auto payload = nettools::remote::RemotePayload(
+                        static_cast<std::uint16_t>(key > 0 ? key : 0),
+                        m_dm.PreviewBusy ? previewPort : 0);
                 (void)ping->SetPayload(payload.data(),
                                        static_cast<int>(payload.size())); // fixed size, fits
                 EchoReply info;
                 if (ping->Echo(target.constData(), &info, 1000)) {
                     interval = 40;
                     if (ping->GetReplyPayload(replyData, sizeof replyData)) {
-                        if (auto reply = remote::ParseRemoteReply(replyData))
+                        if (auto reply = nettools::remote::ParseRemoteReply(replyData))
                             QMetaObject::invokeMethod(
                                     this, [this, r = *reply] { ShowScaleDisplay(r); },
                                     Qt::QueuedConnection);
@@ -425,8 +431,8 @@ void TFrmFarpanel::btnPrintPreviewClick()
 void TFrmFarpanel::KeyDown(QPushButton *button)
 {
     const int position = button->property("KeyPos").toInt();
-    const int code = remote::KeyCode(position / 100, position % 100,
-                                     button->property("Keyboard56").toBool());
+    const int code = nettools::remote::KeyCode(position / 100, position % 100,
+                                               button->property("Keyboard56").toBool());
     m_pendingKey = code;
     lblKeyLog->setText(QStringLiteral("按键") + QString::number(code));
     m_pressedButton = button;
@@ -438,8 +444,8 @@ void TFrmFarpanel::KeyUp(QPushButton *button)
     if (button != m_pressedButton || Now() - m_pressTick <= 2000)
         return;
     const int position = button->property("KeyPos").toInt();
-    const int code = remote::KeyCode(position / 100, position % 100,
-                                     button->property("Keyboard56").toBool(), true);
+    const int code = nettools::remote::KeyCode(position / 100, position % 100,
+                                               button->property("Keyboard56").toBool(), true);
     m_pendingKey = code;
     lblKeyLog->setText(QStringLiteral("长按键") + QString::number(code));
 }
@@ -465,7 +471,7 @@ void TFrmFarpanel::ShowConnected(bool on)
     btnPrintPreview->setEnabled(false);
 }
 
-void TFrmFarpanel::ShowScaleDisplay(const remote::RemoteReply &reply)
+void TFrmFarpanel::ShowScaleDisplay(const nettools::remote::RemoteReply &reply)
 {
     lblVer->setText(QStringLiteral("秤内程序版本：")
                     + QString::fromStdString(text::gbkToUtf8(reply.version)));
@@ -490,8 +496,8 @@ void TFrmFarpanel::ShowScaleDisplay(const remote::RemoteReply &reply)
 
     QLabel *nums[] = { lblNum1, lblNum2, lblNum3, lblNum4 };
     for (int i = 0; i < 4; ++i) {
-        const remote::DisplayLine &line = reply.lines[std::size_t(i)];
-        nums[i]->setText(fromUnits(remote::DisplayGlyphs(i, line.text)));
+        const nettools::remote::DisplayLine &line = reply.lines[std::size_t(i)];
+        nums[i]->setText(fromUnits(nettools::remote::DisplayGlyphs(i, line.text)));
         setTextColour(nums[i], line.red);
         nums[i]->setAlignment(alignmentOf(line.align));
     }

@@ -20,7 +20,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+namespace nettools::dm {
 class TDM_SearchScale;
+} // namespace nettools::dm
 class TFrmPrintPreview;
 class TMyPing;
 
@@ -29,7 +31,7 @@ class TFrmFarpanel : public QDialog
     Q_OBJECT
 
 public:
-    explicit TFrmFarpanel(TDM_SearchScale &dm, QWidget *parent = nullptr);
+    explicit TFrmFarpanel(nettools::dm::TDM_SearchScale &dm, QWidget *parent = nullptr);
     ~TFrmFarpanel() override;
 
     QLineEdit *edtIP;
@@ -78,7 +80,7 @@ public:
 
     // Runs on the window's thread.
     void ShowConnected(bool on);
-    void ShowScaleDisplay(const remote::RemoteReply &reply);
+    void ShowScaleDisplay(const nettools::remote::RemoteReply &reply);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -101,7 +103,7 @@ private:
     QWidget *buildKeyboard(QWidget *parent, bool keyboard56, const char *name);
     void PlaceViewer();
 
-    TDM_SearchScale &m_dm;
+    nettools::dm::TDM_SearchScale &m_dm;
     std::atomic<bool> m_stopRemote{ false };
     std::atomic<bool> m_holdsLock{ false };
     std::atomic<int> m_pendingKey{ 0 };

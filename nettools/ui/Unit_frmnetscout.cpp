@@ -52,10 +52,10 @@ bool startScript(const QString &script, const QStringList &args, bool hidden)
     if (hidden)
         return QProcess::startDetached(QStringLiteral("/bin/sh"), QStringList{ script } + args);
     // The user reads the progress in a terminal window: without one, say which is missing.
-    const QString terminal = smart::TerminalProgram();
+    const QString terminal = nettools::smart::TerminalProgram();
     if (terminal.isEmpty()) {
         missingProgram(QStringLiteral("终端程序（x-terminal-emulator 或 xterm）"),
-                       smart::TerminalPackage);
+                       nettools::smart::TerminalPackage);
         return false;
     }
     if (QProcess::startDetached(terminal, QStringList{ QStringLiteral("-e"), script } + args))
@@ -97,14 +97,14 @@ const FolderRow kADPics{ "ADPics", "广告图片", "广告图片..." };
 const FolderRow kLogs{ "logs", "日志", "Log日志..." };
 const FolderRow kResultPic{ "ResultPic", "", "拍照历史..." };
 
-smart::ScaleFolder folderOf(const FolderRow &r, bool clear)
+nettools::smart::ScaleFolder folderOf(const FolderRow &r, bool clear)
 {
     return { r.name, clear ? r.clearCaption : r.caption };
 }
 
 } // namespace
 
-TFrmNetscout::TFrmNetscout(TDM_SearchScale &dm, QWidget *parent)
+TFrmNetscout::TFrmNetscout(nettools::dm::TDM_SearchScale &dm, QWidget *parent)
     : QDialog(parent),
       m_dm(dm),
       m_scan(new TProbeScan(this))
@@ -225,7 +225,7 @@ void TFrmNetscout::SetRegistry(QSqlDatabase db, std::function<void()> reopen)
     for (QPushButton *b : { btnSel, btnSelAll, btnSelNone, btnAddList })
         b->setVisible(true);
     BuildSmartMenu(true);
-    FillScanChoices(finder::RegisteredAddresses(m_registry));
+    FillScanChoices(nettools::probe::RegisteredAddresses(m_registry));
 }
 
 void TFrmNetscout::FillScanChoices(const QStringList &registered)
@@ -234,7 +234,7 @@ void TFrmNetscout::FillScanChoices(const QStringList &registered)
     // scales usually sit on, which a computer on another network would otherwise have to type.
     const QString typed = cboIPAddress->currentText();
     cboIPAddress->clear();
-    cboIPAddress->addItems(finder::ScanChoices(LocalAddresses, registered));
+    cboIPAddress->addItems(nettools::probe::ScanChoices(LocalAddresses, registered));
     if (cboIPAddress->count() > 0)
         cboIPAddress->setCurrentIndex(0);
     if (!typed.isEmpty() && cboIPAddress->findText(typed) < 0)
@@ -291,7 +291,7 @@ void TFrmNetscout::AddLog(const QString &line)
 void TFrmNetscout::btnSearchIPClick()
 {
     const QString address =
-            finder::ParseScanAddress(cboIPAddress->currentText().trimmed(), &ScanPrefix);
+            nettools::probe::ParseScanAddress(cboIPAddress->currentText().trimmed(), &ScanPrefix);
     if (address.isEmpty()) {
         msg::show(QStringLiteral("请从列表中选择或输入正确的IP地址！"), QStringLiteral("提示！"),
                   msg::InfoBox);
@@ -315,9 +315,10 @@ void TFrmNetscout::btnStopClick()
     m_scan->Stop();
 }
 
-void TFrmNetscout::ReportProbeResult(const probe::ProbeResult &result)
+void TFrmNetscout::ReportProbeResult(const nettools::probe::ProbeResult &result)
 {
-    if (result.state != probe::ProbeAnswered && result.state != probe::ProbeSmart)
+    if (result.state != nettools::probe::ProbeAnswered
+        && result.state != nettools::probe::ProbeSmart)
         return;
     ++FoundCount;
     // Up to 254 addresses can answer: the grid grows past its 64 result rows.
@@ -333,13 +334,13 @@ void TFrmNetscout::ReportProbeResult(const probe::ProbeResult &result)
     QStringList cells(kDetailColumn + 1);
     cells[1] = QString::number(r);
     cells[5] = result.address;
-    if (result.state == probe::ProbeAnswered) {
+    if (result.state == nettools::probe::ProbeAnswered) {
         const QString upper = result.replyText.toUpper();
-        cells[2] = probe::ReplyValue(upper, QStringLiteral("SCALENUMBER:"));
-        cells[3] = probe::ReplyValue(upper, QStringLiteral("SCALETYPE:"));
-        cells[4] = probe::ReplyValue(upper, QStringLiteral("APPLSW:"));
-        cells[6] = probe::ReplyValue(upper, QStringLiteral("MASK:"));
-        cells[7] = probe::ReplyValue(upper, QStringLiteral("MAC:"));
+        cells[2] = nettools::probe::ReplyValue(upper, QStringLiteral("SCALENUMBER:"));
+        cells[3] = nettools::probe::ReplyValue(upper, QStringLiteral("SCALETYPE:"));
+        cells[4] = nettools::probe::ReplyValue(upper, QStringLiteral("APPLSW:"));
+        cells[6] = nettools::probe::ReplyValue(upper, QStringLiteral("MASK:"));
+        cells[7] = nettools::probe::ReplyValue(upper, QStringLiteral("MAC:"));
         cells[8] = result.replyText;
     } else {
         cells[3] = QStringLiteral("5210PRO");
@@ -373,7 +374,8 @@ void TFrmNetscout::gridSelectCell(int row)
 
 bool TFrmNetscout::PopupOffered(bool *classic, bool *smart) const
 {
-    const finder::PopupChoice choice = finder::ChoosePopup(SelectedType, SelectedIP);
+    const nettools::probe::PopupChoice choice =
+            nettools::probe::ChoosePopup(SelectedType, SelectedIP);
     *classic = choice.classic;
     *smart = choice.smart;
     return choice.any();
@@ -460,12 +462,12 @@ void TFrmNetscout::btnAddListClick()
 {
     if (!m_registry.isValid())
         return;
-    std::vector<finder::FoundScale> ticked;
+    std::vector<nettools::probe::FoundScale> ticked;
     for (int r = 1; r <= FoundCount; ++r)
         if (RowChecked[static_cast<std::size_t>(r)])
             ticked.push_back(
                     { grid->item(r, 5)->text().trimmed(), grid->item(r, 3)->text().trimmed() });
-    for (const QString &line : finder::AddFoundScales(m_registry, ticked))
+    for (const QString &line : nettools::probe::AddFoundScales(m_registry, ticked))
         AddLog(line);
     if (m_reopen)
         m_reopen();
@@ -566,7 +568,7 @@ void TFrmNetscout::Label2DblClick()
 bool TFrmNetscout::UseTemporaryAddress(const QString &typed)
 {
     // The address goes into shell scripts: only a plain dotted address is taken.
-    const QString ip = smart::NormalizeIPv4(typed);
+    const QString ip = nettools::smart::NormalizeIPv4(typed);
     if (ip.isEmpty()) {
         msg::show(QStringLiteral("请输入正确的IP地址！"), kFailCaption, msg::InfoBox);
         return false;
@@ -581,7 +583,7 @@ bool TFrmNetscout::UseTemporaryAddress(const QString &typed)
 bool TFrmNetscout::WriteAndStart(const QString &path, const QStringList &lines, bool hidden,
                                  const QString &failure, const QStringList &args)
 {
-    if (!smart::WriteScript(path, lines)) {
+    if (!nettools::smart::WriteScript(path, lines)) {
         msg::show(failure, kFailCaption, msg::InfoBox);
         return false;
     }
@@ -590,7 +592,7 @@ bool TFrmNetscout::WriteAndStart(const QString &path, const QStringList &lines, 
 
 void TFrmNetscout::RunSmartCommand(const QString &item)
 {
-    const QString ip = smart::NormalizeIPv4(SelectedIP);
+    const QString ip = nettools::smart::NormalizeIPv4(SelectedIP);
     if (ip.isEmpty())
         return;
     const QString row = QString::number(SelectedRow);
@@ -598,11 +600,11 @@ void TFrmNetscout::RunSmartCommand(const QString &item)
     auto adbScript = [&](const QString &stem, const QStringList &body, const QString &failure,
                          bool sysInfo = false) {
         WriteAndStart(adbFolder + stem + row + QStringLiteral(".sh"),
-                      smart::AdbScript(ip, body, sysInfo), false, failure);
+                      nettools::smart::AdbScript(ip, body, sysInfo), false, failure);
     };
     const QString pullFail = QStringLiteral("系统文件生成失败，无法回收！");
     auto pull = [&](const FolderRow &f) {
-        const QString stamp = smart::Stamp(stampClock()());
+        const QString stamp = nettools::smart::Stamp(stampClock()());
         const QString dest = m_dm.AppPath + QStringLiteral("ScaleData/")
                 + QString::fromLatin1(f.name) + u'/' + stamp;
         if (!QDir().mkpath(dest)) {
@@ -610,7 +612,7 @@ void TFrmNetscout::RunSmartCommand(const QString &item)
             return;
         }
         adbScript(QStringLiteral("recv_data"),
-                  smart::PullLines(ip, folderOf(f, false), dest, stamp), pullFail);
+                  nettools::smart::PullLines(ip, folderOf(f, false), dest, stamp), pullFail);
     };
     auto push = [&](const FolderRow &f) {
         const QString start = m_dm.AppPath + QStringLiteral("ScaleData");
@@ -618,36 +620,39 @@ void TFrmNetscout::RunSmartCommand(const QString &item)
         if (source.isEmpty())
             return;
         adbScript(QStringLiteral("download_data"),
-                  smart::PushLines(ip, folderOf(f, false), source, smart::Stamp(stampClock()())),
+                  nettools::smart::PushLines(ip, folderOf(f, false), source,
+                                             nettools::smart::Stamp(stampClock()())),
                   QStringLiteral("系统文件生成失败，无法下发文件！"));
     };
     auto clear = [&](const FolderRow &f, bool both) {
         adbScript(QStringLiteral("remove_data"),
-                  smart::ClearLines(ip, folderOf(f, true), both, both),
+                  nettools::smart::ClearLines(ip, folderOf(f, true), both, both),
                   QStringLiteral("系统文件生成失败，无法清空！"));
     };
 
     if (item == QLatin1String("btnFtp")) {
         const QString failure = QStringLiteral("系统文件生成失败，无法连接！");
-        const QString client = smart::FtpClientProgram();
+        const QString client = nettools::smart::FtpClientProgram();
         if (client.isEmpty()) {
-            missingProgram(QStringLiteral("FTP客户端程序（filezilla）"), smart::FtpClientPackage);
+            missingProgram(QStringLiteral("FTP客户端程序（filezilla）"),
+                           nettools::smart::FtpClientPackage);
             return;
         }
         // The script's own folder is made when missing; one that cannot be is the failure.
         QDir().mkpath(m_dm.AppPath + kFtpClientFolder);
         // The account goes to the client through a private folder that the script removes;
         // it is removed here when the script never starts.
-        const QString site = smart::WriteFtpSite(ip, m_dm.FtpUser, m_dm.FtpPassword, m_dm.AppPath);
+        const QString site =
+                nettools::smart::WriteFtpSite(ip, m_dm.FtpUser, m_dm.FtpPassword, m_dm.AppPath);
         if (site.isEmpty()) {
             msg::show(failure, kFailCaption, msg::InfoBox);
             return;
         }
         if (!WriteAndStart(m_dm.AppPath + kFtpClientFolder + QStringLiteral("ftptokvscale.sh"),
-                           smart::FtpScript(client, ip), true, failure, { site }))
+                           nettools::smart::FtpScript(client, ip), true, failure, { site }))
             QDir(site).removeRecursively();
     } else if (item == QLatin1String("btnShowSysInfo")) {
-        adbScript(QStringLiteral("download_scaleinfo"), smart::SysInfoLines(ip),
+        adbScript(QStringLiteral("download_scaleinfo"), nettools::smart::SysInfoLines(ip),
                   QStringLiteral("系统文件生成失败，无法查看！"), true);
     } else if (item == QLatin1String("btnUpdateApp")) {
         choose::FileRequest r = choose::FileRequest::open(QStringLiteral("Apk|*.apk"));
@@ -657,7 +662,7 @@ void TFrmNetscout::RunSmartCommand(const QString &item)
         if (apk.isEmpty())
             return;
         WriteAndStart(adbFolder + QStringLiteral("install_apk_") + row + QStringLiteral(".sh"),
-                      smart::AdbScript(ip, smart::InstallLines(ip, apk)), false,
+                      nettools::smart::AdbScript(ip, nettools::smart::InstallLines(ip, apk)), false,
                       QStringLiteral("系统文件生成失败，无法安装！"));
     } else if (item == QLatin1String("btnRecvPluPic")) {
         pull(kPLUPics);
@@ -684,18 +689,19 @@ void TFrmNetscout::RunSmartCommand(const QString &item)
     } else if (item == QLatin1String("btnClearLogs")) {
         clear(kLogs, false);
     } else if (item == QLatin1String("btnStartApp")) {
-        adbScript(QStringLiteral("startscale"), smart::StartAppLines(ip),
+        adbScript(QStringLiteral("startscale"), nettools::smart::StartAppLines(ip),
                   m_mainProgram ? QStringLiteral("系统文件生成失败，无法启动！")
                                 : QStringLiteral("系统文件生成失败，无法启动APP！"));
     } else if (item == QLatin1String("btnExitApp")) {
-        adbScript(QStringLiteral("exitapp"), smart::ExitAppLines(ip),
+        adbScript(QStringLiteral("exitapp"), nettools::smart::ExitAppLines(ip),
                   m_mainProgram ? QStringLiteral("系统文件生成失败，无法退出APP！")
                                 : QStringLiteral("系统文件生成失败，无法退出！"));
     } else if (item == QLatin1String("APP1")) {
-        adbScript(QStringLiteral("uninstallapp"), smart::UninstallLines(ip, m_mainProgram),
+        adbScript(QStringLiteral("uninstallapp"),
+                  nettools::smart::UninstallLines(ip, m_mainProgram),
                   QStringLiteral("系统文件生成失败，无法卸载！"));
     } else if (item == QLatin1String("btnReboot")) {
-        adbScript(QStringLiteral("rebootscale"), smart::RebootLines(ip),
+        adbScript(QStringLiteral("rebootscale"), nettools::smart::RebootLines(ip),
                   QStringLiteral("系统文件生成失败，无法重启！"));
     }
 }

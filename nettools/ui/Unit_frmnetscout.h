@@ -22,7 +22,9 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+namespace nettools::dm {
 class TDM_SearchScale;
+} // namespace nettools::dm
 class TFrmBurnway;
 class TFrmFarpanel;
 class TProbeScan;
@@ -32,7 +34,7 @@ class TFrmNetscout : public QDialog
     Q_OBJECT
 
 public:
-    explicit TFrmNetscout(TDM_SearchScale &dm, QWidget *parent = nullptr);
+    explicit TFrmNetscout(nettools::dm::TDM_SearchScale &dm, QWidget *parent = nullptr);
     ~TFrmNetscout() override;
 
     // Shows the tick and add buttons and lets "加入秤列表" write into db; reopen is called
@@ -113,7 +115,7 @@ private:
     void ListLocalAddresses();
     // The scan box's list: LocalAddresses, the registry's networks and the usual ones.
     void FillScanChoices(const QStringList &registered);
-    void ReportProbeResult(const probe::ProbeResult &result);
+    void ReportProbeResult(const nettools::probe::ProbeResult &result);
     void PaintChecks();
     void AddLog(const QString &line);
     void BuildSmartMenu(bool mainProgram);
@@ -123,7 +125,7 @@ private:
     bool WriteAndStart(const QString &path, const QStringList &lines, bool hidden,
                        const QString &failure, const QStringList &args = {});
 
-    TDM_SearchScale &m_dm;
+    nettools::dm::TDM_SearchScale &m_dm;
     TProbeScan *m_scan;
     QSqlDatabase m_registry;
     std::function<void()> m_reopen;

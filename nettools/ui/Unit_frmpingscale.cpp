@@ -23,7 +23,7 @@ constexpr int kSlots = 257;
 std::function<bool()> &icmpCheck()
 {
     static std::function<bool()> check = [] {
-        return transfer::IcmpTransport::openDefault() != nullptr;
+        return transfer::net::IcmpTransport::openDefault() != nullptr;
     };
     return check;
 }
@@ -189,7 +189,7 @@ TFrmPingScale::~TFrmPingScale()
 void TFrmPingScale::SetIcmpCheck(std::function<bool()> check)
 {
     icmpCheck() = check ? std::move(check)
-                        : [] { return transfer::IcmpTransport::openDefault() != nullptr; };
+                        : [] { return transfer::net::IcmpTransport::openDefault() != nullptr; };
 }
 
 int TFrmPingScale::RunningChecks() const

@@ -46,7 +46,7 @@ qint64 steadyMs()
 
 } // namespace
 
-TFrmPrintPreview::TFrmPrintPreview(TDM_SearchScale &dm, QWidget *parent)
+TFrmPrintPreview::TFrmPrintPreview(nettools::dm::TDM_SearchScale &dm, QWidget *parent)
     : QDialog(parent),
       Now(steadyMs),
       m_dm(dm),
@@ -232,7 +232,7 @@ void TFrmPrintPreview::ReceiverLoop(quint16 port, QString remoteIp)
         return;
     }
     const QHostAddress scale(remoteIp);
-    auto assembler = std::make_unique<preview::PreviewAssembler>();
+    auto assembler = std::make_unique<nettools::remote::PreviewAssembler>();
     std::vector<std::uint8_t> reply;
     while (!m_stopReceiver) {
         m_dm.PreviewBusy = true;
@@ -241,7 +241,7 @@ void TFrmPrintPreview::ReceiverLoop(quint16 port, QString remoteIp)
         while (socket.hasPendingDatagrams() && !m_stopReceiver) {
             const qint64 size = socket.pendingDatagramSize();
             const QNetworkDatagram d =
-                    socket.receiveDatagram(static_cast<qint64>(preview::kDatagramMax) + 1);
+                    socket.receiveDatagram(static_cast<qint64>(nettools::remote::kDatagramMax) + 1);
             if (size < 0 || !d.isValid()) {
                 PostLog(QStringLiteral("recv data err: ") + QString::number(int(socket.error())));
                 continue;
@@ -255,14 +255,15 @@ void TFrmPrintPreview::ReceiverLoop(quint16 port, QString remoteIp)
             reply.clear();
             const QByteArray bytes = d.data();
             const auto *p = reinterpret_cast<const std::uint8_t *>(bytes.constData());
-            const preview::Outcome o = size > static_cast<qint64>(preview::kDatagramMax)
-                    ? preview::Outcome::Dropped
+            const nettools::remote::Outcome o =
+                    size > static_cast<qint64>(nettools::remote::kDatagramMax)
+                    ? nettools::remote::Outcome::Dropped
                     : assembler->Handle({ p, static_cast<std::size_t>(bytes.size()) }, reply);
-            if (o == preview::Outcome::BadCrc)
+            if (o == nettools::remote::Outcome::BadCrc)
                 PostLog(QStringLiteral("Crc error, skip!"));
-            else if (o == preview::Outcome::Dropped)
+            else if (o == nettools::remote::Outcome::Dropped)
                 PostLog(QStringLiteral("Frame too long or past the image buffer, skip!"));
-            else if (o == preview::Outcome::Finished)
+            else if (o == nettools::remote::Outcome::Finished)
                 QMetaObject::invokeMethod(
                         this, [this, image = assembler->Finished()] { DrawImage(image); },
                         Qt::QueuedConnection);
@@ -284,7 +285,7 @@ void TFrmPrintPreview::ClearPicture()
     imgPrintView->setPixmap(QPixmap::fromImage(m_picture));
 }
 
-void TFrmPrintPreview::DrawImage(const preview::Image &image)
+void TFrmPrintPreview::DrawImage(const nettools::remote::Image &image)
 {
     lblPaper->setText(image.paperKind == 0 ? QStringLiteral("标签") : QStringLiteral("收据"));
     lblDir->setText(image.direction == 1 ? QStringLiteral("正向") : QStringLiteral("反向"));
@@ -294,8 +295,8 @@ void TFrmPrintPreview::DrawImage(const preview::Image &image)
         RowPos = 0;
         m_picture.fill(Qt::white);
     }
-    const int rows = static_cast<int>(image.raster.size() / preview::kBytesPerRow);
-    const int rowBytes = std::min<int>(image.rowBytes, int(preview::kBytesPerRow));
+    const int rows = static_cast<int>(image.raster.size() / nettools::remote::kBytesPerRow);
+    const int rowBytes = std::min<int>(image.rowBytes, int(nettools::remote::kBytesPerRow));
     const int h = receipt ? kHeight / 8 : rows / 8;
     lblWidth->setText(QStringLiteral("宽高") + QString::number(image.rowBytes) + u'x'
                       + QString::number(h));
@@ -303,7 +304,8 @@ void TFrmPrintPreview::DrawImage(const preview::Image &image)
     const QRgb white = qRgb(255, 255, 255);
     for (int i = 0; i < rows && RowPos + i < kHeight; ++i) {
         auto *line = reinterpret_cast<QRgb *>(m_picture.scanLine(RowPos + i));
-        const std::uint8_t *src = image.raster.data() + std::size_t(i) * preview::kBytesPerRow;
+        const std::uint8_t *src =
+                image.raster.data() + std::size_t(i) * nettools::remote::kBytesPerRow;
         for (int j = 0; j < rowBytes; ++j)
             for (int k = 0; k < 8; ++k)
                 line[j * 8 + k] = (src[j] >> (7 - k)) & 1 ? black : white;

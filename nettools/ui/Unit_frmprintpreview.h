@@ -21,14 +21,16 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QTimer;
+namespace nettools::dm {
 class TDM_SearchScale;
+} // namespace nettools::dm
 
 class TFrmPrintPreview : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TFrmPrintPreview(TDM_SearchScale &dm, QWidget *parent = nullptr);
+    explicit TFrmPrintPreview(nettools::dm::TDM_SearchScale &dm, QWidget *parent = nullptr);
     ~TFrmPrintPreview() override;
 
     QLineEdit *edtPort;
@@ -49,7 +51,7 @@ public:
     // Stops the receiver and waits for it (the remote-control window, closing, stop).
     void StopReceiving();
     // Draws one finished image (runs on the window's thread).
-    void DrawImage(const preview::Image &image);
+    void DrawImage(const nettools::remote::Image &image);
     // Clears the picture; the next receipt starts at the top.
     void ClearPicture();
 
@@ -72,7 +74,7 @@ private:
     void TakeLog();
     void ReceiverEnded();
 
-    TDM_SearchScale &m_dm;
+    nettools::dm::TDM_SearchScale &m_dm;
     QImage m_picture;
     qint64 m_lastDraw = 0;
     std::atomic<bool> m_stopReceiver{ false };

@@ -6,9 +6,9 @@
 #include "products/convert/PluTextFields.h"
 #include "products/convert/ScaleDecimalText.h"
 
-namespace products {
+namespace products::convert {
 
-using namespace importsln;
+using namespace import::solution;
 
 namespace {
 
@@ -68,14 +68,14 @@ struct Pass
         }
         if (!any)
             return;
-        plu::appendEtLine(et.buffer(), r.text[plunr], texts);
+        exchange::appendEtLine(et.buffer(), r.text[plunr], texts);
         et.flushIfFull();
         ++result.etLines;
     }
 
     void writePlu(const Row &r)
     {
-        using namespace plu;
+        using namespace exchange;
         PluTextFields &line = fields;
         auto textOr = [&](Column c, std::size_t f, std::string_view unmapped) {
             if (r.mapped[f])
@@ -166,8 +166,8 @@ struct Pass
 // The time written for "now", as the standard text writes date-times.
 std::string nowGbk(const ConvertOptions &options)
 {
-    return plu::formatDateTimeText(options.now.isValid() ? options.now
-                                                         : QDateTime::currentDateTime())
+    return exchange::formatDateTimeText(options.now.isValid() ? options.now
+                                                              : QDateTime::currentDateTime())
             .toStdString();
 }
 
@@ -235,4 +235,4 @@ ConvertResult ConvertBySchemeFile(const ImportSolutionFile &solution, const QStr
     }
 }
 
-} // namespace products
+} // namespace products::convert

@@ -11,12 +11,12 @@
 #include "import/solution/ConvertSupport.h"
 #include "import/solution/ImportSolutionFile.h"
 
-namespace products {
+namespace products::convert {
 
-importsln::ConvertResult ConvertBySchemeFile(const importsln::ImportSolutionFile &solution,
-                                             const QString &source, const QString &pluOutput,
-                                             const QString &etOutput,
-                                             const importsln::ConvertOptions &options,
-                                             const importsln::LogSink &log);
+import::solution::ConvertResult
+ConvertBySchemeFile(const import::solution::ImportSolutionFile &solution, const QString &source,
+                    const QString &pluOutput, const QString &etOutput,
+                    const import::solution::ConvertOptions &options,
+                    const import::solution::LogSink &log);
 
-} // namespace products
+} // namespace products::convert

@@ -8,9 +8,9 @@
 
 #include <optional>
 
-namespace products {
+namespace products::convert {
 
-using namespace importsln;
+using namespace import::solution;
 
 long long readClampedInt(std::string_view f, long long max)
 {
@@ -85,7 +85,7 @@ struct Product
 
 void appendProduct(std::string &out, const Product &p, const Days &d)
 {
-    using namespace plu;
+    using namespace exchange;
     thread_local PluTextFields line;
     // As written; a comma or a lone CR that the number test lets through (it reads only the
     // leading number) is escaped, so the line keeps its fields.
@@ -369,8 +369,8 @@ ConvertResult ConvertTop2000File(const QString &source, const QString &pluOutput
                        appendProduct(plu.buffer(), p, days);
                        ++r.pluLines;
                        if (et && (!text1.empty() || !text2.empty())) {
-                           plu::appendEtLine(et->buffer(), pluNr,
-                                             { text1, text2, {}, {}, {}, {}, {}, {} });
+                           exchange::appendEtLine(et->buffer(), pluNr,
+                                                  { text1, text2, {}, {}, {}, {}, {}, {} });
                            ++r.etLines;
                        }
                    });
@@ -410,4 +410,4 @@ ConvertResult ConvertDigiwinFile(const QString &source, const QString &pluOutput
                    });
 }
 
-} // namespace products
+} // namespace products::convert

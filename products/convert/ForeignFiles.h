@@ -14,26 +14,26 @@
 
 #include "import/solution/ConvertSupport.h"
 
-namespace products {
+namespace products::convert {
 
-importsln::ConvertResult ConvertSpct14File(const QString &source, const QString &pluOutput,
-                                           const importsln::ConvertOptions &options,
-                                           const importsln::LogSink &log);
-importsln::ConvertResult ConvertTransfer14File(const QString &source, const QString &pluOutput,
-                                               const QString &etOutput,
-                                               const importsln::ConvertOptions &options,
-                                               const importsln::LogSink &log);
-importsln::ConvertResult ConvertTop2000File(const QString &source, const QString &pluOutput,
-                                            const QString &etOutput,
-                                            const importsln::ConvertOptions &options,
-                                            const importsln::LogSink &log);
-importsln::ConvertResult ConvertDigiwinFile(const QString &source, const QString &pluOutput,
-                                            const QString &etOutput,
-                                            const importsln::ConvertOptions &options,
-                                            const importsln::LogSink &log);
+import::solution::ConvertResult ConvertSpct14File(const QString &source, const QString &pluOutput,
+                                                  const import::solution::ConvertOptions &options,
+                                                  const import::solution::LogSink &log);
+import::solution::ConvertResult
+ConvertTransfer14File(const QString &source, const QString &pluOutput, const QString &etOutput,
+                      const import::solution::ConvertOptions &options,
+                      const import::solution::LogSink &log);
+import::solution::ConvertResult ConvertTop2000File(const QString &source, const QString &pluOutput,
+                                                   const QString &etOutput,
+                                                   const import::solution::ConvertOptions &options,
+                                                   const import::solution::LogSink &log);
+import::solution::ConvertResult ConvertDigiwinFile(const QString &source, const QString &pluOutput,
+                                                   const QString &etOutput,
+                                                   const import::solution::ConvertOptions &options,
+                                                   const import::solution::LogSink &log);
 
 // The integer reading of these files: leading blanks skipped, an optional sign and the digits
 // after it; no digit gives 0; the value is then held within [0, max] (also when it overflows).
 long long readClampedInt(std::string_view field, long long max);
 
-} // namespace products
+} // namespace products::convert

@@ -3,7 +3,7 @@
 #include "core/exchange/PluText.h"
 #include "import/solution/ConvertSupport.h"
 
-namespace products {
+namespace products::convert {
 
 namespace {
 
@@ -23,19 +23,19 @@ void PluTextFields::clear()
         f.clear();
 }
 
-void PluTextFields::date(plu::Column c, const QDateTime &d)
+void PluTextFields::date(exchange::Column c, const QDateTime &d)
 {
-    field(c) = plu::formatDateTimeText(d).toStdString();
+    field(c) = exchange::formatDateTimeText(d).toStdString();
 }
 
-void PluTextFields::text(plu::Column c, std::string_view gbk, bool apostrophes)
+void PluTextFields::text(exchange::Column c, std::string_view gbk, bool apostrophes)
 {
     std::string &f = field(c);
     f.clear();
     appendEscapedField(f, gbk, apostrophes);
 }
 
-void PluTextFields::name(plu::Column c, std::string_view gbk, bool apostrophes)
+void PluTextFields::name(exchange::Column c, std::string_view gbk, bool apostrophes)
 {
     std::string &f = field(c);
     f.clear();
@@ -72,7 +72,7 @@ void appendEscapedField(std::string &out, std::string_view gbk, bool apostrophes
         if (to == std::string_view::npos)
             to = gbk.size();
         const std::string_view run = gbk.substr(from, to - from);
-        out += importsln::toGbk(plu::escapeField(
+        out += import::solution::toGbk(exchange::escapeField(
                 QString::fromLatin1(run.data(), static_cast<qsizetype>(run.size())), true,
                 apostrophes));
         p = to;
@@ -113,4 +113,4 @@ bool gbkContains(std::string_view haystack, std::string_view needle)
     return false;
 }
 
-} // namespace products
+} // namespace products::convert

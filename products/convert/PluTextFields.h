@@ -3,7 +3,7 @@
 // order, field counts, escapes, date-time text). A converter keeps several fields exactly as its
 // source wrote them ("00012" as a PLU number, a solution file's column text in a number field,
 // prices with two decimals), which a PluRecord cannot hold; so it sets field texts (GBK bytes) by
-// column and this joins them into a line. Texts are escaped by plu::escapeField, so a comma or a
+// column and this joins them into a line. Texts are escaped by exchange::escapeField, so a comma or a
 // line break inside a value never adds a field or a line.
 
 #include "core/exchange/PluText.h"
@@ -15,21 +15,21 @@
 #include <string>
 #include <string_view>
 
-namespace products {
+namespace products::convert {
 
 class PluTextFields
 {
 public:
-    // The fields of a line are the columns of pluinfo in plu::Column order, without the data
+    // The fields of a line are the columns of pluinfo in exchange::Column order, without the data
     // file number, the second name moved to the end.
-    static constexpr int Fields = plu::StandardFieldCount;
-    static_assert(Fields == plu::ColumnCount - 1);
+    static constexpr int Fields = exchange::StandardFieldCount;
+    static_assert(Fields == exchange::ColumnCount - 1);
     // Index (from 0) of a column's field in a line.
-    static constexpr std::size_t fieldIndex(plu::Column c)
+    static constexpr std::size_t fieldIndex(exchange::Column c)
     {
-        return c < plu::ColName2     ? std::size_t(c) - 1
-                : c == plu::ColName2 ? std::size_t(Fields) - 1
-                                     : std::size_t(c) - 2;
+        return c < exchange::ColName2     ? std::size_t(c) - 1
+                : c == exchange::ColName2 ? std::size_t(Fields) - 1
+                                          : std::size_t(c) - 2;
     }
 
     PluTextFields() { clear(); }
@@ -37,26 +37,26 @@ public:
     void clear();
 
     // A value as it is (numbers and codes the converter made itself, its own price texts).
-    void raw(plu::Column c, std::string_view v) { field(c).assign(v); }
-    void number(plu::Column c, long long v) { field(c) = std::to_string(v); }
+    void raw(exchange::Column c, std::string_view v) { field(c).assign(v); }
+    void number(exchange::Column c, long long v) { field(c) = std::to_string(v); }
     // A date-time as the standard text writes it.
-    void date(plu::Column c, const QDateTime &d);
+    void date(exchange::Column c, const QDateTime &d);
     // A text taken from the source, escaped as the standard text escapes text fields; with
     // `apostrophes`, an apostrophe becomes "’" as well.
-    void text(plu::Column c, std::string_view gbk, bool apostrophes = false);
+    void text(exchange::Column c, std::string_view gbk, bool apostrophes = false);
     // A name: a comma becomes the full-width comma "，", then escaped as a text.
-    void name(plu::Column c, std::string_view gbk, bool apostrophes);
+    void name(exchange::Column c, std::string_view gbk, bool apostrophes);
 
-    // Appends fields 1 to `count` joined by commas, and CR LF: plu::StandardFieldCount, or
-    // plu::ShortFieldCount for the lines of the foreign-file converters (no second name).
-    void appendLine(std::string &out, int count = plu::StandardFieldCount) const;
+    // Appends fields 1 to `count` joined by commas, and CR LF: exchange::StandardFieldCount, or
+    // exchange::ShortFieldCount for the lines of the foreign-file converters (no second name).
+    void appendLine(std::string &out, int count = exchange::StandardFieldCount) const;
 
 private:
-    std::string &field(plu::Column c) { return m_fields[fieldIndex(c)]; }
+    std::string &field(exchange::Column c) { return m_fields[fieldIndex(c)]; }
     std::array<std::string, Fields> m_fields;
 };
 
-// Appends `gbk` escaped by plu::escapeField (commas escaped; apostrophes swapped when asked).
+// Appends `gbk` escaped by exchange::escapeField (commas escaped; apostrophes swapped when asked).
 void appendEscapedField(std::string &out, std::string_view gbk, bool apostrophes);
 // Appends a name as PluTextFields::name writes it.
 void appendName(std::string &out, std::string_view gbk, bool apostrophes);
@@ -65,4 +65,4 @@ void appendName(std::string &out, std::string_view gbk, bool apostrophes);
 // needle or haystack never matches.
 bool gbkContains(std::string_view haystack, std::string_view needle);
 
-} // namespace products
+} // namespace products::convert

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace products {
+namespace products::convert {
 
 void appendScaledDecimal(std::string &out, std::string_view text, int code)
 {
@@ -35,13 +35,13 @@ void appendScaledDecimal(std::string &out, std::string_view text, int code)
     out += static_cast<char>('0' + cents % 10);
 }
 
-} // namespace products
+} // namespace products::convert
 
 QString ScaleDecimalText(const QString &text, int code)
 {
     std::string out;
     const QByteArray b = text.toLatin1();
-    products::appendScaledDecimal(
+    products::convert::appendScaledDecimal(
             out, std::string_view(b.constData(), static_cast<std::size_t>(b.size())), code);
     return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
 }

@@ -13,7 +13,7 @@
 
 QString ScaleDecimalText(const QString &text, int code);
 
-namespace products {
+namespace products::convert {
 // The same on GBK bytes, appended to out.
 void appendScaledDecimal(std::string &out, std::string_view text, int code);
-} // namespace products
+} // namespace products::convert

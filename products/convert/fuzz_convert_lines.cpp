@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace importsln;
+using namespace import::solution;
 
 const QString &workDir()
 {
@@ -80,11 +80,11 @@ void checkLines(const QByteArray &text, int fields, bool parse)
         const QByteArray body = line.chopped(1);
         const std::string_view v(body.constData(), std::size_t(body.size()));
         const QString decoded = fromGbk(v);
-        if (plu::gbkByteLength(decoded) + 2 > plu::MaxLineBytes)
+        if (exchange::gbkByteLength(decoded) + 2 > exchange::MaxLineBytes)
             continue;
         PluRecord r;
-        const auto e = plu::parseStandardLine(decoded, r, QDate(2024, 5, 1));
-        if (e || r.PluNr < 1 || r.PluNr > plu::MaxPluNr)
+        const auto e = exchange::parseStandardLine(decoded, r, QDate(2024, 5, 1));
+        if (e || r.PluNr < 1 || r.PluNr > exchange::MaxPluNr)
             std::abort();
     }
 }
@@ -121,19 +121,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ConvertResult r;
     switch (mode) {
     case 0:
-        r = products::ConvertBySchemeFile(solution, src, plu, et, o, {});
+        r = products::convert::ConvertBySchemeFile(solution, src, plu, et, o, {});
         break;
     case 1:
-        r = products::ConvertSpct14File(src, plu, o, {});
+        r = products::convert::ConvertSpct14File(src, plu, o, {});
         break;
     case 2:
-        r = products::ConvertTransfer14File(src, plu, et, o, {});
+        r = products::convert::ConvertTransfer14File(src, plu, et, o, {});
         break;
     case 3:
-        r = products::ConvertTop2000File(src, plu, et, o, {});
+        r = products::convert::ConvertTop2000File(src, plu, et, o, {});
         break;
     default:
-        r = products::ConvertDigiwinFile(src, plu, et, o, {});
+        r = products::convert::ConvertDigiwinFile(src, plu, et, o, {});
         break;
     }
     const QByteArray pluText = readAll(plu);
@@ -142,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         || r.etWritten != QFile::exists(et))
         std::abort();
     // Solution lines keep numbers as their source wrote them, which the reader may refuse.
-    checkLines(pluText, mode == 0 ? plu::StandardFieldCount : plu::ShortFieldCount, mode != 0);
+    checkLines(pluText, mode == 0 ? exchange::StandardFieldCount : exchange::ShortFieldCount,
+               mode != 0);
     checkLines(etText, 2, false);
     return 0;
 }

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace plu {
+namespace products::data {
 
 namespace {
 
@@ -18,7 +18,7 @@ QString columnList(int first, int last)
     for (int c = first; c <= last; ++c) {
         if (c > first)
             s += QLatin1String(", ");
-        s += QLatin1String(ColumnNames[std::size_t(c)]);
+        s += QLatin1String(exchange::ColumnNames[std::size_t(c)]);
     }
     return s;
 }
@@ -40,18 +40,19 @@ QString updateByKeySql(int firstColumn, int lastColumn)
     for (int c = firstColumn; c <= lastColumn; ++c) {
         if (c > firstColumn)
             set += QLatin1String(", ");
-        set += QLatin1String(ColumnNames[std::size_t(c)]) + QLatin1String(" = ?");
+        set += QLatin1String(exchange::ColumnNames[std::size_t(c)]) + QLatin1String(" = ?");
     }
     return QStringLiteral("update pluinfo set %1 where filenr = ? and plunr = ?").arg(set);
 }
 
 QString selectFileSql(bool datesAsText)
 {
-    QString cols = columnList(0, ColumnCount - 1);
+    QString cols = columnList(0, exchange::ColumnCount - 1);
     if (datesAsText) {
-        for (int c : { ColPrintPacketDate, ColPrintSellByDate, ColPrintUseByDate,
-                       ColSpecialPriceStartdate, ColSpecialPriceenddate }) {
-            const QString name = QLatin1String(ColumnNames[std::size_t(c)]);
+        for (int c : { exchange::ColPrintPacketDate, exchange::ColPrintSellByDate,
+                       exchange::ColPrintUseByDate, exchange::ColSpecialPriceStartdate,
+                       exchange::ColSpecialPriceenddate }) {
+            const QString name = QLatin1String(exchange::ColumnNames[std::size_t(c)]);
             cols.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(name)),
                          QStringLiteral("to_char(%1, 'YYYY-MM-DD HH24:MI:SS') as %1").arg(name));
         }
@@ -66,9 +67,10 @@ void bindColumns(QSqlQuery &q, const PluRecord &r, int first, int last)
         q.addBindValue(r.columnValue(c));
 }
 
-} // namespace plu
+} // namespace products::data
 
-using namespace plu;
+using namespace exchange;
+using namespace products::data;
 
 namespace {
 
@@ -86,7 +88,7 @@ PluRecord recordFrom(Get v)
             return QDateTime();
         // Selected as text by bulk readers: far cheaper than the driver's local date-times.
         if (x.typeId() == QMetaType::QString)
-            return plu::parseDateTimeText(x.toString()).value_or(QDateTime());
+            return exchange::parseDateTimeText(x.toString()).value_or(QDateTime());
         return x.toDateTime();
     };
     r.FileNr = v(ColFileNr).toLongLong();
@@ -153,7 +155,7 @@ PluRecord PluRecord::fromSelectRow(const QSqlQuery &q)
     return recordFrom([&q](int c) { return q.value(c); });
 }
 
-namespace plu {
+namespace products::data {
 
 namespace {
 
@@ -183,43 +185,46 @@ QList<RuleViolation> checkRecord(const PluRecord &r)
             out.append({ column, QString(), QStringLiteral("超过%1个字符").arg(max) });
     };
 
-    range(ColPluNr, "商品编号", r.PluNr, 1, MaxPluNr);
+    range(exchange::ColPluNr, "商品编号", r.PluNr, 1, exchange::MaxPluNr);
     if (r.EAN.size() > MaxEanDigits
         || std::any_of(r.EAN.cbegin(), r.EAN.cend(), [](QChar c) { return !c.isDigit(); }))
-        out.append({ ColEAN, QString(), QStringLiteral("货号最多13位数字") });
+        out.append({ exchange::ColEAN, QString(), QStringLiteral("货号最多13位数字") });
     if (r.Name1.trimmed().isEmpty())
-        out.append({ ColName1, QStringLiteral("商品名称"), TextComplaint });
-    length(ColName1, r.Name1, MaxName1Length);
-    length(ColName2, r.Name2, MaxName2Length);
-    item(ColPluType, "商品类型", r.PluType, 2);
-    price(ColUnitPrice1, "单价", r.UnitPrice1);
+        out.append({ exchange::ColName1, QStringLiteral("商品名称"), TextComplaint });
+    length(exchange::ColName1, r.Name1, MaxName1Length);
+    length(exchange::ColName2, r.Name2, MaxName2Length);
+    item(exchange::ColPluType, "商品类型", r.PluType, 2);
+    price(exchange::ColUnitPrice1, "单价", r.UnitPrice1);
     if (r.PluType == 0)
-        item(ColWeightUnitFlag, "计重商品计价单位", r.WeightUnitFlag, 4);
-    price(ColUnitPrice2, "第二单价", r.UnitPrice2);
-    range(ColFixWeight, "固定重量", r.FixWeight, 0, MaxFixWeight);
-    range(ColBarcodeNr, "条码号", r.BarcodeNr, 0, MaxReference);
-    range(ColTareNr, "皮重号", r.TareNr, 0, MaxReference);
-    length(ColCountUnit, r.CountUnit, MaxCountUnitLength);
-    range(ColExtractTextNr, "附加信息号", r.ExtractTextNr, 0, MaxReference);
-    range(ColNFNr, "成份编号", r.NFNr, 0, MaxReference);
-    range(ColDepartmentNr, "部门号", r.DepartmentNr, 0, MaxReference);
-    range(ColGroupNr, "组号", r.GroupNr, 0, MaxReference);
-    range(ColLabelNr1, "第一标签号", r.LabelNr1, 0, MaxReference);
-    range(ColLabelNr2, "第二标签号", r.LabelNr2, 0, MaxReference);
-    range(ColLabelNr3, "第三标签号", r.LabelNr3, 0, MaxReference);
-    range(ColGraphic1, "第一图片号", r.Graphic1, 0, MaxReference);
-    range(ColGraphic2, "第二图片号", r.Graphic2, 0, MaxReference);
-    range(ColGraphic3, "第三图片号", r.Graphic3, 0, MaxReference);
-    item(ColPrintPacketDateFlag, "包装日期打印", r.PrintPacketDateFlag, 2);
-    item(ColPrintPacketDateType, "包装日期类型", r.PrintPacketDateType, 2);
-    range(ColPrintPacketDateOffset, "包装日期偏移天数", r.PrintPacketDateOffset, -MaxDays, MaxDays);
-    item(ColPrintSellByDateFlag, "保质日期打印", r.PrintSellByDateFlag, 2);
-    item(ColPrintSellByDateType, "保质日期类型", r.PrintSellByDateType, 2);
-    range(ColPrintSellByDateOffset, "保质日期偏移天数", r.PrintSellByDateOffset, 0, MaxDays);
-    item(ColPrintUseByDateFlag, "推荐日期打印", r.PrintUseByDateFlag, 2);
-    item(ColPrintUseByDateType, "推荐日期类型", r.PrintUseByDateType, 2);
-    range(ColPrintUseByDateOffset, "推荐日期偏移天数", r.PrintUseByDateOffset, 0, MaxDays);
-    price(ColSpecialPrice, "特价", r.SpecialPrice);
+        item(exchange::ColWeightUnitFlag, "计重商品计价单位", r.WeightUnitFlag, 4);
+    price(exchange::ColUnitPrice2, "第二单价", r.UnitPrice2);
+    range(exchange::ColFixWeight, "固定重量", r.FixWeight, 0, MaxFixWeight);
+    range(exchange::ColBarcodeNr, "条码号", r.BarcodeNr, 0, MaxReference);
+    range(exchange::ColTareNr, "皮重号", r.TareNr, 0, MaxReference);
+    length(exchange::ColCountUnit, r.CountUnit, MaxCountUnitLength);
+    range(exchange::ColExtractTextNr, "附加信息号", r.ExtractTextNr, 0, MaxReference);
+    range(exchange::ColNFNr, "成份编号", r.NFNr, 0, MaxReference);
+    range(exchange::ColDepartmentNr, "部门号", r.DepartmentNr, 0, MaxReference);
+    range(exchange::ColGroupNr, "组号", r.GroupNr, 0, MaxReference);
+    range(exchange::ColLabelNr1, "第一标签号", r.LabelNr1, 0, MaxReference);
+    range(exchange::ColLabelNr2, "第二标签号", r.LabelNr2, 0, MaxReference);
+    range(exchange::ColLabelNr3, "第三标签号", r.LabelNr3, 0, MaxReference);
+    range(exchange::ColGraphic1, "第一图片号", r.Graphic1, 0, MaxReference);
+    range(exchange::ColGraphic2, "第二图片号", r.Graphic2, 0, MaxReference);
+    range(exchange::ColGraphic3, "第三图片号", r.Graphic3, 0, MaxReference);
+    item(exchange::ColPrintPacketDateFlag, "包装日期打印", r.PrintPacketDateFlag, 2);
+    item(exchange::ColPrintPacketDateType, "包装日期类型", r.PrintPacketDateType, 2);
+    range(exchange::ColPrintPacketDateOffset, "包装日期偏移天数", r.PrintPacketDateOffset, -MaxDays,
+          MaxDays);
+    item(exchange::ColPrintSellByDateFlag, "保质日期打印", r.PrintSellByDateFlag, 2);
+    item(exchange::ColPrintSellByDateType, "保质日期类型", r.PrintSellByDateType, 2);
+    range(exchange::ColPrintSellByDateOffset, "保质日期偏移天数", r.PrintSellByDateOffset, 0,
+          MaxDays);
+    item(exchange::ColPrintUseByDateFlag, "推荐日期打印", r.PrintUseByDateFlag, 2);
+    item(exchange::ColPrintUseByDateType, "推荐日期类型", r.PrintUseByDateType, 2);
+    range(exchange::ColPrintUseByDateOffset, "推荐日期偏移天数", r.PrintUseByDateOffset, 0,
+          MaxDays);
+    price(exchange::ColSpecialPrice, "特价", r.SpecialPrice);
     return out;
 }
 
@@ -306,4 +311,4 @@ QStringList weightUnitItems()
              QStringLiteral("元/500克") };
 }
 
-} // namespace plu
+} // namespace products::data

@@ -12,11 +12,11 @@
 
 class QSqlQuery;
 
-namespace plu {
+namespace products::data {
 
 // Statements on pluinfo, with positional placeholders in column order.
 // Insert of columns 1 to `columns` (42 for the entry dialog, 43 for the import).
-QString insertSql(int columns = ColumnCount);
+QString insertSql(int columns = exchange::ColumnCount);
 // Update of the columns from `firstColumn` to `lastColumn` (inclusive) of the row keyed by
 // file number and PLU number; the key values are bound last (file number, then PLU number).
 QString updateByKeySql(int firstColumn, int lastColumn);
@@ -74,4 +74,4 @@ QStringList packetDateTypeItems();
 QStringList dayDateTypeItems();
 QStringList weightUnitItems();
 
-} // namespace plu
+} // namespace products::data

@@ -30,7 +30,8 @@
 #include <thread>
 #include <vector>
 
-using namespace plu;
+using namespace exchange;
+using namespace products::data;
 
 namespace {
 

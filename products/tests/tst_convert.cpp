@@ -14,9 +14,9 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
-using namespace importsln;
+using namespace import::solution;
 using namespace testbytes;
-using namespace products;
+using namespace products::convert;
 
 namespace {
 
@@ -154,8 +154,8 @@ private slots:
         const ConvertResult r =
                 ConvertSpct14File(src, QStringLiteral("/dev/full"), options(), log());
         QVERIFY(!r.ran);
-        QCOMPARE(r.error, importsln::msgs::workFileFailed());
-        QVERIFY(m_log.contains(importsln::msgs::workFileFailed()));
+        QCOMPARE(r.error, import::solution::msgs::workFileFailed());
+        QVERIFY(m_log.contains(import::solution::msgs::workFileFailed()));
         // The same lines to a real file convert.
         QVERIFY(ConvertSpct14File(src, m_plu, options(), log()).ran);
     }
@@ -360,8 +360,8 @@ private slots:
         QByteArray out = readFile(m_plu);
         QVERIFY(out.endsWith("\r\n"));
         PluRecord r;
-        std::optional<plu::LineError> e =
-                plu::parseStandardLine(fromGbk(sv(out.chopped(2))), r, QDate(2024, 5, 1));
+        std::optional<exchange::LineError> e =
+                exchange::parseStandardLine(fromGbk(sv(out.chopped(2))), r, QDate(2024, 5, 1));
         QVERIFY2(!e, e ? qPrintable(e->text()) : "");
         QCOMPARE(r.PluNr, 42);
         QCOMPARE(r.Name1, QString::fromUtf8("牛奶，全脂"));
@@ -377,7 +377,7 @@ private slots:
         writeFile(src, gbk("0012,苹果,6'9,150,12.341,1200,20000,70000,5,1200,pe,x/fy,0,77\r\n"));
         QCOMPARE(ConvertSpct14File(src, m_plu, options(), log()).pluLines, 1);
         out = readFile(m_plu);
-        e = plu::parseStandardLine(fromGbk(sv(out.chopped(2))), r, QDate(2024, 5, 1));
+        e = exchange::parseStandardLine(fromGbk(sv(out.chopped(2))), r, QDate(2024, 5, 1));
         QVERIFY2(!e, e ? qPrintable(e->text()) : "");
         QCOMPARE(r.PluNr, 12);
         QCOMPARE(r.EAN, QString::fromUtf8("6’9"));

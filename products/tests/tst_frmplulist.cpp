@@ -73,7 +73,7 @@ private slots:
                              "(%1, 1, '旧一'), (%1, 2, '旧二')")
                              .arg(File));
         m_sim.scale.clearTables();
-        m_sim.scale.setFault(simscale::Fault::None);
+        m_sim.scale.setFault(transfer::sim::Fault::None);
         m_filters.clear();
         m_chosenFile.clear();
     }
@@ -262,10 +262,11 @@ private slots:
         QDir(m_fx.dir.filePath("tmp")).removeRecursively();
         m_chosenFile = m_fx.dir.filePath(fileName);
         writeFile(m_chosenFile, content);
-        QVERIFY(importsln::writeSolutionFile(
+        QVERIFY(import::solution::writeSolutionFile(
                 m_fx.dir.path(), "方案一",
-                delimitedSolution({ importsln::plunr, importsln::name1, importsln::unitprice1 })));
-        QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一" }));
+                delimitedSolution({ import::solution::plunr, import::solution::name1,
+                                    import::solution::unitprice1 })));
+        QVERIFY(import::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
 
         TFrmPluList frame(*DM);
         frame.grid->selectRow(1);
@@ -320,10 +321,11 @@ private slots:
         QCOMPARE(rec.texts, QStringList({ "提示|是否清空当前文件中所有商品信息？|36" }));
 
         // A chosen solution whose file is gone cannot be loaded.
-        QVERIFY(importsln::writeSolutionFile(
+        QVERIFY(import::solution::writeSolutionFile(
                 m_fx.dir.path(), "方案二",
-                delimitedSolution({ importsln::plunr, importsln::name1, importsln::unitprice1 })));
-        QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案二" }));
+                delimitedSolution({ import::solution::plunr, import::solution::name1,
+                                    import::solution::unitprice1 })));
+        QVERIFY(import::solution::saveSolutionList(m_fx.dir.path(), { "方案二" }));
         m_chosenFile = m_fx.dir.filePath("p.csv");
         writeFile(m_chosenFile, "7,x,1\r\n");
         onModal([this](QDialog *chooser) {
@@ -363,7 +365,7 @@ private slots:
         TFrmPluList frame(*DM);
         frame.grid->selectRow(1);
         MsgRecorder rec;
-        m_sim.scale.setFault(simscale::Fault::Drop);
+        m_sim.scale.setFault(transfer::sim::Fault::Drop);
         auto chooser = answerChooser({ 1 });
         frame.btnRecv->click();
         QVERIFY(chooser->shown && chooser->singleMode);
@@ -371,7 +373,7 @@ private slots:
         QCOMPARE(rec.texts.last(), QString("提示|回收商品数据失败！|64"));
         QCOMPARE(scalar(m_fx.db, "select count(*) from pluinfo").toInt(), 2); // kept
 
-        m_sim.scale.setFault(simscale::Fault::None);
+        m_sim.scale.setFault(transfer::sim::Fault::None);
         answerChooser({ 1 });
         frame.btnRecv->click();
         QCOMPARE(rec.texts.last(), QString("提示|回收商品数据成功！|64"));

@@ -15,7 +15,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using namespace plu;
+using namespace exchange;
+using namespace products::data;
 
 namespace {
 
@@ -63,7 +64,7 @@ class tst_LinkDb : public QObject
 private:
     QSqlDatabase m_db;
     QTemporaryDir m_dir;
-    simscale::SimScale m_scale;
+    transfer::sim::SimScale m_scale;
 
     QList<PluRecord> rows(qint64 fileNr)
     {
@@ -93,9 +94,9 @@ private slots:
         ini.writeString("5", "IP", "127.0.0.5");
         ini.writeInteger("5", "Port", m_scale.port());
         QVERIFY(ini.save());
-        transfer::TransferSettings s;
+        transfer::link::TransferSettings s;
         s.addressFolder = m_dir.path();
-        transfer::SetTransferSettings(s);
+        transfer::link::SetTransferSettings(s);
 
         QSqlQuery q(m_db);
         QVERIFY(q.prepare(insertSql(ColumnCount)));

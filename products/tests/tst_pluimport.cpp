@@ -14,7 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace plu;
+using namespace exchange;
+using namespace products::data;
 
 Q_DECLARE_METATYPE(PluRecord)
 

@@ -7,7 +7,8 @@
 
 #include <QtTest>
 
-using namespace plu;
+using namespace exchange;
+using namespace products::data;
 
 Q_DECLARE_METATYPE(PluRecord)
 

@@ -52,7 +52,7 @@ struct PluGridColumn
 
 QString price(const QVariant &v)
 {
-    return plu::priceText(v.toDouble());
+    return products::data::priceText(v.toDouble());
 }
 QString dateText(const QVariant &v)
 {
@@ -62,15 +62,15 @@ QString dateText(const QVariant &v)
 // Coded values of several columns as text.
 QString dateFlag(const QVariant &v)
 {
-    return plu::dateFlagText(v.toInt());
+    return products::data::dateFlagText(v.toInt());
 }
 QString dayDateType(const QVariant &v)
 {
-    return plu::dayDateTypeText(v.toInt());
+    return products::data::dayDateTypeText(v.toInt());
 }
 QString permission(const QVariant &v)
 {
-    return plu::permissionText(v.toInt());
+    return products::data::permissionText(v.toInt());
 }
 
 const QList<PluGridColumn> &pluGridColumns()
@@ -81,7 +81,7 @@ const QList<PluGridColumn> &pluGridColumns()
         { "Name1", "品名", true, {} },
         { "Name2", "第二品名", false, {} },
         { "PluType", "商品类型", true,
-          [](const QVariant &v) { return plu::pluTypeText(v.toInt()); } },
+          [](const QVariant &v) { return products::data::pluTypeText(v.toInt()); } },
         { "UnitPrice1", "单价", true, price },
         { "UnitPrice2", "第二单价", false, price },
         { "FixWeight", "固定重量", false, {} },
@@ -97,11 +97,11 @@ const QList<PluGridColumn> &pluGridColumns()
         { "Graphic2", "图片号|2", false, {} },
         { "Graphic3", "图片号|3", false, {} },
         { "WeightUnitFlag", "计重计价单位", false,
-          [](const QVariant &v) { return plu::weightUnitText(v.toInt()); } },
+          [](const QVariant &v) { return products::data::weightUnitText(v.toInt()); } },
         { "CountUnit", "计数商品单位", false, {} },
         { "PrintPacketDateFlag", "包装日期|打印", false, dateFlag },
         { "PrintPacketDateType", "包装日期|类型", false,
-          [](const QVariant &v) { return plu::packetDateTypeText(v.toInt()); } },
+          [](const QVariant &v) { return products::data::packetDateTypeText(v.toInt()); } },
         { "PrintPacketDateOffset", "包装日期|天数", false, {} },
         { "PrintPacketDate", "包装日期|绝对日期", false, dateText },
         { "PrintSellByDateFlag", "保质日期|打印", false, dateFlag },
@@ -118,8 +118,8 @@ const QList<PluGridColumn> &pluGridColumns()
         { "SpecialPrice", "特价|价格", false, price },
         { "ChangeUnitPriceType", "秤内单价末次改价方式", false,
           [](const QVariant &v) {
-              return plu::changeUnitPriceTypeText(v.isNull() ? std::nullopt
-                                                             : std::optional<int>(v.toInt()));
+              return products::data::changeUnitPriceTypeText(
+                      v.isNull() ? std::nullopt : std::optional<int>(v.toInt()));
           } },
         { "ChangePriceFlag", "允许|改价", false, permission },
         { "DiscountFlag", "允许|打折", false, permission },

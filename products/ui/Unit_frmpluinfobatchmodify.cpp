@@ -146,13 +146,14 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TDM &dm, TFrmPluInfo &screen)
     };
 
     text("Name2", "name2", QStringLiteral("第二品名"), 150);
-    choice("PluType", QStringLiteral("商品类型"), plu::pluTypeItems(), 0);
+    choice("PluType", QStringLiteral("商品类型"), products::data::pluTypeItems(), 0);
     price("UnitPrice1", "cboPriceType1", QStringLiteral("单价"), false,
           QStringLiteral("单价修改方式"));
     price("UnitPrice2", "cboPriceType2", QStringLiteral("第二单价"), true,
           QStringLiteral("第二单价修改方式"));
-    choice("WeightUnitFlag", QStringLiteral("计重商品计价单位"), plu::weightUnitItems(), 0);
-    integer("FixWeight", QStringLiteral("固定重量"), 5, 0, plu::MaxFixWeight);
+    choice("WeightUnitFlag", QStringLiteral("计重商品计价单位"), products::data::weightUnitItems(),
+           0);
+    integer("FixWeight", QStringLiteral("固定重量"), 5, 0, products::data::MaxFixWeight);
     integer("BarcodeNr", QStringLiteral("条码号"), 2, 0, 99);
     integer("TareNr", QStringLiteral("皮重号"), 2, 0, 99);
     text("CountUnit", "countunit", QStringLiteral("计数商品单位"), 4);
@@ -166,19 +167,25 @@ TFrmPluInfoBatchModify::TFrmPluInfoBatchModify(TDM &dm, TFrmPluInfo &screen)
     integer("Graphic1", QStringLiteral("第一图片号"), 2, 0, 99);
     integer("Graphic2", QStringLiteral("第二图片号"), 2, 0, 99);
     integer("Graphic3", QStringLiteral("第三图片号"), 2, 0, 99);
-    choice("PrintPacketDateFlag", QStringLiteral("包装日期打印"), plu::dateFlagItems(), 1);
-    choice("PrintPacketDateType", QStringLiteral("包装日期类型"), plu::packetDateTypeItems(), 0);
+    choice("PrintPacketDateFlag", QStringLiteral("包装日期打印"), products::data::dateFlagItems(),
+           1);
+    choice("PrintPacketDateType", QStringLiteral("包装日期类型"),
+           products::data::packetDateTypeItems(), 0);
     integer("PrintPacketDateOffset", QStringLiteral("包装日期偏移天数"), 4, -999, 999)
             ->edit->installEventFilter(this);
     dateTime("PrintPacketDate", "printpacketdate")
             ->enable->setText(QStringLiteral("包装日期绝对日期"));
-    choice("PrintSellByDateFlag", QStringLiteral("保质日期打印"), plu::dateFlagItems(), 1);
-    choice("PrintSellByDateType", QStringLiteral("保质日期类型"), plu::dayDateTypeItems(), 0);
+    choice("PrintSellByDateFlag", QStringLiteral("保质日期打印"), products::data::dateFlagItems(),
+           1);
+    choice("PrintSellByDateType", QStringLiteral("保质日期类型"),
+           products::data::dayDateTypeItems(), 0);
     integer("PrintSellByDateOffset", QStringLiteral("保质日期偏移天数"), 3, 0, 999);
     dateTime("PrintSellByDate", "printsellbydate")
             ->enable->setText(QStringLiteral("保质日期绝对日期"));
-    choice("PrintUseByDateFlag", QStringLiteral("推荐日期打印"), plu::dateFlagItems(), 1);
-    choice("PrintUseByDateType", QStringLiteral("推荐日期类型"), plu::dayDateTypeItems(), 0);
+    choice("PrintUseByDateFlag", QStringLiteral("推荐日期打印"), products::data::dateFlagItems(),
+           1);
+    choice("PrintUseByDateType", QStringLiteral("推荐日期类型"), products::data::dayDateTypeItems(),
+           0);
     integer("PrintUseByDateOffset", QStringLiteral("推荐日期偏移天数"), 3, 0, 999);
     dateTime("PrintUseByDate", "printusebydate")
             ->enable->setText(QStringLiteral("推荐日期绝对日期"));
@@ -230,7 +237,7 @@ bool TFrmPluInfoBatchModify::eventFilter(QObject *watched, QEvent *event)
                 continue;
             if (f->kind == Field::Price) {
                 double v = 0;
-                CheckFloatEdit(f->edit, f->emptyAsZero, v, 0, plu::MaxPrice,
+                CheckFloatEdit(f->edit, f->emptyAsZero, v, 0, products::data::MaxPrice,
                                QStringLiteral("当前"));
             } else if (f->kind == Field::Int) {
                 int v = 0;
@@ -270,7 +277,7 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
         }
         case Field::Price: {
             double v = 0;
-            if (!CheckFloatEdit(f->edit, f->emptyAsZero, v, 0, plu::MaxPrice, f->label))
+            if (!CheckFloatEdit(f->edit, f->emptyAsZero, v, 0, products::data::MaxPrice, f->label))
                 return;
             if (!CheckComboItem(f->combo, f->op, f->opLabel))
                 return;
@@ -321,7 +328,9 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
         QString check;
         for (const QString &c : std::as_const(priceColumns))
             check += (check.isEmpty() ? QString() : QStringLiteral(" or "))
-                    + QStringLiteral("%1 < 0 or %1 > %2").arg(c).arg(plu::MaxPrice, 0, 'f', 2);
+                    + QStringLiteral("%1 < 0 or %1 > %2")
+                              .arg(c)
+                              .arg(products::data::MaxPrice, 0, 'f', 2);
         QSqlQuery verify(db);
         if (!check.isEmpty())
             verify.prepare(QStringLiteral("select plunr from pluinfo where id = ? and (") + check

@@ -90,9 +90,9 @@ TFrmPluInfoInput::TFrmPluInfoInput(TDM &dm, QWidget *parent) : QDialog(parent), 
     edtEAN = edit("edtEAN", QStringLiteral("货号"), 13, true);
     edtName1 = edit("edtName1", QStringLiteral("品名"), 28, false);
     edtName2 = edit("edtName2", QStringLiteral("第二品名"), 150, false);
-    cboPluType = combo("cboPluType", QStringLiteral("商品类型"), plu::pluTypeItems(), 0);
+    cboPluType = combo("cboPluType", QStringLiteral("商品类型"), products::data::pluTypeItems(), 0);
     edtUnitPrice1 = edit("edtUnitPrice1", QStringLiteral("单价"), 9, false);
-    cboWeightUnitType = combo("cboWeightUnitType", {}, plu::weightUnitItems(), 0);
+    cboWeightUnitType = combo("cboWeightUnitType", {}, products::data::weightUnitItems(), 0);
     edtUnitPrice2 = edit("edtUnitPrice2", QStringLiteral("第二单价"), 9, false);
     edtFixWeight = edit("edtFixWeight", QStringLiteral("固定重量"), 5, true);
     edtBarcodeNr = edit("edtBarcodeNr", QStringLiteral("条码号"), 2, true);
@@ -109,25 +109,25 @@ TFrmPluInfoInput::TFrmPluInfoInput(TDM &dm, QWidget *parent) : QDialog(parent), 
     edtGraphic2 = edit("edtGraphic2", QStringLiteral("第二图片号"), 2, true);
     edtGraphic3 = edit("edtGraphic3", QStringLiteral("第三图片号"), 2, true);
     cboPrintPacketDateFlag = combo("cboPrintPacketDateFlag", QStringLiteral("包装日期打印"),
-                                   plu::dateFlagItems(), 1);
+                                   products::data::dateFlagItems(), 1);
     cboPrintPacketDateType = combo("cboPrintPacketDateType", QStringLiteral("包装日期类型"),
-                                   plu::packetDateTypeItems(), 0);
+                                   products::data::packetDateTypeItems(), 0);
     edtPrintPacketDateOffset =
             edit("edtPrintPacketDateOffset", QStringLiteral("包装天数"), 3, true);
     dateTime("dtPrintPacketDate", "dtPrintPacketTime", QStringLiteral("包装日期绝对日期"),
              dtPrintPacketDate, dtPrintPacketTime);
     cboPrintSellByDateFlag = combo("cboPrintSellByDateFlag", QStringLiteral("保质日期打印"),
-                                   plu::dateFlagItems(), 1);
+                                   products::data::dateFlagItems(), 1);
     cboPrintSellByDateType = combo("cboPrintSellByDateType", QStringLiteral("保质日期类型"),
-                                   plu::dayDateTypeItems(), 0);
+                                   products::data::dayDateTypeItems(), 0);
     edtPrintSellByDateOffset =
             edit("edtPrintSellByDateOffset", QStringLiteral("保质天数"), 3, true);
     dateTime("dtPrintSellByDate", "dtPrintSellByTime", QStringLiteral("保质日期绝对日期"),
              dtPrintSellByDate, dtPrintSellByTime);
-    cboPrintUseByDateFlag =
-            combo("cboPrintUseByDateFlag", QStringLiteral("推荐日期打印"), plu::dateFlagItems(), 1);
+    cboPrintUseByDateFlag = combo("cboPrintUseByDateFlag", QStringLiteral("推荐日期打印"),
+                                  products::data::dateFlagItems(), 1);
     cboPrintUseByDateType = combo("cboPrintUseByDateType", QStringLiteral("推荐日期类型"),
-                                  plu::dayDateTypeItems(), 0);
+                                  products::data::dayDateTypeItems(), 0);
     edtPrintUseByDateOffset = edit("edtPrintUseByDateOffset", QStringLiteral("推荐天数"), 3, true);
     dateTime("dtPrintUseByDate", "dtPrintUseByTime", QStringLiteral("推荐日期绝对日期"),
              dtPrintUseByDate, dtPrintUseByTime);
@@ -203,9 +203,9 @@ void TFrmPluInfoInput::FillFromRecord(const PluRecord &r)
     edtDepartmentNr->setText(QString::number(r.DepartmentNr));
     edtGroupNr->setText(QString::number(r.GroupNr));
     edtCountUnit->setText(r.CountUnit);
-    edtUnitPrice1->setText(plu::priceText(r.UnitPrice1));
-    edtUnitPrice2->setText(plu::priceText(r.UnitPrice2));
-    edtSpecialPrice->setText(plu::priceText(r.SpecialPrice));
+    edtUnitPrice1->setText(products::data::priceText(r.UnitPrice1));
+    edtUnitPrice2->setText(products::data::priceText(r.UnitPrice2));
+    edtSpecialPrice->setText(products::data::priceText(r.SpecialPrice));
     edtFixWeight->setText(QString::number(r.FixWeight));
     edtBarcodeNr->setText(QString::number(r.BarcodeNr));
     edtTareNr->setText(QString::number(r.TareNr));
@@ -283,20 +283,21 @@ void TFrmPluInfoInput::edtUnitPrice1Exit(QLineEdit *edit)
     // The value is not kept; the check only tells the user early.
     double value = 0;
     const QScopedValueRollback<bool> checking(m_checkingPrice, true);
-    CheckFloatEdit(edit, edit != edtUnitPrice1, value, 0, plu::MaxPrice, QStringLiteral("当前"));
+    CheckFloatEdit(edit, edit != edtUnitPrice1, value, 0, products::data::MaxPrice,
+                   QStringLiteral("当前"));
 }
 
 void TFrmPluInfoInput::cboPluTypeChange()
 {
     cboWeightUnitType->setEnabled(cboPluType->currentText().trimmed()
-                                  == plu::pluTypeItems().value(0));
+                                  == products::data::pluTypeItems().value(0));
 }
 
 void TFrmPluInfoInput::btnSaveClick()
 {
     PluRecord r;
     r.FileNr = FileNrText.toLongLong();
-    if (!CheckIntEdit(edtPluNr, false, r.PluNr, 1, plu::MaxPluNr, QStringLiteral("商品编号")))
+    if (!CheckIntEdit(edtPluNr, false, r.PluNr, 1, exchange::MaxPluNr, QStringLiteral("商品编号")))
         return;
     QSqlQuery q(m_dm.conn);
     q.prepare(QStringLiteral("select 1 from pluinfo where filenr = ? and plunr = ? and id <> ?"));
@@ -318,15 +319,15 @@ void TFrmPluInfoInput::btnSaveClick()
     r.Name2 = apostrophes(edtName2->text().trimmed());
     if (!CheckComboItem(cboPluType, r.PluType, QStringLiteral("商品类型")))
         return;
-    if (!CheckPriceEdit(edtUnitPrice1, false, r.UnitPrice1, plu::MaxPrice, m_dm.UnitPriceDotNum,
-                        QStringLiteral("单价")))
+    if (!CheckPriceEdit(edtUnitPrice1, false, r.UnitPrice1, products::data::MaxPrice,
+                        m_dm.UnitPriceDotNum, QStringLiteral("单价")))
         return;
     r.WeightUnitFlag = 0;
     if (r.PluType == 0
         && !CheckComboItem(cboWeightUnitType, r.WeightUnitFlag, QStringLiteral("计重商品计价单位")))
         return;
-    if (!CheckPriceEdit(edtUnitPrice2, true, r.UnitPrice2, plu::MaxPrice, m_dm.UnitPriceDotNum,
-                        QStringLiteral("第二单价")))
+    if (!CheckPriceEdit(edtUnitPrice2, true, r.UnitPrice2, products::data::MaxPrice,
+                        m_dm.UnitPriceDotNum, QStringLiteral("第二单价")))
         return;
     struct IntField
     {
@@ -336,25 +337,25 @@ void TFrmPluInfoInput::btnSaveClick()
         const char *label;
     };
     const IntField firstInts[] = {
-        { edtFixWeight, &r.FixWeight, 0, plu::MaxFixWeight, "固定重量" },
-        { edtBarcodeNr, &r.BarcodeNr, 0, plu::MaxReference, "条码号" },
-        { edtTareNr, &r.TareNr, 0, plu::MaxReference, "皮重号" },
+        { edtFixWeight, &r.FixWeight, 0, products::data::MaxFixWeight, "固定重量" },
+        { edtBarcodeNr, &r.BarcodeNr, 0, products::data::MaxReference, "条码号" },
+        { edtTareNr, &r.TareNr, 0, products::data::MaxReference, "皮重号" },
     };
     for (const IntField &f : firstInts)
         if (!CheckIntEdit(f.edit, true, *f.value, f.low, f.high, QString::fromUtf8(f.label)))
             return;
     r.CountUnit = edtCountUnit->text().trimmed();
     const IntField references[] = {
-        { edtExtractTextNr, &r.ExtractTextNr, 0, plu::MaxReference, "附加信息号" },
-        { edtNFNr, &r.NFNr, 0, plu::MaxReference, "成份编号" },
-        { edtDepartmentNr, &r.DepartmentNr, 0, plu::MaxReference, "部门号" },
-        { edtGroupNr, &r.GroupNr, 0, plu::MaxReference, "组号" },
-        { edtLabelNr1, &r.LabelNr1, 0, plu::MaxReference, "第一标签号" },
-        { edtLabelNr2, &r.LabelNr2, 0, plu::MaxReference, "第二标签号" },
-        { edtLabelNr3, &r.LabelNr3, 0, plu::MaxReference, "第三标签号" },
-        { edtGraphic1, &r.Graphic1, 0, plu::MaxReference, "第一图片号" },
-        { edtGraphic2, &r.Graphic2, 0, plu::MaxReference, "第二图片号" },
-        { edtGraphic3, &r.Graphic3, 0, plu::MaxReference, "第三图片号" },
+        { edtExtractTextNr, &r.ExtractTextNr, 0, products::data::MaxReference, "附加信息号" },
+        { edtNFNr, &r.NFNr, 0, products::data::MaxReference, "成份编号" },
+        { edtDepartmentNr, &r.DepartmentNr, 0, products::data::MaxReference, "部门号" },
+        { edtGroupNr, &r.GroupNr, 0, products::data::MaxReference, "组号" },
+        { edtLabelNr1, &r.LabelNr1, 0, products::data::MaxReference, "第一标签号" },
+        { edtLabelNr2, &r.LabelNr2, 0, products::data::MaxReference, "第二标签号" },
+        { edtLabelNr3, &r.LabelNr3, 0, products::data::MaxReference, "第三标签号" },
+        { edtGraphic1, &r.Graphic1, 0, products::data::MaxReference, "第一图片号" },
+        { edtGraphic2, &r.Graphic2, 0, products::data::MaxReference, "第二图片号" },
+        { edtGraphic3, &r.Graphic3, 0, products::data::MaxReference, "第三图片号" },
     };
     for (const IntField &f : references)
         if (!CheckIntEdit(f.edit, true, *f.value, f.low, f.high, QString::fromUtf8(f.label)))
@@ -367,29 +368,30 @@ void TFrmPluInfoInput::btnSaveClick()
                         QStringLiteral("包装日期打印"))
         || !CheckComboItem(cboPrintPacketDateType, r.PrintPacketDateType,
                            QStringLiteral("包装日期类型"))
-        || !CheckIntEdit(edtPrintPacketDateOffset, true, r.PrintPacketDateOffset, -plu::MaxDays,
-                         plu::MaxDays, QStringLiteral("包装日期偏移天数")))
+        || !CheckIntEdit(edtPrintPacketDateOffset, true, r.PrintPacketDateOffset,
+                         -products::data::MaxDays, products::data::MaxDays,
+                         QStringLiteral("包装日期偏移天数")))
         return;
     r.PrintPacketDate = joined(dtPrintPacketDate, dtPrintPacketTime);
     if (!CheckComboItem(cboPrintSellByDateFlag, r.PrintSellByDateFlag,
                         QStringLiteral("保质日期打印"))
         || !CheckComboItem(cboPrintSellByDateType, r.PrintSellByDateType,
                            QStringLiteral("保质日期类型"))
-        || !CheckIntEdit(edtPrintSellByDateOffset, true, r.PrintSellByDateOffset, 0, plu::MaxDays,
-                         QStringLiteral("保质日期偏移天数")))
+        || !CheckIntEdit(edtPrintSellByDateOffset, true, r.PrintSellByDateOffset, 0,
+                         products::data::MaxDays, QStringLiteral("保质日期偏移天数")))
         return;
     r.PrintSellByDate = joined(dtPrintSellByDate, dtPrintSellByTime);
     if (!CheckComboItem(cboPrintUseByDateFlag, r.PrintUseByDateFlag, QStringLiteral("推荐日期打印"))
         || !CheckComboItem(cboPrintUseByDateType, r.PrintUseByDateType,
                            QStringLiteral("推荐日期类型"))
-        || !CheckIntEdit(edtPrintUseByDateOffset, true, r.PrintUseByDateOffset, 0, plu::MaxDays,
-                         QStringLiteral("推荐日期偏移天数")))
+        || !CheckIntEdit(edtPrintUseByDateOffset, true, r.PrintUseByDateOffset, 0,
+                         products::data::MaxDays, QStringLiteral("推荐日期偏移天数")))
         return;
     r.PrintUseByDate = joined(dtPrintUseByDate, dtPrintUseByTime);
     r.SpecialPriceStartdate = joined(dtSpecialPriceStartDate, dtSpecialPriceStartTime);
     r.SpecialPriceenddate = joined(dtSpecialPriceEndDate, dtSpecialPriceEndTime);
-    if (!CheckPriceEdit(edtSpecialPrice, true, r.SpecialPrice, plu::MaxPrice, m_dm.UnitPriceDotNum,
-                        QStringLiteral("特价")))
+    if (!CheckPriceEdit(edtSpecialPrice, true, r.SpecialPrice, products::data::MaxPrice,
+                        m_dm.UnitPriceDotNum, QStringLiteral("特价")))
         return;
     r.ChangePriceFlag = chkChangePriceFlag->isChecked() ? 1 : 0;
     r.DiscountFlag = chkDiscountFlag->isChecked() ? 1 : 0;
@@ -398,14 +400,15 @@ void TFrmPluInfoInput::btnSaveClick()
 
     if (EditMode == 1) {
         // Columns 1 to 42: the last-change column stays without a value.
-        q.prepare(plu::insertSql(plu::ColChangeUnitPriceType) + QStringLiteral(" returning id"));
-        plu::bindColumns(q, r, plu::ColFileNr, plu::ColWeightUnitFlag);
+        q.prepare(products::data::insertSql(exchange::ColChangeUnitPriceType)
+                  + QStringLiteral(" returning id"));
+        products::data::bindColumns(q, r, exchange::ColFileNr, exchange::ColWeightUnitFlag);
         if (!q.exec() || !q.next())
             return ShowDbError(q.lastError());
         emit saved(q.value(0).toInt());
         // The field holds 8 digits: after the last number there is none to propose, and the
         // next save asks for one.
-        if (r.PluNr < plu::MaxPluNr)
+        if (r.PluNr < exchange::MaxPluNr)
             edtPluNr->setText(QString::number(r.PluNr + 1));
         else
             edtPluNr->clear();
@@ -417,11 +420,11 @@ void TFrmPluInfoInput::btnSaveClick()
     }
     // Columns 3 to 42 of the row itself; its file, PLU number and last-change stay.
     QString set;
-    for (int c = plu::ColEAN; c <= plu::ColWeightUnitFlag; ++c)
-        set += (c > plu::ColEAN ? QStringLiteral(", ") : QString())
-                + QLatin1String(plu::ColumnNames[std::size_t(c)]) + QStringLiteral(" = ?");
+    for (int c = exchange::ColEAN; c <= exchange::ColWeightUnitFlag; ++c)
+        set += (c > exchange::ColEAN ? QStringLiteral(", ") : QString())
+                + QLatin1String(exchange::ColumnNames[std::size_t(c)]) + QStringLiteral(" = ?");
     q.prepare(QStringLiteral("update pluinfo set ") + set + QStringLiteral(" where id = ?"));
-    plu::bindColumns(q, r, plu::ColEAN, plu::ColWeightUnitFlag);
+    products::data::bindColumns(q, r, exchange::ColEAN, exchange::ColWeightUnitFlag);
     q.addBindValue(EditId);
     if (!ExecRowUpdate(q, QStringLiteral("当前商品信息已丢失，请在检查后重试！")))
         return;

@@ -154,20 +154,21 @@ TFrmPluList::TFrmPluList(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     } foreignFormats[] = {
         { ImportTxt2,
           [](const QString &source, const QString &plu, const QString &,
-             const importsln::ConvertOptions &options, const importsln::LogSink &log) {
-              return products::ConvertSpct14File(source, plu, options, log);
+             const import::solution::ConvertOptions &options,
+             const import::solution::LogSink &log) {
+              return products::convert::ConvertSpct14File(source, plu, options, log);
           },
           QStringLiteral("14段.PLU格式|*.plu"), QStringLiteral("导入14段文本格式数据成功！"),
           QStringLiteral("导入14段文本格式数据失败！") },
-        { N14ET1, products::ConvertTransfer14File,
+        { N14ET1, products::convert::ConvertTransfer14File,
           QStringLiteral("14段文本格式(ET可选)|*.txt;*.csv"),
           QStringLiteral("导入14段文本格式(ET可选)数据成功！"),
           QStringLiteral("导入14段文本格式(ET可选)数据失败！") },
-        { ImportTxt3, products::ConvertTop2000File, QStringLiteral("TOP2000格式|*.SCL"),
+        { ImportTxt3, products::convert::ConvertTop2000File, QStringLiteral("TOP2000格式|*.SCL"),
           QStringLiteral("导入寺岗Top2000文本格式(带ET)数据成功！"),
           QStringLiteral("导入寺岗Top2000文本格式(带ET)数据失败！") },
-        { btnImportSpecialUserFmt1, products::ConvertDigiwinFile, QStringLiteral("鼎捷格式|*.txt"),
-          QStringLiteral("导入鼎捷文本格式(带ET)数据成功！"),
+        { btnImportSpecialUserFmt1, products::convert::ConvertDigiwinFile,
+          QStringLiteral("鼎捷格式|*.txt"), QStringLiteral("导入鼎捷文本格式(带ET)数据成功！"),
           QStringLiteral("导入鼎捷文本格式(带ET)数据失败！") },
     };
     for (const auto &f : foreignFormats)
@@ -354,7 +355,8 @@ void TFrmPluList::showImportLog(const QString &log)
 {
     if (m_importLog)
         m_importLog->close();
-    m_importLog = importui::showImportLog(this, m_lastStored, m_lastFailed + m_sourceBadLines, log);
+    m_importLog =
+            import::ui::showImportLog(this, m_lastStored, m_lastFailed + m_sourceBadLines, log);
 }
 
 bool TFrmPluList::askEmptyFirst(const QString &fileNrText)
@@ -443,7 +445,7 @@ void TFrmPluList::ConvertedImport(const Converter &convert, const QString &filte
     }
     const QString pluPath = m_dm.NewWorkFile(QStringLiteral(".txt"), TDM::WorkName::ImportStamp);
     const QString etPath = pluPath.chopped(4) + QStringLiteral(".Et");
-    const importsln::ConvertResult converted =
+    const import::solution::ConvertResult converted =
             convert(source, pluPath, etPath, convertOptions(),
                     [this](const QString &text) { AppendImportLog(text); });
     // A foreign-format conversion counts as done when it wrote at least one PLU line.
@@ -455,12 +457,11 @@ void TFrmPluList::ConvertedImport(const Converter &convert, const QString &filte
     msg::show(ok ? okText : failText, Caption, InfoBox);
 }
 
-importsln::ConvertOptions TFrmPluList::convertOptions() const
-{
-    importsln::ConvertOptions options;
-    options.sheetReady = m_dm.SheetLibReady;
-    options.maxColumns = m_dm.MaxImportColumns;
-    return options;
+import::solution::ConvertOptions TFrmPluList::convertOptions() const {
+    import::solution::ConvertOptions options;
+options.sheetReady = m_dm.SheetLibReady;
+options.maxColumns = m_dm.MaxImportColumns;
+return options;
 }
 
 void TFrmPluList::N4Click()
@@ -477,7 +478,7 @@ void TFrmPluList::N4Click()
         return;
     const QString pluPath = m_dm.NewWorkFile(QStringLiteral(".txt"), TDM::WorkName::ImportStamp);
     // Whatever a pass that took place wrote is imported, also an empty work file.
-    const importsln::ConvertResult converted = products::ConvertBySchemeFile(
+    const import::solution::ConvertResult converted = products::convert::ConvertBySchemeFile(
             chosen->solution, chosen->source, pluPath, pluPath.chopped(4) + QStringLiteral(".Et"),
             convertOptions(), [this](const QString &text) { AppendImportLog(text); });
     if (!converted.ran) {

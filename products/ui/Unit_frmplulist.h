@@ -51,10 +51,9 @@ public:
 
     // A converter of a foreign product file into the standard PLU text (and an extra-text
     // file), with the data module's options; log lines go to AppendImportLog.
-    using Converter = importsln::ConvertResult (*)(const QString &source, const QString &pluPath,
-                                                   const QString &etPath,
-                                                   const importsln::ConvertOptions &options,
-                                                   const importsln::LogSink &log);
+    using Converter = import::solution::ConvertResult (*)(
+            const QString &source, const QString &pluPath, const QString &etPath,
+            const import::solution::ConvertOptions &options, const import::solution::LogSink &log);
 
     QPushButton *btnAppend;
     QPushButton *btnModify;
@@ -102,7 +101,7 @@ private:
     void ConvertedImport(const Converter &convert, const QString &filter, const QString &okText,
                          const QString &failText);
     void N4Click();
-    importsln::ConvertOptions convertOptions() const;
+    import::solution::ConvertOptions convertOptions() const;
     void FrameResize();
 
     void openList(const QVariant &selectId);

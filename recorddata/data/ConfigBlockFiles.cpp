@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace recdata {
+namespace recorddata::data {
 
 namespace {
 
@@ -171,4 +171,4 @@ int WriteLabelNoBlockFile(QSqlDatabase db, int low, int high, const QString &fil
             });
 }
 
-} // namespace recdata
+} // namespace recorddata::data

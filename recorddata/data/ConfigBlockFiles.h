@@ -13,7 +13,7 @@
 
 #include <string>
 
-namespace recdata {
+namespace recorddata::data {
 
 // The working values of one row, as the editor reads them from its controls.
 struct ConfigRowValues
@@ -51,4 +51,4 @@ int ConfigTableCodeOfRange(int low, int high);
                                         bool onlyChecked, ConfigRowReader &reader,
                                         QString *errorText = nullptr);
 
-} // namespace recdata
+} // namespace recorddata::data

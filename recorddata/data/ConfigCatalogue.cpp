@@ -5,7 +5,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-namespace recdata {
+namespace recorddata::data {
 
 namespace {
 
@@ -401,4 +401,4 @@ QString RevealConfigPin(const QString &stored, bool *ok)
     return SecretStore::reveal(stored, ok);
 }
 
-} // namespace recdata
+} // namespace recorddata::data

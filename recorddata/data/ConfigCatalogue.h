@@ -15,7 +15,7 @@
 
 #include <span>
 
-namespace recdata {
+namespace recorddata::data {
 
 // Value kinds of a setting.
 enum ConfigKind {
@@ -67,4 +67,4 @@ QString ProtectConfigPin(const QString &pin);
 // protected value cannot be opened.
 QString RevealConfigPin(const QString &stored, bool *ok = nullptr);
 
-} // namespace recdata
+} // namespace recorddata::data

@@ -15,7 +15,7 @@
 
 #include <vector>
 
-namespace recdata {
+namespace recorddata::data {
 
 namespace {
 
@@ -287,9 +287,9 @@ EtImportResult ImportEtText(QSqlDatabase db, const QString &path, qint64 fileNr,
         case LineState::Text:
             break;
         }
-        plu::EtTextRecord r;
+        exchange::EtTextRecord r;
         const QString lineText = QString::fromStdU16String(text);
-        if (const auto err = plu::parseEtLine(lineText, r, { true, true })) {
+        if (const auto err = exchange::parseEtLine(lineText, r, { true, true })) {
             loader.failLine(rawNumber(line.bytes), err->text());
             continue;
         }
@@ -312,4 +312,4 @@ EtImportResult ImportEtText(QSqlDatabase db, const QString &path, qint64 fileNr,
     return result;
 }
 
-} // namespace recdata
+} // namespace recorddata::data

@@ -18,7 +18,7 @@
 
 #include <functional>
 
-namespace recdata {
+namespace recorddata::data {
 
 struct EtImportOptions
 {
@@ -45,4 +45,4 @@ struct [[nodiscard]] EtImportResult
 EtImportResult ImportEtText(QSqlDatabase db, const QString &path, qint64 fileNr,
                             const EtImportOptions &options = {});
 
-} // namespace recdata
+} // namespace recorddata::data

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-namespace recdata {
+namespace recorddata::data {
 
 QString flowWhere(const FlowCondition &c)
 {
@@ -218,4 +218,4 @@ bool ExportFlowCsv(QSqlDatabase db, const FlowCondition &c, const QString &path,
     return true;
 }
 
-} // namespace recdata
+} // namespace recorddata::data

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QVariantHash>
 
-namespace recdata {
+namespace recorddata::data {
 
 struct FlowCondition
 {
@@ -58,4 +58,4 @@ QString byWeightText(int byWeight, int tradeType, const QString &other);
 [[nodiscard]] bool ExportFlowCsv(QSqlDatabase db, const FlowCondition &c, const QString &path,
                                  QString *error = nullptr);
 
-} // namespace recdata
+} // namespace recorddata::data

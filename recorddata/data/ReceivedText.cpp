@@ -13,7 +13,7 @@
 #include <cmath>
 #include <limits>
 
-namespace recdata {
+namespace recorddata::data {
 
 std::vector<ReceivedLine> splitReceivedLines(std::string_view data)
 {
@@ -120,9 +120,9 @@ QVariant fieldValue(const QString &line, int n, FieldKind kind, QString *error)
     case FieldKind::RoundedUp:
         return roundedUp(field);
     case FieldKind::Text:
-        return textOf(plu::unescapeField(field, true));
+        return textOf(exchange::unescapeField(field, true));
     case FieldKind::Pin: {
-        const QString pin = plu::unescapeField(field, false);
+        const QString pin = exchange::unescapeField(field, false);
         if (pin.isEmpty())
             return textOf(pin);
         const QString sealed = SecretStore::protect(pin);
@@ -254,4 +254,4 @@ bool DecodeBarcodeFile(QSqlDatabase db, const QString &path, bool clearFirst)
     return DecodeReceivedFile(db, path, BarcodeTable(), clearFirst).ok();
 }
 
-} // namespace recdata
+} // namespace recorddata::data

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace recdata {
+namespace recorddata::data {
 
 inline constexpr std::size_t MaxReceivedLineBytes = 1023;
 
@@ -87,4 +87,4 @@ DecodeResult DecodeReceivedFile(QSqlDatabase db, const QString &path, const Rece
 [[nodiscard]] bool DecodeVendorFile(QSqlDatabase db, const QString &path, bool clearFirst);
 [[nodiscard]] bool DecodeBarcodeFile(QSqlDatabase db, const QString &path, bool clearFirst);
 
-} // namespace recdata
+} // namespace recorddata::data

@@ -11,12 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     const std::string_view bytes(reinterpret_cast<const char *>(data), size);
     std::size_t total = 0;
     std::u16string text;
-    for (const recdata::ReceivedLine &line : recdata::splitReceivedLines(bytes)) {
+    for (const recorddata::data::ReceivedLine &line : recorddata::data::splitReceivedLines(bytes)) {
         if (line.length < line.bytes.size() || line.length > line.bytes.size() + 2)
             std::abort();
         total += line.length;
-        const auto state = recdata::decodeReceivedLine(line, 2, text);
-        if (state == recdata::LineState::Text && line.length > recdata::MaxReceivedLineBytes)
+        const auto state = recorddata::data::decodeReceivedLine(line, 2, text);
+        if (state == recorddata::data::LineState::Text
+            && line.length > recorddata::data::MaxReceivedLineBytes)
             std::abort();
         if (text.find(u'\r') != std::u16string::npos || text.find(u'\n') != std::u16string::npos)
             std::abort();

@@ -17,7 +17,7 @@
 
 #include <algorithm>
 
-using namespace recdata;
+using namespace recorddata::data;
 
 namespace {
 

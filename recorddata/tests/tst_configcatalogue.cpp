@@ -10,7 +10,7 @@
 #include <QSqlRecord>
 #include <QTest>
 
-using namespace recdata;
+using namespace recorddata::data;
 
 class tst_ConfigCatalogue : public QObject
 {

@@ -73,7 +73,7 @@ private slots:
                      "tracedesc) values (1, 23, '00000000123', 'Priv A', ''), "
                      "(12, 3, '0000000123', 'Priv B', 'x')");
         m_sim.scale.clearTables();
-        m_sim.scale.setFault(simscale::Fault::None);
+        m_sim.scale.setFault(transfer::sim::Fault::None);
     }
 
     // Two tabs over the two tables, in key order, never sorted by a title click.

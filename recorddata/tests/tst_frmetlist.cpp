@@ -89,7 +89,7 @@ private slots:
                      "insert into extracttext (filenr, etnr, ettext1) values "
                      "(20240501080000, 1, 'old one'), (20240501080000, 2, 'old two')");
         m_sim.scale.clearTables();
-        m_sim.scale.setFault(simscale::Fault::None);
+        m_sim.scale.setFault(transfer::sim::Fault::None);
         m_filters.clear();
         form::setFileNrClock({});
     }
@@ -276,10 +276,11 @@ private slots:
         QDir(m_fx.dir.filePath("tmp")).removeRecursively();
         m_chosenFile = m_fx.dir.filePath("texts.csv");
         writeFile(m_chosenFile, content);
-        QVERIFY(importsln::writeSolutionFile(
+        QVERIFY(import::solution::writeSolutionFile(
                 m_fx.dir.path(), "方案一",
-                delimitedSolution({ importsln::plunr, importsln::et1, importsln::et2 })));
-        QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一" }));
+                delimitedSolution({ import::solution::plunr, import::solution::et1,
+                                    import::solution::et2 })));
+        QVERIFY(import::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
         MsgRecorder rec; // Yes: the file's records are replaced
         TFrmEtList frame(*DM);
         selectFile(frame, File);
@@ -311,20 +312,20 @@ private slots:
     {
         QFETCH(bool, fixed);
         QFETCH(QString, coding);
-        importsln::ImportSolutionFile solution =
-                delimitedSolution({ importsln::plunr, importsln::et1, importsln::et2 });
+        import::solution::ImportSolutionFile solution = delimitedSolution(
+                { import::solution::plunr, import::solution::et1, import::solution::et2 });
         QString text = "5,苹果汁,red\r\n6,梨,abc\r\n";
         if (fixed) {
-            solution.setKind(importsln::ImportSolutionFile::KindFixed);
+            solution.setKind(import::solution::ImportSolutionFile::KindFixed);
             solution.setSeparator("");
             solution.setRowLength(12);
-            solution.setPosition(importsln::plunr, 1, 4);
-            solution.setPosition(importsln::et1, 4, 10);
-            solution.setPosition(importsln::et2, 10, 13);
+            solution.setPosition(import::solution::plunr, 1, 4);
+            solution.setPosition(import::solution::et1, 4, 10);
+            solution.setPosition(import::solution::et2, 10, 13);
             text = "005苹果汁red\r\n006梨    abc\r\n";
         }
-        QVERIFY(importsln::writeSolutionFile(m_fx.dir.path(), "方案一", solution));
-        QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一" }));
+        QVERIFY(import::solution::writeSolutionFile(m_fx.dir.path(), "方案一", solution));
+        QVERIFY(import::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
         m_chosenFile = m_fx.dir.filePath("texts.txt");
         writeFile(m_chosenFile,
                   coding == "GBK"             ? gbk(text)
@@ -342,10 +343,11 @@ private slots:
     // Lines the conversion leaves out are counted and named, and the import is no success.
     void importNamesDroppedLines()
     {
-        QVERIFY(importsln::writeSolutionFile(
+        QVERIFY(import::solution::writeSolutionFile(
                 m_fx.dir.path(), "方案一",
-                delimitedSolution({ importsln::plunr, importsln::et1, importsln::et2 })));
-        QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一" }));
+                delimitedSolution({ import::solution::plunr, import::solution::et1,
+                                    import::solution::et2 })));
+        QVERIFY(import::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
         m_chosenFile = m_fx.dir.filePath("texts.csv");
         // UTF-8 with a character GBK lacks on its second line.
         writeFile(m_chosenFile, QString("5,苹果,red\r\n6,\U0001F34E,x\r\n7,梨\r\n").toUtf8());
@@ -368,10 +370,11 @@ private slots:
     // Yes to the clearing and then a cancel or a refusal anywhere: the records stay.
     void importRefusalsKeepRecords()
     {
-        QVERIFY(importsln::writeSolutionFile(
+        QVERIFY(import::solution::writeSolutionFile(
                 m_fx.dir.path(), "方案一",
-                delimitedSolution({ importsln::plunr, importsln::et1, importsln::et2 })));
-        QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一", "方案二" }));
+                delimitedSolution({ import::solution::plunr, import::solution::et1,
+                                    import::solution::et2 })));
+        QVERIFY(import::solution::saveSolutionList(m_fx.dir.path(), { "方案一", "方案二" }));
         MsgRecorder rec;
         TFrmEtList frame(*DM);
         selectFile(frame, File);
@@ -393,10 +396,10 @@ private slots:
         frame.btnImport->click();
         QCOMPARE(rec.texts.last(), QString("提示|自定义导入方案加载失败！|64"));
         // A solution with an empty separator does not convert; its log line is kept.
-        importsln::ImportSolutionFile bad =
-                delimitedSolution({ importsln::plunr, importsln::et1, importsln::et2 });
+        import::solution::ImportSolutionFile bad = delimitedSolution(
+                { import::solution::plunr, import::solution::et1, import::solution::et2 });
         bad.setSeparator("");
-        QVERIFY(importsln::writeSolutionFile(m_fx.dir.path(), "方案一", bad));
+        QVERIFY(import::solution::writeSolutionFile(m_fx.dir.path(), "方案一", bad));
         chooseSolution("方案一");
         frame.btnImport->click();
         QCOMPARE(rec.texts.last(), QString("提示|数据文件转换失败，请重新选择！|64"));
@@ -407,10 +410,11 @@ private slots:
     // Three good lines and one the database refuses: three committed, the failure told.
     void importWithFailingLine()
     {
-        QVERIFY(importsln::writeSolutionFile(
+        QVERIFY(import::solution::writeSolutionFile(
                 m_fx.dir.path(), "方案一",
-                delimitedSolution({ importsln::plunr, importsln::et1, importsln::et2 })));
-        QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一" }));
+                delimitedSolution({ import::solution::plunr, import::solution::et1,
+                                    import::solution::et2 })));
+        QVERIFY(import::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
         m_chosenFile = m_fx.dir.filePath("texts.csv");
         writeFile(m_chosenFile, "5,a\r\n13,b\r\n6,c\r\n7,d\r\n");
         testdb::exec(m_fx.db, "alter table extracttext add constraint no13 check (etnr <> 13)");
@@ -444,10 +448,11 @@ private slots:
     void newUserRoundTrip()
     {
         testdb::exec(m_fx.db, "delete from extracttextlist");
-        QVERIFY(importsln::writeSolutionFile(
+        QVERIFY(import::solution::writeSolutionFile(
                 m_fx.dir.path(), "方案一",
-                delimitedSolution({ importsln::plunr, importsln::et1, importsln::et2 })));
-        QVERIFY(importsln::saveSolutionList(m_fx.dir.path(), { "方案一" }));
+                delimitedSolution({ import::solution::plunr, import::solution::et1,
+                                    import::solution::et2 })));
+        QVERIFY(import::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
         m_chosenFile = m_fx.dir.filePath("walk.csv");
         writeFile(m_chosenFile, gbk("1,苹果,红富士\r\n2,梨,\r\n"));
         MsgRecorder rec;

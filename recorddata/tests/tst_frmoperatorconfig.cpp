@@ -110,7 +110,7 @@ private slots:
     {
         testdb::exec(m_fx.db, "delete from configitemlist");
         m_sim.scale.clearTables();
-        m_sim.scale.setFault(simscale::Fault::None);
+        m_sim.scale.setFault(transfer::sim::Fault::None);
     }
 
     void cleanup() { m_d.reset(); }
@@ -148,7 +148,7 @@ private slots:
     void choiceOrText()
     {
         QSqlError error;
-        QVERIFY(recdata::CheckConfigCatalogue(m_fx.db, &error));
+        QVERIFY(recorddata::data::CheckConfigCatalogue(m_fx.db, &error));
         testdb::exec(m_fx.db,
                      "insert into configitemlist (itemno, subitemno, subitemname, itemvaluetype, "
                      "itemvalue1, itemvalue3, itemvaluerange) values (601, 0, '自定义', 4, 0, "
@@ -237,7 +237,7 @@ private slots:
         QFETCH(QString, message);
         MsgRecorder rec;
         QSqlError error;
-        QVERIFY(recdata::CheckConfigCatalogue(m_fx.db, &error));
+        QVERIFY(recorddata::data::CheckConfigCatalogue(m_fx.db, &error));
         testdb::exec(m_fx.db,
                      "insert into configitemlist (itemno, subitemno, subitemname, "
                      "itemvaluetype, itemvaluerange) values (290, 0, 'a', 1, 'Min=x'), "
@@ -261,7 +261,7 @@ private slots:
     void save()
     {
         QSqlError error;
-        QVERIFY(recdata::CheckConfigCatalogue(m_fx.db, &error));
+        QVERIFY(recorddata::data::CheckConfigCatalogue(m_fx.db, &error));
         const QString before = tableDump(m_fx.db);
         MsgRecorder rec;
         TFrmOperatorConfig &d = open(200, 299);
@@ -382,8 +382,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, afterTyping);
         QSqlError error;
-        QVERIFY(recdata::CheckConfigCatalogue(m_fx.db, &error));
-        const QString stored3 = kind == 6 ? recdata::ProtectConfigPin(value3) : value3;
+        QVERIFY(recorddata::data::CheckConfigCatalogue(m_fx.db, &error));
+        const QString stored3 = kind == 6 ? recorddata::data::ProtectConfigPin(value3) : value3;
         QSqlQuery ins(m_fx.db);
         ins.prepare("insert into configitemlist (itemno, subitemno, subitemname, scaleitemname, "
                     "itemvaluetype, itemvalue1, itemvalue3, itemvaluerange) "
@@ -433,7 +433,7 @@ private slots:
     void untouchedSaveChangesNothing()
     {
         QSqlError error;
-        QVERIFY(recdata::CheckConfigCatalogue(m_fx.db, &error));
+        QVERIFY(recorddata::data::CheckConfigCatalogue(m_fx.db, &error));
         testdb::exec(m_fx.db, // MaxTicketNr, Max=999999
                      "update configitemlist set itemvalue1 = 123456 "
                      "where itemno = 701 and subitemno = 0");
@@ -460,7 +460,7 @@ private slots:
     void saveIsOneTransaction()
     {
         QSqlError error;
-        QVERIFY(recdata::CheckConfigCatalogue(m_fx.db, &error));
+        QVERIFY(recorddata::data::CheckConfigCatalogue(m_fx.db, &error));
         testdb::exec(m_fx.db,
                      "alter table configitemlist add constraint refuse_4242 "
                      "check (itemvalue1 <> 4242)");

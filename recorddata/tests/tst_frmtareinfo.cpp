@@ -57,7 +57,7 @@ private slots:
                      "insert into tareinfo (tarenr, tarevalue) values (1, 100), (2, 250),"
                      " (3, 5)");
         m_sim.scale.clearTables();
-        m_sim.scale.setFault(simscale::Fault::None);
+        m_sim.scale.setFault(transfer::sim::Fault::None);
     }
 
     // The list is read by RefreshList only, never sorted by a title, and counted in the footer.
@@ -267,7 +267,7 @@ private slots:
     void receiveFromSilentScale()
     {
         QFETCH(int, answer);
-        m_sim.scale.setFault(simscale::Fault::Silent);
+        m_sim.scale.setFault(transfer::sim::Fault::Silent);
         MsgRecorder rec;
         rec.answer = answer;
         TFrmTareInfo frame(*DM);

@@ -22,8 +22,8 @@
 #include <climits>
 #include <cmath>
 
-using namespace recdata;
-using namespace transfer;
+using namespace recorddata::data;
+using namespace transfer::link;
 
 namespace {
 

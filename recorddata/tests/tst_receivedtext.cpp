@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace recdata;
+using namespace recorddata::data;
 
 namespace {
 

@@ -184,7 +184,8 @@ void TFrmBarcodeInfo::btnRecvClick()
                              .okText = QStringLiteral("回收条码数据成功！"),
                              .decodeFailText = QStringLiteral("回收条码数据解码失败！"),
                              .parse = [this](const QString &path, bool clearFirst) {
-                                 return recdata::DecodeBarcodeFile(m_dm.conn, path, clearFirst);
+                                 return recorddata::data::DecodeBarcodeFile(m_dm.conn, path,
+                                                                            clearFirst);
                              } };
     listcmd::receive(m_dm, this, *List, job);
 }

@@ -151,14 +151,14 @@ bool TFrmEtList::fileHasRecords(const QString &fileNrText)
 bool TFrmEtList::ImportEtTextFile(const QString &path, bool insertOnly, const QString &fileNrText)
 {
     TDM::KeepAliveHold hold(m_dm);
-    recdata::EtImportOptions options;
+    recorddata::data::EtImportOptions options;
     options.clearFirst = insertOnly;
     options.progress = [this](const QString &status) {
         lblCurr->setText(status);
         m_dm.ProcessMessages();
     };
-    const recdata::EtImportResult result =
-            recdata::ImportEtText(m_dm.conn, path, fileNrText.toLongLong(), options);
+    const recorddata::data::EtImportResult result =
+            recorddata::data::ImportEtText(m_dm.conn, path, fileNrText.toLongLong(), options);
     lblCurr->setText(result.status);
     m_lastStored = result.error.isEmpty() ? result.stored : 0;
     m_lastFailed = result.failed;
@@ -236,12 +236,12 @@ void TFrmEtList::btnImportClick()
         return;
     const QString work = m_dm.NewWorkFile(QStringLiteral(".txt"), TDM::WorkName::ImportStamp);
     const QString etPath = work.chopped(4) + QStringLiteral(".Et");
-    importsln::ConvertOptions options;
+    import::solution::ConvertOptions options;
     options.sheetReady = m_dm.SheetLibReady;
     options.maxColumns = m_dm.MaxImportColumns;
     memLog->clear();
     lblCurr->clear();
-    const importsln::ConvertResult converted = importsln::ConvertEtFileBySolution(
+    const import::solution::ConvertResult converted = import::solution::ConvertEtFileBySolution(
             chosen->solution, chosen->source, etPath, options,
             [this](const QString &text) { AppendImportLog(text); });
     if (!converted.ran) {
@@ -269,6 +269,6 @@ void TFrmEtList::btnImportClick()
 
 void TFrmEtList::showImportLog(int sourceBadLines)
 {
-    importui::showImportLog(this, m_lastStored, m_lastFailed + sourceBadLines,
-                            memLog->toPlainText());
+    import::ui::showImportLog(this, m_lastStored, m_lastFailed + sourceBadLines,
+                              memLog->toPlainText());
 }

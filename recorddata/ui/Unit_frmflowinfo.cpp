@@ -121,13 +121,14 @@ void TFrmFlowInfo::FrameResize()
 
 void TFrmFlowInfo::openCondition(int row)
 {
-    List->setQuery(recdata::flowSelect() + QStringLiteral(" where ")
-                           + recdata::flowWhere(m_condition),
-                   recdata::flowValues(m_condition), recdata::flowOrder());
+    List->setQuery(recorddata::data::flowSelect() + QStringLiteral(" where ")
+                           + recorddata::data::flowWhere(m_condition),
+                   recorddata::data::flowValues(m_condition), recorddata::data::flowOrder());
     // An error leaves the grid empty, unreported.
     if (!List->reloadToRow(std::max(0, row)))
         List->close();
-    m_totals = List->isOpen() ? recdata::flowTotals(m_dm.conn, m_condition) : recdata::FlowTotals{};
+    m_totals = List->isOpen() ? recorddata::data::flowTotals(m_dm.conn, m_condition)
+                              : recorddata::data::FlowTotals{};
     showTotals();
 }
 
@@ -161,7 +162,7 @@ void TFrmFlowInfo::btnDeleteClick()
         return;
     const int row = List->currentRow();
     QString error;
-    if (!recdata::markFlowDeleted(m_dm.conn, id.toInt(), &error)) {
+    if (!recorddata::data::markFlowDeleted(m_dm.conn, id.toInt(), &error)) {
         msg::show(error, msg::Caption, msg::WarningBox);
         return;
     }
@@ -175,7 +176,7 @@ void TFrmFlowInfo::btnPrintClick()
 
 bool TFrmFlowInfo::ExportFlowCsv(const QString &path, QString *error)
 {
-    return recdata::ExportFlowCsv(m_dm.conn, m_condition, path, error);
+    return recorddata::data::ExportFlowCsv(m_dm.conn, m_condition, path, error);
 }
 
 void TFrmFlowInfo::btnExportClick()

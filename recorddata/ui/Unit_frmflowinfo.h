@@ -28,7 +28,7 @@ public:
     // Writes the lines of the last search to path; false when the file cannot be created.
     bool ExportFlowCsv(const QString &path, QString *error = nullptr);
     // The footer: count and sums of the last search.
-    const recdata::FlowTotals &Totals() const { return m_totals; }
+    const recorddata::data::FlowTotals &Totals() const { return m_totals; }
 
     QPushButton *btnSearch;
     QPushButton *btnDelete;
@@ -53,6 +53,6 @@ private:
     void openCondition(int row);
     void showTotals();
 
-    recdata::FlowCondition m_condition;
-    recdata::FlowTotals m_totals;
+    recorddata::data::FlowCondition m_condition;
+    recorddata::data::FlowTotals m_totals;
 };

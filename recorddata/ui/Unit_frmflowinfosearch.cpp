@@ -111,8 +111,8 @@ void TFrmFlowInfoSearch::btnSearchClick()
     Condition.from = QDateTime(dtSt->date(), QTime(st.hour(), st.minute(), st.second()));
     Condition.to = QDateTime(dtTo->date(), QTime(to.hour(), to.minute(), to.second()));
     Condition.scaleNo = scaleNo;
-    Condition.kind = rb02->isChecked() ? recdata::FlowCondition::DetailOnly
-            : rb03->isChecked()        ? recdata::FlowCondition::SubtotalOnly
-                                       : recdata::FlowCondition::All;
+    Condition.kind = rb02->isChecked() ? recorddata::data::FlowCondition::DetailOnly
+            : rb03->isChecked()        ? recorddata::data::FlowCondition::SubtotalOnly
+                                       : recorddata::data::FlowCondition::All;
     accept();
 }

@@ -23,7 +23,7 @@ class TFrmFlowInfoSearch : public QDialog
 public:
     explicit TFrmFlowInfoSearch(QWidget *parent = nullptr);
 
-    recdata::FlowCondition Condition;
+    recorddata::data::FlowCondition Condition;
 
     QDateEdit *dtSt;
     QTimeEdit *stTime;

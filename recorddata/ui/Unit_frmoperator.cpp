@@ -140,8 +140,8 @@ void TFrmOperator::btnRecvClick()
                              .decodeFailText = QStringLiteral("回收操作员数据解码失败！"),
                              .parse =
                                      [this](const QString &path, bool clearFirst) {
-                                         return recdata::DecodeVendorFile(m_dm.conn, path,
-                                                                          clearFirst);
+                                         return recorddata::data::DecodeVendorFile(m_dm.conn, path,
+                                                                                   clearFirst);
                                      },
                              .secret = true };
     listcmd::receive(m_dm, this, *List, job);

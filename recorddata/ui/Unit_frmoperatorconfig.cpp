@@ -35,7 +35,7 @@
 
 #include <climits>
 
-using namespace recdata;
+using namespace recorddata::data;
 
 namespace {
 

@@ -21,7 +21,7 @@ class QSqlQuery;
 
 class TDM;
 
-class TFrmOperatorConfig : public QDialog, private recdata::ConfigRowReader
+class TFrmOperatorConfig : public QDialog, private recorddata::data::ConfigRowReader
 {
     Q_OBJECT
 
@@ -79,5 +79,5 @@ private:
     void refuse(QWidget *control, const QString &text);
     bool isRowChecked(int itemNo, int subItemNo) const override;
     bool readRowValue(int itemNo, int subItemNo, int kind,
-                      recdata::ConfigRowValues &values) override;
+                      recorddata::data::ConfigRowValues &values) override;
 };

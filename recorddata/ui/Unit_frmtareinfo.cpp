@@ -108,7 +108,8 @@ void TFrmTareInfo::btnRecvClick()
                              .okText = QStringLiteral("回收皮重成功！"),
                              .decodeFailText = QStringLiteral("回收皮重数据解码失败！"),
                              .parse = [this](const QString &path, bool clearFirst) {
-                                 return recdata::DecodeTareFile(m_dm.conn, path, clearFirst);
+                                 return recorddata::data::DecodeTareFile(m_dm.conn, path,
+                                                                         clearFirst);
                              } };
     listcmd::receive(m_dm, this, *List, job);
 }

@@ -26,8 +26,8 @@ int entryIndex(const QComboBox *box, const QString &text)
 
 } // namespace
 
-TFrmUserDB::TFrmUserDB(servers::LookupServer *server, QSqlDatabase db, const QString &iniPath,
-                       QWidget *parent)
+TFrmUserDB::TFrmUserDB(servers::lookup::LookupServer *server, QSqlDatabase db,
+                       const QString &iniPath, QWidget *parent)
     : QDialog(parent),
       m_server(server),
       m_db(std::move(db)),
@@ -85,7 +85,7 @@ void TFrmUserDB::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    const servers::LookupSettings s = m_server->settings();
+    const servers::lookup::LookupSettings s = m_server->settings();
     const QSignalBlocker block(cboUserDB);
     cboUserDB->removeItem(5);
     cboUserDB->setCurrentIndex(s.UserDBType >= 0 && s.UserDBType <= 4 ? s.UserDBType : -1);
@@ -154,7 +154,7 @@ void TFrmUserDB::btnSaveClick()
         msg::show(QStringLiteral("请从列表中选择存在的数据文件！"), msg::Caption, msg::InfoBox);
         return; // nothing applied until every check passed
     }
-    servers::LookupSettings s = m_server->settings();
+    servers::lookup::LookupSettings s = m_server->settings();
     s.UserDBType = type;
     s.DataFileNr = cboDataFile->currentText();
     s.SubStoreNo = edtStoreNo->text();

@@ -16,7 +16,7 @@ class TFrmUserDB : public QDialog
     Q_OBJECT
 public:
     // db: a connection of the window's thread for the data-file list.
-    TFrmUserDB(servers::LookupServer *server, QSqlDatabase db, const QString &iniPath,
+    TFrmUserDB(servers::lookup::LookupServer *server, QSqlDatabase db, const QString &iniPath,
                QWidget *parent = nullptr);
 
     void cboUserDBChange();
@@ -26,7 +26,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    servers::LookupServer *m_server;
+    servers::lookup::LookupServer *m_server;
     QSqlDatabase m_db;
     QString m_iniPath;
     bool m_shown = false;

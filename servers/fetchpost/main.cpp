@@ -11,7 +11,8 @@
 #include <QDir>
 #include <QFile>
 
-using namespace servers;
+using namespace servers::lookup;
+using namespace servers::shell;
 
 int main(int argc, char **argv)
 {

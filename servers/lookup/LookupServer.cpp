@@ -10,13 +10,13 @@
 #include <cerrno>
 #include <sys/socket.h>
 
-namespace servers {
+namespace servers::lookup {
 
 namespace {
 
 QAtomicInt connectionCounter;
 
-class PluRequestHandler : public DatagramHandler
+class PluRequestHandler : public shell::DatagramHandler
 {
 public:
     explicit PluRequestHandler(LookupServer *server)
@@ -24,7 +24,7 @@ public:
           m_connName(QStringLiteral("fetchpost-worker-%1")
                              .arg(connectionCounter.fetchAndAddRelaxed(1))),
           m_lookup(std::make_unique<UserPluLookup>(
-                  OpenServerConnection(m_connName, server->dbSettings()),
+                  shell::OpenServerConnection(m_connName, server->dbSettings()),
                   [server](const QString &line) { server->log(line); }))
     {
         m_hooks.log = [this](const std::string &line) {
@@ -76,7 +76,7 @@ private:
 
 LookupServer::LookupServer(QObject *parent) : QObject(parent)
 {
-    m_now = [] { return LocalClockReading(); };
+    m_now = [] { return shell::LocalClockReading(); };
 }
 
 LookupServer::~LookupServer()
@@ -84,13 +84,13 @@ LookupServer::~LookupServer()
     stop();
 }
 
-void LookupServer::setDbSettings(const DbSettings &db)
+void LookupServer::setDbSettings(const shell::DbSettings &db)
 {
     QMutexLocker lock(&m_mutex);
     m_db = db;
 }
 
-DbSettings LookupServer::dbSettings() const
+shell::DbSettings LookupServer::dbSettings() const
 {
     QMutexLocker lock(&m_mutex);
     return m_db;
@@ -121,23 +121,23 @@ LookupSettings LookupServer::settings() const
 void LookupServer::log(const QString &text)
 {
     if (m_logEnabled.load())
-        emit logLine(StampLogLine(LogStyle::NewestOnTop, m_now(), text));
+        emit logLine(shell::StampLogLine(shell::LogStyle::NewestOnTop, m_now(), text));
 }
 
 void LookupServer::start(quint16 port)
 {
     if (m_thread)
         return;
-    UdpServerThread::Texts texts{ QStringLiteral("无效的SOCKET "),
-                                  QStringLiteral("绑定SOCKET失败 "),
-                                  QStringLiteral("recv data err: ") };
-    m_thread = std::make_unique<UdpServerThread>(port, PluDatagramSize, texts, [this] {
+    shell::UdpServerThread::Texts texts{ QStringLiteral("无效的SOCKET "),
+                                         QStringLiteral("绑定SOCKET失败 "),
+                                         QStringLiteral("recv data err: ") };
+    m_thread = std::make_unique<shell::UdpServerThread>(port, PluDatagramSize, texts, [this] {
         return std::make_unique<PluRequestHandler>(this);
     });
     connect(
-            m_thread.get(), &UdpServerThread::logLine, this, [this](const QString &t) { log(t); },
-            Qt::DirectConnection);
-    connect(m_thread.get(), &UdpServerThread::listening, this, &LookupServer::listening,
+            m_thread.get(), &shell::UdpServerThread::logLine, this,
+            [this](const QString &t) { log(t); }, Qt::DirectConnection);
+    connect(m_thread.get(), &shell::UdpServerThread::listening, this, &LookupServer::listening,
             Qt::DirectConnection);
     m_thread->start();
 }
@@ -158,4 +158,4 @@ quint16 LookupServer::boundPort() const
     return m_thread ? m_thread->boundPort() : 0;
 }
 
-} // namespace servers
+} // namespace servers::lookup

@@ -15,9 +15,11 @@
 #include <functional>
 #include <memory>
 
-namespace servers {
-
+namespace servers::shell {
 class UdpServerThread;
+} // namespace servers::shell
+
+namespace servers::lookup {
 
 class LookupServer : public QObject
 {
@@ -27,8 +29,8 @@ public:
     ~LookupServer() override;
 
     // Database of the worker's connection.
-    void setDbSettings(const DbSettings &db);
-    DbSettings dbSettings() const;
+    void setDbSettings(const shell::DbSettings &db);
+    shell::DbSettings dbSettings() const;
 
     // Look-up settings: a copy under a lock, so the settings dialog may replace them while the
     // worker runs; the worker sees the new ones from its next request on.
@@ -63,10 +65,10 @@ private:
     mutable QMutex m_mutex;
     LookupSettings m_settings;
     std::atomic<quint64> m_settingsVersion{ 1 };
-    DbSettings m_db;
-    std::unique_ptr<UdpServerThread> m_thread;
+    shell::DbSettings m_db;
+    std::unique_ptr<shell::UdpServerThread> m_thread;
     std::atomic<bool> m_logEnabled{ true };
     std::function<QDateTime()> m_now;
 };
 
-} // namespace servers
+} // namespace servers::lookup

@@ -2,7 +2,7 @@
 
 #include "core/base/ProfileIni.h"
 
-namespace servers {
+namespace servers::lookup {
 
 LookupSettings LookupSettings::load(const QString &iniPath, QString *error)
 {
@@ -38,4 +38,4 @@ bool LookupSettings::saveServerInfo(const QString &iniPath, QString *error) cons
     return false;
 }
 
-} // namespace servers
+} // namespace servers::lookup

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace servers {
+namespace servers::lookup {
 
 struct LookupSettings
 {
@@ -23,4 +23,4 @@ struct LookupSettings
     [[nodiscard]] bool saveServerInfo(const QString &iniPath, QString *error = nullptr) const;
 };
 
-} // namespace servers
+} // namespace servers::lookup

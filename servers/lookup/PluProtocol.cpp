@@ -9,11 +9,11 @@
 #include <limits>
 #include <optional>
 
-namespace servers {
+namespace servers::lookup {
 
-using transfer::putLe16;
-using transfer::putLe32;
-using transfer::putLeI32;
+using transfer::frame::putLe16;
+using transfer::frame::putLe32;
+using transfer::frame::putLeI32;
 
 namespace {
 
@@ -106,14 +106,14 @@ PluRequestCheck ParsePluRequest(std::span<const uint8_t> datagram, PluRequest &o
         return PluRequestCheck::Ignored;
     const std::size_t n = datagram.size();
     const uint16_t crc = Crc16Xmodem(datagram.subspan(1, n - 3));
-    const uint16_t stored = transfer::getBe16(datagram, n - 2);
+    const uint16_t stored = transfer::frame::getBe16(datagram, n - 2);
     if (crc != stored)
         return PluRequestCheck::BadCrc;
-    const uint16_t control = transfer::getLe16(datagram, 10);
-    out.command = transfer::getLe16(datagram, 8);
+    const uint16_t control = transfer::frame::getLe16(datagram, 10);
+    out.command = transfer::frame::getLe16(datagram, 8);
     out.mode = static_cast<uint8_t>(control & 0x0F);
     out.scaleType = static_cast<uint8_t>((control >> 4) & 0xFF);
-    out.number = transfer::getLe32(datagram, 15);
+    out.number = transfer::frame::getLe32(datagram, 15);
     return PluRequestCheck::Ok;
 }
 
@@ -142,8 +142,8 @@ std::size_t BuildOnlinePluReply(PluAnswer &answer, uint8_t scaleType, const PluI
     FillReplyHeader(frame, code, 0, 0, scaleType, 1, OnlinePluRecordSize);
     std::span<uint8_t> rec = frame.subspan(FrameHeaderSize, OnlinePluRecordSize);
     putLeI32(rec, 0, item.PluNr);
-    transfer::putAnsiField(rec.subspan(4, 13), item.EAN);
-    transfer::putAnsiField(rec.subspan(17, 28), item.Name1);
+    transfer::frame::putAnsiField(rec.subspan(4, 13), item.EAN);
+    transfer::frame::putAnsiField(rec.subspan(17, 28), item.Name1);
     putLeI32(rec, 46, PriceTextToCents(item.UnitPrice1, 2));
     rec[60] = static_cast<uint8_t>((item.PluType & 1) | ((item.ChangePriceFlag & 1) << 1)
                                    | ((item.DiscountFlag & 1) << 5));
@@ -165,9 +165,9 @@ std::size_t BuildOnlinePluReplyWide(PluAnswer &answer, uint8_t scaleType, const 
     FillReplyHeader(frame, code, 0, 0, scaleType, 1, OnlinePluRecordWideSize);
     std::span<uint8_t> rec = frame.subspan(FrameHeaderSize, OnlinePluRecordWideSize);
     putLeI32(rec, 0, item.PluNr);
-    transfer::putAnsiField(rec.subspan(4, 13), item.EAN);
+    transfer::frame::putAnsiField(rec.subspan(4, 13), item.EAN);
     rec[19] = static_cast<uint8_t>(item.DepartmentNr);
-    transfer::putUtf16Field(rec.subspan(20, 56), item.Name1);
+    transfer::frame::putUtf16Field(rec.subspan(20, 56), item.Name1);
     putLeI32(rec, 76, PriceTextToCents(item.UnitPrice1, 2));
     rec[84] = static_cast<uint8_t>(item.LabelNr1);
     const uint8_t packed = item.PrintPacketDateFlag <= 1 ? 1 : 0;
@@ -261,4 +261,4 @@ std::size_t HandlePluRequest(std::span<const uint8_t> datagram, std::string_view
     return length;
 }
 
-} // namespace servers
+} // namespace servers::lookup

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-namespace servers {
+namespace servers::lookup {
 
 inline constexpr std::size_t PluDatagramSize = 1200; // receive and answer areas
 inline constexpr std::size_t PluRequestMinSize = 21; // header, PLU number, CRC
@@ -112,4 +112,4 @@ struct PluRequestHooks
 std::size_t HandlePluRequest(std::span<const uint8_t> datagram, std::string_view senderIp,
                              uint16_t senderPort, PluAnswer &answer, const PluRequestHooks &hooks);
 
-} // namespace servers
+} // namespace servers::lookup

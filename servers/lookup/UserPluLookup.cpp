@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace servers {
+namespace servers::lookup {
 
 namespace {
 
@@ -467,7 +467,7 @@ QSqlQuery *UserPluLookup::statement(int key)
 
 void UserPluLookup::reconnectIfLost()
 {
-    if (!IsConnectionLost(m_db))
+    if (!shell::IsConnectionLost(m_db))
         return;
     // Prepared statements die with the old session.
     releaseStatements();
@@ -590,7 +590,7 @@ int UserPluLookup::lookupOwnPg(PGconn *conn, int key, uint32_t number, PluItem &
         char nr[16];
         *std::to_chars(nr, nr + sizeof nr - 1, number).ptr = '\0';
         const char *values[2]{ m_pgFileNrUtf8.constData(), nr };
-        PgResult res{ ExecPreparedPolling(conn, name.c_str(), 2, values) };
+        PgResult res{ shell::ExecPreparedPolling(conn, name.c_str(), 2, values) };
         if (PQresultStatus(res.r) == PGRES_TUPLES_OK) {
             if (PQntuples(res.r) == 0)
                 return LookupNotFound;
@@ -788,4 +788,4 @@ int UserPluLookup::lookupFangXiang(uint32_t number, PluItem &item)
     return LookupFound;
 }
 
-} // namespace servers
+} // namespace servers::lookup

@@ -35,7 +35,7 @@
 
 struct pg_conn;
 
-namespace servers {
+namespace servers::lookup {
 
 class UserPluLookup
 {
@@ -110,4 +110,4 @@ private:
 // as :nr. Modes other than 2-6 select no row.
 QString ModeCondition(uint8_t mode, const QString &column);
 
-} // namespace servers
+} // namespace servers::lookup

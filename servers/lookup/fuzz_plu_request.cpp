@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    using namespace servers;
+    using namespace servers::lookup;
     if (size > PluDatagramSize)
         return 0;
     static PluAnswer answer;

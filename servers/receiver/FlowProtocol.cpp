@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string_view>
 
-namespace servers {
+namespace servers::receiver {
 
-using transfer::getLe16;
-using transfer::getLe32;
-using transfer::getLeI32;
+using transfer::frame::getLe16;
+using transfer::frame::getLe32;
+using transfer::frame::getLeI32;
 
 namespace {
 
@@ -92,17 +92,17 @@ std::array<uint8_t, FlowAckSize> BuildFlowAck(std::span<const uint8_t> d)
 {
     std::array<uint8_t, FlowAckSize> ack{};
     ack[0] = FrameStartByte;
-    transfer::putLe16(ack, 1, 13);
-    transfer::putLe16(ack, 3, 1);
-    transfer::putLe16(ack, 5, 5);
+    transfer::frame::putLe16(ack, 1, 13);
+    transfer::frame::putLe16(ack, 3, 1);
+    transfer::frame::putLe16(ack, 5, 5);
     for (std::size_t i = 8; i < 14; ++i)
         ack[i] = d[i];
     for (std::size_t i = 0; i < 4; ++i)
         ack[15 + i] = d[15 + i];
     ack[19] = 0x06;
     const uint16_t crc = Crc16Xmodem(std::span<const uint8_t>(ack).subspan(1, 19));
-    transfer::putBe16(ack, 20, crc);
+    transfer::frame::putBe16(ack, 20, crc);
     return ack;
 }
 
-} // namespace servers
+} // namespace servers::receiver

@@ -19,7 +19,7 @@
 #include <span>
 #include <string>
 
-namespace servers {
+namespace servers::receiver {
 
 inline constexpr std::size_t FlowDatagramSize = 241;
 inline constexpr std::size_t FlowRecordSize = 224;
@@ -66,4 +66,4 @@ std::string FlowNrBody(const FlowRecord &record);
 // The acknowledgement of a checked datagram.
 std::array<uint8_t, FlowAckSize> BuildFlowAck(std::span<const uint8_t> datagram);
 
-} // namespace servers
+} // namespace servers::receiver

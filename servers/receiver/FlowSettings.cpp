@@ -2,7 +2,7 @@
 
 #include "core/base/ProfileIni.h"
 
-namespace servers {
+namespace servers::receiver {
 
 FlowSettings FlowSettings::load(const QString &iniPath, const FlowSettings &defaults,
                                 QString *error)
@@ -16,4 +16,4 @@ FlowSettings FlowSettings::load(const QString &iniPath, const FlowSettings &defa
     return s;
 }
 
-} // namespace servers
+} // namespace servers::receiver

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace servers {
+namespace servers::receiver {
 
 struct FlowSettings
 {
@@ -16,4 +16,4 @@ struct FlowSettings
                              QString *error = nullptr);
 };
 
-} // namespace servers
+} // namespace servers::receiver

@@ -12,7 +12,7 @@
 #include <charconv>
 #include <string>
 
-namespace servers {
+namespace servers::receiver {
 
 QString PriceTypeDesc(int priceType)
 {
@@ -85,7 +85,7 @@ QDateTime DecodeTradeTime(const std::array<uint8_t, 6> &b, const QDateTime &now)
 FlowRow MakeFlowRow(const FlowRecord &r, const QDateTime &now)
 {
     FlowRow row;
-    const ClockText clock = FormatClockText(now);
+    const shell::ClockText clock = shell::FormatClockText(now);
     const char day[7] = { clock[2], clock[3], clock[5], clock[6], clock[8], clock[9], '_' };
     const std::string body = FlowNrBody(r);
     row.FlowNr.reserve(qsizetype(7 + body.size()));
@@ -194,8 +194,8 @@ int PgFlowStore::saveOnLibpq(pg_conn *conn, const FlowRow &row, const QDateTime 
         row.FlowNr.toUtf8(),        row.EAN_Nr.toUtf8(),        row.PluName.toUtf8(),
         row.PriceTypeDesc.toUtf8(), row.TradeTypeDesc.toUtf8(), row.WeightOrCountTypeDesc.toUtf8(),
     };
-    const ClockText tradeTime = FormatClockText(row.TradeTime);
-    const ClockText inserted = FormatClockText(insertTime);
+    const shell::ClockText tradeTime = shell::FormatClockText(row.TradeTime);
+    const shell::ClockText inserted = shell::FormatClockText(insertTime);
     const std::string numbers[] = {
         std::to_string(row.PluNr),      numberText(row.OldPrice),
         numberText(row.CurrentPrice),   numberText(row.Weight),
@@ -213,7 +213,7 @@ int PgFlowStore::saveOnLibpq(pg_conn *conn, const FlowRow &row, const QDateTime 
         numbers[11].c_str(),  texts[5].constData(), numbers[12].c_str(),  tradeTime.data(),
         inserted.data(),
     };
-    PgResultHolder res{ ExecPreparedPolling(conn, name, 21, values) };
+    PgResultHolder res{ shell::ExecPreparedPolling(conn, name, 21, values) };
     return PQresultStatus(res.r) == PGRES_COMMAND_OK ? 0 : failedOnLibpq(conn, res.r);
 }
 
@@ -240,7 +240,7 @@ void PgFlowStore::reopen()
 
 bool PgFlowStore::ConnectDatabase()
 {
-    if (m_db.isOpen() && !IsConnectionLost(m_db)) {
+    if (m_db.isOpen() && !shell::IsConnectionLost(m_db)) {
         m_lost = false;
         return true;
     }
@@ -255,7 +255,7 @@ bool PgFlowStore::ConnectDatabase()
 
 bool PgFlowStore::lastFailureLostConnection()
 {
-    if (IsConnectionLost(m_db))
+    if (shell::IsConnectionLost(m_db))
         m_lost = true;
     return m_lost;
 }
@@ -318,9 +318,9 @@ int PgFlowStore::SaveFlowRecord(const FlowRow &row, const QDateTime &insertTime)
     q->bindValue(QStringLiteral(":wcdesc"), row.WeightOrCountTypeDesc);
     q->bindValue(QStringLiteral(":papertype"), row.PaperType);
     q->bindValue(QStringLiteral(":tradetime"),
-                 QString::fromLatin1(FormatClockText(row.TradeTime).data()));
+                 QString::fromLatin1(shell::FormatClockText(row.TradeTime).data()));
     q->bindValue(QStringLiteral(":inserttime"),
-                 QString::fromLatin1(FormatClockText(insertTime).data()));
+                 QString::fromLatin1(shell::FormatClockText(insertTime).data()));
     if (!q->exec()) {
         LastErrorText = q->lastError().text();
         // The statement may belong to a lost session; prepare again next time.
@@ -346,13 +346,13 @@ QString flowLine(const FlowRow &row)
             row.PriceTypeDesc.toUtf8().constData(), row.OperatorNo, row.ScaleNr, row.TradeType,
             row.TradeTypeDesc.toUtf8().constData(), row.WeightOrCountType,
             row.WeightOrCountTypeDesc.toUtf8().constData(), row.PaperType,
-            FormatClockText(row.TradeTime).data());
+            shell::FormatClockText(row.TradeTime).data());
 }
 
 QString storedLine(const FlowRow &row, const QString &senderIp)
 {
     const QByteArray ip = senderIp.toUtf8();
-    const ClockText clock = FormatClockText(row.TradeTime);
+    const shell::ClockText clock = shell::FormatClockText(row.TradeTime);
     const char *tradeTime = clock.data() + 5; // MM-dd HH:mm:ss
     const QByteArray flowNr = row.FlowNr.toUtf8();
     if (row.TradeType == 5) {
@@ -425,4 +425,4 @@ bool HandleFlowDatagram(std::span<const uint8_t> datagram, const QString &sender
     return err == 0;
 }
 
-} // namespace servers
+} // namespace servers::receiver

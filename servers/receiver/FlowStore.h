@@ -17,7 +17,7 @@
 struct pg_conn;
 struct pg_result;
 
-namespace servers {
+namespace servers::receiver {
 
 struct FlowRow
 {
@@ -118,4 +118,4 @@ struct FlowHandlerEnv
 bool HandleFlowDatagram(std::span<const uint8_t> datagram, const QString &senderIp,
                         const FlowHandlerEnv &env);
 
-} // namespace servers
+} // namespace servers::receiver

@@ -9,13 +9,13 @@
 #include <cerrno>
 #include <sys/socket.h>
 
-namespace servers {
+namespace servers::receiver {
 
 namespace {
 
 QAtomicInt connectionCounter;
 
-class FlowDatagramHandler : public DatagramHandler
+class FlowDatagramHandler : public shell::DatagramHandler
 {
 public:
     explicit FlowDatagramHandler(TallyServer *server)
@@ -24,7 +24,8 @@ public:
                              .arg(connectionCounter.fetchAndAddRelaxed(1)))
     {
         m_store = std::make_unique<PgFlowStore>(
-                OpenServerConnection(m_connName, server->dbSettings()), server->reconnectWaitMs());
+                shell::OpenServerConnection(m_connName, server->dbSettings()),
+                server->reconnectWaitMs());
         m_env.store = m_store.get();
         m_env.log = [server](const QString &line) { server->log(line); };
         m_env.now = [server] { return server->now(); };
@@ -48,7 +49,7 @@ public:
         // The sender's address text, made again only when another sender's line comes in.
         if (m_senderIp.isNull() || from.sin_addr.s_addr != m_senderAddr) {
             m_senderAddr = from.sin_addr.s_addr;
-            m_senderIp = AddressText(from);
+            m_senderIp = shell::AddressText(from);
         }
         HandleFlowDatagram(datagram, m_senderIp, m_env);
     }
@@ -69,7 +70,7 @@ private:
 
 TallyServer::TallyServer(QObject *parent) : QObject(parent)
 {
-    m_now = [] { return LocalClockReading(); };
+    m_now = [] { return shell::LocalClockReading(); };
 }
 
 TallyServer::~TallyServer()
@@ -77,13 +78,13 @@ TallyServer::~TallyServer()
     stop();
 }
 
-void TallyServer::setDbSettings(const DbSettings &db)
+void TallyServer::setDbSettings(const shell::DbSettings &db)
 {
     QMutexLocker lock(&m_mutex);
     m_db = db;
 }
 
-DbSettings TallyServer::dbSettings() const
+shell::DbSettings TallyServer::dbSettings() const
 {
     QMutexLocker lock(&m_mutex);
     return m_db;
@@ -92,23 +93,23 @@ DbSettings TallyServer::dbSettings() const
 void TallyServer::log(const QString &text)
 {
     if (m_logEnabled.load())
-        emit logLine(StampLogLine(LogStyle::Appended, m_now(), text));
+        emit logLine(shell::StampLogLine(shell::LogStyle::Appended, m_now(), text));
 }
 
 void TallyServer::start(quint16 port)
 {
     if (m_thread)
         return;
-    UdpServerThread::Texts texts{ QStringLiteral("无效的SOCKET "),
-                                  QStringLiteral("绑定SOCKET失败 "),
-                                  QStringLiteral("Recv data err: ") };
-    m_thread = std::make_unique<UdpServerThread>(port, FlowBufferSize, texts, [this] {
+    shell::UdpServerThread::Texts texts{ QStringLiteral("无效的SOCKET "),
+                                         QStringLiteral("绑定SOCKET失败 "),
+                                         QStringLiteral("Recv data err: ") };
+    m_thread = std::make_unique<shell::UdpServerThread>(port, FlowBufferSize, texts, [this] {
         return std::make_unique<FlowDatagramHandler>(this);
     });
     connect(
-            m_thread.get(), &UdpServerThread::logLine, this, [this](const QString &t) { log(t); },
-            Qt::DirectConnection);
-    connect(m_thread.get(), &UdpServerThread::listening, this, &TallyServer::listening,
+            m_thread.get(), &shell::UdpServerThread::logLine, this,
+            [this](const QString &t) { log(t); }, Qt::DirectConnection);
+    connect(m_thread.get(), &shell::UdpServerThread::listening, this, &TallyServer::listening,
             Qt::DirectConnection);
     m_thread->start();
 }
@@ -124,4 +125,4 @@ quint16 TallyServer::boundPort() const
     return m_thread ? m_thread->boundPort() : 0;
 }
 
-} // namespace servers
+} // namespace servers::receiver

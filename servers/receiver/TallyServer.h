@@ -13,9 +13,11 @@
 #include <functional>
 #include <memory>
 
-namespace servers {
-
+namespace servers::shell {
 class UdpServerThread;
+} // namespace servers::shell
+
+namespace servers::receiver {
 
 class TallyServer : public QObject
 {
@@ -24,8 +26,8 @@ public:
     explicit TallyServer(QObject *parent = nullptr);
     ~TallyServer() override;
 
-    void setDbSettings(const DbSettings &db);
-    DbSettings dbSettings() const;
+    void setDbSettings(const shell::DbSettings &db);
+    shell::DbSettings dbSettings() const;
     // Pause after a failed reopen of the connection (tests shorten it).
     void setReconnectWaitMs(int ms) { m_reconnectWaitMs = ms; }
     int reconnectWaitMs() const { return m_reconnectWaitMs; }
@@ -50,11 +52,11 @@ signals:
 
 private:
     mutable QMutex m_mutex;
-    DbSettings m_db;
+    shell::DbSettings m_db;
     int m_reconnectWaitMs = 500;
-    std::unique_ptr<UdpServerThread> m_thread;
+    std::unique_ptr<shell::UdpServerThread> m_thread;
     std::atomic<bool> m_logEnabled{ true };
     std::function<QDateTime()> m_now;
 };
 
-} // namespace servers
+} // namespace servers::receiver

@@ -13,7 +13,7 @@
 
 namespace {
 
-class MemoryStore : public servers::FlowStore
+class MemoryStore : public servers::receiver::FlowStore
 {
 public:
     bool fail = false;
@@ -21,7 +21,7 @@ public:
     bool isConnected() override { return !fail; }
     void reopen() override { }
     bool ConnectDatabase() override { return !fail; }
-    int SaveFlowRecord(const servers::FlowRow &row, const QDateTime &) override
+    int SaveFlowRecord(const servers::receiver::FlowRow &row, const QDateTime &) override
     {
         if (row.FlowNr.trimmed().isEmpty())
             return -1;
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 2 || size > 2050)
         return 0;
     std::vector<uint8_t> d(data + 2, data + size);
-    if ((data[0] & 1) && d.size() == servers::FlowDatagramSize) {
+    if ((data[0] & 1) && d.size() == servers::receiver::FlowDatagramSize) {
         d[0] = 0x02;
         d[1] = 232;
         d[2] = 0;
@@ -56,11 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     MemoryStore store;
     store.fail = data[1] & 1;
-    servers::FlowHandlerEnv env;
+    servers::receiver::FlowHandlerEnv env;
     env.store = &store;
     env.log = [](const QString &) {};
     env.now = [] { return QDateTime(QDate(2021, 8, 6), QTime(10, 0)); };
-    env.send = [](std::span<const uint8_t> a) { return a.size() == servers::FlowAckSize ? 0 : 1; };
-    servers::HandleFlowDatagram(d, QStringLiteral("127.0.0.1"), env);
+    env.send = [](std::span<const uint8_t> a) {
+        return a.size() == servers::receiver::FlowAckSize ? 0 : 1;
+    };
+    servers::receiver::HandleFlowDatagram(d, QStringLiteral("127.0.0.1"), env);
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
-namespace servers {
+namespace servers::shell {
 
 namespace {
 
@@ -93,4 +93,4 @@ bool Autostart::setRegistered(const QString &programPath, bool on)
     return safesave::replaceFile(path, entry.toUtf8());
 }
 
-} // namespace servers
+} // namespace servers::shell

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace servers {
+namespace servers::shell {
 
 class Autostart
 {
@@ -23,4 +23,4 @@ private:
     QString m_name;
 };
 
-} // namespace servers
+} // namespace servers::shell

@@ -1,6 +1,6 @@
 #include "servers/shell/LogFeed.h"
 
-namespace servers {
+namespace servers::shell {
 
 LogFeed::LogFeed(LogStyle style, int keep) : m_style(style), m_keep(keep < 1 ? 1 : keep) { }
 
@@ -66,4 +66,4 @@ qint64 LogFeed::dropped() const
     return m_dropped;
 }
 
-} // namespace servers
+} // namespace servers::shell

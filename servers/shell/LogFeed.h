@@ -14,7 +14,7 @@
 
 #include <deque>
 
-namespace servers {
+namespace servers::shell {
 
 class LogFeed
 {
@@ -44,4 +44,4 @@ private:
     qint64 m_dropped = 0;
 };
 
-} // namespace servers
+} // namespace servers::shell

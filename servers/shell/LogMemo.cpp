@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace servers {
+namespace servers::shell {
 
 LogMemo::LogMemo(QPlainTextEdit *memo, LogStyle style) : m_memo(memo), m_style(style) { }
 
@@ -58,4 +58,4 @@ void LogMemo::addLines(const QStringList &lines)
     }
 }
 
-} // namespace servers
+} // namespace servers::shell

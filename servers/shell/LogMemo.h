@@ -6,7 +6,7 @@
 
 #include <QPlainTextEdit>
 
-namespace servers {
+namespace servers::shell {
 
 class LogMemo
 {
@@ -23,4 +23,4 @@ private:
     int m_lines = 0;
 };
 
-} // namespace servers
+} // namespace servers::shell

@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-namespace servers {
+namespace servers::shell {
 
 namespace {
 
@@ -349,11 +349,11 @@ bool IsConnectionLost(QSqlDatabase &db)
     return !probe.exec(QStringLiteral("select 1"));
 }
 
-} // namespace servers
+} // namespace servers::shell
 
 #include <QProcess>
 
-namespace servers {
+namespace servers::shell {
 
 void StartDbService(const QString &appPath)
 {
@@ -367,12 +367,12 @@ void StartDbService(const QString &appPath)
         p.kill();
 }
 
-} // namespace servers
+} // namespace servers::shell
 
 #include <QElapsedTimer>
 #include <QThread>
 
-namespace servers {
+namespace servers::shell {
 
 namespace {
 
@@ -428,4 +428,4 @@ bool ProbeDatabase(const DbSettings &db, int calls, int waitMs, int startingWait
     return ok;
 }
 
-} // namespace servers
+} // namespace servers::shell

@@ -14,7 +14,7 @@
 struct pg_conn;
 struct pg_result;
 
-namespace servers {
+namespace servers::shell {
 
 // The tray servers' defaults of the DB section (the same for every tray program).
 DbSection TrayDbDefaults();
@@ -78,15 +78,15 @@ bool IsConnectionLost(QSqlDatabase &db);
 // every call (two file system calls per sale line).
 QDateTime LocalClockReading();
 
-} // namespace servers
+} // namespace servers::shell
 
-namespace servers {
+namespace servers::shell {
 // Runs StartPostgre.sh of the program folder when it is there (it starts the suite's own
 // cluster, or does nothing when it runs or the shop uses its own server); waits up to 30 s.
 void StartDbService(const QString &appPath);
-} // namespace servers
+} // namespace servers::shell
 
-namespace servers {
+namespace servers::shell {
 // The programs' start-up connection test: up to `calls` rounds of two attempts, waitMs after
 // each failed one. When those fail while the server does not answer yet or answers that it is
 // still starting (a cluster recovering after a power cut takes a while), the test goes on for
@@ -95,4 +95,4 @@ namespace servers {
 inline constexpr int DbStartingWaitMs = 60000;
 [[nodiscard]] bool ProbeDatabase(const DbSettings &db, int calls, int waitMs,
                                  int startingWaitMs = DbStartingWaitMs);
-} // namespace servers
+} // namespace servers::shell

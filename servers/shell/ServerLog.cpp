@@ -1,6 +1,6 @@
 #include "servers/shell/ServerLog.h"
 
-namespace servers {
+namespace servers::shell {
 
 namespace {
 
@@ -54,4 +54,4 @@ QString StampLogLine(LogStyle style, const QDateTime &now, const QString &text)
     return line;
 }
 
-} // namespace servers
+} // namespace servers::shell

@@ -9,7 +9,7 @@
 
 #include <array>
 
-namespace servers {
+namespace servers::shell {
 
 enum class LogStyle {
     NewestOnTop, // "MM-dd HH:mm:ss:zzz\t" + text, inserted as the first line
@@ -26,4 +26,4 @@ QString StampLogLine(LogStyle style, const QDateTime &now, const QString &text);
 using ClockText = std::array<char, 20>;
 ClockText FormatClockText(const QDateTime &t);
 
-} // namespace servers
+} // namespace servers::shell

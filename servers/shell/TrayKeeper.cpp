@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
-namespace servers {
+namespace servers::shell {
 
 TrayKeeper::TrayKeeper(QWidget *window, const QIcon &icon, const QString &toolTip)
     : QObject(window),
@@ -87,4 +87,4 @@ bool TrayKeeper::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-} // namespace servers
+} // namespace servers::shell

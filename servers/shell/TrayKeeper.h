@@ -15,7 +15,7 @@ class QSystemTrayIcon;
 class QTimer;
 class QWidget;
 
-namespace servers {
+namespace servers::shell {
 
 class TrayKeeper : public QObject
 {
@@ -48,4 +48,4 @@ private:
     bool m_exiting = false;
 };
 
-} // namespace servers
+} // namespace servers::shell

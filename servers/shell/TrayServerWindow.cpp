@@ -13,7 +13,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-namespace servers {
+namespace servers::shell {
 
 TrayServerWindow::TrayServerWindow(const TrayServerTexts &texts, LogStyle logStyle, QWidget *parent)
     : QWidget(parent),
@@ -133,4 +133,4 @@ void TrayServerWindow::btnExitClick()
     m_tray->exitProgram(onStop);
 }
 
-} // namespace servers
+} // namespace servers::shell

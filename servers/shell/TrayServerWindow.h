@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-namespace servers {
+namespace servers::shell {
 
 class TrayKeeper;
 
@@ -98,4 +98,4 @@ private:
     bool m_autoHide = true;
 };
 
-} // namespace servers
+} // namespace servers::shell

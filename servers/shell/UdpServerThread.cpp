@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace servers {
+namespace servers::shell {
 
 QString AddressText(const sockaddr_in &addr)
 {
@@ -101,4 +101,4 @@ void UdpServerThread::run()
     ::close(fd);
 }
 
-} // namespace servers
+} // namespace servers::shell

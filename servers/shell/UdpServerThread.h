@@ -15,7 +15,7 @@
 
 #include <netinet/in.h>
 
-namespace servers {
+namespace servers::shell {
 
 class DatagramHandler
 {
@@ -68,4 +68,4 @@ private:
 // "a.b.c.d" of an IPv4 socket address.
 QString AddressText(const sockaddr_in &addr);
 
-} // namespace servers
+} // namespace servers::shell

@@ -11,7 +11,8 @@
 #include <QDebug>
 #include <QDir>
 
-using namespace servers;
+using namespace servers::receiver;
+using namespace servers::shell;
 
 int main(int argc, char **argv)
 {

@@ -14,10 +14,10 @@
 #include <utility>
 
 // The settings the servers take for a test database of the tests' server.
-inline servers::DbSettings TestDbSettings(const QString &database)
+inline servers::shell::DbSettings TestDbSettings(const QString &database)
 {
     const testdb::ServerInfo info = testdb::serverInfo();
-    servers::DbSettings db;
+    servers::shell::DbSettings db;
     db.host = info.host;
     db.port = info.port;
     db.database = database;

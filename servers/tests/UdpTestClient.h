@@ -95,7 +95,7 @@ inline void putLe(QByteArray &d, int offset, uint32_t v, int width)
 {
     Q_ASSERT(width == 2 || width == 4);
     if (width == 2)
-        transfer::putLe16(bytesAt(d, offset), static_cast<uint16_t>(v));
+        transfer::frame::putLe16(bytesAt(d, offset), static_cast<uint16_t>(v));
     else
-        transfer::putLe32(bytesAt(d, offset), v);
+        transfer::frame::putLe32(bytesAt(d, offset), v);
 }

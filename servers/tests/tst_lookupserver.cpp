@@ -16,7 +16,8 @@
 
 #include <libpq-fe.h>
 
-using namespace servers;
+using namespace servers::lookup;
+using namespace servers::shell;
 
 namespace {
 
@@ -32,12 +33,12 @@ QByteArray request(uint16_t command, int mode, int scaleType, uint32_t number)
 
 uint32_t le32(const QByteArray &d, int off)
 {
-    return transfer::getLe32(bytesAt(d, off));
+    return transfer::frame::getLe32(bytesAt(d, off));
 }
 
 int le16(const QByteArray &d, int off)
 {
-    return transfer::getLe16(bytesAt(d, off));
+    return transfer::frame::getLe16(bytesAt(d, off));
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 
 #include <QTest>
 
-using namespace servers;
+using namespace servers::lookup;
 
 namespace {
 
@@ -243,8 +243,8 @@ private slots:
                                                    size_t(d.size()));
         QCOMPARE(HandlePluRequest(span, "10.0.0.7", 5002, a, hooks), std::size_t(286));
         if (cents >= 0) {
-            QCOMPARE(transfer::getLe16(bytesAt(sent, 1 + 10)) >> 12, 0); // status: found
-            QCOMPARE(int32_t(transfer::getLe32(bytesAt(sent, 1 + 15 + 46))), cents);
+            QCOMPARE(transfer::frame::getLe16(bytesAt(sent, 1 + 10)) >> 12, 0); // status: found
+            QCOMPARE(int32_t(transfer::frame::getLe32(bytesAt(sent, 1 + 15 + 46))), cents);
             QVERIFY(lines.last().startsWith("Found!"));
             return;
         }

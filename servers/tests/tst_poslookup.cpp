@@ -15,7 +15,8 @@
 
 #include <stdexcept>
 
-using namespace servers;
+using namespace servers::lookup;
+using namespace servers::shell;
 
 namespace {
 

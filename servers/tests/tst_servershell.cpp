@@ -19,7 +19,8 @@
 #include <QTextBlock>
 #include <QTimer>
 
-using namespace servers;
+using namespace servers::lookup;
+using namespace servers::shell;
 
 class tst_ServerShell : public QObject
 {

@@ -20,7 +20,7 @@
 #include <atomic>
 #include <thread>
 
-using namespace servers;
+using namespace servers::receiver;
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace smartpics {
+namespace smartscale::data {
 
 namespace {
 
@@ -640,4 +640,4 @@ bool AutoMatch(const MatchRun &run, const QList<QByteArray> &pieces, QString *er
     return true;
 }
 
-} // namespace smartpics
+} // namespace smartscale::data

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-namespace smartpics {
+namespace smartscale::data {
 
 // Whether PLU data file pluFileNr holds any PLU.
 bool DataFileHasPlus(QSqlDatabase db, qint64 pluFileNr);
@@ -96,4 +96,4 @@ struct MatchRun
 [[nodiscard]] bool ResetMatches(QSqlDatabase db, qint64 folderNr, QString *error);
 [[nodiscard]] bool AutoMatch(const MatchRun &run, const QList<QByteArray> &pieces, QString *error);
 
-} // namespace smartpics
+} // namespace smartscale::data

@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace smartpics {
+namespace smartscale::data {
 
 QStringList ScaleAddresses(QSqlDatabase db, const QString &scaleNos)
 {
@@ -284,4 +284,4 @@ QString WithSeparator(const QString &path)
     return p;
 }
 
-} // namespace smartpics
+} // namespace smartscale::data

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-namespace smartpics {
+namespace smartscale::data {
 
 // The addresses of the scales in a comma list of scale numbers ("1,3,7"), in the list's order;
 // numbers the registry does not hold are left out.
@@ -82,4 +82,4 @@ void RemovePhotos(const QString &dir, qint64 pluNr, const QString &keep = {});
 // A folder path ending with one "/" (empty stays empty); "\" is read as "/".
 QString WithSeparator(const QString &path);
 
-} // namespace smartpics
+} // namespace smartscale::data

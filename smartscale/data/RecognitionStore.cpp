@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-namespace aidata {
+namespace smartscale::data {
 
 namespace {
 
@@ -647,4 +647,4 @@ QByteArray exportText(const QList<RecognitionRecord> &records)
     return out;
 }
 
-} // namespace aidata
+} // namespace smartscale::data

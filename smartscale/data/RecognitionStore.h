@@ -16,7 +16,7 @@
 #include <array>
 #include <functional>
 
-namespace aidata {
+namespace smartscale::data {
 
 // --- import ---------------------------------------------------------------------------------
 
@@ -116,4 +116,4 @@ QString shelfLine(int pluNr, int done, int total);
 // The text of the records, one line each with CR LF, in GBK. Characters GBK lacks become '?'.
 QByteArray exportText(const QList<RecognitionRecord> &records);
 
-} // namespace aidata
+} // namespace smartscale::data

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <limits>
 
-namespace aidata {
+namespace smartscale::data {
 
 const QStringList &recordColumns()
 {
@@ -113,7 +113,7 @@ double priceValue(QStringView field)
 
 QString textValue(QStringView field)
 {
-    const QString s = plu::unescapeField(field, true);
+    const QString s = exchange::unescapeField(field, true);
     return trimControls(s).toString();
 }
 
@@ -211,7 +211,7 @@ QString formatLine(const RecognitionRecord &r)
         s += u',';
     };
     const auto txt = [&s](const QString &t) {
-        s += plu::escapeField(t);
+        s += exchange::escapeField(t);
         s += u',';
     };
     num(r.pluNr);
@@ -252,4 +252,4 @@ RecognitionRecord recordFromValues(const std::function<QVariant(const QString &c
     return r;
 }
 
-} // namespace aidata
+} // namespace smartscale::data

@@ -21,7 +21,7 @@
 #include <array>
 #include <functional>
 
-namespace aidata {
+namespace smartscale::data {
 
 inline constexpr int SlotCount = 10;
 inline constexpr int FieldCount = 6 + 4 * SlotCount; // 46
@@ -84,4 +84,4 @@ QString formatLine(const RecognitionRecord &r);
 // A record from a row's values, read by column name (lower case); NULL reads as 0 or empty.
 RecognitionRecord recordFromValues(const std::function<QVariant(const QString &column)> &value);
 
-} // namespace aidata
+} // namespace smartscale::data

@@ -32,20 +32,21 @@ QString breaksAsCrLf(const QString &s)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    for (const QByteArray &piece : aidata::splitPieces(bytes)) {
-        if (piece.size() > aidata::MaxPieceBytes || piece.size() <= 2 || piece.contains('\0'))
+    for (const QByteArray &piece : smartscale::data::splitPieces(bytes)) {
+        if (piece.size() > smartscale::data::MaxPieceBytes || piece.size() <= 2
+            || piece.contains('\0'))
             std::abort();
         QString text;
         // The import parses a line whatever its decoding said (and counts a bad one as failed).
-        (void)aidata::pieceText(piece, false, text);
-        aidata::RecognitionRecord r = aidata::parseLine(text);
-        const QString line = aidata::formatLine(r);
+        (void)smartscale::data::pieceText(piece, false, text);
+        smartscale::data::RecognitionRecord r = smartscale::data::parseLine(text);
+        const QString line = smartscale::data::formatLine(r);
         r.unitPrice = QString::number(r.unitPrice, 'f', 2).toDouble(); // written with 2 decimals
         for (QString *t : { &r.name1, &r.kvGroup, &r.category })
             *t = breaksAsCrLf(*t);
-        for (aidata::RecognitionSlot &slot : r.entries)
+        for (smartscale::data::RecognitionSlot &slot : r.entries)
             slot.keyName = breaksAsCrLf(slot.keyName);
-        if (aidata::parseLine(line) != r)
+        if (smartscale::data::parseLine(line) != r)
             std::abort();
     }
     return 0;

@@ -126,7 +126,7 @@ private slots:
             "plunr",          "name1", "ai_key_keyname1", "ai_key_keyfrq1", "ai_key_keyname10",
             "ai_key_keyfrq10"
         };
-        for (int c = 0; c < aidata::FieldCount; ++c) {
+        for (int c = 0; c < smartscale::data::FieldCount; ++c) {
             const QString field =
                     w.RS->headerData(c, Qt::Horizontal, grid::FieldNameRole).toString();
             const bool visible = !w.grid->isColumnHidden(c);
@@ -410,7 +410,7 @@ private slots:
         QVERIFY(lines[1].startsWith("2,Figs[<2C>] dried,3.50,0,"));
         QVERIFY(lines[0].endsWith(",\r"));
 
-        QVERIFY(aidata::ImportRecognitionText(m_fx.db, target, File + 1).ok);
+        QVERIFY(smartscale::data::ImportRecognitionText(m_fx.db, target, File + 1).ok);
         QCOMPARE(scalar(m_fx.db,
                         QString("select count(*) from aipluinfo a join aipluinfo b "
                                 "on a.plunr = b.plunr and a.filenr = %1 and b.filenr = %2 "

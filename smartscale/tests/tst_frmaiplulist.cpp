@@ -32,9 +32,9 @@ constexpr qint64 FileB = 20240701090000;
 // n recognition lines with names, prices and slots that fit the scale's record.
 QByteArray recognitionText(int n)
 {
-    QList<aidata::RecognitionRecord> records;
+    QList<smartscale::data::RecognitionRecord> records;
     for (int i = 1; i <= n; ++i) {
-        aidata::RecognitionRecord r;
+        smartscale::data::RecognitionRecord r;
         r.pluNr = 1000 + i;
         r.name1 = QStringLiteral("商品%1").arg(i);
         r.unitPrice = i * 0.25;
@@ -44,7 +44,7 @@ QByteArray recognitionText(int n)
         r.entries[0] = { 1, i, QStringLiteral("商品%1_AI").arg(i), 10 + i % 20 };
         records << r;
     }
-    return aidata::exportText(records);
+    return smartscale::data::exportText(records);
 }
 
 } // namespace
@@ -66,8 +66,8 @@ class tst_FrmAIPluList : public QObject
             return { q.lastError().text() };
         while (q.next()) {
             const QSqlRecord rec = q.record();
-            out << aidata::formatLine(
-                    aidata::recordFromValues([&rec](const QString &c) { return rec.value(c); }));
+            out << smartscale::data::formatLine(smartscale::data::recordFromValues(
+                    [&rec](const QString &c) { return rec.value(c); }));
         }
         return out;
     }
@@ -117,7 +117,7 @@ private slots:
         testdb::exec(m_fx.db, "delete from aipluinfo");
         testdb::exec(m_fx.db, "delete from aiplulist");
         m_sim.scale.clearTables();
-        m_sim.scale.setFault(simscale::Fault::None);
+        m_sim.scale.setFault(transfer::sim::Fault::None);
     }
 
     void openedByTheMainWindowsCommand()
@@ -236,7 +236,7 @@ private slots:
                  QStringList({ "提示|是否清空当前文件中所有AI商品识别信息？|36",
                                "提示|回收AI商品识别数据成功！|64" }));
         QCOMPARE(rowsOf(FileA).size(), records);
-        QCOMPARE(w.lblCurr->text(), aidata::importedLine(1200, "商品200", 200));
+        QCOMPARE(w.lblCurr->text(), smartscale::data::importedLine(1200, "商品200", 200));
         QVERIFY(!w.pnlWait->isVisible());
         QVERIFY(w.isEnabled());
     }
@@ -281,7 +281,7 @@ private slots:
     void silentScaleKeepsTheRecords()
     {
         addFilesWith("(%1, 5, 'old')");
-        m_sim.scale.setFault(simscale::Fault::Silent);
+        m_sim.scale.setFault(transfer::sim::Fault::Silent);
         TFrmAIPluList w(*DM);
         showOnFirstFile(w);
         MsgRecorder rec;

@@ -151,7 +151,7 @@ private slots:
         QVERIFY(m_fx.open("tst_frmpictures"));
         QVERIFY(m_ftp.start({ S1 + "=kvscale", S3 + "=kvscale", S4 + "=mute" }));
         DM->FtpPort = m_ftp.port;
-        transfer::SetFtpLimits({ 5000, 10000 });
+        transfer::ftp::SetFtpLimits({ 5000, 10000 });
         testdb::exec(m_fx.db,
                      QString("insert into scaleinfo (scaleno, scaleip, scaletypeno, port)"
                              " values (1, '%1', 0, 3001), (2, '%2', 0, 3001),"
@@ -161,7 +161,7 @@ private slots:
 
     void init()
     {
-        transfer::SetFtpLimits({ 5000, 10000 });
+        transfer::ftp::SetFtpLimits({ 5000, 10000 });
         for (const QString &a : { S1, S3 })
             for (const char *f : { "ADPics", "PLUPics", "runtime", "logs" }) {
                 QDir d(m_ftp.folder(a, f));
@@ -330,7 +330,7 @@ private slots:
         QVERIFY(namesIn(m_ftp.folder(S3, "ADPics")).size() < 41);
         QVERIFY(!QFile::exists(m_ftp.folder(S3, "ADPics/pic.lst")));
 
-        transfer::SetFtpLimits({ 5000, 1000 });
+        transfer::ftp::SetFtpLimits({ 5000, 1000 });
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);
         writeFile(dir + "/one.jpg", jpeg());

@@ -113,9 +113,9 @@ private slots:
                          " for each row execute function refuse_plu()");
         }
         QString error;
-        QTEST(smartpics::ImportFolderPlus(m_db, Folder, source, &error), "result");
+        QTEST(smartscale::data::ImportFolderPlus(m_db, Folder, source, &error), "result");
         QTEST(folderRows(), "rows");
-        QCOMPARE(smartpics::DataFileHasPlus(m_db, EmptyPluFile), false);
+        QCOMPARE(smartscale::data::DataFileHasPlus(m_db, EmptyPluFile), false);
     }
 
     // The library holds a.jpg, b.png, P.PNG (and the index's other paths do not exist or leave
@@ -211,11 +211,12 @@ private slots:
         QVERIFY(QFile::link(root.path(), root.filePath("PicLib/outside")));
         QVERIFY(QFile::link(root.filePath("PicLib/a.jpg"), root.filePath("PicLib/inside.jpg")));
         addPlus(PluFile, names);
-        QCOMPARE(smartpics::ImportFolderPlus(m_db, Folder, PluFile, nullptr), int(names.size()));
+        QCOMPARE(smartscale::data::ImportFolderPlus(m_db, Folder, PluFile, nullptr),
+                 int(names.size()));
         // Marks of an earlier run are reset first.
         testdb::exec(m_db, "update plupicinfo set picflag = 1, filename = 'old.jpg'");
 
-        smartpics::MatchRun run;
+        smartscale::data::MatchRun run;
         run.db = m_db;
         run.folderNr = Folder;
         run.photoDir = root.filePath("photos") + '/';
@@ -224,8 +225,9 @@ private slots:
         run.stop = [&] { return stopAfter >= 0 && done >= stopAfter; };
         run.lineDone = [&] { ++done; };
         QString error;
-        QVERIFY(smartpics::ResetMatches(m_db, Folder, &error));
-        QVERIFY2(smartpics::AutoMatch(run, smartpics::IndexPieces(index.toUtf8()), &error),
+        QVERIFY(smartscale::data::ResetMatches(m_db, Folder, &error));
+        QVERIFY2(smartscale::data::AutoMatch(run, smartscale::data::IndexPieces(index.toUtf8()),
+                                             &error),
                  qPrintable(error));
         QTEST(folderRows(), "rows");
         QStringList photos = QDir(run.photoDir).entryList(QDir::Files);
@@ -291,7 +293,7 @@ private slots:
         q.addBindValue(word);
         QVERIFY2(q.exec() && q.next(), qPrintable(q.lastError().text()));
         QTEST(q.value(0).toBool(), "fits");
-        QTEST(smartpics::NameWord(word).foundIn(name), "fits");
+        QTEST(smartscale::data::NameWord(word).foundIn(name), "fits");
     }
 
     // A full disk: the first copy fails, the run ends and says why, and the old photo and the
@@ -307,21 +309,21 @@ private slots:
         QTemporaryDir lib;
         writeFile(lib.filePath("a.jpg"), QByteArray(16 * 1024, 'a'));
         addPlus(PluFile, { "apple one", "apple two", "pear" });
-        QCOMPARE(smartpics::ImportFolderPlus(m_db, Folder, PluFile, nullptr), 3);
+        QCOMPARE(smartscale::data::ImportFolderPlus(m_db, Folder, PluFile, nullptr), 3);
         testdb::exec(m_db,
                      "update plupicinfo set picflag = 1, filename = '3.jpg', class1 = 'old'"
                      " where plunr = 3");
         const QStringList old{ "1|0||", "2|0||", "3|1|3.jpg|old" };
         QVERIFY(disk.fill());
 
-        smartpics::MatchRun run;
+        smartscale::data::MatchRun run;
         run.db = m_db;
         run.folderNr = Folder;
         run.photoDir = photos;
         run.picLib = lib.path();
         const QByteArray index = "h\n1,A,,apple,,a.jpg\n2,P,,pear,,a.jpg\n";
         QString error;
-        QVERIFY(!smartpics::AutoMatch(run, smartpics::IndexPieces(index), &error));
+        QVERIFY(!smartscale::data::AutoMatch(run, smartscale::data::IndexPieces(index), &error));
         QVERIFY2(error.contains(QStringLiteral("无法写入")), qPrintable(error));
         QCOMPARE(folderRows(), old);
         QCOMPARE(QDir(photos).entryList(QDir::Files | QDir::Hidden), QStringList{ "3.jpg" });
@@ -330,7 +332,7 @@ private slots:
         QVERIFY(QFile::remove(disk.filePath("filler")));
         QStringList during;
         run.lineDone = [&] { during << folderRows().join(';'); };
-        QVERIFY2(smartpics::AutoMatch(run, smartpics::IndexPieces(index), &error),
+        QVERIFY2(smartscale::data::AutoMatch(run, smartscale::data::IndexPieces(index), &error),
                  qPrintable(error));
         QCOMPARE(during, QStringList(2, old.join(';')));
         QCOMPARE(folderRows(), (QStringList{ "1|1|1.jpg|A", "2|1|2.jpg|A", "3|1|3.jpg|P" }));
@@ -343,7 +345,7 @@ private slots:
     void autoMatchRefused()
     {
         addPlus(PluFile, { "apple" });
-        QCOMPARE(smartpics::ImportFolderPlus(m_db, Folder, PluFile, nullptr), 1);
+        QCOMPARE(smartscale::data::ImportFolderPlus(m_db, Folder, PluFile, nullptr), 1);
         testdb::exec(m_db,
                      "create or replace function refuse_plu() returns trigger as $$"
                      " begin raise exception 'refused'; end $$ language plpgsql");
@@ -353,13 +355,14 @@ private slots:
         QTemporaryDir root;
         QDir(root.path()).mkpath("PicLib");
         writeFile(root.filePath("PicLib/a.jpg"), "A");
-        smartpics::MatchRun run;
+        smartscale::data::MatchRun run;
         run.db = m_db;
         run.folderNr = Folder;
         run.photoDir = root.path() + '/';
         run.picLib = root.filePath("PicLib");
         QString error;
-        QVERIFY(!smartpics::AutoMatch(run, smartpics::IndexPieces("h\n1,A,,apple,,a.jpg"), &error));
+        QVERIFY(!smartscale::data::AutoMatch(
+                run, smartscale::data::IndexPieces("h\n1,A,,apple,,a.jpg"), &error));
         QVERIFY2(error.contains("refused"), qPrintable(error));
         QCOMPARE(folderRows(), QStringList{ "1|0||" });
     }

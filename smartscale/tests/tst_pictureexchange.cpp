@@ -92,20 +92,21 @@ private slots:
         QFETCH(QList<int>, results);
         QFETCH(QString, summary);
         QFETCH(QStringList, log);
-        const smartpics::SendTexts texts = style == "ad" ? smartpics::AdvertisementTexts()
-                : style == "photo"                       ? smartpics::PhotoTexts()
-                : style == "xpic"                        ? smartpics::ExchangePictureTexts()
-                                                         : smartpics::ExchangeModelTexts();
+        const smartscale::data::SendTexts texts = style == "ad"
+                ? smartscale::data::AdvertisementTexts()
+                : style == "photo" ? smartscale::data::PhotoTexts()
+                : style == "xpic"  ? smartscale::data::ExchangePictureTexts()
+                                   : smartscale::data::ExchangeModelTexts();
         const int announced = style == "xnpy" ? 4 : 3;
         QStringList addresses{ "127.0.0.2", "127.0.0.3" };
         addresses = addresses.mid(0, results.size());
         QStringList lines;
         QString out;
         int call = 0;
-        QVERIFY(smartpics::SendToScales(
+        QVERIFY(smartscale::data::SendToScales(
                         addresses, 4, announced, [&](const QString &) { return results[call++]; },
                         {}, [&](const QString &l) { lines << l; }, texts, &out)
-                == smartpics::SendEnd::AllTried);
+                == smartscale::data::SendEnd::AllTried);
         QCOMPARE(out, summary);
         QCOMPARE(lines, log);
     }
@@ -116,15 +117,15 @@ private slots:
         int calls = 0;
         bool stop = false;
         QString out;
-        const smartpics::SendEnd end = smartpics::SendToScales(
+        const smartscale::data::SendEnd end = smartscale::data::SendToScales(
                 { "a", "b" }, 2, 1,
                 [&](const QString &) {
                     ++calls;
                     stop = true;
                     return 1;
                 },
-                [&] { return stop; }, {}, smartpics::PhotoTexts(), &out);
-        QVERIFY(end == smartpics::SendEnd::Stopped);
+                [&] { return stop; }, {}, smartscale::data::PhotoTexts(), &out);
+        QVERIFY(end == smartscale::data::SendEnd::Stopped);
         QCOMPARE(calls, 1);
         QCOMPARE(out, QStringLiteral("图片下发至：a 失败[1/2]"));
     }
@@ -139,10 +140,10 @@ private slots:
         touch(dir.filePath("7.png"));
         touch(dir.filePath("9.jpg"));
         touch(dir.filePath("8.bmp"));
-        const QStringList names = smartpics::PhotoNames(dir.path() + '/', { 9, 8, 7, 6, 5 });
+        const QStringList names = smartscale::data::PhotoNames(dir.path() + '/', { 9, 8, 7, 6, 5 });
         QCOMPARE(names, (QStringList{ "9.jpg", "7.jpg", "7.png", "5.jpg" }));
         QVERIFY(QFile::exists(dir.filePath("7.jpg")));
-        QVERIFY(layouts::WritePicList(dir.path(), names));
+        QVERIFY(layouts::data::WritePicList(dir.path(), names));
         QCOMPARE(content(dir.filePath("pic.lst")),
                  QByteArray("9.jpg\r\n7.jpg\r\n7.png\r\n5.jpg\r\n"));
     }
@@ -173,13 +174,13 @@ private slots:
         const QString d = dir.path() + '/';
         if (action.startsWith("set:")) {
             const QString source = dir.filePath(action.mid(4));
-            QVERIFY(smartpics::SetPhoto(d, 123, source));
+            QVERIFY(smartscale::data::SetPhoto(d, 123, source));
             const QString target = "123." + QFileInfo(source).suffix();
             QCOMPARE(content(dir.filePath(target)), action.mid(4).toUtf8());
         } else if (action == "twins") {
-            smartpics::RemovePngTwins(d, { 123, 124 });
+            smartscale::data::RemovePngTwins(d, { 123, 124 });
         } else {
-            smartpics::RemovePhotos(d, 123);
+            smartscale::data::RemovePhotos(d, 123);
         }
         QCOMPARE(files(dir.path()), after);
     }
@@ -198,28 +199,31 @@ private slots:
         QTemporaryDir dir;
         touch(dir.filePath("new.jpg"), "new");
         touch(dir.filePath("1.jpg"), "old");
-        QVERIFY(smartpics::CopyPicture(dir.filePath("new.jpg"), dir.filePath("1.jpg"), synced));
+        QVERIFY(smartscale::data::CopyPicture(dir.filePath("new.jpg"), dir.filePath("1.jpg"),
+                                              synced));
         QCOMPARE(content(dir.filePath("1.jpg")), QByteArray("new"));
-        QVERIFY(!smartpics::CopyPicture(dir.filePath("gone.jpg"), dir.filePath("1.jpg"), synced));
+        QVERIFY(!smartscale::data::CopyPicture(dir.filePath("gone.jpg"), dir.filePath("1.jpg"),
+                                               synced));
         QCOMPARE(content(dir.filePath("1.jpg")), QByteArray("new"));
-        QVERIFY(!smartpics::CopyPicture(dir.filePath("new.jpg"), dir.filePath("no/such/1.jpg"),
-                                        synced));
-        QVERIFY(smartpics::CopyPicture(dir.filePath("1.jpg"), dir.filePath("1.jpg"), synced));
+        QVERIFY(!smartscale::data::CopyPicture(dir.filePath("new.jpg"),
+                                               dir.filePath("no/such/1.jpg"), synced));
+        QVERIFY(smartscale::data::CopyPicture(dir.filePath("1.jpg"), dir.filePath("1.jpg"),
+                                              synced));
         QCOMPARE(files(dir.path()), QStringList({ "1.jpg", "new.jpg" }));
-        QVERIFY(smartpics::SyncFolder(dir.path()));
-        QVERIFY(!smartpics::SyncFolder(dir.filePath("no such folder")));
+        QVERIFY(smartscale::data::SyncFolder(dir.path()));
+        QVERIFY(!smartscale::data::SyncFolder(dir.filePath("no such folder")));
     }
 
     void indexPieces()
     {
         QByteArray longLine(5000, 'a');
         const QList<QByteArray> pieces =
-                smartpics::IndexPieces("\xEF\xBB\xBFhead\r\n\r\n" + longLine + "\nlast");
+                smartscale::data::IndexPieces("\xEF\xBB\xBFhead\r\n\r\n" + longLine + "\nlast");
         QCOMPARE(pieces.size(), 5);
         QCOMPARE(pieces[2].size(), 4095);
         QCOMPARE(pieces[3].size(), 5000 - 4095 + 1);
-        QCOMPARE(smartpics::IndexLine(pieces[1]), QString());
-        QCOMPARE(smartpics::IndexLine(" \t x,y \r\n"), QStringLiteral("x,y"));
+        QCOMPARE(smartscale::data::IndexLine(pieces[1]), QString());
+        QCOMPARE(smartscale::data::IndexLine(" \t x,y \r\n"), QStringLiteral("x,y"));
     }
 
     void indexEntries_data()
@@ -245,7 +249,7 @@ private slots:
     void indexEntries()
     {
         QFETCH(QString, line);
-        const smartpics::IndexEntry e = smartpics::ParseIndexEntry(line);
+        const smartscale::data::IndexEntry e = smartscale::data::ParseIndexEntry(line);
         QTEST(e.keyword, "keyword");
         QTEST(e.exclusions, "exclusions");
         QTEST(e.keyword2, "keyword2");
@@ -254,9 +258,9 @@ private slots:
 
     void headerWords()
     {
-        QCOMPARE(smartpics::HeaderWords(",,,/(bag)|film"), QStringList{ "bag" });
-        QCOMPARE(smartpics::HeaderWords("no,slash,here,(bag)"), QStringList{});
-        QCOMPARE(smartpics::HeaderWords("1,2,3,x/(a)|(b)/(c)"), (QStringList{ "a", "b" }));
+        QCOMPARE(smartscale::data::HeaderWords(",,,/(bag)|film"), QStringList{ "bag" });
+        QCOMPARE(smartscale::data::HeaderWords("no,slash,here,(bag)"), QStringList{});
+        QCOMPARE(smartscale::data::HeaderWords("1,2,3,x/(a)|(b)/(c)"), (QStringList{ "a", "b" }));
     }
 
     // Library paths: "\" read as "/", letter case ignored; absolute paths and ways out refused.
@@ -290,7 +294,7 @@ private slots:
         touch(root.filePath("lib/fruit/Apple.jpg"));
         touch(root.filePath("secret.jpg"));
         const QString lib = root.filePath("lib");
-        const QString result = smartpics::LibraryFile(lib, relative);
+        const QString result = smartscale::data::LibraryFile(lib, relative);
         QCOMPARE(result, found.isEmpty() ? QString() : lib + '/' + found);
     }
 };

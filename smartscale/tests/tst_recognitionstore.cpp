@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace aidata;
+using namespace smartscale::data;
 
 namespace {
 

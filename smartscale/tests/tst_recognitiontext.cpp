@@ -7,7 +7,7 @@
 
 #include <QTest>
 
-using namespace aidata;
+using namespace smartscale::data;
 
 class tst_RecognitionText : public QObject
 {

@@ -7,7 +7,7 @@
 #include <QImageReader>
 #include <QPainter>
 
-namespace photoimg {
+namespace smartscale::ui {
 
 QImage LoadFitted(const QString &path, QSize box)
 {
@@ -35,7 +35,7 @@ QString FixExtension(const QString &path)
         return path;
     const QString name = info.completeBaseName() + other;
     const QString dir = info.absolutePath();
-    if (!smartpics::FindFile(dir, name).isEmpty())
+    if (!data::FindFile(dir, name).isEmpty())
         return path;
     const QString target = QDir(dir).filePath(name);
     return QFile::rename(path, target) ? target : path;
@@ -53,4 +53,4 @@ QImage NoPicture()
     return image;
 }
 
-} // namespace photoimg
+} // namespace smartscale::ui

@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QString>
 
-namespace photoimg {
+namespace smartscale::ui {
 
 // The picture at path decoded to fit box (aspect kept; smaller pictures as they are), the
 // format read from the content. A null image when the file does not load.
@@ -19,4 +19,4 @@ QString FixExtension(const QString &path);
 // The picture that stands for a missing photo.
 QImage NoPicture();
 
-} // namespace photoimg
+} // namespace smartscale::ui

@@ -28,7 +28,7 @@ PictureProgress::PictureProgress(TDM &dm, QWidget *parent) : QFrame(parent), m_d
     auto *hints = new QVBoxLayout;
     hints->addWidget(new QLabel(QStringLiteral("秤上FTP端口为2121，开启PASV"), this));
     // The password is a secret: the panel names the account and masks the password.
-    const transfer::FtpAccount account = m_dm.SmartScaleFtpAccount(QString());
+    const transfer::ftp::FtpAccount account = m_dm.SmartScaleFtpAccount(QString());
     lblAccount = form::label(this, "lblAccount",
                              QStringLiteral("FTP用户名：%1  密码：%2")
                                      .arg(account.user, QString(account.password.size(), u'*')));

@@ -94,7 +94,7 @@ void TFrmAdvPic::btnSelPathClick()
     q.addBindValue(chosen);
     q.addBindValue(SetID);
     // The folder serves this dialog either way; the user hears when the set does not keep it.
-    ExecRowUpdate(q, smartpics::FolderNotStoredText());
+    ExecRowUpdate(q, smartscale::data::FolderNotStoredText());
     if (ListData)
         ListData->reload(SetID);
 }
@@ -115,7 +115,7 @@ void TFrmAdvPic::showState(bool on)
 QStringList TFrmAdvPic::chosenAddresses()
 {
     const QString nos = choose::scales(this).trimmed();
-    return nos.isEmpty() ? QStringList() : smartpics::ScaleAddresses(m_dm.conn, nos);
+    return nos.isEmpty() ? QStringList() : smartscale::data::ScaleAddresses(m_dm.conn, nos);
 }
 
 void TFrmAdvPic::btnDownClick()
@@ -133,14 +133,14 @@ void TFrmAdvPic::btnDownClick()
     const QStringList addresses = chosenAddresses();
     if (addresses.isEmpty())
         return;
-    const QStringList pictures =
-            layouts::ListPictures(m_picPath, { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
+    const QStringList pictures = layouts::data::ListPictures(
+            m_picPath, { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
     if (pictures.isEmpty()) {
         msg::show(QStringLiteral("系统中未检测到图片!"), msg::Caption, InfoBox);
         return;
     }
-    if (!layouts::WritePicList(m_picPath, pictures)) {
-        msg::show(smartpics::PicListFailedText(), msg::Caption, WarningBox);
+    if (!layouts::data::WritePicList(m_picPath, pictures)) {
+        msg::show(smartscale::data::PicListFailedText(), msg::Caption, WarningBox);
         return;
     }
     const QStringList sendList = QStringList(pictures) << QStringLiteral("pic.lst");
@@ -151,10 +151,10 @@ void TFrmAdvPic::btnDownClick()
     pnlState->gauge(0, n);
     m_dm.ProcessMessages();
     QString summary;
-    smartpics::SendEnd end = smartpics::SendEnd::AllTried;
+    smartscale::data::SendEnd end = smartscale::data::SendEnd::AllTried;
     {
         listcmd::InputHold hold(m_dm, pnlState);
-        end = smartpics::SendToScales(
+        end = smartscale::data::SendToScales(
                 addresses, n, n - 1,
                 [&](const QString &address) {
                     return m_dm.FtpPutFiles(
@@ -163,10 +163,10 @@ void TFrmAdvPic::btnDownClick()
                 },
                 [this] { return pnlState->stopRequested(); },
                 [this](const QString &line) { pnlState->log(line); },
-                smartpics::AdvertisementTexts(), &summary,
-                [&] { return smartpics::MissingFilesText(m_picPath, sendList); });
+                smartscale::data::AdvertisementTexts(), &summary,
+                [&] { return smartscale::data::MissingFilesText(m_picPath, sendList); });
     }
-    if (end == smartpics::SendEnd::Stopped)
+    if (end == smartscale::data::SendEnd::Stopped)
         summary = Stopped;
     msg::show(summary, msg::Caption, InfoBox);
     showState(false);
@@ -193,7 +193,7 @@ void TFrmAdvPic::btnClearClick()
         if (!summary.isEmpty())
             summary += u'\n';
         summary += QStringLiteral("秤[%1]").arg(address);
-        const transfer::FtpAccount account = m_dm.SmartScaleFtpAccount(address);
+        const transfer::ftp::FtpAccount account = m_dm.SmartScaleFtpAccount(address);
         QStringList names;
         // A folder that is empty already is cleared: only a listing that failed (false with an
         // error) stops.

@@ -79,7 +79,7 @@ TFrmAIDataRecvSend::TFrmAIDataRecvSend(TDM &dm, QWidget *parent) : QDialog(paren
     gaugeRow->addWidget(btnExit);
     layout->addLayout(gaugeRow);
     // The account the scales are reached with; the password stays masked.
-    const transfer::FtpAccount account = m_dm.SmartScaleFtpAccount(QString());
+    const transfer::ftp::FtpAccount account = m_dm.SmartScaleFtpAccount(QString());
     lblAccount = form::label(this, "lblAccount",
                              QStringLiteral("FTP用户名：%1  密码：%2")
                                      .arg(account.user, QString(account.password.size(), u'*')));
@@ -137,7 +137,7 @@ void TFrmAIDataRecvSend::btnSelPicDirClick()
     const QString chosen = choose::file(this, request);
     if (chosen.isEmpty())
         return;
-    edtPicDir->setText(smartpics::WithSeparator(chosen));
+    edtPicDir->setText(smartscale::data::WithSeparator(chosen));
     btnReadFromScale->setEnabled(true);
     btnSendToScale->setEnabled(true);
 }
@@ -155,7 +155,7 @@ QString TFrmAIDataRecvSend::dataFolder()
                   msg::Caption, WarningBox);
         return {};
     }
-    return smartpics::WithSeparator(folder);
+    return smartscale::data::WithSeparator(folder);
 }
 
 // One folder of the scale into its local twin. False after
@@ -164,7 +164,7 @@ bool TFrmAIDataRecvSend::readFolder(const QString &address, const QString &remot
                                     const QString &first, const QString &second,
                                     const QString &local, const QString &what)
 {
-    const transfer::FtpAccount account = m_dm.SmartScaleFtpAccount(address);
+    const transfer::ftp::FtpAccount account = m_dm.SmartScaleFtpAccount(address);
     QStringList names;
     // The model files and logs may well be none (false without an error); an empty picture
     // folder is a failed read.
@@ -202,7 +202,8 @@ void TFrmAIDataRecvSend::btnReadFromScaleClick()
     const int scaleNo = choose::oneScale(this);
     if (scaleNo <= 0)
         return;
-    const QStringList addresses = smartpics::ScaleAddresses(m_dm.conn, QString::number(scaleNo));
+    const QStringList addresses =
+            smartscale::data::ScaleAddresses(m_dm.conn, QString::number(scaleNo));
     if (addresses.isEmpty())
         return;
     const QString address = addresses.first();
@@ -245,7 +246,7 @@ void TFrmAIDataRecvSend::btnSendToScaleClick()
     const QString nos = choose::scales(this).trimmed();
     if (nos.isEmpty())
         return;
-    const QStringList addresses = smartpics::ScaleAddresses(m_dm.conn, nos);
+    const QStringList addresses = smartscale::data::ScaleAddresses(m_dm.conn, nos);
     QString summary;
     hold(true);
     std::optional<listcmd::InputHold> inputHold(std::in_place, m_dm, this);
@@ -266,23 +267,23 @@ void TFrmAIDataRecvSend::btnSendToScaleClick()
     const QString picDir = folder + Pictures;
     if (QFileInfo(picDir).isDir() && (rb01->isChecked() || rb03->isChecked())) {
         log(QStringLiteral("准备下发图片..."));
-        const QStringList pictures =
-                layouts::ListPictures(picDir, { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
-        if (!pictures.isEmpty() && !layouts::WritePicList(picDir, pictures)) {
+        const QStringList pictures = layouts::data::ListPictures(
+                picDir, { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
+        if (!pictures.isEmpty() && !layouts::data::WritePicList(picDir, pictures)) {
             // No scale gets pictures without their list.
-            log(smartpics::PicListFailedText());
+            log(smartscale::data::PicListFailedText());
             summary += (summary.isEmpty() ? QString() : QStringLiteral("\n"))
-                    + smartpics::PicListFailedText();
+                    + smartscale::data::PicListFailedText();
         } else if (!pictures.isEmpty()) {
             gauge(0, 100);
             m_dm.ProcessMessages();
             const QStringList sendList = QStringList(pictures) << QStringLiteral("pic.lst");
             const int n = static_cast<int>(sendList.size());
-            halted = smartpics::SendToScales(
+            halted = smartscale::data::SendToScales(
                              addresses, n, n - 1, putter(Pictures, sendList, picDir), stop, say,
-                             smartpics::ExchangePictureTexts(), &summary,
-                             [&] { return smartpics::MissingFilesText(picDir, sendList); })
-                    == smartpics::SendEnd::Stopped;
+                             smartscale::data::ExchangePictureTexts(), &summary,
+                             [&] { return smartscale::data::MissingFilesText(picDir, sendList); })
+                    == smartscale::data::SendEnd::Stopped;
         }
         log(QStringLiteral("\n"));
     }
@@ -290,14 +291,16 @@ void TFrmAIDataRecvSend::btnSendToScaleClick()
     if (!halted && !stopped() && QFileInfo(modelDir).isDir()
         && (rb02->isChecked() || rb03->isChecked())) {
         log(QStringLiteral("准备下发AI数据文件..."));
-        const QStringList models = layouts::ListPictures(modelDir, { QStringLiteral("*.npy") });
+        const QStringList models =
+                layouts::data::ListPictures(modelDir, { QStringLiteral("*.npy") });
         const int m = static_cast<int>(models.size());
         if (m > 0) {
             gauge(0, 100);
             m_dm.ProcessMessages();
-            halted = smartpics::SendToScales(addresses, m, m, putter(Models, models, modelDir),
-                                             stop, say, smartpics::ExchangeModelTexts(), &summary)
-                    == smartpics::SendEnd::Stopped;
+            halted = smartscale::data::SendToScales(
+                             addresses, m, m, putter(Models, models, modelDir), stop, say,
+                             smartscale::data::ExchangeModelTexts(), &summary)
+                    == smartscale::data::SendEnd::Stopped;
         }
     }
     inputHold.reset();

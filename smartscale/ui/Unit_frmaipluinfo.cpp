@@ -50,7 +50,7 @@ QString priorityText(const QVariant &v)
 // The 46 columns in line order (the first four stay out of the column chooser), then the keys.
 std::vector<grid::Column> recordColumns()
 {
-    const QStringList &fields = aidata::recordColumns();
+    const QStringList &fields = smartscale::data::recordColumns();
     std::vector<grid::Column> c;
     c.push_back({ fields[0], QStringLiteral("商品编号"), true, 1 });
     c.push_back({ fields[1], QStringLiteral("品名"), true, 1 });
@@ -59,7 +59,7 @@ std::vector<grid::Column> recordColumns()
     c.push_back({ fields[3], QStringLiteral("商品类型"), true, 1, typeText });
     c.push_back({ fields[4], QStringLiteral("分组"), true });
     c.push_back({ fields[5], QStringLiteral("分类"), true });
-    for (int n = 1; n <= aidata::SlotCount; ++n) {
+    for (int n = 1; n <= smartscale::data::SlotCount; ++n) {
         const QString slot = QStringLiteral("识别%1|").arg(n);
         const int first = 6 + 4 * (n - 1);
         c.push_back({ fields[first], slot + QStringLiteral("优先级"), true, 0, priorityText });
@@ -74,7 +74,7 @@ std::vector<grid::Column> recordColumns()
 
 QString selectSql()
 {
-    return QStringLiteral("select ") + aidata::recordColumns().join(QStringLiteral(", "))
+    return QStringLiteral("select ") + smartscale::data::recordColumns().join(QStringLiteral(", "))
             + QStringLiteral(", filenr, id from aipluinfo");
 }
 
@@ -125,7 +125,7 @@ TFrmAIPluInfo::TFrmAIPluInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
     List->setColumns(recordColumns());
     List->setTieOrder(QStringLiteral("plunr, id"));
     RS = List->model();
-    for (int c = 0; c < aidata::FieldCount; ++c)
+    for (int c = 0; c < smartscale::data::FieldCount; ++c)
         grid->setColumnHidden(c, !shownAtOpen(c));
 
     // The fixed columns: a second view over the same rows and selection, laid over the left
@@ -324,7 +324,7 @@ void TFrmAIPluInfo::btnModifyClick()
     dialog.FileNr = FileNr;
     dialog.RowID = RS->fieldValue(row, QStringLiteral("id")).toInt();
     const auto value = [this, row](const QString &field) { return RS->fieldValue(row, field); };
-    const aidata::RecognitionRecord r = aidata::recordFromValues(value);
+    const smartscale::data::RecognitionRecord r = smartscale::data::recordFromValues(value);
     dialog.edtPluNr->setText(QString::number(r.pluNr));
     dialog.edtPluName->setText(r.name1);
     dialog.edtUnitPrice->setText(QString::number(r.unitPrice, 'f', 2));
@@ -373,20 +373,21 @@ void TFrmAIPluInfo::MenuItem1Click()
         msg::show(QStringLiteral("至少要选中两条记录才能进行AI数据绑定！"), Caption, InfoBox);
         return;
     }
-    if (rows.size() > aidata::MaxBindMembers) {
+    if (rows.size() > smartscale::data::MaxBindMembers) {
         msg::show(QStringLiteral("最多只能选中10条记录进行AI数据相互绑定！"), Caption, InfoBox);
         return;
     }
     if (msg::show(QStringLiteral("确认要对选择的记录进行AI绑定相互数据吗？"), Caption, QuestionBox)
         != msg::IDYES)
         return;
-    QList<aidata::BindMember> members;
+    QList<smartscale::data::BindMember> members;
     for (int row : rows)
         members.append({ RS->fieldValue(row, QStringLiteral("plunr")).toInt(),
                          RS->fieldValue(row, QStringLiteral("name1")).toString() });
     QSqlError error;
     TDM::KeepAliveHold hold(m_dm);
-    const bool ok = aidata::BindLookAlikes(m_dm.conn, FileNr.toLongLong(), members, &error);
+    const bool ok =
+            smartscale::data::BindLookAlikes(m_dm.conn, FileNr.toLongLong(), members, &error);
     List->reload();
     if (!ok)
         ShowDbError(error);
@@ -414,7 +415,7 @@ void TFrmAIPluInfo::MenuItem7Click()
     }
     QSqlError error;
     TDM::KeepAliveHold hold(m_dm);
-    const bool ok = aidata::ClearBindings(m_dm.conn, FileNr.toLongLong(), pluNrs, &error);
+    const bool ok = smartscale::data::ClearBindings(m_dm.conn, FileNr.toLongLong(), pluNrs, &error);
     List->reload();
     if (!ok)
         ShowDbError(error);
@@ -429,7 +430,7 @@ void TFrmAIPluInfo::N9Click()
         return;
     // Every record of the file, also those the name filter hides.
     QSqlError error;
-    const bool ok = aidata::ClearAllBindings(m_dm.conn, FileNr.toLongLong(), &error);
+    const bool ok = smartscale::data::ClearAllBindings(m_dm.conn, FileNr.toLongLong(), &error);
     List->reload();
     if (!ok)
         ShowDbError(error);
@@ -486,10 +487,10 @@ void TFrmAIPluInfo::btnEnableUseClick(bool offShelf)
     {
         TDM::KeepAliveHold hold(m_dm);
         setEnabled(false);
-        ok = aidata::SetShelf(
+        ok = smartscale::data::SetShelf(
                 m_dm.conn, ids, !offShelf,
                 [this](int pluNr, int done, int total) {
-                    lblCurr->setText(aidata::shelfLine(pluNr, done, total));
+                    lblCurr->setText(smartscale::data::shelfLine(pluNr, done, total));
                     m_dm.ProcessMessages();
                 },
                 &error);
@@ -514,12 +515,12 @@ void TFrmAIPluInfo::btnExportClick()
         return;
     // The rows as listed: the file, the name filter and the order shown.
     RS->fetchAll();
-    QList<aidata::RecognitionRecord> records;
+    QList<smartscale::data::RecognitionRecord> records;
     records.reserve(RS->rowCount());
     for (int row = 0; row < RS->rowCount(); ++row)
-        records.append(aidata::recordFromValues(
+        records.append(smartscale::data::recordFromValues(
                 [this, row](const QString &field) { return RS->fieldValue(row, field); }));
-    if (!safesave::replaceFile(path, aidata::exportText(records))) {
+    if (!safesave::replaceFile(path, smartscale::data::exportText(records))) {
         msg::show(QStringLiteral("导出目标文件访问失败！"), Caption, InfoBox);
         return;
     }

@@ -111,8 +111,8 @@ void TFrmAIPluInfoInput::btnSaveClick()
             return;
     }
     QSqlError error;
-    if (!aidata::UpdateSlotNames(m_dm.conn, FileNr.toLongLong(), pluNr, names, frequencies,
-                                 &error)) {
+    if (!smartscale::data::UpdateSlotNames(m_dm.conn, FileNr.toLongLong(), pluNr, names,
+                                           frequencies, &error)) {
         ShowDbError(error);
         return;
     }

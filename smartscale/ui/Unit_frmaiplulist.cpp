@@ -129,7 +129,7 @@ bool TFrmAIPluList::askClear(qint64 fileNr)
 bool TFrmAIPluList::ImportRecognitionText(const QString &path, bool clearFirst,
                                           const QString &fileNr, bool personsFile)
 {
-    aidata::ImportOptions options;
+    smartscale::data::ImportOptions options;
     options.clearFirst = clearFirst;
     options.detectUtf8 = personsFile;
     options.progress = [this](const QString &status, bool stored) {
@@ -141,8 +141,8 @@ bool TFrmAIPluList::ImportRecognitionText(const QString &path, bool clearFirst,
         m_dm.ProcessMessages();
         return m_stop;
     };
-    const aidata::ImportResult r =
-            aidata::ImportRecognitionText(m_dm.conn, path, fileNr.toLongLong(), options);
+    const smartscale::data::ImportResult r =
+            smartscale::data::ImportRecognitionText(m_dm.conn, path, fileNr.toLongLong(), options);
     m_stop = false;
     m_stopped = r.stopped;
     if (!r.error.isEmpty())

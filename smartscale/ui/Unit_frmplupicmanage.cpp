@@ -90,7 +90,7 @@ private:
         if (m_dir->isEmpty())
             return {};
         const qint64 pluNr = m_list->model()->fieldValue(row, QStringLiteral("plunr")).toLongLong();
-        const QString name = smartpics::FindPhoto(*m_dir, pluNr);
+        const QString name = smartscale::data::FindPhoto(*m_dir, pluNr);
         if (name.isEmpty())
             return {};
         QString path = QDir(*m_dir).filePath(name);
@@ -98,12 +98,12 @@ private:
         if (const QImage *hit = m_cache.object(key))
             return *hit;
         // A picture of the other format under this name gets the other extension.
-        const QString fixed = photoimg::FixExtension(path);
+        const QString fixed = smartscale::ui::FixExtension(path);
         if (fixed != path) {
             path = fixed;
             key = cacheKey(path, size);
         }
-        const QImage image = photoimg::LoadFitted(path, size);
+        const QImage image = smartscale::ui::LoadFitted(path, size);
         m_cache.insert(key, new QImage(image));
         return image;
     }
@@ -119,7 +119,7 @@ private:
     const QString *m_dir;
     grid::ListScreen *m_list;
     mutable QCache<QString, QImage> m_cache;
-    QImage m_noPic = photoimg::NoPicture();
+    QImage m_noPic = smartscale::ui::NoPicture();
 };
 
 QString money(const QVariant &v)
@@ -222,7 +222,7 @@ void TFrmPluPicManage::reopen()
 void TFrmPluPicManage::FormShow()
 {
     fillWorkAreaHeight(this);
-    RootDir = smartpics::WithSeparator(RootDir);
+    RootDir = smartscale::data::WithSeparator(RootDir);
     edtPicDir->setText(RootDir);
     {
         const QSignalBlocker quiet(cboFileList);
@@ -251,14 +251,14 @@ void TFrmPluPicManage::cboFileListChange(const QString &text)
         return;
     bool ok = false;
     const qint64 pluFile = number.toLongLong(&ok);
-    if (!ok || !smartpics::DataFileHasPlus(m_dm.conn, pluFile))
+    if (!ok || !smartscale::data::DataFileHasPlus(m_dm.conn, pluFile))
         return;
     if (msg::show(QStringLiteral("确认要导入当前选择的商品数据文件中的商品？"), msg::Caption,
                   QuestionBox)
         != msg::IDYES)
         return;
     QString error;
-    if (smartpics::ImportFolderPlus(m_dm.conn, folderNr(), pluFile, &error) < 0)
+    if (smartscale::data::ImportFolderPlus(m_dm.conn, folderNr(), pluFile, &error) < 0)
         ShowDbError(QSqlError(QString(), error, QSqlError::StatementError));
     reopen();
 }
@@ -272,7 +272,7 @@ void TFrmPluPicManage::btnSelPicDirClick()
     const QString chosen = choose::file(this, request);
     if (chosen.isEmpty())
         return;
-    RootDir = smartpics::WithSeparator(QDir::cleanPath(chosen));
+    RootDir = smartscale::data::WithSeparator(QDir::cleanPath(chosen));
     edtPicDir->setText(RootDir);
     QSqlQuery q(m_dm.conn);
     q.prepare(QStringLiteral("update plupiclist set rootdir = ? where filenr = ?"));
@@ -280,8 +280,9 @@ void TFrmPluPicManage::btnSelPicDirClick()
     q.addBindValue(folderNr());
     // The directory serves this screen either way; the user hears when the folder does not
     // keep it.
-    ExecRowUpdate(q, smartpics::FolderNotStoredText());
-    smartpics::RemovePngTwins(RootDir, smartpics::FolderPluNrs(m_dm.conn, folderNr()));
+    ExecRowUpdate(q, smartscale::data::FolderNotStoredText());
+    smartscale::data::RemovePngTwins(RootDir,
+                                     smartscale::data::FolderPluNrs(m_dm.conn, folderNr()));
     reopen();
 }
 
@@ -337,12 +338,12 @@ void TFrmPluPicManage::btnAutoMatchPicClick()
         msg::show(QStringLiteral("图片配置文件访问失败，请在检查后重试！"), msg::Caption, InfoBox);
         return;
     }
-    RootDir = smartpics::WithSeparator(RootDir);
+    RootDir = smartscale::data::WithSeparator(RootDir);
     if (RootDir.isEmpty() || !QFileInfo(RootDir).isDir()) {
         msg::show(QStringLiteral("图片存放目录不存在，请在检查后重试！"), msg::Caption, InfoBox);
         return;
     }
-    const QList<QByteArray> pieces = smartpics::IndexPieces(file.readAll());
+    const QList<QByteArray> pieces = smartscale::data::IndexPieces(file.readAll());
     file.close();
     QString error;
     showState(true);
@@ -351,8 +352,8 @@ void TFrmPluPicManage::btnAutoMatchPicClick()
     const int total = static_cast<int>(pieces.size());
     pnlState->gauge(0, total);
     m_dm.ProcessMessages();
-    const QStringList old =
-            layouts::ListPictures(RootDir, { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
+    const QStringList old = layouts::data::ListPictures(
+            RootDir, { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
     if (!old.isEmpty()
         && msg::show(QStringLiteral("是否需要清空当前目前中已有图片？"), msg::Caption, QuestionBox)
                 == msg::IDYES) {
@@ -364,7 +365,7 @@ void TFrmPluPicManage::btnAutoMatchPicClick()
     std::optional<listcmd::InputHold> hold(std::in_place, m_dm, pnlState, &m_busy);
     m_dm.ProcessMessages();
     pnlState->log(QStringLiteral("系统配图中,请稍等..."));
-    smartpics::MatchRun run;
+    smartscale::data::MatchRun run;
     run.db = m_dm.conn;
     run.folderNr = folderNr();
     run.photoDir = RootDir;
@@ -374,7 +375,7 @@ void TFrmPluPicManage::btnAutoMatchPicClick()
         pnlState->gauge(++done, total);
         m_dm.ProcessMessages();
     };
-    const bool ok = smartpics::AutoMatch(run, pieces, &error);
+    const bool ok = smartscale::data::AutoMatch(run, pieces, &error);
     hold.reset();
     showState(false);
     reopen();
@@ -408,10 +409,11 @@ void TFrmPluPicManage::btnReadFromScaleClick()
     const int scaleNo = choose::oneScale(this);
     if (scaleNo <= 0)
         return;
-    const QStringList addresses = smartpics::ScaleAddresses(m_dm.conn, QString::number(scaleNo));
+    const QStringList addresses =
+            smartscale::data::ScaleAddresses(m_dm.conn, QString::number(scaleNo));
     if (addresses.isEmpty())
         return;
-    const transfer::FtpAccount account = m_dm.SmartScaleFtpAccount(addresses.first());
+    const transfer::ftp::FtpAccount account = m_dm.SmartScaleFtpAccount(addresses.first());
     showState(true);
     pnlState->start();
     std::optional<listcmd::InputHold> hold(std::in_place, m_dm, pnlState, &m_busy);
@@ -436,9 +438,9 @@ void TFrmPluPicManage::btnReadFromScaleClick()
         return;
     }
     pnlState->log(QStringLiteral("图片文件读取完成！"));
-    const QList<qint64> plus = smartpics::FolderPluNrs(m_dm.conn, folderNr());
+    const QList<qint64> plus = smartscale::data::FolderPluNrs(m_dm.conn, folderNr());
     pnlState->gauge(0, static_cast<int>(plus.size()));
-    smartpics::RemovePngTwins(RootDir, plus);
+    smartscale::data::RemovePngTwins(RootDir, plus);
     pnlState->gauge(static_cast<int>(plus.size()), static_cast<int>(plus.size()));
     reopen();
     showState(false);
@@ -468,24 +470,24 @@ void TFrmPluPicManage::btnDownSelClick(bool selected)
     const QString nos = choose::scales(this).trimmed();
     if (nos.isEmpty())
         return;
-    const QStringList addresses = smartpics::ScaleAddresses(m_dm.conn, nos);
+    const QStringList addresses = smartscale::data::ScaleAddresses(m_dm.conn, nos);
     QStringList pictures;
     if (selected) {
         std::sort(rows.begin(), rows.end(), std::greater<int>());
         QList<qint64> plus;
         for (int row : rows)
             plus << List->model()->fieldValue(row, QStringLiteral("plunr")).toLongLong();
-        pictures = smartpics::PhotoNames(RootDir, plus);
+        pictures = smartscale::data::PhotoNames(RootDir, plus);
     } else {
-        pictures = layouts::ListPictures(RootDir,
-                                         { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
+        pictures = layouts::data::ListPictures(
+                RootDir, { QStringLiteral("*.jpg"), QStringLiteral("*.png") });
     }
     if (pictures.isEmpty()) {
         msg::show(QStringLiteral("系统中未检测到有效图片!"), msg::Caption, InfoBox);
         return;
     }
-    if (!layouts::WritePicList(RootDir, pictures)) {
-        msg::show(smartpics::PicListFailedText(), msg::Caption, WarningBox);
+    if (!layouts::data::WritePicList(RootDir, pictures)) {
+        msg::show(smartscale::data::PicListFailedText(), msg::Caption, WarningBox);
         return;
     }
     showState(true);
@@ -494,10 +496,10 @@ void TFrmPluPicManage::btnDownSelClick(bool selected)
     const QStringList sendList = QStringList(pictures) << QStringLiteral("pic.lst");
     const int n = static_cast<int>(sendList.size());
     QString summary;
-    smartpics::SendEnd end = smartpics::SendEnd::AllTried;
+    smartscale::data::SendEnd end = smartscale::data::SendEnd::AllTried;
     {
         listcmd::InputHold hold(m_dm, pnlState, &m_busy);
-        end = smartpics::SendToScales(
+        end = smartscale::data::SendToScales(
                 addresses, n, n - 1,
                 [&](const QString &address) {
                     return m_dm.FtpPutFiles(
@@ -505,10 +507,11 @@ void TFrmPluPicManage::btnDownSelClick(bool selected)
                             [this](int done, int total) { pnlState->gauge(done, total); });
                 },
                 [this] { return pnlState->stopRequested(); },
-                [this](const QString &line) { pnlState->log(line); }, smartpics::PhotoTexts(),
-                &summary, [&] { return smartpics::MissingFilesText(RootDir, sendList); });
+                [this](const QString &line) { pnlState->log(line); },
+                smartscale::data::PhotoTexts(), &summary,
+                [&] { return smartscale::data::MissingFilesText(RootDir, sendList); });
     }
-    if (end == smartpics::SendEnd::Stopped)
+    if (end == smartscale::data::SendEnd::Stopped)
         summary = QStringLiteral("图片下发已被人为中止！");
     msg::show(summary, msg::Caption, InfoBox);
     showState(false);

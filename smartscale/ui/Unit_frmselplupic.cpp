@@ -58,7 +58,7 @@ void TFrmSelPluPic::showEvent(QShowEvent *event)
 void TFrmSelPluPic::preview()
 {
     const QImage image =
-            PicFile.isEmpty() ? QImage() : photoimg::LoadFitted(PicFile, Image1->size());
+            PicFile.isEmpty() ? QImage() : smartscale::ui::LoadFitted(PicFile, Image1->size());
     if (image.isNull())
         PicFile.clear();
     Image1->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
@@ -68,7 +68,7 @@ void TFrmSelPluPic::FormShow()
 {
     PicFile.clear();
     if (!PicDir.isEmpty()) {
-        const QString name = smartpics::FindPhoto(PicDir, PluNr);
+        const QString name = smartscale::data::FindPhoto(PicDir, PluNr);
         if (!name.isEmpty())
             PicFile = QDir(PicDir).filePath(name);
     }
@@ -91,7 +91,7 @@ void TFrmSelPluPic::SpeedButton1Click()
 void TFrmSelPluPic::SpeedButton2Click()
 {
     PicFile.clear();
-    smartpics::RemovePhotos(PicDir, PluNr);
+    smartscale::data::RemovePhotos(PicDir, PluNr);
     Image1->setPixmap(QPixmap());
 }
 
@@ -107,7 +107,7 @@ void TFrmSelPluPic::SpeedButton4Click()
     }
     // The dialog closes once the photo is there; a failed copy keeps the old photo and the
     // dialog, so the user can try again or go back.
-    if (!PicDir.isEmpty() && !smartpics::SetPhoto(PicDir, PluNr, PicFile)) {
+    if (!PicDir.isEmpty() && !smartscale::data::SetPhoto(PicDir, PluNr, PicFile)) {
         msg::show(QStringLiteral("图片保存失败，请在检查后重试！"), msg::Caption, msg::WarningBox);
         return;
     }

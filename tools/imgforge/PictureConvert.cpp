@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-namespace imgforge {
+namespace tools::imgforge {
 
 namespace {
 
@@ -171,4 +171,4 @@ ConvertResult ConvertPicture(const QString &source, const QString &target, Targe
     return ConvertResult::Ok;
 }
 
-} // namespace imgforge
+} // namespace tools::imgforge

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace imgforge {
+namespace tools::imgforge {
 
 enum class TargetFormat { Jpg = 0, Png = 1, Bmp = 2 };
 
@@ -38,4 +38,4 @@ QStringList ListPictures(const QString &folder);
 ConvertResult ConvertPicture(const QString &source, const QString &target, TargetFormat format,
                              QSize size, QImage *converted = nullptr);
 
-} // namespace imgforge
+} // namespace tools::imgforge

@@ -19,7 +19,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-using namespace imgforge;
+using namespace tools::imgforge;
 
 namespace {
 

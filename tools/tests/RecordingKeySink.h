@@ -12,7 +12,7 @@
 // From Xlib, declared here: Xlib.h's macros (Bool, Status) break Qt headers included after it.
 extern "C" char *XKeysymToString(unsigned long keysym);
 
-class RecordingKeySink : public wedge::KeySink
+class RecordingKeySink : public tools::wedgeline::KeySink
 {
 public:
     bool capsLock = false;
@@ -22,17 +22,17 @@ public:
     bool capsLockOn() override { return capsLock; }
     void keyEvent(std::uint8_t vk, bool down) override
     {
-        const char *name = XKeysymToString(wedge::KeysymForVk(vk));
+        const char *name = XKeysymToString(tools::wedgeline::KeysymForVk(vk));
         events << QString::fromLatin1(name ? name : "?") + (down ? u'+' : u'-');
-        if (vk == wedge::VK_CAPITAL && !down)
+        if (vk == tools::wedgeline::VK_CAPITAL && !down)
             capsLock = false;
-        if (vk == wedge::VK_SHIFT) {
+        if (vk == tools::wedgeline::VK_SHIFT) {
             m_shift = down;
             return;
         }
         if (!down)
             return;
-        for (const wedge::KeyEntry &e : wedge::KeyTable()) {
+        for (const tools::wedgeline::KeyEntry &e : tools::wedgeline::KeyTable()) {
             if (e.code == (m_shift ? 1000 + vk : vk) || (m_shift && e.code == 2000 + vk)) {
                 typed += char(e.ch);
                 break;

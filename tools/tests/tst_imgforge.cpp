@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace imgforge;
+using namespace tools::imgforge;
 
 namespace {
 

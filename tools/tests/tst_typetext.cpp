@@ -5,7 +5,7 @@
 #include <QSet>
 #include <QTest>
 
-using namespace wedge;
+using namespace tools::wedgeline;
 
 namespace {
 void type(const QByteArray &text, KeySink &sink)

@@ -23,7 +23,7 @@ Q_DECLARE_METATYPE(Pieces)
 namespace {
 
 // Counts key presses and keeps nothing: a long stream must not grow the test's own memory.
-class CountingKeySink : public wedge::KeySink
+class CountingKeySink : public tools::wedgeline::KeySink
 {
 public:
     qint64 presses = 0;
@@ -92,11 +92,11 @@ private slots:
         PtyPair pty;
         QVERIFY(pty.isValid());
         RecordingKeySink sink;
-        TFrmMain form(pty.slaveName(), &sink);
+        tools::wedgeline::TFrmMain form(pty.slaveName(), &sink);
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
         form.TimerTimer();
         QVERIFY(form.reading());
-        QSignalSpy typed(&form, &TFrmMain::textTyped);
+        QSignalSpy typed(&form, &tools::wedgeline::TFrmMain::textTyped);
 
         pty.send(pieces);
         QTRY_VERIFY(pty.sent());
@@ -119,10 +119,10 @@ private slots:
         PtyPair pty;
         QVERIFY(pty.isValid());
         CountingKeySink sink;
-        TFrmMain form(pty.slaveName(), &sink);
+        tools::wedgeline::TFrmMain form(pty.slaveName(), &sink);
         QVERIFY(m_messages.isEmpty());
         form.TimerTimer();
-        QSignalSpy typed(&form, &TFrmMain::textTyped);
+        QSignalSpy typed(&form, &tools::wedgeline::TFrmMain::textTyped);
         testload::LoadWatch watch;
         std::atomic<bool> stop{ false };
         std::atomic<qint64> written{ 0 };
@@ -146,7 +146,7 @@ private slots:
     void missingDevice()
     {
         RecordingKeySink sink;
-        TFrmMain form(QStringLiteral("/dev/kv-no-such-port"), &sink);
+        tools::wedgeline::TFrmMain form(QStringLiteral("/dev/kv-no-such-port"), &sink);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages.first().startsWith(QStringLiteral("AI秤通讯端口初始化异常！")));
         QVERIFY(m_messages.first().contains(QStringLiteral("/dev/kv-no-such-port")));
@@ -159,7 +159,7 @@ private slots:
     {
         PtyPair pty;
         QVERIFY(pty.isValid());
-        TFrmMain form(pty.slaveName(), nullptr);
+        tools::wedgeline::TFrmMain form(pty.slaveName(), nullptr);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages.first().contains(QStringLiteral("X")));
         QVERIFY(!form.findChild<QTimer *>(QStringLiteral("Timer"))->isActive());
@@ -177,7 +177,7 @@ private slots:
         QVERIFY(first.OpenPort(pty.slaveName(), 9600, QSerialPort::NoParity, QSerialPort::OneStop,
                                QSerialPort::Data8));
         RecordingKeySink sink;
-        TFrmMain form(pty.slaveName(), &sink);
+        tools::wedgeline::TFrmMain form(pty.slaveName(), &sink);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(!form.findChild<QTimer *>(QStringLiteral("Timer"))->isActive());
     }
@@ -185,12 +185,12 @@ private slots:
     void autostartEntry()
     {
         RecordingKeySink sink;
-        TFrmMain form(QStringLiteral("/dev/kv-no-such-port"), &sink);
+        tools::wedgeline::TFrmMain form(QStringLiteral("/dev/kv-no-such-port"), &sink);
         form.setProgramPath(QStringLiteral("/opt/korvane/Wedgeline"));
         auto *chk = form.findChild<QCheckBox *>(QStringLiteral("chkAutoStart"));
         QVERIFY(!chk->isChecked());
         chk->click();
-        const servers::Autostart entry(QStringLiteral("Korvane_AI_KEYBOARD"));
+        const servers::shell::Autostart entry(QStringLiteral("Korvane_AI_KEYBOARD"));
         QCOMPARE(entry.registeredProgram(), QStringLiteral("/opt/korvane/Wedgeline"));
         chk->click();
         QVERIFY(!QFile::exists(entry.entryPath()));
@@ -200,7 +200,7 @@ private slots:
     void serialPortSetting()
     {
         const QString ini = m_dir.filePath(QStringLiteral("config.ini"));
-        QCOMPARE(wedge::ReadSerialPort(ini), QStringLiteral("/dev/ttyS3"));
+        QCOMPARE(tools::wedgeline::ReadSerialPort(ini), QStringLiteral("/dev/ttyS3"));
         QFile f(ini);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("[Wedgeline]\r\nSerialPort=/dev/ttyS3\r\n"));
@@ -208,7 +208,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[DB]\r\nDBPort=54320\r\n[Wedgeline]\r\nSerialPort=/dev/ttyUSB0\r\n");
         f.close();
-        QCOMPARE(wedge::ReadSerialPort(ini), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(tools::wedgeline::ReadSerialPort(ini), QStringLiteral("/dev/ttyUSB0"));
     }
 };
 

@@ -82,8 +82,8 @@ private slots:
 
     void typedIntoTextField()
     {
-        const std::unique_ptr<wedge::XTestKeySink> keys =
-                wedge::XTestKeySink::open(m_display.c_str());
+        const std::unique_ptr<tools::wedgeline::XTestKeySink> keys =
+                tools::wedgeline::XTestKeySink::open(m_display.c_str());
         QVERIFY(keys);
         Display *dpy = XOpenDisplay(m_display.c_str());
         QVERIFY(dpy);
@@ -100,7 +100,7 @@ private slots:
 
         PtyPair pty;
         QVERIFY(pty.isValid());
-        TFrmMain form(pty.slaveName(), keys.get());
+        tools::wedgeline::TFrmMain form(pty.slaveName(), keys.get());
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

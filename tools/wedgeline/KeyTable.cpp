@@ -1,6 +1,6 @@
 #include "tools/wedgeline/KeyTable.h"
 
-namespace wedge {
+namespace tools::wedgeline {
 
 namespace {
 
@@ -100,4 +100,4 @@ void TypeText(std::span<const std::uint8_t> text, KeySink &sink)
     sink.endText();
 }
 
-} // namespace wedge
+} // namespace tools::wedgeline

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace wedge {
+namespace tools::wedgeline {
 
 // Virtual-key codes of the table (the values Windows defines).
 enum Vk : std::uint8_t {
@@ -66,4 +66,4 @@ public:
 // without an entry (tab, other control bytes, bytes 0x80 and above) are skipped.
 void TypeText(std::span<const std::uint8_t> text, KeySink &sink);
 
-} // namespace wedge
+} // namespace tools::wedgeline

@@ -20,7 +20,9 @@ namespace {
 const QString AutostartName = QStringLiteral("Korvane_AI_KEYBOARD");
 } // namespace
 
-TFrmMain::TFrmMain(const QString &serialPort, wedge::KeySink *keys, QWidget *parent)
+namespace tools::wedgeline {
+
+TFrmMain::TFrmMain(const QString &serialPort, tools::wedgeline::KeySink *keys, QWidget *parent)
     : QWidget(parent),
       m_com(new ComAccess(this)),
       m_keys(keys),
@@ -77,7 +79,8 @@ TFrmMain::TFrmMain(const QString &serialPort, wedge::KeySink *keys, QWidget *par
 
     {
         const QSignalBlocker block(chkAutoStart);
-        chkAutoStart->setChecked(servers::Autostart(AutostartName).isRegistered(m_programPath));
+        chkAutoStart->setChecked(
+                servers::shell::Autostart(AutostartName).isRegistered(m_programPath));
     }
     if (QSystemTrayIcon::isSystemTrayAvailable())
         TrayIcon->show();
@@ -117,7 +120,7 @@ void TFrmMain::SerialText(const QByteArray &text)
 {
     if (text.size() < MinTextSize || !m_keys)
         return;
-    wedge::TypeText(
+    tools::wedgeline::TypeText(
             { reinterpret_cast<const std::uint8_t *>(text.constData()), std::size_t(text.size()) },
             *m_keys);
     emit textTyped(text);
@@ -141,7 +144,8 @@ void TFrmMain::TrayIconClick()
 
 void TFrmMain::chkAutoStartClick()
 {
-    if (!servers::Autostart(AutostartName).setRegistered(m_programPath, chkAutoStart->isChecked()))
+    if (!servers::shell::Autostart(AutostartName)
+                 .setRegistered(m_programPath, chkAutoStart->isChecked()))
         msg::show(QStringLiteral("程序自启动参数保存失败！"), msg::Caption, msg::InfoBox);
 }
 
@@ -158,3 +162,5 @@ void TFrmMain::closeEvent(QCloseEvent *event)
     event->accept();
     emit closed();
 }
+
+} // namespace tools::wedgeline

@@ -14,6 +14,8 @@ class QPushButton;
 class QSystemTrayIcon;
 class QTimer;
 
+namespace tools::wedgeline {
+
 class TFrmMain : public QWidget
 {
     Q_OBJECT
@@ -22,7 +24,7 @@ public:
     static constexpr qsizetype MinTextSize = 8;
 
     // keys null: there is no X display to type into; one warning is shown and nothing is read.
-    TFrmMain(const QString &serialPort, wedge::KeySink *keys, QWidget *parent = nullptr);
+    TFrmMain(const QString &serialPort, tools::wedgeline::KeySink *keys, QWidget *parent = nullptr);
     ~TFrmMain() override;
 
     // Opens the port at baud with 8 data bits, no parity, one stop bit; on failure shows the
@@ -57,8 +59,10 @@ private:
     QSystemTrayIcon *TrayIcon;
     QTimer *Timer;
     ComAccess *m_com;
-    wedge::KeySink *m_keys;
+    tools::wedgeline::KeySink *m_keys;
     QString m_serialPort;
     QString m_programPath;
     bool m_reading = false;
 };
+
+} // namespace tools::wedgeline

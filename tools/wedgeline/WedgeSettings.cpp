@@ -2,7 +2,7 @@
 
 #include "core/base/ProfileIni.h"
 
-namespace wedge {
+namespace tools::wedgeline {
 
 QString ReadSerialPort(const QString &iniPath, QString *errorString)
 {
@@ -17,4 +17,4 @@ QString ReadSerialPort(const QString &iniPath, QString *errorString)
     return port;
 }
 
-} // namespace wedge
+} // namespace tools::wedgeline

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-namespace wedge {
+namespace tools::wedgeline {
 
 inline const QString DefaultSerialPort = QStringLiteral("/dev/ttyS3");
 
@@ -13,4 +13,4 @@ inline const QString DefaultSerialPort = QStringLiteral("/dev/ttyS3");
 // shows where to change it. errorString, when given, receives why the file was not written.
 QString ReadSerialPort(const QString &iniPath, QString *errorString = nullptr);
 
-} // namespace wedge
+} // namespace tools::wedgeline

@@ -5,7 +5,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-namespace wedge {
+namespace tools::wedgeline {
 
 unsigned long KeysymForVk(std::uint8_t vk)
 {
@@ -128,4 +128,4 @@ void XTestKeySink::endText()
     XFlush(m_dpy);
 }
 
-} // namespace wedge
+} // namespace tools::wedgeline

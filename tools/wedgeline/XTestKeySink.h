@@ -8,7 +8,7 @@
 
 struct _XDisplay; // Xlib's Display
 
-namespace wedge {
+namespace tools::wedgeline {
 
 // The X key symbol a virtual key stands for (0 when there is none). Letters give the
 // lower-case symbol, since the key is the same and Shift chooses the case.
@@ -37,4 +37,4 @@ private:
     unsigned m_numLockMask = 0;
 };
 
-} // namespace wedge
+} // namespace tools::wedgeline

@@ -20,14 +20,15 @@ int main(int argc, char **argv)
     msg::installMessageBoxSink();
     chineseui::install();
     QString iniError;
-    const QString serialPort = wedge::ReadSerialPort(
+    const QString serialPort = tools::wedgeline::ReadSerialPort(
             QCoreApplication::applicationDirPath() + QStringLiteral("/config.ini"), &iniError);
     if (!iniError.isEmpty())
         qWarning().noquote() << "config.ini not written:" << iniError;
 
-    const std::unique_ptr<wedge::XTestKeySink> keys = wedge::XTestKeySink::open();
-    TFrmMain FrmMain(serialPort, keys.get());
-    QObject::connect(&FrmMain, &TFrmMain::closed, &app, &QCoreApplication::quit,
+    const std::unique_ptr<tools::wedgeline::XTestKeySink> keys =
+            tools::wedgeline::XTestKeySink::open();
+    tools::wedgeline::TFrmMain FrmMain(serialPort, keys.get());
+    QObject::connect(&FrmMain, &tools::wedgeline::TFrmMain::closed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
     FrmMain.show();
     return app.exec();

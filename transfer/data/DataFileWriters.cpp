@@ -15,7 +15,7 @@
 #include <charconv>
 #include <cstring>
 
-namespace transfer {
+namespace transfer::data {
 
 QString trimText(const QString &text)
 {
@@ -66,9 +66,9 @@ ScaleDateTime toScaleDateTime(const QVariant &value)
     return toScaleDateTime(value.toDateTime());
 }
 
-} // namespace transfer
+} // namespace transfer::data
 
-using namespace transfer;
+using namespace transfer::data;
 
 namespace {
 

@@ -70,7 +70,7 @@ int WriteTextFile1213(const QString &text, const QString &file, QString *errorTe
                                        QString *errorText = nullptr);
 
 // Column values as the writers read them, shared with the other readers of these tables.
-namespace transfer {
+namespace transfer::data {
 // Removes leading and trailing blanks and control characters (everything up to U+0020).
 QString trimText(const QString &text);
 // A price column as the text PriceToScaled takes ("12.345"); empty for no value.
@@ -78,4 +78,4 @@ std::string priceText(const QVariant &value);
 // A date-time column; no value (or 0) is the empty date of 30 December 1899.
 ScaleDateTime toScaleDateTime(const QVariant &value);
 ScaleDateTime toScaleDateTime(const QDateTime &value);
-} // namespace transfer
+} // namespace transfer::data

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-namespace transfer {
+namespace transfer::frame {
 
 inline void putLe16(uint8_t *p, uint16_t v)
 {
@@ -128,4 +128,4 @@ inline uint16_t getBe16(std::span<const uint8_t> buf, std::size_t off)
     return getBe16(buf.data() + off);
 }
 
-} // namespace transfer
+} // namespace transfer::frame

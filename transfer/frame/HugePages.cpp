@@ -8,7 +8,7 @@
 
 #include <sys/mman.h>
 
-namespace hugepages {
+namespace transfer::frame {
 
 void *allocate(std::size_t bytes)
 {
@@ -95,4 +95,4 @@ void ByteBuffer::swap(ByteBuffer &o) noexcept
     std::swap(m_capacity, o.m_capacity);
 }
 
-} // namespace hugepages
+} // namespace transfer::frame

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace hugepages {
+namespace transfer::frame {
 
 constexpr std::size_t PageBytes = std::size_t(2) << 20;
 
@@ -57,4 +57,4 @@ private:
     std::size_t m_capacity = 0;
 };
 
-} // namespace hugepages
+} // namespace transfer::frame

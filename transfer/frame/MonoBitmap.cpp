@@ -2,7 +2,7 @@
 
 #include "transfer/frame/ByteOrder.h"
 
-using namespace transfer;
+using namespace transfer::frame;
 
 std::optional<MonoBitmap> ParseMonoBmp(std::span<const uint8_t> file)
 {

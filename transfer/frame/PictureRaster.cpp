@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cassert>
 
-using namespace transfer;
+using namespace transfer::frame;
 
 std::size_t BitmapToRaster(const MonoBitmapView &bitmap, std::span<uint8_t> target)
 {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cassert>
 
-using namespace transfer;
+using namespace transfer::frame;
 
 namespace {
 

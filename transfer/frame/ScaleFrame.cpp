@@ -8,7 +8,7 @@
 #  include <immintrin.h>
 #endif
 
-using namespace transfer;
+using namespace transfer::frame;
 
 namespace {
 

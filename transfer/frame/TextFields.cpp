@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstring>
 
-namespace transfer {
+namespace transfer::frame {
 
 std::u16string_view cutUtf16(std::u16string_view text, std::size_t maxUnits)
 {
@@ -65,4 +65,4 @@ std::u16string getAnsiField(std::span<const uint8_t> field)
     return text::gbkToUtf16(bytes);
 }
 
-} // namespace transfer
+} // namespace transfer::frame

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace transfer {
+namespace transfer::frame {
 
 // Writes text into field (already zeroed). Returns the number of code units written.
 std::size_t putUtf16Field(std::span<uint8_t> field, std::u16string_view text);
@@ -25,4 +25,4 @@ std::u16string getAnsiField(std::span<const uint8_t> field);
 // The text cut to at most maxUnits code units without splitting a surrogate pair.
 std::u16string_view cutUtf16(std::u16string_view text, std::size_t maxUnits);
 
-} // namespace transfer
+} // namespace transfer::frame

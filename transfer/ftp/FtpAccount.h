@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace transfer {
+namespace transfer::ftp {
 
 struct FtpAccount
 {
@@ -14,4 +14,4 @@ struct FtpAccount
     QString password;
 };
 
-} // namespace transfer
+} // namespace transfer::ftp

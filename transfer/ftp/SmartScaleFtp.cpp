@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <curl/curl.h>
 
-namespace transfer {
+namespace transfer::ftp {
 namespace {
 
 bool curlReady()
@@ -552,4 +552,4 @@ QString SelectFolder(const QString &initialFolder,
     return QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
 }
 
-} // namespace transfer
+} // namespace transfer::ftp

@@ -21,7 +21,7 @@
 #include <atomic>
 #include <functional>
 
-namespace transfer {
+namespace transfer::ftp {
 
 // The time limits every new FtpTarget starts with. The programs keep the defaults; tests on a
 // loaded machine give their test servers more room (and silent ones less) for the sessions the
@@ -97,4 +97,4 @@ QStringList ParseMlsdListing(const QByteArray &listing, QStringList *refused = n
 // Whether a name matches a listing pattern ("*" and "?" wildcards, case ignored, "*.*" = all).
 bool MatchesPattern(const QString &name, const QString &pattern);
 
-} // namespace transfer
+} // namespace transfer::ftp

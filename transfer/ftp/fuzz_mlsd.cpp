@@ -7,10 +7,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray listing(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     QStringList refused;
-    for (const QString &name : transfer::ParseMlsdListing(listing, &refused)) {
-        if (!transfer::IsSafeFileName(name))
+    for (const QString &name : transfer::ftp::ParseMlsdListing(listing, &refused)) {
+        if (!transfer::ftp::IsSafeFileName(name))
             std::abort();
-        transfer::MatchesPattern(name, QStringLiteral("*.jpg"));
+        transfer::ftp::MatchesPattern(name, QStringLiteral("*.jpg"));
     }
     return 0;
 }

@@ -18,13 +18,13 @@
 #include <functional>
 #include <limits>
 
-namespace transfer {
+namespace transfer::link {
 namespace {
 
 constexpr uint16_t ImageCode = 1999;
 
 // The longest line, CR LF included, that each receiving parser reads as one line. The standard
-// PLU text is not cut: its reader takes any line its writer makes (plu::MaxLineBytes).
+// PLU text is not cut: its reader takes any line its writer makes (exchange::MaxLineBytes).
 constexpr int MasterLineLimit = 1023; // operators, barcode formats, tares, extra texts
 constexpr int RecognitionLineLimit = 1399;
 constexpr int KeyLineLimit = 1023;
@@ -47,7 +47,7 @@ double unscaled(int32_t scaled, int decimals)
 // A scaled tenth: 123 is "12.3", 50 is "5".
 QString tenthsText(int32_t v)
 {
-    return plu::decimalText(v / 10.0);
+    return exchange::decimalText(v / 10.0);
 }
 
 // The wall-clock time of a scale record. Kept in UTC: the text carries the clock reading, and a
@@ -64,7 +64,7 @@ QString fromU16(const std::u16string &s)
 
 QString escapeNoQuote(const QString &text)
 {
-    return plu::escapeField(text, true, false);
+    return exchange::escapeField(text, true, false);
 }
 
 QByteArray gbkLine(const QString &line)
@@ -102,7 +102,7 @@ bool decodeAll(std::span<const ScaleFrame> frames, std::vector<Record> &out, QSt
 
 QString trimmed(const std::u16string &s)
 {
-    return transfer::trimText(fromU16(s));
+    return data::trimText(fromU16(s));
 }
 
 // A PLU record of the scale as the record the standard PLU text writes.
@@ -206,12 +206,12 @@ int forEachLine(const QByteArray &bytes, QString *error, Take take)
         if (std::all_of(raw.begin(), raw.end(),
                         [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == 0x1A; }))
             continue;
-        if (rawLength > plu::MaxLineBytes)
+        if (rawLength > exchange::MaxLineBytes)
             return fail(error,
                         QStringLiteral("line %1: %2 bytes, at most %3")
                                 .arg(lineNo)
                                 .arg(rawLength)
-                                .arg(plu::MaxLineBytes));
+                                .arg(exchange::MaxLineBytes));
         if (!valid) {
             bool lineValid = true;
             one = text::gbkToUtf16(raw, &lineValid);
@@ -221,7 +221,7 @@ int forEachLine(const QByteArray &bytes, QString *error, Take take)
             decoded = one;
         }
         const QStringView line(decoded.data(), qsizetype(decoded.size()));
-        if (const std::optional<plu::LineError> e = take(line))
+        if (const std::optional<exchange::LineError> e = take(line))
             return fail(error, QStringLiteral("line %1: %2").arg(lineNo).arg(e->text()));
     }
     return 0;
@@ -275,31 +275,31 @@ void unescapeTrimmed(QStringView field, std::u16string &out)
 }
 
 // The record of a line the codec read, its prices still to be scaled.
-void fillRecord(const PluRecord &r, const plu::EscapedTexts &texts, PluDownloadRecord &p)
+void fillRecord(const PluRecord &r, const exchange::EscapedTexts &texts, PluDownloadRecord &p)
 {
     p.pluNr = r.PluNr;
-    unescapeTrimmed(texts[plu::TextEAN], p.ean);
+    unescapeTrimmed(texts[exchange::TextEAN], p.ean);
     p.departmentNr = r.DepartmentNr;
     p.groupNr = r.GroupNr;
-    unescapeTrimmed(texts[plu::TextName1], p.name1);
-    unescapeTrimmed(texts[plu::TextName2], p.name2);
+    unescapeTrimmed(texts[exchange::TextName1], p.name1);
+    unescapeTrimmed(texts[exchange::TextName2], p.name2);
     p.labelNr = { r.LabelNr1, r.LabelNr2, r.LabelNr3 };
     p.graphic = { r.Graphic1, r.Graphic2, r.Graphic3 };
     p.pluType = r.PluType;
     p.fixWeight = r.FixWeight;
     p.barcodeNr = r.BarcodeNr;
     p.tareNr = r.TareNr;
-    unescapeTrimmed(texts[plu::TextCountUnit], p.countUnit);
+    unescapeTrimmed(texts[exchange::TextCountUnit], p.countUnit);
     p.packetDate = { r.PrintPacketDateFlag, r.PrintPacketDateType, r.PrintPacketDateOffset,
-                     toScaleDateTime(r.PrintPacketDate) };
+                     data::toScaleDateTime(r.PrintPacketDate) };
     p.sellByDate = { r.PrintSellByDateFlag, r.PrintSellByDateType, r.PrintSellByDateOffset,
-                     toScaleDateTime(r.PrintSellByDate) };
+                     data::toScaleDateTime(r.PrintSellByDate) };
     p.useByDate = { r.PrintUseByDateFlag, r.PrintUseByDateType, r.PrintUseByDateOffset,
-                    toScaleDateTime(r.PrintUseByDate) };
+                    data::toScaleDateTime(r.PrintUseByDate) };
     p.extractTextNr = r.ExtractTextNr;
     p.nfNr = r.NFNr;
-    p.specialPriceStartDate = toScaleDateTime(r.SpecialPriceStartdate);
-    p.specialPriceEndDate = toScaleDateTime(r.SpecialPriceenddate);
+    p.specialPriceStartDate = data::toScaleDateTime(r.SpecialPriceStartdate);
+    p.specialPriceEndDate = data::toScaleDateTime(r.SpecialPriceenddate);
     p.changePriceFlag = r.ChangePriceFlag;
     p.discountFlag = r.DiscountFlag;
     p.specialPriceFlag = r.SpecialPriceFlag;
@@ -418,7 +418,7 @@ class FastPluLine
 public:
     FastPluLine(const GbkTable &gbk, const QDate &today)
         : m_gbk(gbk),
-          m_today(toScaleDateTime(QDateTime(today, QTime(0, 0))))
+          m_today(data::toScaleDateTime(QDateTime(today, QTime(0, 0))))
     {
     }
 
@@ -427,7 +427,7 @@ public:
     {
         if (!m_gbk.usable() || !split(line))
             return false;
-        bool ok = integer(1, p.pluNr) && p.pluNr >= 1 && p.pluNr <= plu::MaxPluNr
+        bool ok = integer(1, p.pluNr) && p.pluNr >= 1 && p.pluNr <= exchange::MaxPluNr
                 && integer(3, p.departmentNr) && integer(4, p.groupNr) && decimal(6, price1)
                 && decimal(7, price2) && integer(8, p.labelNr[0]) && integer(9, p.labelNr[1])
                 && integer(10, p.labelNr[2]) && integer(11, p.graphic[0])
@@ -491,11 +491,11 @@ private:
             begin = at + 1;
             any = 0;
             // The fields past the last that is read are only checked.
-            if (m_count == plu::StandardFieldCount)
+            if (m_count == exchange::StandardFieldCount)
                 return soundGbk(std::string_view(begin, std::size_t(end - begin)), decodedBytes)
-                        && decodedBytes <= plu::MaxLineBytes;
+                        && decodedBytes <= exchange::MaxLineBytes;
         }
-        return decodedBytes <= plu::MaxLineBytes;
+        return decodedBytes <= exchange::MaxLineBytes;
     }
 
     // Whether the bytes are characters of GBK; `decodedBytes` counted as the codec counts the
@@ -629,7 +629,7 @@ private:
                 return false;
             // The codec's date-time of the same reading, local time included.
             slot.key = key;
-            slot.value = toScaleDateTime(QDateTime(day, time));
+            slot.value = data::toScaleDateTime(QDateTime(day, time));
         }
         target = slot.value;
         return true;
@@ -655,7 +655,7 @@ private:
 
     const GbkTable &m_gbk;
     const ScaleDateTime m_today;
-    std::array<std::string_view, plu::StandardFieldCount> m_fields;
+    std::array<std::string_view, exchange::StandardFieldCount> m_fields;
     int m_count = 0;
     uint64_t m_wide = 0; // the fields with characters other than ASCII
     std::u16string m_decoded;
@@ -680,7 +680,7 @@ int pluTextToBlocks(const QByteArray &bytes, int dotNum, std::vector<uint8_t> &b
     const QDate today = QDate::currentDate();
     FastPluLine fast(gbk, today);
     PluRecord r;
-    plu::EscapedTexts texts;
+    exchange::EscapedTexts texts;
     PluDownloadRecord p;
     std::u16string decoded;
     // A price that does not fit the record's field refuses the whole file, as the writer does;
@@ -693,7 +693,7 @@ int pluTextToBlocks(const QByteArray &bytes, int dotNum, std::vector<uint8_t> &b
         if (refused.isEmpty())
             refused = QStringLiteral("商品 %1 的价格 %2 超出秤的价格范围（%3 位小数），未下发！")
                               .arg(p.pluNr)
-                              .arg(QString::fromStdString(priceText(price)))
+                              .arg(QString::fromStdString(data::priceText(price)))
                               .arg(dotNum);
         return 0;
     };
@@ -716,12 +716,12 @@ int pluTextToBlocks(const QByteArray &bytes, int dotNum, std::vector<uint8_t> &b
         if (std::all_of(raw.begin(), raw.end(),
                         [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == 0x1A; }))
             continue;
-        if (rawLength > std::size_t(plu::MaxLineBytes))
+        if (rawLength > std::size_t(exchange::MaxLineBytes))
             return fail(error,
                         QStringLiteral("line %1: %2 bytes, at most %3")
                                 .arg(lineNo)
                                 .arg(rawLength)
-                                .arg(plu::MaxLineBytes));
+                                .arg(exchange::MaxLineBytes));
         double price1 = 0, price2 = 0, special = 0;
         if (!fast.read(raw, p, price1, price2, special)) {
             bool valid = true;
@@ -730,7 +730,7 @@ int pluTextToBlocks(const QByteArray &bytes, int dotNum, std::vector<uint8_t> &b
                 return fail(error,
                             QStringLiteral("line %1: bytes that are not GBK text").arg(lineNo));
             const QStringView line(decoded.data(), qsizetype(decoded.size()));
-            if (const auto e = plu::parseStandardFields(line, r, texts, today))
+            if (const auto e = exchange::parseStandardFields(line, r, texts, today))
                 return fail(error, QStringLiteral("line %1: %2").arg(lineNo).arg(e->text()));
             if (!refused.isEmpty())
                 continue;
@@ -763,14 +763,14 @@ int extraTextToBlocks(const QByteArray &bytes, std::vector<uint8_t> &blocks, QSt
     DataBlockFile out;
     out.openBuffer(&blocks);
     BlockPacker packer(out, tableCodeValue(ExtraTextRecord::Code), ExtraTextRecord::Size, 1);
-    plu::EtTextRecord et;
+    exchange::EtTextRecord et;
     std::array<std::u16string, 8> segments;
     int count = 0;
     const int r = forEachLine(bytes, error, [&](QStringView line) {
-        auto e = plu::parseEtLine(line, et);
+        auto e = exchange::parseEtLine(line, et);
         if (!e) {
             for (std::size_t k = 0; k < segments.size(); ++k)
-                segments[k] = trimText(et.Texts[k]).toStdU16String();
+                segments[k] = data::trimText(et.Texts[k]).toStdU16String();
             ExtraTextRecord{ et.Number, ExtraTextRecord::joinSegments(segments) }.encode(
                     packer.nextRecord());
             ++count;
@@ -790,7 +790,7 @@ int extraTextToBlocks(const QByteArray &bytes, std::vector<uint8_t> &blocks, QSt
 
 QString escapeField(QString text)
 {
-    return plu::escapeField(text);
+    return exchange::escapeField(text);
 }
 
 std::optional<uint16_t> receivedRecordSize(uint16_t tableCode)
@@ -840,7 +840,7 @@ bool FramesToText(uint16_t tableCode, std::span<const ScaleFrame> frames, int do
         // one code-page conversion for many lines.
         QString run;
         for (std::size_t i = 0; i < recs.size(); ++i) {
-            run += plu::formatStandardLine(pluRecordOf(recs[i], dotNum));
+            run += exchange::formatStandardLine(pluRecordOf(recs[i], dotNum));
             run += QLatin1String("\r\n");
             if (i % 512 == 511 || i + 1 == recs.size()) {
                 const std::string g = text::utf16ToGbk(run.toStdU16String());
@@ -886,12 +886,12 @@ bool FramesToText(uint16_t tableCode, std::span<const ScaleFrame> frames, int do
             // The extra-text text's own line, cut from the end of the texts when it would not
             // fit the loader's line.
             const auto line = [&](const QString &text) {
-                plu::EtTextRecord et;
+                exchange::EtTextRecord et;
                 et.Number = r.etNr;
                 const auto seg = ExtraTextRecord::splitSegments(text.toStdU16String());
                 for (std::size_t k = 0; k < seg.size(); ++k)
                     et.Texts[k] = fromU16(seg[k]);
-                return plu::formatEtLine(et);
+                return exchange::formatEtLine(et);
             };
             out += fittedLine({ QString() }, 0, fromU16(r.text), line, MasterLineLimit);
         }
@@ -974,4 +974,4 @@ int TextFileToBlocks(uint16_t tableCode, const QString &file, int unitPriceDotNu
                              : extraTextToBlocks(bytes, blocks, error);
 }
 
-} // namespace transfer
+} // namespace transfer::link

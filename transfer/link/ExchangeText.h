@@ -21,7 +21,7 @@
 #include <span>
 #include <vector>
 
-namespace transfer {
+namespace transfer::link {
 
 // Table codes that can be received as text, and the record size of each (1999: raw image).
 std::optional<uint16_t> receivedRecordSize(uint16_t tableCode);
@@ -39,4 +39,4 @@ QString escapeField(QString text);
 [[nodiscard]] int TextFileToBlocks(uint16_t tableCode, const QString &file, int unitPriceDotNum,
                                    std::vector<uint8_t> &blocks, QString *error);
 
-} // namespace transfer
+} // namespace transfer::link

@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace scalemodel {
+namespace transfer::link {
 namespace {
 // Index 6 is the one place where the grid name and the dialog's item differ.
 constexpr std::array<const char *, Count> GridNames = {
@@ -45,4 +45,4 @@ QStringList comboItems()
     return items;
 }
 
-} // namespace scalemodel
+} // namespace transfer::link

@@ -16,7 +16,7 @@ struct ScaleInfo
     bool operator==(const ScaleInfo &) const = default;
 };
 
-namespace scalemodel {
+namespace transfer::link {
 
 inline constexpr int Count = 11; // ScaleTypeNo 0 .. 10
 inline constexpr int DefaultPort = 3001;
@@ -36,4 +36,4 @@ QString comboItem(int scaleTypeNo);
 QStringList comboItems();
 inline constexpr int ComboPresetIndex = 2;
 
-} // namespace scalemodel
+} // namespace transfer::link

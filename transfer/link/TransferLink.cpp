@@ -38,7 +38,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-namespace transfer {
+namespace transfer::link {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -177,7 +177,7 @@ public:
                 // The answer names the frame it acknowledges: an answer that went missing must
                 // not make the next one count for a frame the scale never took.
                 if (answer.recordCount != 1 || answer.recordSize != 4
-                    || getLe32(answer.records(), 0) != uint32_t(acked - first))
+                    || frame::getLe32(answer.records(), 0) != uint32_t(acked - first))
                     return Step::BadAnswer;
                 const FrameControlWord cw = answer.control();
                 if (cw.status == uint8_t(FrameStatus::Failure))
@@ -595,7 +595,7 @@ int receiveFrames(const Target &target, uint16_t code, uint16_t recordSize,
         bool last = false;
         if (connected) {
             uint8_t index[4];
-            putLe32(index, k);
+            frame::putLe32(index, k);
             const Bytes request =
                     ScaleFrame::make(code, FrameControlWord::ReadRequest, 4, index).encode();
             step = c.exchange(request, code, answer, s.answerTimeoutMs);
@@ -724,7 +724,7 @@ public:
             m_region = s_kept;
             return m_region.at;
         }
-        m_region = { static_cast<uint8_t *>(hugepages::allocate(size)), hugepages::rounded(size) };
+        m_region = { static_cast<uint8_t *>(frame::allocate(size)), frame::rounded(size) };
         if (!m_region.at)
             return nullptr; // the kept region, if lent, is given back with release()
         return m_region.at; // if lent, becomes the kept region when this send is done
@@ -741,13 +741,13 @@ private:
     {
         if (m_lent) {
             if (m_region.at && m_region.at != s_kept.at) {
-                hugepages::release(s_kept.at, s_kept.size);
+                frame::release(s_kept.at, s_kept.size);
                 s_kept = m_region;
             }
             m_lent = false;
             s_lent.store(false, std::memory_order_release);
         } else {
-            hugepages::release(m_region.at, m_region.size);
+            frame::release(m_region.at, m_region.size);
         }
         m_region = { nullptr, 0 };
     }
@@ -900,7 +900,7 @@ int prepareFrames(uint16_t code, const QString &path, int flag, const TransferSe
         };
         const auto n = uint32_t(image.size());
         uint8_t size[4];
-        putLe32(size, n);
+        frame::putLe32(size, n);
         add(ScaleFrame::make(code, FrameControlWord::Clear, 4, size));
         for (std::size_t off = 0; off < image.size(); off += ImageChunk)
             add(ScaleFrame::make(code, FrameControlWord::Data, 1,
@@ -988,9 +988,10 @@ QString describeResult(int result)
     }
 }
 
-} // namespace transfer
+} // namespace transfer::link
 
-using namespace transfer;
+using namespace transfer::frame;
+using namespace transfer::link;
 
 int SendDataToScale(const char *scaleList, int tableCode, const char *file, int flag)
 {

@@ -13,7 +13,7 @@
 
 #include <functional>
 
-namespace transfer {
+namespace transfer::link {
 
 enum TransferResult : int {
     TransferOk = 0,
@@ -79,7 +79,7 @@ QString describeResult(int result);
 // used or no reason is known.
 QString lastDataFileError();
 
-} // namespace transfer
+} // namespace transfer::link
 
 // The calls of the maker's library, with its argument order. Texts are 8-bit: the scale list is
 // ASCII, paths are local 8-bit paths (QFile::encodeName).

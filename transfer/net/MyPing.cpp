@@ -11,7 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace transfer {
+namespace transfer::net {
 namespace {
 
 std::atomic<std::uint16_t> g_sequence{ 0 };
@@ -227,9 +227,9 @@ void setEchoSequence(std::uint16_t value)
     g_sequence.store(value);
 }
 
-} // namespace transfer
+} // namespace transfer::net
 
-using namespace transfer;
+using namespace transfer::net;
 
 TMyPing::TMyPing()
 {

@@ -28,7 +28,7 @@ struct EchoReply
     std::int32_t timeToLive = 0; // TTL of the reply's IP header
 };
 
-namespace transfer {
+namespace transfer::net {
 
 constexpr int kEchoHeaderSize = 12;
 constexpr int kMaxEchoPayload = 512;
@@ -64,13 +64,13 @@ std::uint16_t internetChecksum(const std::uint8_t *data, std::size_t length);
 // The shared sequence counter: the next request carries value + 1 (wrapping).
 void setEchoSequence(std::uint16_t value);
 
-} // namespace transfer
+} // namespace transfer::net
 
 class TMyPing
 {
 public:
     TMyPing(); // opens the default transport; not ready when the system refuses ICMP sockets
-    explicit TMyPing(std::unique_ptr<transfer::IcmpTransport> transport);
+    explicit TMyPing(std::unique_ptr<transfer::net::IcmpTransport> transport);
     ~TMyPing();
     TMyPing(const TMyPing &) = delete;
     TMyPing &operator=(const TMyPing &) = delete;
@@ -97,12 +97,12 @@ public:
     int BuildRequest(std::uint8_t *packet, std::uint16_t sequence, std::uint32_t timestamp);
 
 private:
-    std::unique_ptr<transfer::IcmpTransport> m_transport;
+    std::unique_ptr<transfer::net::IcmpTransport> m_transport;
     bool m_ready = false;
     std::uint16_t m_identifier = 0;
     int m_replyPayloadLength = 0;
     int m_requestPayloadLength = 0;
-    std::uint8_t m_replyPayload[transfer::kMaxEchoPayload]{};
-    std::uint8_t m_receive[transfer::kMaxEchoDatagram]{};
-    std::uint8_t m_requestPayload[transfer::kMaxEchoPayload]{};
+    std::uint8_t m_replyPayload[transfer::net::kMaxEchoPayload]{};
+    std::uint8_t m_receive[transfer::net::kMaxEchoDatagram]{};
+    std::uint8_t m_requestPayload[transfer::net::kMaxEchoPayload]{};
 };

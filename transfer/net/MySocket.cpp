@@ -101,9 +101,9 @@ int TMyTcpSocket::ConnectTo(const char *address, int port, int timeLimitMs)
         Close();
         return code;
     };
-    if (!setTimeout(m_fd, SO_SNDTIMEO, transfer::kSendTimeoutMs))
+    if (!setTimeout(m_fd, SO_SNDTIMEO, transfer::net::kSendTimeoutMs))
         return fail(SOCK_SEND_TIMEOUT_NOT_SET);
-    if (!setTimeout(m_fd, SO_RCVTIMEO, transfer::kReceiveTimeoutMs))
+    if (!setTimeout(m_fd, SO_RCVTIMEO, transfer::net::kReceiveTimeoutMs))
         return fail(SOCK_RECV_TIMEOUT_NOT_SET);
     if (!setNonBlocking(m_fd, true))
         return fail(SOCK_NONBLOCKING_NOT_SET);
@@ -134,7 +134,7 @@ int TMyTcpSocket::ConnectTo(const char *address, int port, int timeLimitMs)
         const std::uint32_t spent = tickMs() - start;
         if (timeLimitMs > 0 && spent < static_cast<std::uint32_t>(timeLimitMs))
             sleepMs(timeLimitMs - static_cast<int>(spent));
-        sleepMs(transfer::kConnectFailPauseMs);
+        sleepMs(transfer::net::kConnectFailPauseMs);
         return fail(SOCK_CONNECT_TIMEOUT);
     }
 
@@ -236,9 +236,9 @@ int TMyUdpSocket::Open(const char *address, int port, int extra)
         Close();
         return code;
     };
-    if (!setTimeout(m_fd, SO_SNDTIMEO, transfer::kSendTimeoutMs))
+    if (!setTimeout(m_fd, SO_SNDTIMEO, transfer::net::kSendTimeoutMs))
         return fail(SOCK_SEND_TIMEOUT_NOT_SET);
-    if (!setTimeout(m_fd, SO_RCVTIMEO, transfer::kReceiveTimeoutMs))
+    if (!setTimeout(m_fd, SO_RCVTIMEO, transfer::net::kReceiveTimeoutMs))
         return fail(SOCK_RECV_TIMEOUT_NOT_SET);
 
     // A text of 20 characters or more is refused rather than cut to 19 and maybe parsed as

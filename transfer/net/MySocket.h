@@ -33,11 +33,11 @@ enum ReceiveResult : int {
     SOCK_RECV_FAILED = -2,
 };
 
-namespace transfer {
+namespace transfer::net {
 constexpr int kSendTimeoutMs = 1000;
 constexpr int kReceiveTimeoutMs = 1500;
 constexpr int kConnectFailPauseMs = 100;
-} // namespace transfer
+} // namespace transfer::net
 
 class TMyTcpSocket
 {

@@ -6,7 +6,7 @@
 
 namespace {
 
-class OneDatagram : public transfer::IcmpTransport
+class OneDatagram : public transfer::net::IcmpTransport
 {
 public:
     OneDatagram(const uint8_t *data, size_t size) : m_bytes(data, data + size) { }

@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace simscale {
+namespace transfer::sim {
 
 namespace {
 constexpr std::size_t kBlockSize = 1024;
@@ -138,4 +138,4 @@ void FirmwareLoader::loop()
     }
 }
 
-} // namespace simscale
+} // namespace transfer::sim

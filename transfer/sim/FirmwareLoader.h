@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace simscale {
+namespace transfer::sim {
 
 enum class LoaderFault {
     None, // acknowledges every block with 06 and its number
@@ -65,4 +65,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace simscale
+} // namespace transfer::sim

@@ -13,12 +13,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace simscale {
+namespace transfer::sim {
 
-using transfer::getLe16;
-using transfer::putBe16;
-using transfer::putLe16;
-using transfer::putLe32;
+using frame::getLe16;
+using frame::putBe16;
+using frame::putLe16;
+using frame::putLe32;
 
 namespace {
 
@@ -277,4 +277,4 @@ SendPrintImage(const std::string &scale, const std::string &address, std::uint16
     return replies;
 }
 
-} // namespace simscale
+} // namespace transfer::sim

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace simscale {
+namespace transfer::sim {
 
 // What the display shows, in the scale's own values (colour 1, or 255 on line 4, is red;
 // alignment 1 left, 2 centre, other right).
@@ -109,4 +109,4 @@ SendPrintImage(const std::string &scale, const std::string &address, std::uint16
                std::uint8_t paperKind, std::uint8_t rowBytes, std::size_t frameBytes = 1400,
                int waitMs = 2000);
 
-} // namespace simscale
+} // namespace transfer::sim

@@ -16,7 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace simscale {
+namespace transfer::sim {
 namespace {
 
 constexpr uint16_t LabelCode = 1262;
@@ -56,12 +56,12 @@ void appendReply(std::vector<uint8_t> &out, uint16_t code, uint8_t operation, ui
     out[at] = ScaleReplyPrefix;
     const std::span<uint8_t> frame = std::span<uint8_t>(out).subspan(at + 1);
     frame[0] = FrameStartByte;
-    transfer::putLe16(frame, 1, uint16_t(records.size() + 8));
-    transfer::putLe16(frame, 3, count);
-    transfer::putLe16(frame, 5, recordSize);
+    frame::putLe16(frame, 1, uint16_t(records.size() + 8));
+    frame::putLe16(frame, 3, count);
+    frame::putLe16(frame, 5, recordSize);
     frame[7] = 0;
-    transfer::putLe16(frame, 8, code);
-    transfer::putLe16(frame, 10, cw.value());
+    frame::putLe16(frame, 8, code);
+    frame::putLe16(frame, 10, cw.value());
     frame[12] = frame[13] = frame[14] = 0;
     std::copy(records.begin(), records.end(), frame.begin() + FrameHeaderSize);
     SealFrame(frame);
@@ -73,7 +73,7 @@ void appendAck(std::vector<uint8_t> &out, uint16_t code, uint8_t operation, uint
                uint32_t number)
 {
     uint8_t n[4];
-    transfer::putLe32(n, number);
+    frame::putLe32(n, number);
     appendReply(out, code, operation, status, 4, n);
 }
 
@@ -138,8 +138,8 @@ int SimScale::Table::compare(const uint8_t *a, const uint8_t *b) const
     const std::size_t n = m_rule.keyLength;
     if (m_rule.intKey && n % 4 == 0) {
         for (std::size_t i = 0; i < n; i += 4) {
-            const auto u = static_cast<int32_t>(transfer::getLe32(a + i));
-            const auto v = static_cast<int32_t>(transfer::getLe32(b + i));
+            const auto u = static_cast<int32_t>(frame::getLe32(a + i));
+            const auto v = static_cast<int32_t>(frame::getLe32(b + i));
             if (u != v)
                 return u < v ? -1 : 1;
         }
@@ -171,7 +171,7 @@ void SimScale::Table::settle() const
     // Among records of one key the one that came last holds.
     std::stable_sort(m_order.begin(), m_order.end(),
                      [this](uint32_t x, uint32_t y) { return compare(record(x), record(y)) < 0; });
-    hugepages::ByteBuffer bytes;
+    frame::ByteBuffer bytes;
     bytes.reserve(m_bytes.capacity());
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_order.size(); ++i) {
@@ -341,7 +341,7 @@ void SimScale::handleInto(std::span<const uint8_t> frame, Session &session, bool
         return;
     }
     case Fault::Status1: {
-        const uint16_t code = frame.size() >= 10 ? transfer::getLe16(frame, 8) : 0;
+        const uint16_t code = frame.size() >= 10 ? frame::getLe16(frame, 8) : 0;
         const uint8_t op = frame.size() >= 12 ? uint8_t(frame[10] & 0x0F) : 0;
         ++m_rejected;
         if (op == uint8_t(FrameOperation::ReadRequest))
@@ -370,7 +370,7 @@ void SimScale::answerFor(std::span<const uint8_t> bytes, Session &session, bool 
         ++m_rejected;
         // Without a sound length the stream cannot be followed any further.
         closeAfter = err != FrameError::BadCrc;
-        const uint16_t code = bytes.size() >= 10 ? transfer::getLe16(bytes, 8) : 0;
+        const uint16_t code = bytes.size() >= 10 ? frame::getLe16(bytes, 8) : 0;
         return appendAck(out, code, 0, 1, session.current);
     }
     const FrameControlWord cw = f.control();
@@ -409,7 +409,7 @@ void SimScale::answerFor(std::span<const uint8_t> bytes, Session &session, bool 
         if (cw.status != 0 || f.recordCount != 1 || f.recordSize != 4)
             return refuse();
         ++m_accepted;
-        return readAnswer(f.tableCode, transfer::getLe32(f.records(), 0), out);
+        return readAnswer(f.tableCode, frame::getLe32(f.records(), 0), out);
     }
     if (cw.status != 0 || f.recordSize != rule->recordSize)
         return refuse();
@@ -448,13 +448,13 @@ void SimScale::handleImage(const FrameView &f, Session &s, std::vector<uint8_t> 
         if (cw.status != 0 || f.recordCount != 1 || f.recordSize != 4)
             return answer(false);
         ++m_accepted;
-        return readAnswer(ImageCode, transfer::getLe32(f.records(), 0), out);
+        return readAnswer(ImageCode, frame::getLe32(f.records(), 0), out);
     }
     if (cw.operation == uint8_t(FrameOperation::Clear)) {
         s.endImage();
         if (cw.status != 0 || f.recordCount != 1 || f.recordSize != 4)
             return answer(false);
-        const uint32_t size = transfer::getLe32(f.records(), 0);
+        const uint32_t size = frame::getLe32(f.records(), 0);
         if (size > MaxImageBytes)
             return answer(false);
         s.imageOpen = true;
@@ -680,4 +680,4 @@ void SimScale::serve(int fd)
     ::close(fd);
 }
 
-} // namespace simscale
+} // namespace transfer::sim

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-namespace simscale {
+namespace transfer::sim {
 
 enum class Fault {
     None,
@@ -146,7 +146,7 @@ private:
         void settle() const;
 
         TableRule m_rule;
-        mutable hugepages::ByteBuffer m_bytes; // records back to back
+        mutable frame::ByteBuffer m_bytes; // records back to back
         mutable std::vector<uint32_t> m_order; // places in m_bytes, in key order once settled
         mutable bool m_sorted = true;
     };
@@ -195,4 +195,4 @@ private:
     std::vector<int> m_clients;
 };
 
-} // namespace simscale
+} // namespace transfer::sim

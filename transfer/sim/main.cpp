@@ -49,7 +49,7 @@ int usage()
 int main(int argc, char **argv)
 {
     int port = 3001;
-    simscale::Fault fault = simscale::Fault::None;
+    transfer::sim::Fault fault = transfer::sim::Fault::None;
     int faultAfter = 0;
     int faultTimes = 0;
     int slowMs = 300;
@@ -57,8 +57,8 @@ int main(int argc, char **argv)
     bool loader = false;
     bool remote = false;
     int loaderPort = 5001;
-    simscale::LoaderFault loaderFault = simscale::LoaderFault::None;
-    simscale::ScaleIdentity identity;
+    transfer::sim::LoaderFault loaderFault = transfer::sim::LoaderFault::None;
+    transfer::sim::ScaleIdentity identity;
     std::vector<std::string> addresses;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -68,7 +68,7 @@ int main(int argc, char **argv)
             if (port < 0 || port > 65535)
                 return usage();
         } else if (a == "--fault" && hasValue) {
-            const auto f = simscale::faultFromName(argv[++i]);
+            const auto f = transfer::sim::faultFromName(argv[++i]);
             if (!f)
                 return usage();
             fault = *f;
@@ -102,7 +102,7 @@ int main(int argc, char **argv)
                 return usage();
         } else if (a == "--loader-fault" && hasValue) {
             loader = true;
-            const auto f = simscale::loaderFaultFromName(argv[++i]);
+            const auto f = transfer::sim::loaderFaultFromName(argv[++i]);
             if (!f)
                 return usage();
             loaderFault = *f;
@@ -115,15 +115,15 @@ int main(int argc, char **argv)
     if (addresses.empty())
         return usage();
 
-    std::vector<std::unique_ptr<simscale::SimScale>> scales;
-    std::vector<std::unique_ptr<simscale::FirmwareLoader>> loaders;
-    std::vector<std::unique_ptr<simscale::RemoteResponder>> responders;
-    if (remote && !simscale::RemoteResponder::kernelEchoOff())
+    std::vector<std::unique_ptr<transfer::sim::SimScale>> scales;
+    std::vector<std::unique_ptr<transfer::sim::FirmwareLoader>> loaders;
+    std::vector<std::unique_ptr<transfer::sim::RemoteResponder>> responders;
+    if (remote && !transfer::sim::RemoteResponder::kernelEchoOff())
         std::fprintf(stderr,
                      "simscale: the kernel answers echoes itself here; remote control "
                      "sees its replies first\n");
     for (const std::string &address : addresses) {
-        auto s = std::make_unique<simscale::SimScale>();
+        auto s = std::make_unique<transfer::sim::SimScale>();
         s->setFault(fault, faultAfter, faultTimes);
         s->setSlowMs(slowMs);
         s->setIdentity(identity);
@@ -132,11 +132,11 @@ int main(int argc, char **argv)
             return 1;
         }
         std::printf("simscale: %s:%d (%s%s)\n", address.c_str(), s->port(),
-                    simscale::faultName(fault), smart ? ", smart scale" : "");
+                    transfer::sim::faultName(fault), smart ? ", smart scale" : "");
         scales.push_back(std::move(s));
         if (remote) {
-            auto r = std::make_unique<simscale::RemoteResponder>();
-            simscale::RemoteDisplay d;
+            auto r = std::make_unique<transfer::sim::RemoteResponder>();
+            transfer::sim::RemoteDisplay d;
             d.version = "simscale";
             d.lines[0].text = u"0.000";
             d.text.text = std::u16string(address.begin(), address.end());
@@ -151,7 +151,7 @@ int main(int argc, char **argv)
         }
         if (!loader)
             continue;
-        auto l = std::make_unique<simscale::FirmwareLoader>();
+        auto l = std::make_unique<transfer::sim::FirmwareLoader>();
         l->setFault(loaderFault);
         if (!l->start(address, loaderPort)) {
             std::fprintf(stderr, "simscale: no firmware loader on %s:%d\n", address.c_str(),
@@ -159,7 +159,7 @@ int main(int argc, char **argv)
             return 1;
         }
         std::printf("simscale: firmware loader %s:%d udp (%s)\n", address.c_str(), l->port(),
-                    simscale::loaderFaultName(loaderFault));
+                    transfer::sim::loaderFaultName(loaderFault));
         loaders.push_back(std::move(l));
     }
     std::fflush(stdout);

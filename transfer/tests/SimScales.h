@@ -23,7 +23,7 @@
 
 struct SimScales
 {
-    simscale::SimScale scale;
+    transfer::sim::SimScale scale;
     bool start(QSqlDatabase db)
     {
         if (!scale.start("127.0.0.1", 0))
@@ -38,11 +38,11 @@ struct SimScales
             qWarning() << q.lastError().text();
             return false;
         }
-        transfer::TransferSettings s;
+        transfer::link::TransferSettings s;
         s.connectTimeoutMs = 500;
         s.answerTimeoutMs = 1000;
         s.retries = 0;
-        transfer::SetTransferSettings(s);
+        transfer::link::SetTransferSettings(s);
         return true;
     }
     // PLU numbers the scale holds, in its key order.

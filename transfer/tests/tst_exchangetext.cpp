@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace transfer;
+using namespace transfer::link;
 using namespace testbytes;
 
 namespace {
@@ -44,27 +44,27 @@ QStringList linesOf(const QByteArray &bytes)
 QByteArray writtenPluFile(const QStringList &lines, const QString &file)
 {
     QStringList columns;
-    for (const char *name : plu::ColumnNames)
+    for (const char *name : exchange::ColumnNames)
         columns << QString::fromLatin1(name);
     RecordRowSource rows(columns, {});
     for (const QString &line : lines) {
         PluRecord r;
-        if (plu::parseStandardLine(line, r))
+        if (exchange::parseStandardLine(line, r))
             return {};
         QVariantList row;
-        for (int c = 0; c < plu::ColumnCount; ++c) {
-            const bool date = c == plu::ColPrintPacketDate || c == plu::ColPrintSellByDate
-                    || c == plu::ColPrintUseByDate || c == plu::ColSpecialPriceStartdate
-                    || c == plu::ColSpecialPriceenddate;
+        for (int c = 0; c < exchange::ColumnCount; ++c) {
+            const bool date = c == exchange::ColPrintPacketDate || c == exchange::ColPrintSellByDate
+                    || c == exchange::ColPrintUseByDate || c == exchange::ColSpecialPriceStartdate
+                    || c == exchange::ColSpecialPriceenddate;
             if (!date) {
                 row << r.columnValue(c);
                 continue;
             }
-            const QDateTime d = c == plu::ColPrintPacketDate ? r.PrintPacketDate
-                    : c == plu::ColPrintSellByDate           ? r.PrintSellByDate
-                    : c == plu::ColPrintUseByDate            ? r.PrintUseByDate
-                    : c == plu::ColSpecialPriceStartdate     ? r.SpecialPriceStartdate
-                                                             : r.SpecialPriceenddate;
+            const QDateTime d = c == exchange::ColPrintPacketDate ? r.PrintPacketDate
+                    : c == exchange::ColPrintSellByDate           ? r.PrintSellByDate
+                    : c == exchange::ColPrintUseByDate            ? r.PrintUseByDate
+                    : c == exchange::ColSpecialPriceStartdate     ? r.SpecialPriceStartdate
+                                                                  : r.SpecialPriceenddate;
             row << d;
         }
         rows.append(row);
@@ -171,8 +171,8 @@ private slots:
             columns << QString("ETText%1").arg(k);
         RecordRowSource rows(columns, {});
         for (const QString &line : linesOf(bytes)) {
-            plu::EtTextRecord et;
-            QVERIFY(!plu::parseEtLine(line, et));
+            exchange::EtTextRecord et;
+            QVERIFY(!exchange::parseEtLine(line, et));
             QVariantList row{ et.Number };
             for (const QString &t : et.Texts)
                 row << t;

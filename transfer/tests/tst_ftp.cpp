@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-using namespace transfer;
+using namespace transfer::ftp;
 
 class tst_Ftp : public QObject
 {

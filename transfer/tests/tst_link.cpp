@@ -31,10 +31,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using namespace transfer;
+using namespace transfer::frame;
+using namespace transfer::link;
 using namespace testbytes;
-using simscale::Fault;
-using simscale::SimScale;
+using transfer::sim::Fault;
+using transfer::sim::SimScale;
 
 namespace {
 
@@ -146,7 +147,7 @@ private:
         QStringList list;
         for (int n = 1; n <= 4; ++n) {
             const QString sec = QString::number(n);
-            ini.writeString(sec, "Name", scalemodel::modelName(2));
+            ini.writeString(sec, "Name", transfer::link::modelName(2));
             ini.writeString(sec, "IP", QString("127.0.0.%1").arg(n));
             ini.writeInteger(sec, "Port", n <= 3 ? scale(n).port() : m_deadPort);
             ini.writeInteger(sec, "Result", -1);
@@ -209,12 +210,13 @@ private slots:
 
     void scaleModels()
     {
-        QCOMPARE(scalemodel::modelName(6), QString("TK00-H-W5210"));
-        QCOMPARE(scalemodel::comboItem(6), QString("TK00-H-W5211"));
-        QCOMPARE(scalemodel::comboItems().size(), 11);
-        QCOMPARE(scalemodel::modelName(11), QString());
-        QCOMPARE(scalemodel::gridText(11), QString("11"));
-        QCOMPARE(scalemodel::comboItems().at(scalemodel::ComboPresetIndex), QString("TK00-5211"));
+        QCOMPARE(transfer::link::modelName(6), QString("TK00-H-W5210"));
+        QCOMPARE(transfer::link::comboItem(6), QString("TK00-H-W5211"));
+        QCOMPARE(transfer::link::comboItems().size(), 11);
+        QCOMPARE(transfer::link::modelName(11), QString());
+        QCOMPARE(transfer::link::gridText(11), QString("11"));
+        QCOMPARE(transfer::link::comboItems().at(transfer::link::ComboPresetIndex),
+                 QString("TK00-5211"));
     }
 
     // Every mode of the PLU writer arrives as the scale reads it; a PLU already on the scale
@@ -443,7 +445,7 @@ private slots:
             r.PrintSellByDateOffset = -2;
             r.WeightUnitFlag = 3;
             r.ChangeUnitPriceType = 0;
-            plus += plu::formatStandardLine(r) + "\r\n";
+            plus += exchange::formatStandardLine(r) + "\r\n";
         }
         writeFile(path("kv.txt"), gbk(plus));
         QCOMPARE(SendDataToScale("2", 1207, QFile::encodeName(path("kv.txt")).constData(), 0), 0);
@@ -455,12 +457,12 @@ private slots:
 
         QString ets;
         for (int n : { 4, 9 }) {
-            plu::EtTextRecord et;
+            exchange::EtTextRecord et;
             et.Number = n;
             et.Texts[0] = "配料:苹果,糖";
             et.Texts[2] = "第一行\r\n第二行";
             et.Texts[7] = QString::number(n);
-            ets += plu::formatEtLine(et) + "\r\n";
+            ets += exchange::formatEtLine(et) + "\r\n";
         }
         writeFile(path("kv.Et"), gbk(ets));
         QCOMPARE(SendDataToScale("2", 1209, QFile::encodeName(path("kv.Et")).constData(), 0), 0);
@@ -776,7 +778,7 @@ private slots:
                 at(blocks - 1)[100] ^= 1;
             } else {
                 for (int i = blocks / 2; i < blocks; ++i) {
-                    transfer::putLe16(at(i), 8, 1204);
+                    transfer::frame::putLe16(at(i), 8, 1204);
                     SealFrame(at(i));
                 }
             }

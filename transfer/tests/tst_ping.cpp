@@ -24,7 +24,7 @@ in_addr addr(const char *text)
 
 // Stands in for the socket: records every request and answers with datagrams that the test's
 // responder makes from it.
-class FakeTransport : public transfer::IcmpTransport
+class FakeTransport : public transfer::net::IcmpTransport
 {
 public:
     struct Datagram
@@ -147,9 +147,9 @@ void tst_Ping::checksum()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, stored);
-    const std::uint16_t sum =
-            transfer::internetChecksum(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
-                                       static_cast<std::size_t>(bytes.size()));
+    const std::uint16_t sum = transfer::net::internetChecksum(
+            reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+            static_cast<std::size_t>(bytes.size()));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(&sum), 2), stored);
 }
 
@@ -169,7 +169,7 @@ void tst_Ping::requestLayout()
     QCOMPARE(u16(first, 4), ping.Identifier());
     QCOMPARE(u16(first, 6) + 1, int(u16(m_sent[1], 6)));
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(first.data()) + 12, 288), payload);
-    QCOMPARE(transfer::internetChecksum(first.data(), first.size()), std::uint16_t(0));
+    QCOMPARE(transfer::net::internetChecksum(first.data(), first.size()), std::uint16_t(0));
     QCOMPARE(m_sent[1].size(), std::size_t(12)); // a payload goes with one echo only
 }
 
@@ -177,7 +177,7 @@ void tst_Ping::sequenceWraps()
 {
     TMyPing ping(std::make_unique<FakeTransport>(&m_sent, nullptr));
     m_sent.clear();
-    transfer::setEchoSequence(65534);
+    transfer::net::setEchoSequence(65534);
     (void)ping.EchoAddress(kScale, nullptr, 100);
     (void)ping.EchoAddress(kScale, nullptr, 100);
     QCOMPARE(u16(m_sent.at(0), 6), std::uint16_t(65535));
@@ -324,10 +324,10 @@ void tst_Ping::loopbackEcho()
 {
     QFETCH(QString, kind);
     std::string why;
-    std::unique_ptr<transfer::IcmpTransport> t = kind == "datagram"
-            ? transfer::IcmpTransport::openDatagram(&why)
-            : kind == "raw" ? transfer::IcmpTransport::openRaw(&why)
-                            : transfer::IcmpTransport::openDefault(&why);
+    std::unique_ptr<transfer::net::IcmpTransport> t = kind == "datagram"
+            ? transfer::net::IcmpTransport::openDatagram(&why)
+            : kind == "raw" ? transfer::net::IcmpTransport::openRaw(&why)
+                            : transfer::net::IcmpTransport::openDefault(&why);
     if (!t)
         QSKIP(qPrintable(QString("this system refuses the socket: ") + why.c_str()));
     TMyPing ping(std::move(t));

@@ -72,7 +72,7 @@ private slots:
     {
         m_sim.clearTables();
         m_sim2.clearTables();
-        m_sim.setFault(simscale::Fault::None);
+        m_sim.setFault(transfer::sim::Fault::None);
     }
 
     void clockSetsChosenScales();
@@ -88,8 +88,8 @@ private slots:
 private:
     QString appPath() const { return m_folder.dir.path(); }
     ProgramFolder m_folder;
-    simscale::SimScale m_sim;
-    simscale::SimScale m_sim2;
+    transfer::sim::SimScale m_sim;
+    transfer::sim::SimScale m_sim2;
 };
 
 void tst_ScaleClock::clockSetsChosenScales()
@@ -169,7 +169,7 @@ void tst_ScaleClock::memoryImageReceive()
 void tst_ScaleClock::memoryImageReceiveFails()
 {
     // The scale refuses: the failure is reported, no save dialog opens, no work file stays.
-    m_sim.setFault(simscale::Fault::Status1);
+    m_sim.setFault(transfer::sim::Fault::Status1);
     MsgRecorder rec;
     writeFile(TFrmQRAM::WorkFile(*DM), "stale");
     TFrmQRAM dlg(*DM);
@@ -216,7 +216,7 @@ void tst_ScaleClock::memoryImageSend()
     chooseScales({ 1, 2 });
     dlg.btnDown->click();
     QCOMPARE(offered, QString("OpenDialog1"));
-    for (simscale::SimScale *s : { &m_sim, &m_sim2 }) {
+    for (transfer::sim::SimScale *s : { &m_sim, &m_sim2 }) {
         QVERIFY(s->image().has_value());
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(s->image()->data()),
                             qsizetype(s->image()->size())),
@@ -239,7 +239,7 @@ void tst_ScaleClock::failedSendIsShown()
     // Scale 2 takes the send, scale 1 refuses it: the command says it failed.
     QFETCH(bool, clock);
     QFETCH(QString, message);
-    m_sim.setFault(simscale::Fault::Status1);
+    m_sim.setFault(transfer::sim::Fault::Status1);
     const QString file = m_folder.path("send.SRAM");
     writeFile(file, QByteArray("SRAM image ").repeated(30));
     MsgRecorder rec;
@@ -272,7 +272,7 @@ void tst_ScaleClock::dataModuleWrappers()
     QCOMPARE(rec.texts, QStringList{ "提示|临时文件生成失败,请在检查后重试！|48" });
 
     // The smart scales' FTP account: a setting with the old defaults, the password protected.
-    const transfer::FtpAccount account = DM->SmartScaleFtpAccount("127.0.0.1");
+    const transfer::ftp::FtpAccount account = DM->SmartScaleFtpAccount("127.0.0.1");
     QCOMPARE(account.user, QString("kvscale"));
     QCOMPARE(account.password, QString("wzplrak"));
     ProfileIni ini(m_folder.path("config.ini"));
@@ -300,7 +300,7 @@ void tst_ScaleClock::smartScaleFtpAccount()
     }
     QVERIFY(port > 0);
     DM->FtpPort = port;
-    const transfer::FtpAccount account = DM->SmartScaleFtpAccount(host);
+    const transfer::ftp::FtpAccount account = DM->SmartScaleFtpAccount(host);
     DM->FtpPort = 2121;
     QCOMPARE(account.port, port);
 

@@ -15,9 +15,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using simscale::FirmwareLoader;
-using simscale::LoaderFault;
-using simscale::SimScale;
+using transfer::sim::FirmwareLoader;
+using transfer::sim::LoaderFault;
+using transfer::sim::SimScale;
 
 namespace {
 
@@ -39,7 +39,7 @@ Bytes record(uint16_t size, int32_t key, uint8_t fill = 0)
 Bytes u32(uint32_t v)
 {
     Bytes b(4);
-    transfer::putLe32(b, 0, v);
+    transfer::frame::putLe32(b, 0, v);
     return b;
 }
 

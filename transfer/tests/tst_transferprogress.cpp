@@ -21,9 +21,9 @@
 
 #include <memory>
 
-using namespace transfer;
-using simscale::Fault;
-using simscale::SimScale;
+using namespace transfer::link;
+using transfer::sim::Fault;
+using transfer::sim::SimScale;
 
 namespace {
 
@@ -118,7 +118,7 @@ private slots:
         probe.stop();
         m_main = std::make_unique<QWidget>();
         m_main->show();
-        m_window = transferui::installProgressWindow(m_main.get());
+        m_window = transfer::ui::installProgressWindow(m_main.get());
         m_window->setResultMs(ResultMs);
     }
 

@@ -196,7 +196,7 @@ private slots:
         QVERIFY(!QFile::exists(aiFile));
         const QString text = price.typeId() == QMetaType::QString
                 ? price.toString()
-                : QString::fromStdString(transfer::priceText(price));
+                : QString::fromStdString(transfer::data::priceText(price));
         for (const QString &e : { error, aiError }) {
             QVERIFY2(e.contains(QStringLiteral("商品 77 ")) && e.contains(text), qPrintable(e));
         }

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace transfer {
+namespace transfer::ui {
 
 bool copyFileOver(const QString &source, const QString &target, QString *error)
 {
@@ -51,8 +51,8 @@ bool writeScaleAddressIni(const QString &appPath, const QList<ScaleInfo> &rows, 
     QStringList list;
     for (const ScaleInfo &s : rows) {
         const QString section = QString::number(s.ScaleNo);
-        if (scalemodel::isKnown(s.ScaleTypeNo))
-            ini.writeString(section, QStringLiteral("Name"), scalemodel::modelName(s.ScaleTypeNo));
+        if (link::isKnown(s.ScaleTypeNo))
+            ini.writeString(section, QStringLiteral("Name"), link::modelName(s.ScaleTypeNo));
         ini.writeString(section, QStringLiteral("IP"), s.ScaleIP);
         ini.writeInteger(section, QStringLiteral("Port"), s.Port);
         ini.writeInteger(section, QStringLiteral("Result"), -1);
@@ -73,4 +73,4 @@ bool writeScaleAddressIni(const QString &appPath, const QList<ScaleInfo> &rows, 
     return true;
 }
 
-} // namespace transfer
+} // namespace transfer::ui

@@ -18,7 +18,7 @@
 #include <QList>
 #include <QString>
 
-namespace transfer {
+namespace transfer::ui {
 
 inline constexpr const char *ScaleAddressFileName = "ScaleAddress.ini";
 inline constexpr const char *LabelEditorFolder = "Tagsmith";
@@ -34,4 +34,4 @@ bool writeScaleAddressIni(const QString &appPath, const QList<ScaleInfo> &rows,
 // reader never sees half a file, and the old target stays when the copy fails.
 bool copyFileOver(const QString &source, const QString &target, QString *error = nullptr);
 
-} // namespace transfer
+} // namespace transfer::ui

@@ -2,7 +2,7 @@
 
 #include "core/ui/ListScreen.h"
 
-namespace scalelist {
+namespace transfer::ui {
 
 void setup(grid::ListScreen &list, bool withMark)
 {
@@ -18,7 +18,7 @@ void setup(grid::ListScreen &list, bool withMark)
                 { { QStringLiteral("scaleno"), QStringLiteral("秤号"), true },
                   { QStringLiteral("scaleip"), QStringLiteral("秤IP"), true },
                   { QStringLiteral("scaletypeno"), QStringLiteral("秤类型"), true, 0,
-                    [](const QVariant &v) { return scalemodel::gridText(v.toInt()); } },
+                    [](const QVariant &v) { return link::gridText(v.toInt()); } },
                   { QStringLiteral("port"), QStringLiteral("通讯端口"), true },
                   { QStringLiteral("notes"), QStringLiteral("备注"), true } });
     QStringList names;
@@ -53,4 +53,4 @@ QList<ScaleInfo> rows(grid::ListModel &model)
     return out;
 }
 
-} // namespace scalelist
+} // namespace transfer::ui

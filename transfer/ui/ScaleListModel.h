@@ -10,7 +10,7 @@ class ListModel;
 class ListScreen;
 } // namespace grid
 
-namespace scalelist {
+namespace transfer::ui {
 
 // Columns: id (hidden), [selflag "选择" when withMark], scaleno "秤号", scaleip "秤IP",
 // scaletypeno "秤类型" (model name), port "通讯端口", notes "备注"; every one sorts on a title
@@ -20,4 +20,4 @@ void setup(grid::ListScreen &list, bool withMark);
 // Every row, in the list's current order.
 QList<ScaleInfo> rows(grid::ListModel &model);
 
-} // namespace scalelist
+} // namespace transfer::ui

@@ -40,7 +40,7 @@ TFrmIpAddress::TFrmIpAddress(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(d
     grid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // A title click sorts: the first click on a column descending, the next ascending, and so on.
     m_list = new grid::ListScreen(grid1, m_dm.conn, this);
-    scalelist::setup(*m_list, false);
+    transfer::ui::setup(*m_list, false);
 
     grid::layOutListScreen(this, { btnAppend, btnModify, btnDelete, btnFind, btnPrint }, m_list);
 
@@ -73,7 +73,7 @@ void TFrmIpAddress::WriteScaleAddressIni()
         return;
     // A file that could not be saved is said: the sends would still use the old one.
     QString error;
-    transfer::writeScaleAddressIni(m_dm.AppPath, scalelist::rows(*m_list->model()), &error);
+    transfer::ui::writeScaleAddressIni(m_dm.AppPath, transfer::ui::rows(*m_list->model()), &error);
     if (!error.isEmpty())
         msg::show(error, Caption, msg::WarningBox);
 }
@@ -119,7 +119,7 @@ void TFrmIpAddress::btnModifyClick()
     dlg.edtNotes->setText(m->fieldValue(row, QStringLiteral("notes")).toString());
     const int type = m->fieldValue(row, QStringLiteral("scaletypeno")).toInt();
     // A model outside the list leaves the box empty: saving then asks for a model.
-    dlg.cboScaleTypeNo->setCurrentIndex(scalemodel::isKnown(type) ? type : -1);
+    dlg.cboScaleTypeNo->setCurrentIndex(transfer::link::isKnown(type) ? type : -1);
     dlg.ListChanged = [this](int id, bool toLast) { reloadList(id, toLast); };
     dlg.exec();
     WriteScaleAddressIni();

@@ -73,11 +73,11 @@ TFrmIpAddressInput::TFrmIpAddressInput(TDM &dm, QWidget *parent) : QDialog(paren
     batch->addRow(QStringLiteral("IP地址范围"), range);
 
     cboScaleTypeNo = form::named(new QComboBox(this), "cboScaleTypeNo");
-    cboScaleTypeNo->addItems(scalemodel::comboItems());
-    cboScaleTypeNo->setCurrentIndex(scalemodel::ComboPresetIndex);
+    cboScaleTypeNo->addItems(transfer::link::comboItems());
+    cboScaleTypeNo->setCurrentIndex(transfer::link::ComboPresetIndex);
     edtPort = form::edit(this, "edtPort", 5, "[0-9]*");
     edtPort->setText(QStringLiteral("3001"));
-    edtNotes = form::edit(this, "edtNotes", scalemodel::NotesMaxLength, nullptr);
+    edtNotes = form::edit(this, "edtNotes", transfer::link::NotesMaxLength, nullptr);
     auto *common = new QFormLayout;
     common->addRow(QStringLiteral("秤类型"), cboScaleTypeNo);
     common->addRow(QStringLiteral("通讯端口"), edtPort);
@@ -226,7 +226,7 @@ void TFrmIpAddressInput::btnSaveClick()
 
 bool TFrmIpAddressInput::checkScaleNo(QLineEdit *edit, int exceptId, int &scaleNo)
 {
-    if (!CheckIntEdit(edit, false, scaleNo, scalemodel::MinScaleNo, scalemodel::MaxScaleNo,
+    if (!CheckIntEdit(edit, false, scaleNo, transfer::link::MinScaleNo, transfer::link::MaxScaleNo,
                       QStringLiteral("秤号")))
         return false;
     if (!scaleNoTaken(scaleNo, exceptId))

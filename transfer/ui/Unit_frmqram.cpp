@@ -73,7 +73,7 @@ void TFrmQRAM::btnRecvClick()
     if (target.isEmpty())
         return; // the image stays in the work file
     // An existing file is replaced without asking; a copy that fails is not reported as saved.
-    if (!transfer::copyFileOver(work, target)) {
+    if (!transfer::ui::copyFileOver(work, target)) {
         msg::show(QStringLiteral("秤内存数据镜像回收保存失败！"), Caption, msg::InfoBox);
         return;
     }

@@ -31,7 +31,7 @@ TFrmSelectScale::TFrmSelectScale(TDM &dm, QWidget *parent) : QDialog(parent), m_
     grid1->setSelectionMode(QAbstractItemView::SingleSelection);
     // A click marks or unmarks a scale; titles do not sort.
     m_list = new grid::ListScreen(grid1, m_dm.conn, this);
-    scalelist::setup(*m_list, true);
+    transfer::ui::setup(*m_list, true);
     m_list->setTitleSort(false);
 
     chkSelAll = form::check(this, "chkSelAll", QStringLiteral("全选"));
@@ -135,7 +135,7 @@ void TFrmSelectScale::btnConfirmClick()
 
     int marked = 0;
     QStringList nos;
-    for (const ScaleInfo &s : scalelist::rows(*m_list->model())) {
+    for (const ScaleInfo &s : transfer::ui::rows(*m_list->model())) {
         if (s.SelFlag <= 0)
             continue;
         nos << QString::number(s.ScaleNo);
@@ -174,8 +174,8 @@ bool TFrmSelectScale::WriteScaleAddressIni()
     if (m_list->lastError().isValid())
         return true;
     QString error;
-    const bool saved =
-            transfer::writeScaleAddressIni(m_dm.AppPath, scalelist::rows(*m_list->model()), &error);
+    const bool saved = transfer::ui::writeScaleAddressIni(
+            m_dm.AppPath, transfer::ui::rows(*m_list->model()), &error);
     if (!error.isEmpty())
         msg::show(error, Caption, msg::WarningBox);
     return saved;

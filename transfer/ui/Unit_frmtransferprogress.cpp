@@ -75,23 +75,23 @@ bool TFrmTransferProgress::eventFilter(QObject *watched, QEvent *event)
 QString TFrmTransferProgress::resultText(int result)
 {
     switch (result) {
-    case transfer::TransferOk:
+    case transfer::link::TransferOk:
         return QStringLiteral("成功");
-    case transfer::TransferBadCall:
+    case transfer::link::TransferBadCall:
         return QStringLiteral("调用参数错误");
-    case transfer::TransferUnknownScale:
+    case transfer::link::TransferUnknownScale:
         return QStringLiteral("秤不在地址文件中");
-    case transfer::TransferFileError:
+    case transfer::link::TransferFileError:
         return QStringLiteral("数据文件错误");
-    case transfer::TransferConnectFailed:
+    case transfer::link::TransferConnectFailed:
         return QStringLiteral("连接失败");
-    case transfer::TransferRefused:
+    case transfer::link::TransferRefused:
         return QStringLiteral("秤拒绝接收");
-    case transfer::TransferTimeout:
+    case transfer::link::TransferTimeout:
         return QStringLiteral("秤无应答");
-    case transfer::TransferBadAnswer:
+    case transfer::link::TransferBadAnswer:
         return QStringLiteral("秤应答错误");
-    case transfer::TransferStopped:
+    case transfer::link::TransferStopped:
         return QStringLiteral("已停止");
     default:
         return QStringLiteral("失败(%1)").arg(result);
@@ -116,9 +116,9 @@ void TFrmTransferProgress::setCell(int row, int column, const QString &text)
     item->setText(text);
 }
 
-void TFrmTransferProgress::transferEvent(const transfer::TransferEvent &e)
+void TFrmTransferProgress::transferEvent(const transfer::link::TransferEvent &e)
 {
-    using transfer::TransferEvent;
+    using transfer::link::TransferEvent;
     switch (e.kind) {
     case TransferEvent::Begin:
         m_resultTimer->stop();
@@ -157,16 +157,17 @@ void TFrmTransferProgress::transferEvent(const transfer::TransferEvent &e)
         if (r < 0)
             break;
         setCell(r, ColState,
-                e.result == transfer::TransferOk ? QStringLiteral("完成") : QStringLiteral("失败"));
+                e.result == transfer::link::TransferOk ? QStringLiteral("完成")
+                                                       : QStringLiteral("失败"));
         setCell(r, ColResult, resultText(e.result));
-        m_failed += e.result != transfer::TransferOk;
+        m_failed += e.result != transfer::link::TransferOk;
         break;
     }
     case TransferEvent::End:
         m_running = false;
         btnStop->setEnabled(false);
         btnClose->setEnabled(true);
-        if (e.result == transfer::TransferOk && m_failed == 0) {
+        if (e.result == transfer::link::TransferOk && m_failed == 0) {
             // Each row shows its "成功" for a moment: a send that worked says so.
             lblSummary->setText(QStringLiteral("传输成功"));
             show();
@@ -185,7 +186,7 @@ void TFrmTransferProgress::btnStopClick()
 {
     if (!m_running)
         return;
-    transfer::StopTransfer();
+    transfer::link::StopTransfer();
     btnStop->setEnabled(false);
     lblSummary->setText(QStringLiteral("正在停止..."));
 }
@@ -210,18 +211,18 @@ void TFrmTransferProgress::reject()
     QDialog::reject();
 }
 
-namespace transferui {
+namespace transfer::ui {
 
 TFrmTransferProgress *installProgressWindow(QWidget *owner)
 {
     auto *window = new TFrmTransferProgress(owner);
     QPointer<TFrmTransferProgress> guarded(window);
-    transfer::SetTransferDialogHook([guarded](const transfer::TransferEvent &e) {
+    link::SetTransferDialogHook([guarded](const link::TransferEvent &e) {
         if (guarded)
             guarded->transferEvent(e);
     });
-    transfer::SetTransferInputWindow(window);
+    link::SetTransferInputWindow(window);
     return window;
 }
 
-} // namespace transferui
+} // namespace transfer::ui

@@ -21,7 +21,7 @@ public:
     explicit TFrmTransferProgress(QWidget *parent = nullptr);
 
     // One event of the transfer layer (on the GUI thread).
-    void transferEvent(const transfer::TransferEvent &e);
+    void transferEvent(const transfer::link::TransferEvent &e);
     bool running() const { return m_running; }
 
     // The texts of the result column.
@@ -51,11 +51,11 @@ private:
     QTimer *m_resultTimer;
 };
 
-namespace transferui {
+namespace transfer::ui {
 
 // Creates the progress window (a child window of `owner`) and connects it to the transfer
 // layer: it shows during every send and receive while ShowTransferDialog is in force, and its
 // stop button is the only control that takes input during a transfer. Returns the window.
 TFrmTransferProgress *installProgressWindow(QWidget *owner);
 
-} // namespace transferui
+} // namespace transfer::ui

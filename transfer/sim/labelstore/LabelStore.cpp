@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace simscale {
+namespace transfer::sim {
 
 namespace {
 
@@ -32,8 +32,8 @@ bool packetConsistent(const std::vector<std::uint8_t> &p)
     std::size_t strings = 0;
     for (std::size_t i = 0; i < texts; ++i)
         strings += 2u
-                * (std::size_t(transfer::getLe16(t + i * 20 + 8))
-                   + std::size_t(transfer::getLe16(t + i * 20 + 10)));
+                * (std::size_t(frame::getLe16(t + i * 20 + 8))
+                   + std::size_t(frame::getLe16(t + i * 20 + 10)));
     return records + strings == data;
 }
 
@@ -81,13 +81,13 @@ std::vector<std::uint8_t> LabelStore::handle(const std::uint8_t *bytes, std::siz
             return answer(fail, {}, 0);
         {
             std::lock_guard lock(m_mutex);
-            m_packets[transfer::getLe32(frame.records.data())] = frame.records;
+            m_packets[frame::getLe32(frame.records.data())] = frame.records;
         }
         return answer(FrameControlWord::Data, {}, 0);
     }
     if (cw.operation == static_cast<std::uint8_t>(FrameOperation::ReadRequest)
         && frame.recordSize == kPacketHeader) {
-        const std::uint32_t key = transfer::getLe32(frame.records.data());
+        const std::uint32_t key = frame::getLe32(frame.records.data());
         std::vector<std::uint8_t> packet;
         {
             std::lock_guard lock(m_mutex);
@@ -210,4 +210,4 @@ void LabelStoreServer::serve(int fd)
     ::close(fd);
 }
 
-} // namespace simscale
+} // namespace transfer::sim

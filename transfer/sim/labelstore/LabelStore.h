@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace simscale {
+namespace transfer::sim {
 
 // What the store does wrong on purpose, for tests of the label editor's error paths.
 enum class LabelFault {
@@ -74,4 +74,4 @@ private:
     std::vector<int> m_clients;
 };
 
-} // namespace simscale
+} // namespace transfer::sim
