@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <tuple>
+
+// Every record layout is one table of fields: where each field sits, how wide it is and how its
+// bytes are made. Encoding and decoding both walk that table, so the two cannot drift apart.
 
 using namespace transfer::frame;
 
@@ -13,214 +17,299 @@ namespace {
 using Bytes = std::span<uint8_t>;
 using CBytes = std::span<const uint8_t>;
 
-Bytes start(Bytes record, std::size_t size)
-{
-    assert(record.size() == size);
-    (void)size;
-    std::fill(record.begin(), record.end(), uint8_t(0));
-    return record;
-}
-
-void putUtf16(Bytes r, std::size_t off, std::size_t width, std::u16string_view text)
-{
-    putUtf16Field(r.subspan(off, width), text);
-}
-
-void putAnsi(Bytes r, std::size_t off, std::size_t width, std::u16string_view text)
-{
-    putAnsiField(r.subspan(off, width), text);
-}
-
-std::u16string utf16(CBytes r, std::size_t off, std::size_t width)
-{
-    return getUtf16Field(r.subspan(off, width));
-}
-
-std::u16string ansi(CBytes r, std::size_t off, std::size_t width)
-{
-    return getAnsiField(r.subspan(off, width));
-}
-
-void putLowByte(Bytes r, std::size_t off, int32_t v)
-{
-    r[off] = static_cast<uint8_t>(v & 0xFF);
-}
-
-void putDate(Bytes r, std::size_t off, const ScaleDateTime &dt, bool swap = false)
-{
-    DateToBytes6(r.subspan(off).first<6>(), swap, dt);
-}
-
-ScaleDateTime getDate(CBytes r, std::size_t off, bool swap = false)
-{
-    return Bytes6ToDate(r.subspan(off).first<6>(), swap);
-}
-
 uint8_t isOne(int32_t v)
 {
     return v == 1 ? 1 : 0;
 }
 
-void putPluDate(Bytes r, std::size_t off, const PluDateField &d)
+// A little-endian 32-bit number.
+template <class C>
+struct Int32
 {
-    r[off] = isOne(d.flag);
-    r[off + 1] = isOne(d.type);
-    putLeI16(r, off + 2, d.offsetDays);
-    putDate(r, off + 4, d.date);
+    int32_t C::*member;
+    std::size_t off;
+    void put(Bytes r, const C &v) const { putLeI32(r, off, v.*member); }
+    void get(CBytes r, C &v) const { v.*member = getLeI32(r, off); }
+};
+
+// One byte: the number's low byte is sent, the byte read back as it stands.
+template <class C>
+struct Byte
+{
+    int32_t C::*member;
+    std::size_t off;
+    void put(Bytes r, const C &v) const { r[off] = static_cast<uint8_t>(v.*member & 0xFF); }
+    void get(CBytes r, C &v) const { v.*member = r[off]; }
+};
+
+// A run of such bytes, one per array element.
+template <class C, std::size_t N>
+struct Bytes8
+{
+    std::array<int32_t, N> C::*member;
+    std::size_t off;
+    void put(Bytes r, const C &v) const
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            r[off + i] = static_cast<uint8_t>((v.*member)[i] & 0xFF);
+    }
+    void get(CBytes r, C &v) const
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            (v.*member)[i] = r[off + i];
+    }
+};
+
+// Bytes carried as they are.
+template <class C, std::size_t N>
+struct Raw
+{
+    std::array<uint8_t, N> C::*member;
+    std::size_t off;
+    void put(Bytes r, const C &v) const
+    {
+        std::copy((v.*member).begin(), (v.*member).end(), r.subspan(off).begin());
+    }
+    void get(CBytes r, C &v) const { std::copy_n(r.subspan(off).begin(), N, (v.*member).begin()); }
+};
+
+// Text in UTF-16 code units, `width` bytes.
+template <class C>
+struct Utf16
+{
+    std::u16string C::*member;
+    std::size_t off;
+    std::size_t width;
+    void put(Bytes r, const C &v) const { putUtf16Field(r.subspan(off, width), v.*member); }
+    void get(CBytes r, C &v) const { v.*member = getUtf16Field(r.subspan(off, width)); }
+};
+
+// Text in the scale's 8-bit code page, `width` bytes.
+template <class C>
+struct Ansi
+{
+    std::u16string C::*member;
+    std::size_t off;
+    std::size_t width;
+    void put(Bytes r, const C &v) const { putAnsiField(r.subspan(off, width), v.*member); }
+    void get(CBytes r, C &v) const { v.*member = getAnsiField(r.subspan(off, width)); }
+};
+
+// A date and time in six bytes; `swap` puts the day first.
+template <class C>
+struct Date
+{
+    ScaleDateTime C::*member;
+    std::size_t off;
+    bool swap = false;
+    void put(Bytes r, const C &v) const
+    {
+        DateToBytes6(r.subspan(off).template first<6>(), swap, v.*member);
+    }
+    void get(CBytes r, C &v) const
+    {
+        v.*member = Bytes6ToDate(r.subspan(off).template first<6>(), swap);
+    }
+};
+
+// A print or kind flag: sent as 1 only when it is 1, read back as the byte stands.
+template <class C>
+struct Flag
+{
+    int32_t C::*member;
+    std::size_t off;
+    void put(Bytes r, const C &v) const { r[off] = isOne(v.*member); }
+    void get(CBytes r, C &v) const { v.*member = r[off]; }
+};
+
+// A little-endian 16-bit number: the low 16 bits are sent.
+template <class C>
+struct Int16
+{
+    int32_t C::*member;
+    std::size_t off;
+    void put(Bytes r, const C &v) const { putLeI16(r, off, v.*member); }
+    void get(CBytes r, C &v) const { v.*member = getLeI16(r, off); }
+};
+
+// A field of its own shape at `off`: its two directions written side by side.
+template <class C>
+struct Special
+{
+    std::size_t off;
+    void (*encode)(Bytes at, const C &v);
+    void (*decode)(CBytes at, C &v);
+    void put(Bytes r, const C &v) const { encode(r.subspan(off), v); }
+    void get(CBytes r, C &v) const { decode(r.subspan(off), v); }
+};
+
+template <class S, class Fields>
+void putFields(const Fields &fields, Bytes r, const S &v)
+{
+    std::apply([&](const auto &...f) { (f.put(r, v), ...); }, fields);
 }
 
-PluDateField getPluDate(CBytes r, std::size_t off)
+template <class S, class Fields>
+void getFields(const Fields &fields, CBytes r, S &v)
 {
-    PluDateField d;
-    d.flag = r[off];
-    d.type = r[off + 1];
-    d.offsetDays = getLeI16(r, off + 2);
-    d.date = getDate(r, off + 4);
-    return d;
+    std::apply([&](const auto &...f) { (f.get(r, v), ...); }, fields);
 }
 
-template <class R>
-std::optional<R> sized(CBytes record)
+// A sub-record at `off`, laid out by its own table.
+template <class C, class S, class Fields>
+struct Nested
+{
+    S C::*member;
+    std::size_t off;
+    Fields fields;
+    void put(Bytes r, const C &v) const { putFields(fields, r.subspan(off), v.*member); }
+    void get(CBytes r, C &v) const { getFields(fields, r.subspan(off), v.*member); }
+};
+
+// A fixed number of sub-records, `stride` bytes apart, each laid out by its own table.
+template <class C, class E, std::size_t N, class Fields>
+struct Repeated
+{
+    std::array<E, N> C::*member;
+    std::size_t off;
+    std::size_t stride;
+    Fields fields;
+    void put(Bytes r, const C &v) const
+    {
+        for (std::size_t k = 0; k < N; ++k)
+            putFields(fields, r.subspan(off + stride * k), (v.*member)[k]);
+    }
+    void get(CBytes r, C &v) const
+    {
+        for (std::size_t k = 0; k < N; ++k)
+            getFields(fields, r.subspan(off + stride * k), (v.*member)[k]);
+    }
+};
+
+// A whole record from its table: encode clears the record and puts every field, decode checks
+// the size and reads every field.
+template <class R, class Fields>
+void encodeRecord(const Fields &fields, Bytes record, const R &value)
+{
+    assert(record.size() == R::Size);
+    std::fill(record.begin(), record.end(), uint8_t(0));
+    putFields(fields, record, value);
+}
+
+template <class R, class Fields>
+std::optional<R> decodeRecord(const Fields &fields, CBytes record)
 {
     if (record.size() != R::Size)
         return std::nullopt;
-    return R{};
+    R out{};
+    getFields(fields, record, out);
+    return out;
 }
 
 } // namespace
 
+// Both directions of a record type from its table.
+#define RECORD_CODEC(Record, layout)                                    \
+  void Record::encode(std::span<uint8_t> record) const                  \
+  {                                                                     \
+    encodeRecord(layout, record, *this);                                \
+  }                                                                     \
+  std::optional<Record> Record::decode(std::span<const uint8_t> record) \
+  {                                                                     \
+    return decodeRecord<Record>(layout, record);                        \
+  }
+
 // PLU -------------------------------------------------------------------------------------------
 
-void PluDownloadRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putLeI32(r, 0, pluNr);
-    putAnsi(r, 4, 16, ean);
-    putLeI32(r, 20, departmentNr);
-    putLeI32(r, 24, groupNr);
-    putUtf16(r, 28, 56, name1);
-    putLeI32(r, 84, unitPrice1);
-    putLeI32(r, 88, unitPrice2);
-    for (std::size_t i = 0; i < 3; ++i) {
-        putLowByte(r, 92 + i, labelNr[i]);
-        putLowByte(r, 95 + i, graphic[i]);
-    }
-    putLowByte(r, 98, pluType);
-    putLeI32(r, 100, fixWeight);
-    putLeI32(r, 104, barcodeNr);
-    putLeI32(r, 108, tareNr);
-    putUtf16(r, 112, 8, countUnit);
-    putPluDate(r, 120, packetDate);
-    putPluDate(r, 130, sellByDate);
-    putPluDate(r, 140, useByDate);
-    putLeI32(r, 152, extractTextNr);
-    putLeI32(r, 156, nfNr);
-    putDate(r, 160, specialPriceStartDate);
-    putDate(r, 166, specialPriceEndDate);
-    putLeI32(r, 172, specialPrice);
-    const int32_t unit = weightUnitFlag & 0x0F;
-    r[176] = static_cast<uint8_t>(isOne(changePriceFlag) | isOne(discountFlag) << 1
-                                  | isOne(specialPriceFlag) << 2 | isOne(traceabilityPrintFlag) << 3
-                                  | (unit <= 3 ? unit : 0) << 4);
-    putUtf16(r, 180, 300, name2);
-}
+namespace {
 
-std::optional<PluDownloadRecord> PluDownloadRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<PluDownloadRecord>(r);
-    if (!out)
-        return out;
-    PluDownloadRecord &p = *out;
-    p.pluNr = getLeI32(r, 0);
-    p.ean = ansi(r, 4, 16);
-    p.departmentNr = getLeI32(r, 20);
-    p.groupNr = getLeI32(r, 24);
-    p.name1 = utf16(r, 28, 56);
-    p.unitPrice1 = getLeI32(r, 84);
-    p.unitPrice2 = getLeI32(r, 88);
-    for (std::size_t i = 0; i < 3; ++i) {
-        p.labelNr[i] = r[92 + i];
-        p.graphic[i] = r[95 + i];
-    }
-    p.pluType = r[98];
-    p.fixWeight = getLeI32(r, 100);
-    p.barcodeNr = getLeI32(r, 104);
-    p.tareNr = getLeI32(r, 108);
-    p.countUnit = utf16(r, 112, 8);
-    p.packetDate = getPluDate(r, 120);
-    p.sellByDate = getPluDate(r, 130);
-    p.useByDate = getPluDate(r, 140);
-    p.extractTextNr = getLeI32(r, 152);
-    p.nfNr = getLeI32(r, 156);
-    p.specialPriceStartDate = getDate(r, 160);
-    p.specialPriceEndDate = getDate(r, 166);
-    p.specialPrice = getLeI32(r, 172);
-    const uint8_t flags = r[176];
-    p.changePriceFlag = flags & 1;
-    p.discountFlag = (flags >> 1) & 1;
-    p.specialPriceFlag = (flags >> 2) & 1;
-    p.traceabilityPrintFlag = (flags >> 3) & 1;
-    p.weightUnitFlag = flags >> 4;
-    p.name2 = utf16(r, 180, 300);
-    return out;
-}
+constexpr std::tuple PluDateLayout{
+    Flag<PluDateField>{ &PluDateField::flag, 0 },
+    Flag<PluDateField>{ &PluDateField::type, 1 },
+    Int16<PluDateField>{ &PluDateField::offsetDays, 2 },
+    Date<PluDateField>{ &PluDateField::date, 4 },
+};
 
-void PluDeleteRecord::encode(std::span<uint8_t> record) const
-{
-    putLeI32(start(record, Size), 0, pluNr);
-}
+using Plu = PluDownloadRecord;
 
-std::optional<PluDeleteRecord> PluDeleteRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<PluDeleteRecord>(r);
-    if (out)
-        out->pluNr = getLeI32(r, 0);
-    return out;
-}
+constexpr std::tuple PluLayout{
+    Int32<Plu>{ &Plu::pluNr, 0 },
+    Ansi<Plu>{ &Plu::ean, 4, 16 },
+    Int32<Plu>{ &Plu::departmentNr, 20 },
+    Int32<Plu>{ &Plu::groupNr, 24 },
+    Utf16<Plu>{ &Plu::name1, 28, 56 },
+    Int32<Plu>{ &Plu::unitPrice1, 84 },
+    Int32<Plu>{ &Plu::unitPrice2, 88 },
+    Bytes8<Plu, 3>{ &Plu::labelNr, 92 },
+    Bytes8<Plu, 3>{ &Plu::graphic, 95 },
+    Byte<Plu>{ &Plu::pluType, 98 },
+    Int32<Plu>{ &Plu::fixWeight, 100 },
+    Int32<Plu>{ &Plu::barcodeNr, 104 },
+    Int32<Plu>{ &Plu::tareNr, 108 },
+    Utf16<Plu>{ &Plu::countUnit, 112, 8 },
+    Nested<Plu, PluDateField, decltype(PluDateLayout)>{ &Plu::packetDate, 120, PluDateLayout },
+    Nested<Plu, PluDateField, decltype(PluDateLayout)>{ &Plu::sellByDate, 130, PluDateLayout },
+    Nested<Plu, PluDateField, decltype(PluDateLayout)>{ &Plu::useByDate, 140, PluDateLayout },
+    Int32<Plu>{ &Plu::extractTextNr, 152 },
+    Int32<Plu>{ &Plu::nfNr, 156 },
+    Date<Plu>{ &Plu::specialPriceStartDate, 160 },
+    Date<Plu>{ &Plu::specialPriceEndDate, 166 },
+    Int32<Plu>{ &Plu::specialPrice, 172 },
+    // Four flags (each set only by 1) in bits 0-3, the weight unit (0-3, else 0) in bits 4-7.
+    Special<Plu>{ 176,
+                  [](Bytes at, const Plu &p) {
+                      const int32_t unit = p.weightUnitFlag & 0x0F;
+                      at[0] = static_cast<uint8_t>(
+                              isOne(p.changePriceFlag) | isOne(p.discountFlag) << 1
+                              | isOne(p.specialPriceFlag) << 2 | isOne(p.traceabilityPrintFlag) << 3
+                              | (unit <= 3 ? unit : 0) << 4);
+                  },
+                  [](CBytes at, Plu &p) {
+                      const uint8_t flags = at[0];
+                      p.changePriceFlag = flags & 1;
+                      p.discountFlag = (flags >> 1) & 1;
+                      p.specialPriceFlag = (flags >> 2) & 1;
+                      p.traceabilityPrintFlag = (flags >> 3) & 1;
+                      p.weightUnitFlag = flags >> 4;
+                  } },
+    Utf16<Plu>{ &Plu::name2, 180, 300 },
+};
+
+constexpr std::tuple PluDeleteLayout{ Int32<PluDeleteRecord>{ &PluDeleteRecord::pluNr, 0 } };
+
+} // namespace
+
+RECORD_CODEC(PluDownloadRecord, PluLayout)
+RECORD_CODEC(PluDeleteRecord, PluDeleteLayout)
 
 // Recognition PLU --------------------------------------------------------------------------------
 
-void AiPluRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putLeI32(r, 0, pluNr);
-    putUtf16(r, 4, 56, name1);
-    putLeI32(r, 60, unitPrice);
-    putLowByte(r, 64, pluType);
-    for (std::size_t k = 0; k < EntryCount; ++k) {
-        const std::size_t off = 68 + 76 * k;
-        const Entry &e = entries[k];
-        putLeI32(r, off, e.priority);
-        putLeI32(r, off + 4, e.key);
-        putUtf16(r, off + 8, 64, e.keyName);
-        putLeI32(r, off + 72, e.frequency);
-    }
-    putUtf16(r, 828, 20, kvGroup);
-    putUtf16(r, 848, 20, category);
-}
+namespace {
 
-std::optional<AiPluRecord> AiPluRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<AiPluRecord>(r);
-    if (!out)
-        return out;
-    AiPluRecord &a = *out;
-    a.pluNr = getLeI32(r, 0);
-    a.name1 = utf16(r, 4, 56);
-    a.unitPrice = getLeI32(r, 60);
-    a.pluType = r[64];
-    for (std::size_t k = 0; k < EntryCount; ++k) {
-        const std::size_t off = 68 + 76 * k;
-        Entry &e = a.entries[k];
-        e.priority = getLeI32(r, off);
-        e.key = getLeI32(r, off + 4);
-        e.keyName = utf16(r, off + 8, 64);
-        e.frequency = getLeI32(r, off + 72);
-    }
-    a.kvGroup = utf16(r, 828, 20);
-    a.category = utf16(r, 848, 20);
-    return out;
-}
+using Ai = AiPluRecord;
+using AiEntry = AiPluRecord::Entry;
+
+constexpr std::tuple AiEntryLayout{
+    Int32<AiEntry>{ &AiEntry::priority, 0 },
+    Int32<AiEntry>{ &AiEntry::key, 4 },
+    Utf16<AiEntry>{ &AiEntry::keyName, 8, 64 },
+    Int32<AiEntry>{ &AiEntry::frequency, 72 },
+};
+
+constexpr std::tuple AiPluLayout{
+    Int32<Ai>{ &Ai::pluNr, 0 },
+    Utf16<Ai>{ &Ai::name1, 4, 56 },
+    Int32<Ai>{ &Ai::unitPrice, 60 },
+    Byte<Ai>{ &Ai::pluType, 64 },
+    Repeated<Ai, AiEntry, Ai::EntryCount, decltype(AiEntryLayout)>{ &Ai::entries, 68, 76,
+                                                                    AiEntryLayout },
+    Utf16<Ai>{ &Ai::kvGroup, 828, 20 },
+    Utf16<Ai>{ &Ai::category, 848, 20 },
+};
+
+} // namespace
+
+RECORD_CODEC(AiPluRecord, AiPluLayout)
 
 // Extra text -------------------------------------------------------------------------------------
 
@@ -257,356 +346,148 @@ std::array<std::u16string, 8> ExtraTextRecord::splitSegments(std::u16string_view
     return out;
 }
 
-void ExtraTextRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putLeI32(r, 0, etNr);
-    putUtf16(r, 4, 1000, text);
-}
+namespace {
 
-std::optional<ExtraTextRecord> ExtraTextRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<ExtraTextRecord>(r);
-    if (out) {
-        out->etNr = getLeI32(r, 0);
-        out->text = utf16(r, 4, 1000);
-    }
-    return out;
-}
+using Et = ExtraTextRecord;
+constexpr std::tuple ExtraTextLayout{
+    Int32<Et>{ &Et::etNr, 0 },
+    Utf16<Et>{ &Et::text, 4, 1000 },
+};
 
 // Barcode format ---------------------------------------------------------------------------------
 
-void BarcodeFormatRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putLeI32(r, 0, nr);
-    putLowByte(r, 4, type);
-    putLowByte(r, 5, articleShift);
-    putLowByte(r, 6, totalPriceShift);
-    putLowByte(r, 7, qtyShift);
-    putLowByte(r, 8, netShift);
-    putLowByte(r, 9, priceShift);
-    putUtf16(r, 10, 1000, format);
-}
-
-std::optional<BarcodeFormatRecord> BarcodeFormatRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<BarcodeFormatRecord>(r);
-    if (!out)
-        return out;
-    out->nr = getLeI32(r, 0);
-    out->type = r[4];
-    out->articleShift = r[5];
-    out->totalPriceShift = r[6];
-    out->qtyShift = r[7];
-    out->netShift = r[8];
-    out->priceShift = r[9];
-    out->format = utf16(r, 10, 1000);
-    return out;
-}
+using Barcode = BarcodeFormatRecord;
+constexpr std::tuple BarcodeFormatLayout{
+    Int32<Barcode>{ &Barcode::nr, 0 },          Byte<Barcode>{ &Barcode::type, 4 },
+    Byte<Barcode>{ &Barcode::articleShift, 5 }, Byte<Barcode>{ &Barcode::totalPriceShift, 6 },
+    Byte<Barcode>{ &Barcode::qtyShift, 7 },     Byte<Barcode>{ &Barcode::netShift, 8 },
+    Byte<Barcode>{ &Barcode::priceShift, 9 },   Utf16<Barcode>{ &Barcode::format, 10, 1000 },
+};
 
 // Tare -------------------------------------------------------------------------------------------
 
-void TareRecord::encode(std::span<uint8_t> record) const
+constexpr std::tuple TareLayout{
+    Int32<TareRecord>{ &TareRecord::tareNr, 0 },
+    Int32<TareRecord>{ &TareRecord::tareValue, 4 },
+};
+
+// Traceability codes: the same three fields, the private index wider ---------------------------
+
+template <class R>
+constexpr auto traceCodeLayout(std::size_t indexWidth, std::size_t codeWidth)
 {
-    const Bytes r = start(record, Size);
-    putLeI32(r, 0, tareNr);
-    putLeI32(r, 4, tareValue);
+    return std::tuple{
+        Ansi<R>{ &R::traceIndex, 0, indexWidth },
+        Utf16<R>{ &R::traceCode, indexWidth, codeWidth },
+        Utf16<R>{ &R::traceDesc, indexWidth + codeWidth, 80 },
+    };
 }
 
-std::optional<TareRecord> TareRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<TareRecord>(r);
-    if (out) {
-        out->tareNr = getLeI32(r, 0);
-        out->tareValue = getLeI32(r, 4);
-    }
-    return out;
-}
-
-// Traceability codes -----------------------------------------------------------------------------
-
-void PublicTraceCodeRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putAnsi(r, 0, 8, traceIndex);
-    putUtf16(r, 8, 88, traceCode);
-    putUtf16(r, 96, 80, traceDesc);
-}
-
-std::optional<PublicTraceCodeRecord> PublicTraceCodeRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<PublicTraceCodeRecord>(r);
-    if (out) {
-        out->traceIndex = ansi(r, 0, 8);
-        out->traceCode = utf16(r, 8, 88);
-        out->traceDesc = utf16(r, 96, 80);
-    }
-    return out;
-}
-
-void PrivateTraceCodeRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putAnsi(r, 0, 24, traceIndex);
-    putUtf16(r, 24, 80, traceCode);
-    putUtf16(r, 104, 80, traceDesc);
-}
-
-std::optional<PrivateTraceCodeRecord> PrivateTraceCodeRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<PrivateTraceCodeRecord>(r);
-    if (out) {
-        out->traceIndex = ansi(r, 0, 24);
-        out->traceCode = utf16(r, 24, 80);
-        out->traceDesc = utf16(r, 104, 80);
-    }
-    return out;
-}
+constexpr auto PublicTraceCodeLayout = traceCodeLayout<PublicTraceCodeRecord>(8, 88);
+constexpr auto PrivateTraceCodeLayout = traceCodeLayout<PrivateTraceCodeRecord>(24, 80);
 
 // Operators, texts, clock ------------------------------------------------------------------------
 
-void OperatorRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putLeI32(r, 0, vendorNr);
-    putAnsi(r, 4, 6, password);
-    putUtf16(r, 10, 40, name);
-}
+constexpr std::tuple OperatorLayout{
+    Int32<OperatorRecord>{ &OperatorRecord::vendorNr, 0 },
+    Ansi<OperatorRecord>{ &OperatorRecord::password, 4, 6 },
+    Utf16<OperatorRecord>{ &OperatorRecord::name, 10, 40 },
+};
 
-std::optional<OperatorRecord> OperatorRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<OperatorRecord>(r);
-    if (out) {
-        out->vendorNr = getLeI32(r, 0);
-        out->password = ansi(r, 4, 6);
-        out->name = utf16(r, 10, 40);
-    }
-    return out;
-}
+constexpr std::tuple TicketTextLayout{
+    Int32<TicketTextRecord>{ &TicketTextRecord::index, 0 },
+    Utf16<TicketTextRecord>{ &TicketTextRecord::text, 4, 400 },
+};
 
-void TicketTextRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putLeI32(r, 0, index);
-    putUtf16(r, 4, 400, text);
-}
+constexpr std::tuple ShopNameLayout{
+    Int32<ShopNameRecord>{ &ShopNameRecord::storeNr, 0 },
+    Int32<ShopNameRecord>{ &ShopNameRecord::logoNr, 4 },
+    Utf16<ShopNameRecord>{ &ShopNameRecord::name, 8, 400 },
+};
 
-std::optional<TicketTextRecord> TicketTextRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<TicketTextRecord>(r);
-    if (out) {
-        out->index = getLeI32(r, 0);
-        out->text = utf16(r, 4, 400);
-    }
-    return out;
-}
+constexpr std::tuple RunningMessageLayout{
+    Utf16<RunningMessageRecord>{ &RunningMessageRecord::text, 0, 200 },
+};
 
-void ShopNameRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putLeI32(r, 0, storeNr);
-    putLeI32(r, 4, logoNr);
-    putUtf16(r, 8, 400, name);
-}
+constexpr std::tuple ShopExtTextLayout{
+    Int32<ShopExtTextRecord>{ &ShopExtTextRecord::shopExtNr, 0 },
+    Utf16<ShopExtTextRecord>{ &ShopExtTextRecord::text, 4, 80 },
+};
 
-std::optional<ShopNameRecord> ShopNameRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<ShopNameRecord>(r);
-    if (out) {
-        out->storeNr = getLeI32(r, 0);
-        out->logoNr = getLeI32(r, 4);
-        out->name = utf16(r, 8, 400);
-    }
-    return out;
-}
-
-void RunningMessageRecord::encode(std::span<uint8_t> record) const
-{
-    putUtf16(start(record, Size), 0, 200, text);
-}
-
-std::optional<RunningMessageRecord> RunningMessageRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<RunningMessageRecord>(r);
-    if (out)
-        out->text = utf16(r, 0, 200);
-    return out;
-}
-
-void ShopExtTextRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putLeI32(r, 0, shopExtNr);
-    putUtf16(r, 4, 80, text);
-}
-
-std::optional<ShopExtTextRecord> ShopExtTextRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<ShopExtTextRecord>(r);
-    if (out) {
-        out->shopExtNr = getLeI32(r, 0);
-        out->text = utf16(r, 4, 80);
-    }
-    return out;
-}
-
-void ClockRecord::encode(std::span<uint8_t> record) const
-{
-    putDate(start(record, Size), 0, now, true);
-}
-
-std::optional<ClockRecord> ClockRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<ClockRecord>(r);
-    if (out)
-        out->now = getDate(r, 0, true);
-    return out;
-}
+constexpr std::tuple ClockLayout{ Date<ClockRecord>{ &ClockRecord::now, 0, true } };
 
 // Pictures ---------------------------------------------------------------------------------------
 
-void PictureChunkRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putLeI32(r, 0, picNr);
-    putLeI32(r, 4, chunkIndex);
-    std::copy(bytes.begin(), bytes.end(), r.begin() + 8);
-}
-
-std::optional<PictureChunkRecord> PictureChunkRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<PictureChunkRecord>(r);
-    if (out) {
-        out->picNr = getLeI32(r, 0);
-        out->chunkIndex = getLeI32(r, 4);
-        std::copy_n(r.begin() + 8, ChunkBytes, out->bytes.begin());
-    }
-    return out;
-}
+using Chunk = PictureChunkRecord;
+constexpr std::tuple PictureChunkLayout{
+    Int32<Chunk>{ &Chunk::picNr, 0 },
+    Int32<Chunk>{ &Chunk::chunkIndex, 4 },
+    Raw<Chunk, Chunk::ChunkBytes>{ &Chunk::bytes, 8 },
+};
 
 // Preset keys and layouts ------------------------------------------------------------------------
 
-void PresetKeyRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putLeI32(r, 0, layer);
-    putLeI32(r, 4, row);
-    putLeI32(r, 8, col);
-    putLeI32(r, 12, keyType);
-    putAnsi(r, 16, 40, keyValue);
-    putUtf16(r, 56, 56, keyText);
-}
+using Preset = PresetKeyRecord;
+constexpr std::tuple PresetKeyLayout{
+    Int32<Preset>{ &Preset::layer, 0 },        Int32<Preset>{ &Preset::row, 4 },
+    Int32<Preset>{ &Preset::col, 8 },          Int32<Preset>{ &Preset::keyType, 12 },
+    Ansi<Preset>{ &Preset::keyValue, 16, 40 }, Utf16<Preset>{ &Preset::keyText, 56, 56 },
+};
 
-std::optional<PresetKeyRecord> PresetKeyRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<PresetKeyRecord>(r);
-    if (!out)
-        return out;
-    out->layer = getLeI32(r, 0);
-    out->row = getLeI32(r, 4);
-    out->col = getLeI32(r, 8);
-    out->keyType = getLeI32(r, 12);
-    out->keyValue = ansi(r, 16, 40);
-    out->keyText = utf16(r, 56, 56);
-    return out;
-}
+using Group = LayoutGroupRecord;
+constexpr std::tuple LayoutGroupLayout{
+    Int32<Group>{ &Group::groupNo, 0 },
+    Int32<Group>{ &Group::position, 4 },
+    Utf16<Group>{ &Group::name, 8, 24 },
+};
 
-void LayoutGroupRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putLeI32(r, 0, groupNo);
-    putLeI32(r, 4, position);
-    putUtf16(r, 8, 24, name);
-}
-
-std::optional<LayoutGroupRecord> LayoutGroupRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<LayoutGroupRecord>(r);
-    if (out) {
-        out->groupNo = getLeI32(r, 0);
-        out->position = getLeI32(r, 4);
-        out->name = utf16(r, 8, 24);
-    }
-    return out;
-}
-
-void LayoutKeyRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putLeI32(r, 0, runningNr);
-    putLeI32(r, 4, groupNo);
-    putLeI32(r, 8, subgroupNo);
-    putLeI32(r, 12, position);
-    r[16] = keyKind == 1 ? 1 : 2;
-    putLeI32(r, 20, pluNr);
-    putUtf16(r, 24, 48, text);
-}
-
-std::optional<LayoutKeyRecord> LayoutKeyRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<LayoutKeyRecord>(r);
-    if (!out)
-        return out;
-    out->runningNr = getLeI32(r, 0);
-    out->groupNo = getLeI32(r, 4);
-    out->subgroupNo = getLeI32(r, 8);
-    out->position = getLeI32(r, 12);
-    out->keyKind = r[16];
-    out->pluNr = getLeI32(r, 20);
-    out->text = utf16(r, 24, 48);
-    return out;
-}
+using Key = LayoutKeyRecord;
+constexpr std::tuple LayoutKeyLayout{
+    Int32<Key>{ &Key::runningNr, 0 },
+    Int32<Key>{ &Key::groupNo, 4 },
+    Int32<Key>{ &Key::subgroupNo, 8 },
+    Int32<Key>{ &Key::position, 12 },
+    // 1 for a PLU key, 2 for any other; read back as the byte stands
+    Special<Key>{ 16, [](Bytes at, const Key &k) { at[0] = k.keyKind == 1 ? 1 : 2; },
+                  [](CBytes at, Key &k) { k.keyKind = at[0]; } },
+    Int32<Key>{ &Key::pluNr, 20 },
+    Utf16<Key>{ &Key::text, 24, 48 },
+};
 
 // Scale parameters, passwords and general label numbers ---------------------------------------
 
-void ParameterRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putAnsi(r, 0, 60, key);
-    putUtf16(r, 60, 40, value);
-}
+constexpr std::tuple ParameterLayout{
+    Ansi<ParameterRecord>{ &ParameterRecord::key, 0, 60 },
+    Utf16<ParameterRecord>{ &ParameterRecord::value, 60, 40 },
+};
 
-std::optional<ParameterRecord> ParameterRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<ParameterRecord>(r);
-    if (out) {
-        out->key = ansi(r, 0, 60);
-        out->value = utf16(r, 60, 40);
-    }
-    return out;
-}
+constexpr std::tuple PasswordItemLayout{
+    Byte<PasswordItemRecord>{ &PasswordItemRecord::subItemNo, 0 },
+    Ansi<PasswordItemRecord>{ &PasswordItemRecord::pin, 1, 6 },
+};
 
-void PasswordItemRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putLowByte(r, 0, subItemNo);
-    putAnsi(r, 1, 6, pin);
-}
+constexpr std::tuple LabelNumberLayout{
+    Int32<LabelNumberRecord>{ &LabelNumberRecord::subItemNo, 0 },
+    Byte<LabelNumberRecord>{ &LabelNumberRecord::labelNo, 4 },
+};
 
-std::optional<PasswordItemRecord> PasswordItemRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<PasswordItemRecord>(r);
-    if (out) {
-        out->subItemNo = r[0];
-        out->pin = ansi(r, 1, 6);
-    }
-    return out;
-}
+} // namespace
 
-void LabelNumberRecord::encode(std::span<uint8_t> record) const
-{
-    const Bytes r = start(record, Size);
-    putLeI32(r, 0, subItemNo);
-    putLowByte(r, 4, labelNo);
-}
-
-std::optional<LabelNumberRecord> LabelNumberRecord::decode(std::span<const uint8_t> r)
-{
-    auto out = sized<LabelNumberRecord>(r);
-    if (out) {
-        out->subItemNo = getLeI32(r, 0);
-        out->labelNo = r[4];
-    }
-    return out;
-}
+RECORD_CODEC(ExtraTextRecord, ExtraTextLayout)
+RECORD_CODEC(BarcodeFormatRecord, BarcodeFormatLayout)
+RECORD_CODEC(TareRecord, TareLayout)
+RECORD_CODEC(PublicTraceCodeRecord, PublicTraceCodeLayout)
+RECORD_CODEC(PrivateTraceCodeRecord, PrivateTraceCodeLayout)
+RECORD_CODEC(OperatorRecord, OperatorLayout)
+RECORD_CODEC(TicketTextRecord, TicketTextLayout)
+RECORD_CODEC(ShopNameRecord, ShopNameLayout)
+RECORD_CODEC(RunningMessageRecord, RunningMessageLayout)
+RECORD_CODEC(ShopExtTextRecord, ShopExtTextLayout)
+RECORD_CODEC(ClockRecord, ClockLayout)
+RECORD_CODEC(PictureChunkRecord, PictureChunkLayout)
+RECORD_CODEC(PresetKeyRecord, PresetKeyLayout)
+RECORD_CODEC(LayoutGroupRecord, LayoutGroupLayout)
+RECORD_CODEC(LayoutKeyRecord, LayoutKeyLayout)
+RECORD_CODEC(ParameterRecord, ParameterLayout)
+RECORD_CODEC(PasswordItemRecord, PasswordItemLayout)
+RECORD_CODEC(LabelNumberRecord, LabelNumberLayout)
