@@ -104,6 +104,10 @@ private slots:
     void dragScrollsTheView();
     void pastedElementsFollowTheMouse_data();
     void pastedElementsFollowTheMouse();
+    void marginPresses_data();
+    void marginPresses();
+    void marginCursorAndHandles();
+    void gridKindLooksForTheHandle();
 };
 
 void tst_TagsmithPlace::insertOnSurface_data()
@@ -917,6 +921,174 @@ void tst_TagsmithPlace::pastedElementsFollowTheMouse()
     QTest::mousePress(s, Qt::LeftButton, {}, px(s, QPointF(120, 80)));
     QTest::mouseRelease(s, Qt::LeftButton, {}, px(s, QPointF(120, 80)));
     QCOMPARE(w.UndoBuffer().UndoSnapshotCount(), steps);
+}
+
+namespace {
+
+// A page with 10 mm margins on every side at zoom 2, without snapping, holding Shape1 in the
+// top-left corner of the printable area and Shape2 away from it.
+struct MarginPage
+{
+    TagsmithEditor e;
+    TfrxDesignerWorkspace *s = nullptr;
+    TMarginsPanel *sheet = nullptr;
+    TfrxComponent *shape1 = nullptr;
+    TfrxComponent *shape2 = nullptr;
+
+    bool open()
+    {
+        if (!e.open())
+            return false;
+        TFrmMain &w = e.w();
+        TKorvaneLabelPage *page = w.CurrentPage();
+        page->LeftMargin = page->TopMargin = page->RightMargin = page->BottomMargin = 10;
+        s = e.surface();
+        sheet = s->sheet();
+        setView(w, 2, false);
+        w.UpdatePageDimensions();
+        shape1 = e.add<TKorvaneShapeView>("Shape1", 0, 0, 30, 20);
+        shape2 = e.add<TKorvaneShapeView>("Shape2", 60, 40, 20, 10);
+        w.ReloadObjects();
+        return s->pos().x() > 30 && s->pos().y() > 30;
+    }
+    // Sheet pixels of a point in the surface's document units (negative: in the margin).
+    QPoint onSheet(QPointF doc) const { return s->pos() + px(s, doc); }
+    TfrxComponent *named(const QString &name) const
+    {
+        return name == "Shape1" ? shape1 : (name == "Shape2" ? shape2 : nullptr);
+    }
+};
+
+} // namespace
+
+void tst_TagsmithPlace::marginPresses_data()
+{
+    QTest::addColumn<QString>("before"); // the selection before the press
+    QTest::addColumn<QPointF>("from"); // the press in the margin (document units)
+    QTest::addColumn<QPointF>("to"); // the release
+    QTest::addColumn<QStringList>("after");
+    // Shape1 (0, 0, 30, 20), Shape2 (60, 40, 20, 10).
+    QTest::newRow("a click in the margin deselects")
+            << "Shape2" << QPointF(-10, 30) << QPointF(-10, 30) << QStringList();
+    QTest::newRow("a band from the margin takes what it meets")
+            << "Shape2" << QPointF(-10, -10) << QPointF(40, 30) << QStringList{ "Shape1" };
+    QTest::newRow("a band from the margin over both")
+            << "" << QPointF(-15, 60) << QPointF(70, -5) << QStringList{ "Shape1", "Shape2" };
+    QTest::newRow("a band drawn in the margin alone takes nothing")
+            << "Shape1" << QPointF(-15, -15) << QPointF(-2, 60) << QStringList();
+}
+
+// Presses, moves and releases on the margin around the printable area act on the surface at
+// the same place.
+void tst_TagsmithPlace::marginPresses()
+{
+    QFETCH(QString, before);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(QStringList, after);
+    MarginPage m;
+    QVERIFY(m.open());
+    TFrmMain &w = m.e.w();
+    w.Selection.clear();
+    if (!before.isEmpty())
+        w.Selection = { m.named(before) };
+    QSignalSpy changed(m.s, &TfrxDesignerWorkspace::selectionChanged);
+    QTest::mousePress(m.sheet, Qt::LeftButton, {}, m.onSheet(from));
+    QCOMPARE(m.s->CurrentGesture(), TfrxDesignerWorkspace::gsBand);
+    moveTo(m.sheet, m.onSheet(to), Qt::LeftButton);
+    QTest::mouseRelease(m.sheet, Qt::LeftButton, {}, m.onSheet(to));
+    QStringList got;
+    for (TfrxComponent *obj : w.Selection)
+        got << obj->Name();
+    QCOMPARE(got, after);
+    QVERIFY(!changed.isEmpty());
+    QCOMPARE(m.s->CurrentGesture(), TfrxDesignerWorkspace::gsNone);
+    // Nothing moved.
+    QCOMPARE(boxOf(m.shape1), QRectF(0, 0, 30, 20));
+    QCOMPARE(boxOf(m.shape2), QRectF(60, 40, 20, 10));
+}
+
+// The margin shows the surface's cursor, reaches the handles on the page's edge, and places no
+// element while one waits to be placed.
+void tst_TagsmithPlace::marginCursorAndHandles()
+{
+    MarginPage m;
+    QVERIFY(m.open());
+    TFrmMain &w = m.e.w();
+    w.Selection = { m.shape1 };
+    // Just outside the left edge, level with the middle: the left-middle handle.
+    moveTo(m.sheet, m.onSheet(QPointF(-1, 10)));
+    QCOMPARE(m.s->CurrentHandle(), int(hLeft));
+    QCOMPARE(m.s->CurrentGesture(), TfrxDesignerWorkspace::gsResize);
+    QCOMPARE(m.sheet->cursor().shape(), Qt::SizeHorCursor);
+    // Further out, no handle: the arrow again.
+    moveTo(m.sheet, m.onSheet(QPointF(-15, -15)));
+    QCOMPARE(m.s->CurrentHandle(), int(hNone));
+    QCOMPARE(m.sheet->cursor().shape(), Qt::ArrowCursor);
+    // Over the top-left corner's handle, and dragged from there into the page.
+    moveTo(m.sheet, m.onSheet(QPointF(-1, -1)));
+    QCOMPARE(m.sheet->cursor().shape(), Qt::SizeFDiagCursor);
+    QCOMPARE(m.s->cursor().shape(), Qt::SizeFDiagCursor);
+    const int undoSteps = w.UndoBuffer().UndoSnapshotCount();
+    QTest::mousePress(m.sheet, Qt::LeftButton, {}, m.onSheet(QPointF(-1, -1)));
+    moveTo(m.sheet, m.onSheet(QPointF(9, 4)), Qt::LeftButton);
+    QTest::mouseRelease(m.sheet, Qt::LeftButton, {}, m.onSheet(QPointF(9, 4)));
+    QVERIFY2(near(boxOf(m.shape1), QRectF(10, 5, 20, 15)), qPrintable(show(boxOf(m.shape1))));
+    QCOMPARE(w.Selection, std::vector<TfrxComponent *>{ m.shape1 });
+    QCOMPARE(w.UndoBuffer().UndoSnapshotCount(), undoSteps + 1);
+
+    // An armed insertion: the cross cursor on the margin too; a move there parks the outline
+    // and a click there creates nothing.
+    m.s->BeginInsertion("TKorvaneShapeView", 50, 40, 0);
+    QCOMPARE(m.sheet->cursor().shape(), Qt::CrossCursor);
+    moveTo(m.s, px(m.s, QPointF(40, 30)));
+    QCOMPARE(m.s->Insertion().Left, 40.0);
+    moveTo(m.sheet, m.onSheet(QPointF(-10, 30)));
+    QCOMPARE(m.s->Insertion().Left, -1000 * m.s->GridX);
+    QTest::mouseClick(m.sheet, Qt::LeftButton, {}, m.onSheet(QPointF(-10, 30)));
+    QCOMPARE(w.CurrentPage()->Objects().size(), size_t(2));
+    QVERIFY(m.s->Insertion().armed());
+    // Ended: the margin's cursor follows the surface's back.
+    m.s->BeginInsertion(QString(), 0, 0, 0);
+    QCOMPARE(m.sheet->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!m.sheet->testAttribute(Qt::WA_SetCursor));
+}
+
+// A change of the grid kind looks again for the handle under the resting pointer: the
+// selection changed by key since the pointer last moved.
+void tst_TagsmithPlace::gridKindLooksForTheHandle()
+{
+    MarginPage m;
+    QVERIFY(m.open());
+    TFrmMain &w = m.e.w();
+    w.Selection = { m.shape1 };
+    // The pointer rests on Shape2's bottom-right corner while Shape1 is selected.
+    moveTo(m.s, px(m.s, QPointF(80, 50)));
+    QCOMPARE(m.s->CurrentHandle(), int(hNone));
+    QTest::keyClick(m.s, Qt::Key_Right);
+    QCOMPARE(w.Selection, std::vector<TfrxComponent *>{ m.shape2 });
+    w.SetUnits(0);
+    QCOMPARE(m.s->GridKind(), int(gtMM));
+    QCOMPARE(m.s->CurrentHandle(), int(hBottomRight));
+    QCOMPARE(m.s->CurrentGesture(), TfrxDesignerWorkspace::gsResize);
+    QCOMPARE(m.s->cursor().shape(), Qt::SizeFDiagCursor);
+    QCOMPARE(m.sheet->cursor().shape(), Qt::SizeFDiagCursor);
+    // Back to Shape1 by key: the handle is gone with the next change of units, and a press
+    // there resizes nothing.
+    QTest::keyClick(m.s, Qt::Key_Left);
+    QCOMPARE(w.Selection, std::vector<TfrxComponent *>{ m.shape1 });
+    w.SetUnits(1);
+    QCOMPARE(m.s->GridKind(), int(gtCM));
+    QCOMPARE(m.s->CurrentHandle(), int(hNone));
+    QCOMPARE(m.s->CurrentGesture(), TfrxDesignerWorkspace::gsNone);
+    QCOMPARE(m.s->cursor().shape(), Qt::ArrowCursor);
+    // (The window nudges the selection by half a pixel as each arrow key is let go.)
+    const QRectF kept = boxOf(m.shape1);
+    QCOMPARE(kept.size(), QSizeF(30, 20));
+    QTest::mousePress(m.s, Qt::LeftButton, {}, px(m.s, QPointF(80, 50)));
+    moveTo(m.s, px(m.s, QPointF(90, 60)), Qt::LeftButton);
+    QTest::mouseRelease(m.s, Qt::LeftButton, {}, px(m.s, QPointF(90, 60)));
+    QCOMPARE(boxOf(m.shape1), kept);
 }
 
 QTEST_MAIN(tst_TagsmithPlace)

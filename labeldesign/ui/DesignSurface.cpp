@@ -45,6 +45,47 @@ TMarginsPanel::TMarginsPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MarginsPanel"));
     setAutoFillBackground(false);
+    setMouseTracking(true);
+}
+
+bool TMarginsPanel::forward(QMouseEvent *event)
+{
+    if (!m_surface || m_surface->m_insert.armed())
+        return false;
+    const QPointF at = event->position() - QPointF(m_surface->pos());
+    QMouseEvent moved(event->type(), at, event->scenePosition(), event->globalPosition(),
+                      event->button(), event->buttons(), event->modifiers());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_surface->mousePressEvent(&moved);
+        break;
+    case QEvent::MouseMove:
+        m_surface->mouseMoveEvent(&moved);
+        break;
+    case QEvent::MouseButtonRelease:
+        m_surface->mouseReleaseEvent(&moved);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+void TMarginsPanel::mousePressEvent(QMouseEvent *event)
+{
+    forward(event);
+}
+
+void TMarginsPanel::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!forward(event) && m_surface && !m_surface->m_buttonDown)
+        m_surface->parkInsertion();
+}
+
+void TMarginsPanel::mouseReleaseEvent(QMouseEvent *event)
+{
+    forward(event);
 }
 
 void TMarginsPanel::paintEvent(QPaintEvent *)
@@ -139,7 +180,22 @@ void TfrxDesignerWorkspace::SetBackColor(const QColor &color)
 void TfrxDesignerWorkspace::SetGridKind(int kind)
 {
     m_gridKind = kind;
+    if (!m_locked && m_state.CurrentPage() && !m_buttonDown && !m_following && !m_insert.armed()
+        && m_tool == toolSelect && !m_state.SelectedElements().empty())
+        hover(m_pointerX, m_pointerY);
     update();
+}
+
+bool TfrxDesignerWorkspace::event(QEvent *event)
+{
+    // The sheet around the surface shows the surface's cursor.
+    if (event->type() == QEvent::CursorChange) {
+        if (testAttribute(Qt::WA_SetCursor))
+            m_sheet->setCursor(cursor());
+        else
+            m_sheet->unsetCursor();
+    }
+    return QWidget::event(event);
 }
 
 void TfrxDesignerWorkspace::SetGridVisible(bool visible)
@@ -987,20 +1043,25 @@ void TfrxDesignerWorkspace::mouseDoubleClickEvent(QMouseEvent *event)
     event->accept();
 }
 
+void TfrxDesignerWorkspace::parkInsertion()
+{
+    if (m_buttonDown || !m_insert.armed())
+        return;
+    if (m_gesture == gsInsert) {
+        m_insert.Left = -1000 * GridX;
+        m_insert.Top = -1000 * GridY;
+    } else {
+        const double part = m_gridKind == gtChar ? 0.5 : 1;
+        m_insert.Left = -part * GridX;
+        m_insert.Top = -part * GridY;
+    }
+    update();
+}
+
 void TfrxDesignerWorkspace::leaveEvent(QEvent *event)
 {
-    if (!m_buttonDown && m_insert.armed()) {
-        // Parked out of sight until the pointer comes back.
-        if (m_gesture == gsInsert) {
-            m_insert.Left = -1000 * GridX;
-            m_insert.Top = -1000 * GridY;
-        } else {
-            const double part = m_gridKind == gtChar ? 0.5 : 1;
-            m_insert.Left = -part * GridX;
-            m_insert.Top = -part * GridY;
-        }
-        update();
-    }
+    // Parked out of sight until the pointer comes back.
+    parkInsertion();
     QWidget::leaveEvent(event);
 }
 

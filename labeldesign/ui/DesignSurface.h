@@ -41,7 +41,11 @@ struct TInsertion
 };
 
 // The paper sheet: the whole paper at the zoom, the printable area outlined; it carries the
-// surface at the page's margins.
+// surface at the page's margins. The margin works as part of the surface: presses, moves and
+// releases on it go to the surface at the same place in the surface's pixels (so a band may
+// start there, and a handle on the page's edge is reached from outside), and it shows the
+// surface's cursor. While an element waits to be placed, the margin places nothing: a move
+// there parks the outline as leaving the surface does.
 class TMarginsPanel : public QWidget
 {
     Q_OBJECT
@@ -51,8 +55,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // The event as the surface would get it at the same screen point; false when the surface
+    // takes nothing from the margin now (an armed insertion).
+    bool forward(QMouseEvent *event);
     friend class TfrxDesignerWorkspace;
     TfrxDesignerWorkspace *m_surface = nullptr;
     QRect m_printable; // sheet pixels
@@ -104,6 +114,8 @@ public:
     QColor BackColor() const { return m_backColor; }
 
     int GridKind() const { return m_gridKind; }
+    // Also looks again for the handle under the pointer while something is selected: the
+    // selection may have changed since the pointer last moved.
     void SetGridKind(int kind);
     bool GridVisible() const { return m_gridVisible; }
     void SetGridVisible(bool visible);
@@ -209,8 +221,12 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    friend class TMarginsPanel;
+    // An armed insertion goes out of sight until the pointer is back on the surface.
+    void parkInsertion();
     void paintGrid(QPainter &p);
     void paintCornerMarks(QPainter &p, model::TfrxComponent *obj);
     void paintHandles(QPainter &p);

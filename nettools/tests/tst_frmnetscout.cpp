@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -55,6 +56,8 @@ private slots:
     void badAddressStartsNothing();
     void stopAndCloseDuringScan();
     void scanAddressBox();
+    void progressFollowsTheAddresses_data();
+    void progressFollowsTheAddresses();
     void firmwareWindowOnce();
     void remoteWindowOnceAndCloseGuard_data();
     void remoteWindowOnceAndCloseGuard();
@@ -216,6 +219,54 @@ void tst_FrmNetscout::stopAndCloseDuringScan()
     w->close();
     w.reset();
     QTest::qWait(100);
+}
+
+void tst_FrmNetscout::progressFollowsTheAddresses_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
+    QTest::newRow("a whole /24") << 1 << 254;
+    QTest::newRow("seven addresses") << 10 << 16;
+    QTest::newRow("one address") << 9 << 9;
+}
+
+// The progress bar moves with each address whose probe starts, in address order, stands at
+// 100 % with the last until the final log line, and then goes back to 0.
+void tst_FrmNetscout::progressFollowsTheAddresses()
+{
+    QFETCH(int, first);
+    QFETCH(int, last);
+    const QString prefix = nettools::tests::testPrefix();
+    nettools::tests::Scales scales;
+    QVERIFY(scales.add(prefix + '.' + QString::number(last), nettools::probe::kScalePort));
+    TFrmNetscout w(m_dm);
+    w.show();
+    w.Scan().SetTiming(quick());
+    w.cboIPAddress->setEditText(prefix + ".1");
+    w.ipSt->setValue(first);
+    w.ipTo->setValue(last);
+    // The bar's value as each log line arrives: the line of an address comes just before the
+    // bar takes that address's share.
+    QStringList seen;
+    connect(w.memLog, &QPlainTextEdit::textChanged, &w, [&] {
+        const QString text = w.memLog->toPlainText();
+        const QString line = text.mid(text.lastIndexOf('\n') + 1);
+        if (!line.isEmpty())
+            seen << line + ' ' + QString::number(w.ProgressBar1->value());
+    });
+    w.btnSearchIP->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w.memLog->toPlainText().endsWith("搜索完成！"), 60000);
+    QStringList expected;
+    const int count = last - first + 1;
+    for (int n = 0; n < count; ++n)
+        expected << "开始搜索:" + prefix + '.' + QString::number(first + n) + "... "
+                        + QString::number(n * 100 / count);
+    expected << "搜索完成！ 100";
+    QCOMPARE(seen, expected);
+    // With the final line the bar is back at 0 for the next scan.
+    QCOMPARE(w.ProgressBar1->value(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Scan().RunningProbes(), 0, 10000);
+    QCOMPARE(w.FoundCount, 1);
 }
 
 // The scan box shows a whole address, and offers this computer's networks first, then the

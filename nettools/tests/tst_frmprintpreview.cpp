@@ -161,6 +161,10 @@ void tst_FrmPrintPreview::refusedFrames()
     s.writeDatagram(frame, QHostAddress::LocalHost, quint16(m_dm->PreviewPort));
     QTRY_VERIFY(m_w->memLog->toPlainText().section('\n', 0, 0).endsWith(log));
     QVERIFY(!s.waitForReadyRead(200));
+    // Each tick of the log timer takes the waiting lines once: a few ticks later the line
+    // still stands in the log once.
+    QTest::qWait(500);
+    QCOMPARE(m_w->memLog->toPlainText().count(log), 1);
     // The receiver goes on.
     QCOMPARE(exchange(m_scale, nettools::remote::CommandFrame(110, {})).size(), 19);
 }

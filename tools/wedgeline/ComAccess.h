@@ -19,7 +19,7 @@ class ComAccess : public QObject
 public:
     static constexpr qsizetype TextSize = 256;
     static constexpr int SilenceMs = 20;
-    // The reader's queue, as large as the driver's input queue of the original port.
+    // The reader's queue: room for 32 whole texts while the typing catches up.
     static constexpr qint64 MaxWaiting = 8192;
 
     explicit ComAccess(QObject *parent = nullptr);
