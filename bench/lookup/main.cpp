@@ -1,31 +1,32 @@
-// Look-ups per second and latency of Fetchpost's look-up (UDP request -> database -> answer)
-// with 10 000 PLUs, one scale asking one request after the other, against pgbench running the
-// same prepared select with one client on the same server. The two run in alternating slices,
-// so a change in the machine's load hits both; the median slice of each is compared. A bare
-// UDP echo on loopback shows what the scale's hop alone costs: pgbench plus that hop is what a
-// server that sleeps between the hops could reach (the ceiling; goal 0.9 of it), and the
-// server's processor time per look-up is set beside pgbench's client time per transaction
-// (goal: at most twice).
+// Fetchpost's look-ups (UDP request -> database -> answer) with 10 000 PLUs, one scale asking
+// at a steady pace, against pgbench running the same prepared select with one client at the
+// same pace on the same server, and a bare UDP echo at that pace: pgbench's time plus the echo's
+// is what a server that sleeps between the two hops could reach (the ceiling; goal 0.9 of it
+// as a rate). Answer times p50 and p99 (goal p99 < 5 ms on a busy machine), and the server's
+// processor time per look-up beside pgbench's client time per transaction (goal: at most
+// twice). Each round runs every side once, so a change in the machine's load hits them all;
+// the sides are also run with the servers polling for the database's answer for a short while
+// before they sleep (--spin, microseconds), to weigh what that buys against what it costs.
+//
+//   bench_lookup [--rate requests/s (500)] [--spin us (200)] [--rounds n (7)]
 #include "bench/support/BenchCluster.h"
+#include "bench/support/PacedLoad.h"
 #include "servers/lookup/LookupServer.h"
 
 #include "transfer/frame/ScaleFrame.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QSignalSpy>
 
 #include <arpa/inet.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -45,35 +46,14 @@ std::vector<uint8_t> request(uint32_t plu)
     return d;
 }
 
-struct Slice
+// --name value of the command line, or the default.
+double option(int argc, char **argv, const char *name, double fallback)
 {
-    double rate = 0;
-    std::vector<double> latencies; // ms
-};
-
-// One scale asking look-ups of random PLUs for `ms` milliseconds.
-Slice askFor(int fd, const sockaddr_in &to, std::mt19937 &rng, int plus, int ms, int &lost,
-             std::size_t expected)
-{
-    std::uniform_int_distribution<uint32_t> pick(1, uint32_t(plus));
-    Slice out;
-    uint8_t reply[2048];
-    QElapsedTimer total;
-    total.start();
-    while (total.elapsed() < ms) {
-        const std::vector<uint8_t> d = request(pick(rng));
-        QElapsedTimer t;
-        t.start();
-        ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-        pollfd p{ fd, POLLIN, 0 };
-        if (::poll(&p, 1, 1000) <= 0 || ::recv(fd, reply, sizeof reply, 0) != ssize_t(expected)) {
-            ++lost;
-            continue;
-        }
-        out.latencies.push_back(double(t.nsecsElapsed()) / 1e6);
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0)
+            return std::atof(argv[i + 1]);
     }
-    out.rate = double(out.latencies.size()) / (double(total.elapsed()) / 1000.0);
-    return out;
+    return fallback;
 }
 
 } // namespace
@@ -82,7 +62,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     constexpr int Plus = 10000;
-    constexpr int Rounds = 7;
+    const double rate = option(argc, argv, "--rate", 500);
+    const int spin = int(option(argc, argv, "--spin", 200));
+    const int rounds = int(option(argc, argv, "--rounds", 7));
     constexpr int SliceSeconds = 2;
     BenchCluster pg;
     pg.applySchemas(QStringLiteral(SUITE_SOURCE_DIR), { "core", "products", "servers" });
@@ -106,7 +88,6 @@ int main(int argc, char **argv)
 
     // The scale's hop alone: an echo answering 286 bytes, like the server's answer.
     UdpEcho echo(286);
-    const sockaddr_in echoAddr = echo.address();
 
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to{};
@@ -114,6 +95,9 @@ int main(int argc, char **argv)
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(server.boundPort());
     std::mt19937 rng(7);
+    std::uniform_int_distribution<uint32_t> pick(1, uint32_t(Plus));
+    const auto next = [&] { return request(pick(rng)); };
+    const auto ignore = [](bool) {};
     const QString script =
             QStringLiteral(
                     "\\set nr random(1, %1)\n"
@@ -124,39 +108,47 @@ int main(int argc, char **argv)
                     "extracttextnr, nfnr, name2 from pluinfo where filenr = 1 "
                     "and plunr = :nr limit 1;\n")
                     .arg(Plus);
-    std::vector<double> ours, refs, echoes, latencies, oursCpu, refsCpu;
-    int lost = 0;
-    int echoLost = 0;
-    askFor(fd, to, rng, Plus, 500, lost, 286); // warm up the statement and the caches
-    for (int round = 0; round < Rounds; ++round) {
-        // The server thread's processor time: the process's less this (the scale's) thread's;
-        // the echo sleeps meanwhile.
-        const double process0 = cpuSeconds(RUSAGE_SELF), thread0 = cpuSeconds(RUSAGE_THREAD);
-        Slice slice = askFor(fd, to, rng, Plus, SliceSeconds * 1000, lost, 286);
-        const double serverCpu =
-                cpuSeconds(RUSAGE_SELF) - process0 - (cpuSeconds(RUSAGE_THREAD) - thread0);
-        ours.push_back(slice.rate);
-        oursCpu.push_back(serverCpu / double(std::max<std::size_t>(slice.latencies.size(), 1)));
-        latencies.insert(latencies.end(), slice.latencies.begin(), slice.latencies.end());
-        pgbenchSlice(pg, script, SliceSeconds, refs, refsCpu);
-        echoes.push_back(askFor(fd, echoAddr, rng, Plus, 500, echoLost, 286).rate);
+
+    // Fetchpost sleeping at once on the database's answer, and polling for it first.
+    std::vector<PacedFigures> ours{ { "Fetchpost, sleeps at once", {}, {}, 0 },
+                                    { "Fetchpost, polls first", {}, {}, 0 } };
+    std::vector<std::vector<double>> oursCpu(2);
+    AnswerTimes pgTimes, echoTimes;
+    std::vector<double> pgMeans, echoMeans, pgCpu;
+    // Warm up the statement and the caches.
+    pacedRequests(fd, to, rate, 500, rng, next, 286, ignore);
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t side = 0; side < ours.size(); ++side) {
+            servers::shell::SetAnswerSpinMicros(side == 0 ? 0 : spin);
+            // The server thread's processor time: the process's less this (the scale's)
+            // thread's; the echo sleeps meanwhile.
+            const double process0 = cpuSeconds(RUSAGE_SELF), thread0 = cpuSeconds(RUSAGE_THREAD);
+            const AnswerTimes t =
+                    pacedRequests(fd, to, rate, SliceSeconds * 1000, rng, next, 286, ignore);
+            const double serverCpu =
+                    cpuSeconds(RUSAGE_SELF) - process0 - (cpuSeconds(RUSAGE_THREAD) - thread0);
+            oursCpu[side].push_back(serverCpu / double(std::max<std::size_t>(t.us.size(), 1)));
+            ours[side].times.add(t);
+            ours[side].sliceMeans.push_back(t.mean());
+        }
+        double cpu = 0;
+        const AnswerTimes p = pacedPgbench(pg, script, rate, SliceSeconds, &cpu);
+        pgTimes.add(p);
+        pgMeans.push_back(p.mean());
+        pgCpu.push_back(cpu);
+        const AnswerTimes e =
+                pacedRequests(fd, echo.address(), rate, SliceSeconds * 500, rng, next, 286, ignore);
+        echoTimes.add(e);
+        echoMeans.push_back(e.mean());
     }
     ::close(fd);
     server.stop();
+    for (std::size_t side = 0; side < ours.size(); ++side)
+        ours[side].cpu = median(oursCpu[side]);
 
-    std::sort(latencies.begin(), latencies.end());
-    const double p50 = latencies.empty() ? 0 : latencies[latencies.size() / 2];
-    const double p99 = latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100];
-    const double oursRate = median(ours);
-    const double refRate = median(refs);
-    const double echoRate = median(echoes);
-    std::printf("look-ups with %d PLUs, one scale, %d alternating slices of %d s, medians\n", Plus,
-                Rounds, SliceSeconds);
-    std::printf(
-            "  Fetchpost over UDP : %8.0f look-ups/s  p50 %.3f ms  p99 %.3f ms  (%d unanswered)\n",
-            oursRate, p50, p99, lost);
-    std::printf("  pgbench prepared   : %8.0f selects/s\n", refRate);
-    printAgainstCeiling(oursRate, refRate, echoRate, "look-ups/s", median(oursCpu), median(refsCpu),
-                        "transaction");
+    std::printf("look-ups with %d PLUs, one scale, %d rounds of %d s slices (polling %d us), "
+                "medians of the slices\n",
+                Plus, rounds, SliceSeconds, spin);
+    printPaced(rate, ours, pgTimes, pgMeans, median(pgCpu), echoTimes, echoMeans, "transaction");
     return 0;
 }

@@ -1,27 +1,32 @@
-// Sale lines stored and acknowledged per second by Tallypost (UDP line -> insert with
-// synchronous commit -> acknowledgement), one scale sending one line after the other, against
-// pgbench doing the same single-row inserts with one client on the same server. The two run in
-// alternating slices and their medians are compared. As for look-ups, a bare UDP echo gives the
-// ceiling of a server that sleeps between its hops (goal 0.9 of it), and the server's processor
-// time per line is set beside pgbench's client time per insert (goal: at most twice).
+// Tallypost's sale lines (UDP line -> insert with synchronous commit -> acknowledgement), one
+// scale sending at a steady pace, against pgbench doing the same single-row inserts with one
+// client at the same pace on the same server, and a bare UDP echo at that pace: as for
+// look-ups, pgbench's time plus the echo's is the ceiling of a server that sleeps between its
+// hops (goal 0.9 of it as a rate), the answer times' p99 stays under 5 ms on a busy machine,
+// and the server's processor time per line is at most twice pgbench's client time per insert.
+// Each round runs every side once; the servers also run polling for the database's answer for
+// a short while before they sleep (--spin, microseconds).
+//
+//   bench_receiver [--rate lines/s (200)] [--spin us (200)] [--rounds n (7)]
 #include "bench/support/BenchCluster.h"
+#include "bench/support/PacedLoad.h"
 #include "servers/receiver/TallyServer.h"
 
 #include "transfer/frame/ByteOrder.h"
 #include "transfer/frame/ScaleFrame.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QSignalSpy>
 
 #include <arpa/inet.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -52,12 +57,24 @@ std::vector<uint8_t> line(uint32_t id)
     return d;
 }
 
+// --name value of the command line, or the default.
+double option(int argc, char **argv, const char *name, double fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0)
+            return std::atof(argv[i + 1]);
+    }
+    return fallback;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    constexpr int Rounds = 7;
+    const double rate = option(argc, argv, "--rate", 200);
+    const int spin = int(option(argc, argv, "--spin", 200));
+    const int rounds = int(option(argc, argv, "--rounds", 7));
     constexpr int SliceSeconds = 2;
     BenchCluster pg;
     pg.applySchemas(QStringLiteral(SUITE_SOURCE_DIR), { "core", "servers" });
@@ -74,27 +91,12 @@ int main(int argc, char **argv)
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(server.boundPort());
-    uint32_t id = 1;
-    int acked = 0;
     UdpEcho echo(22);
-    // One scale sending line after line for `ms` milliseconds; lines acknowledged per second.
-    auto sendFor = [&](int ms, const sockaddr_in &target) {
-        uint8_t reply[64];
-        QElapsedTimer total;
-        total.start();
-        acked = 0;
-        while (total.elapsed() < ms) {
-            const std::vector<uint8_t> d = line(id);
-            ::sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr *>(&target),
-                     sizeof target);
-            pollfd p{ fd, POLLIN, 0 };
-            if (::poll(&p, 1, 200) > 0 && ::recv(fd, reply, sizeof reply, 0) == 22) {
-                ++acked;
-                ++id; // an unacknowledged line is sent again, as a scale does
-            }
-        }
-        return acked / (double(total.elapsed()) / 1000.0);
-    };
+    std::mt19937 rng(7);
+    uint32_t id = 1;
+    const auto next = [&] { return line(id); };
+    // An unacknowledged line is sent again, as a scale does.
+    const auto answered = [&](bool ok) { id += ok ? 1u : 0u; };
 
     pg.psql(pg.database(), QStringLiteral("create sequence bench_seq"));
     const QString script = QStringLiteral(
@@ -105,28 +107,43 @@ int main(int argc, char **argv)
             "('ref_' || nextval('bench_seq'), 1234, '0123456789012', 'A', 0, 12.5, 1.2345, "
             "0, 15.43, 0, 0, '秤内价格', 0, 1, 0, '正常交易', 0, '计重', 1, 0, "
             "'2021-08-06 10:00:00', localtimestamp(0)) on conflict (flownr) do nothing;\n");
-    // Alternating slices, so a change in the machine's load hits both sides; medians compared.
-    std::vector<double> ours, refs, echoes, oursCpu, refsCpu;
-    sendFor(500, to); // warm up the statement
-    for (int round = 0; round < Rounds; ++round) {
-        const double process0 = cpuSeconds(RUSAGE_SELF), thread0 = cpuSeconds(RUSAGE_THREAD);
-        ours.push_back(sendFor(SliceSeconds * 1000, to));
-        const double serverCpu =
-                cpuSeconds(RUSAGE_SELF) - process0 - (cpuSeconds(RUSAGE_THREAD) - thread0);
-        oursCpu.push_back(serverCpu / std::max(acked, 1));
-        pgbenchSlice(pg, script, SliceSeconds, refs, refsCpu);
-        echoes.push_back(sendFor(500, echo.address()));
+
+    std::vector<PacedFigures> ours{ { "Tallypost, sleeps at once", {}, {}, 0 },
+                                    { "Tallypost, polls first", {}, {}, 0 } };
+    std::vector<std::vector<double>> oursCpu(2);
+    AnswerTimes pgTimes, echoTimes;
+    std::vector<double> pgMeans, echoMeans, pgCpu;
+    pacedRequests(fd, to, rate, 500, rng, next, 22, answered); // warm up the statement
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t side = 0; side < ours.size(); ++side) {
+            servers::shell::SetAnswerSpinMicros(side == 0 ? 0 : spin);
+            const double process0 = cpuSeconds(RUSAGE_SELF), thread0 = cpuSeconds(RUSAGE_THREAD);
+            const AnswerTimes t =
+                    pacedRequests(fd, to, rate, SliceSeconds * 1000, rng, next, 22, answered);
+            const double serverCpu =
+                    cpuSeconds(RUSAGE_SELF) - process0 - (cpuSeconds(RUSAGE_THREAD) - thread0);
+            oursCpu[side].push_back(serverCpu / double(std::max<std::size_t>(t.us.size(), 1)));
+            ours[side].times.add(t);
+            ours[side].sliceMeans.push_back(t.mean());
+        }
+        double cpu = 0;
+        const AnswerTimes p = pacedPgbench(pg, script, rate, SliceSeconds, &cpu);
+        pgTimes.add(p);
+        pgMeans.push_back(p.mean());
+        pgCpu.push_back(cpu);
+        const AnswerTimes e = pacedRequests(fd, echo.address(), rate, SliceSeconds * 500, rng, next,
+                                            22, [](bool) {});
+        echoTimes.add(e);
+        echoMeans.push_back(e.mean());
     }
     ::close(fd);
     server.stop();
-    const double oursRate = median(ours);
-    const double refRate = median(refs);
-    std::printf("sale lines stored and acknowledged, one scale, synchronous commit, "
-                "%d alternating slices of %d s, medians\n",
-                Rounds, SliceSeconds);
-    std::printf("  Tallypost over UDP : %8.0f lines/s\n", oursRate);
-    std::printf("  pgbench inserts    : %8.0f rows/s\n", refRate);
-    printAgainstCeiling(oursRate, refRate, median(echoes), "lines/s", median(oursCpu),
-                        median(refsCpu), "insert");
+    for (std::size_t side = 0; side < ours.size(); ++side)
+        ours[side].cpu = median(oursCpu[side]);
+
+    std::printf("sale lines stored and acknowledged, one scale, synchronous commit, %d rounds of "
+                "%d s slices (polling %d us), medians of the slices\n",
+                rounds, SliceSeconds, spin);
+    printPaced(rate, ours, pgTimes, pgMeans, median(pgCpu), echoTimes, echoMeans, "insert");
     return 0;
 }

@@ -32,9 +32,13 @@ const char ViewColumns[] =
         "PrintUseByDateoffset, PrintSellByDateoffset, ExtractTextNr, NFNr, Name2, WeightPriceUnit";
 
 // Item numbers of the point-of-sale tables are texts of at most this many characters (思迅) or
-// product codes of at most this many (方象5000); a PLU number is looked for in its plain and its
-// zero-padded forms, so the database can use its index on the item number.
+// product codes of at most this many (方象5000). 方象 codes are looked for in their plain and
+// zero-padded forms, so the database can use its index on the code. A 思迅 item number counts as
+// the number it converts to: blanks around it, a plus sign, leading zeros; the statements compare
+// the item number without its blanks with every such form of the number (the plain form and
+// the zero-padded ones, each also with a plus sign).
 constexpr int SiXunItemWidth = 8;
+constexpr int SiXunFormCount = 2 * SiXunItemWidth - 1;
 constexpr int FangXiangCodeWidth = 13;
 
 std::u16string text(const QVariant &v)
@@ -140,6 +144,21 @@ int firstRowInto(QSqlQuery *q, PluItem &item, bool trimmed)
         fillFromRow(*q, item, trimmed);
     q->finish();
     return found ? LookupFound : LookupNotFound;
+}
+
+// The forms of a 思迅 item number that convert to `number`, without the blanks around them:
+// "120", "0120", ... "00000120", "+120", "+0120", ... "+0000120"; the remaining places repeat
+// the plain form, so the statement text never changes.
+void bindSiXunForms(QSqlQuery &q, uint32_t number)
+{
+    const QString plain = QString::number(number);
+    int place = 0;
+    for (const QString &sign : { QString(), QStringLiteral("+") }) {
+        for (qsizetype width = plain.size(); sign.size() + width <= SiXunItemWidth; ++width)
+            q.bindValue(place++, sign + plain.rightJustified(width, u'0'));
+    }
+    while (place < SiXunFormCount)
+        q.bindValue(place++, plain);
 }
 
 // ":k0, :k1, ..." for the item-number forms.
@@ -405,36 +424,41 @@ QString UserPluLookup::statementText(int key) const
         return QStringLiteral("select ") + QLatin1String(ViewColumns)
                 + QStringLiteral(" from view_pluinfo where ")
                 + ModeCondition(shapeMode(key - ViewFirst), QStringLiteral("pluNr"));
-    const QString sxForms = formPlaceholders(SiXunItemWidth);
+    // The item number without the blanks around it, in the forms bindSiXunForms binds.
+    const auto sxItem = [](const char *column) {
+        return QStringLiteral("ltrim(rtrim(%1)) in (").arg(QLatin1String(column))
+                + formPlaceholders(SiXunFormCount) + u')';
+    };
     switch (key) {
     case SxItem1:
         return QStringLiteral(
                        "select CURRENT_TIMESTAMP as server_now, item_no, item_name, unit_no, "
                        "num3, num2, branch_price, change_price, en_dis, sale_price "
-                       "from t_bd_item_info where item_no in (")
-                + sxForms + QStringLiteral(") and status <= 3 and num3 > 0 order by item_no");
+                       "from t_bd_item_info where ")
+                + sxItem("item_no")
+                + QStringLiteral(" and status <= 3 and num3 > 0 order by item_no");
     case SxItem2:
         return QStringLiteral(
                        "select CURRENT_TIMESTAMP as server_now, item_no, item_name, unit_no, "
                        "measure_flag, valid_days, branch_price, change_price, en_dis "
-                       "from t_bd_item_info where item_no in (")
-                + sxForms + QStringLiteral(") and measure_flag > 0 order by item_no");
+                       "from t_bd_item_info where ")
+                + sxItem("item_no") + QStringLiteral(" and measure_flag > 0 order by item_no");
     case SxBranchPrice2:
         return QStringLiteral("select item_no, branch_no, sale_price from t_pc_branch_price "
-                              "where item_no in (")
-                + sxForms + QStringLiteral(") and sale_flag = 0 order by branch_no");
+                              "where ")
+                + sxItem("item_no") + QStringLiteral(" and sale_flag = 0 order by branch_no");
     case SxSpecialPrice1:
         return QStringLiteral(
                        "select item_no, branch_no, flow_no, spe_price, start_date, end_date, "
-                       "begin_time, end_time, week from t_rm_spec_price where item_no in (")
-                + sxForms + QStringLiteral(") and special_type <> '2' order by flow_no");
+                       "begin_time, end_time, week from t_rm_spec_price where ")
+                + sxItem("item_no") + QStringLiteral(" and special_type <> '2' order by flow_no");
     case SxPlanPrice2:
         return QStringLiteral("select f.item_no as plu_no, f.plan_no, f.branch_no, f.begin_date, "
                               "f.end_date, f.begin_time, f.end_time, f.week, f.price as spe_price "
                               "from t_rm_plan_flow f join t_rm_plan_master m "
                               "on m.plan_no = f.plan_no and m.approve_flag = 1 "
-                              "where f.item_no in (")
-                + sxForms + QStringLiteral(") order by f.plan_no");
+                              "where ")
+                + sxItem("f.item_no") + QStringLiteral(" order by f.plan_no");
     case FxProduct:
         return QStringLiteral("select CURRENT_TIMESTAMP as server_now, ProdCode, ProdName, Price, "
                               "ValidDays, BarCode from product where ProdCode in (")
@@ -485,6 +509,8 @@ int UserPluLookup::failed(const QString &prefix, QSqlQuery *q, std::span<const i
     for (int key : keys)
         m_log(statementText(key));
     for (int key : keys) {
+        if (key == NoStatement)
+            continue;
         if (auto &slot = m_statements[static_cast<std::size_t>(key)])
             slot->finish();
     }
@@ -621,7 +647,9 @@ int UserPluLookup::lookupSiXun(int type, uint32_t number, PluItem &item, const L
 {
     const int itemKey = type == 1 ? SxItem1 : SxItem2;
     const int specialKey = type == 1 ? SxSpecialPrice1 : SxPlanPrice2;
-    static constexpr int keys1[]{ SxItem1, SxSpecialPrice1 };
+    // The failure names the product, branch-price and special-price statements; type 1 has no
+    // branch prices, so that line stays empty.
+    static constexpr int keys1[]{ SxItem1, NoStatement, SxSpecialPrice1 };
     static constexpr int keys2[]{ SxItem2, SxBranchPrice2, SxPlanPrice2 };
     const std::span<const int> logKeys =
             type == 1 ? std::span<const int>(keys1) : std::span<const int>(keys2);
@@ -633,7 +661,7 @@ int UserPluLookup::lookupSiXun(int type, uint32_t number, PluItem &item, const L
 
     // The product: the last row of the item-number order whose text is that number.
     QSqlQuery *q = executed(itemKey, QStringLiteral("Get Plu failed,e="), logKeys,
-                            [&](QSqlQuery &st) { bindForms(st, number, SiXunItemWidth); });
+                            [&](QSqlQuery &st) { bindSiXunForms(st, number); });
     if (!q)
         return LookupFailed;
     // 0 server_now, 1 item_no, 2 item_name, 3 unit_no, 4 num3 / measure_flag, 5 num2 / valid_days,
@@ -657,7 +685,7 @@ int UserPluLookup::lookupSiXun(int type, uint32_t number, PluItem &item, const L
     QVariant salePrice = product[9];
     if (type == 2) {
         q = executed(SxBranchPrice2, QStringLiteral("Get Plu failed,e="), logKeys,
-                     [&](QSqlQuery &st) { bindForms(st, number, SiXunItemWidth); });
+                     [&](QSqlQuery &st) { bindSiXunForms(st, number); });
         if (!q)
             return LookupFailed;
         int best = -1;
@@ -679,7 +707,7 @@ int UserPluLookup::lookupSiXun(int type, uint32_t number, PluItem &item, const L
     // approved promotion plan for all branches or this one. The branch's own row wins over the
     // head store's, then the last flow or plan number.
     q = executed(specialKey, QStringLiteral("Get Plu failed,e="), logKeys,
-                 [&](QSqlQuery &st) { bindForms(st, number, SiXunItemWidth); });
+                 [&](QSqlQuery &st) { bindSiXunForms(st, number); });
     if (!q)
         return LookupFailed;
     QVariant special;
@@ -737,8 +765,10 @@ int UserPluLookup::lookupSiXun(int type, uint32_t number, PluItem &item, const L
 
 int UserPluLookup::lookupFangXiang(uint32_t number, PluItem &item)
 {
-    static constexpr int logKeys[]{ FxProduct, FxDiscount };
-    QSqlQuery *q = executed(FxProduct, QStringLiteral("Get Plu failed,e="), logKeys,
+    // A failure names the one statement that failed.
+    static constexpr int productKeys[]{ FxProduct };
+    static constexpr int discountKeys[]{ FxDiscount };
+    QSqlQuery *q = executed(FxProduct, QStringLiteral("Get Plu failed,e="), productKeys,
                             [&](QSqlQuery &st) { bindForms(st, number, FangXiangCodeWidth); });
     if (!q)
         return LookupFailed;
@@ -760,7 +790,7 @@ int UserPluLookup::lookupFangXiang(uint32_t number, PluItem &item)
     const Window w = serverWindow(product[0]);
 
     // The discount price of the first current discount row, newest form first.
-    q = executed(FxDiscount, QStringLiteral("Get Plu failed,e="), logKeys,
+    q = executed(FxDiscount, QStringLiteral("Get Plu failed,e="), discountKeys,
                  [&](QSqlQuery &st) { st.bindValue(0, product[1]); });
     if (!q)
         return LookupFailed;

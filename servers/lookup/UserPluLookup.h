@@ -12,9 +12,10 @@
 //
 // Every value from the request or the settings is a bound parameter; table and column names are
 // fixed texts. The point-of-sale queries (types 1-4) stay within SQL that SQL Server and
-// PostgreSQL both run: they fetch the few candidate rows by item number and the rules that
-// depend on column types (numeric item numbers, branch numbers, date, time and weekday windows)
-// are applied here, against the database server's clock.
+// PostgreSQL both run: they fetch the few candidate rows by item number (in every written form
+// of the number) and the rules that depend on column types (numeric item numbers, branch
+// numbers, date, time and weekday windows) are applied here, against the database server's
+// clock.
 //
 // Statements are prepared once per connection and reused; a lost connection drops and reopens
 // them.
@@ -61,6 +62,7 @@ public:
 
 private:
     enum Statement {
+        NoStatement = -1, // a statement the look-up does not have: an empty line in the log
         OwnFirst = 0, // 2 file comparisons x 6 mode shapes
         ViewFirst = OwnFirst + 12, // 6 mode shapes
         SxItem1 = ViewFirst + 6,

@@ -2,9 +2,10 @@
 
 #include "core/base/ProfileIni.h"
 #include "core/base/SecretStore.h"
-#include "core/text/Gbk.h"
+#include "core/text/ImportCoding.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -13,6 +14,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <optional>
@@ -186,15 +188,33 @@ bool ReadDataLinkFile(const QString &path, DbSettings &out, QString *error)
         return false;
     }
     const QByteArray raw = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    // The Windows editor saves UTF-16 with a byte-order mark; any other file is read as every
+    // text file a person brings in: UTF-8 when it is that (as a Linux editor saves it, with or
+    // without the mark), else GBK.
     QString text;
+    bool valid = true;
     if (raw.startsWith("\xFF\xFE")) {
         text = QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData() + 2),
                                   (raw.size() - 2) / 2);
-    } else if (raw.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(raw.mid(3));
+        valid = raw.size() % 2 == 0;
     } else {
-        const std::u16string u = text::gbkToUtf16(std::string(raw.constData(), size_t(raw.size())));
-        text = QString::fromStdU16String(u);
+        const std::string_view bytes(raw.constData(), std::size_t(raw.size()));
+        const text::ImportCodingChoice coding = text::chooseImportCoding(bytes);
+        text = QString::fromStdU16String(
+                text::importLineToUtf16(bytes.substr(coding.bomLength), coding.coding, &valid));
+    }
+    if (!valid) {
+        // A value read wrongly would only fail later as a refused login or an unknown database.
+        if (error)
+            *error = QStringLiteral(
+                             "数据库连接配置文件【%1】的文字无法识别（应为UTF-16、UTF-8或GBK）")
+                             .arg(QFileInfo(path).fileName());
+        return false;
     }
     LinkValues v;
     for (const QString &rawLine : text.split(u'\n')) {
@@ -299,9 +319,25 @@ QSqlDatabase OpenServerConnection(const QString &connectionName, const DbSetting
     return db;
 }
 
+namespace {
+std::atomic<int> answerSpinMicros{ 0 };
+} // namespace
+
+void SetAnswerSpinMicros(int micros)
+{
+    answerSpinMicros.store(std::max(micros, 0), std::memory_order_relaxed);
+}
+
+int AnswerSpinMicros()
+{
+    return answerSpinMicros.load(std::memory_order_relaxed);
+}
+
 pg_result *ExecPreparedPolling(pg_conn *conn, const char *name, int nParams,
                                const char *const *values, int spinMicros)
 {
+    if (spinMicros < 0)
+        spinMicros = AnswerSpinMicros();
     // As PQexec: results the connection still holds from an earlier statement (the SQL
     // driver reads some row by row) are read and dropped first, or the send would be refused.
     while (PGresult *old = PQgetResult(conn))

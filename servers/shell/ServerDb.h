@@ -43,8 +43,9 @@ DbSettings ReadDbSection(const QString &iniPath, const DbSection &defaults);
 
 // A data-link file: an OLE DB init string ("Data Source=host[,port];Initial Catalog=db;
 // User ID=u;Password=p", also Server/Host, Port, Database, UID, PWD), in UTF-16 with a byte-order
-// mark as the Windows editor writes it, or in 8-bit text. Keys are case-insensitive; values may
-// be quoted with " or '. The provider picks the road:
+// mark as the Windows editor writes it, else as any text file a person brings in: UTF-8 (with or
+// without the mark) when it is that, otherwise GBK. Keys are case-insensitive; values may be
+// quoted with " or '. The provider picks the road:
 //   SQLOLEDB, SQLNCLI*, MSOLEDBSQL*  SQL Server, through ODBC with the FreeTDS driver
 //   MSDASQL*                         ODBC: the driver and server in Extended Properties
 //                                    ("DRIVER={PostgreSQL Unicode};SERVER=..;PORT=..;
@@ -52,7 +53,7 @@ DbSettings ReadDbSection(const QString &iniPath, const DbSection &defaults);
 //                                    data source name in Data Source
 //   anything else, or none           PostgreSQL, straight
 // For PostgreSQL, values missing from the file keep the defaults above. A password may be
-// stored protected ("enc1:"). False when the file cannot be read.
+// stored protected ("enc1:"). False when the file cannot be read or its text does not decode.
 [[nodiscard]] bool ReadDataLinkFile(const QString &path, DbSettings &out, QString *error = nullptr);
 
 // The ODBC connection string of settings that use ODBC, password included: never log it.
@@ -63,11 +64,16 @@ QString OdbcConnectionString(const DbSettings &settings);
 QSqlDatabase OpenServerConnection(const QString &connectionName, const DbSettings &settings);
 
 // PQexecPrepared, except that the answer may first be waited for by polling the connection for
-// up to spinMicros before the thread goes to sleep on it. The servers do not poll: it saved a
-// wake-up per statement but kept a whole core busy on empty reads. The result is as
-// PQexecPrepared's (nullptr when the statement could not be sent; PQerrorMessage tells why).
+// up to spinMicros (-1: AnswerSpinMicros()) before the thread goes to sleep on it. The result is
+// as PQexecPrepared's (nullptr when the statement could not be sent; PQerrorMessage tells why).
 pg_result *ExecPreparedPolling(pg_conn *conn, const char *name, int nParams,
-                               const char *const *values, int spinMicros = 0);
+                               const char *const *values, int spinMicros = -1);
+
+// How long the servers poll for the database's answer before they sleep on it, for the whole
+// process. 0 (the default): they sleep at once. Polling saves a wake-up per statement and costs
+// the processor time of the wait; the benchmarks weigh the two.
+void SetAnswerSpinMicros(int micros);
+int AnswerSpinMicros();
 
 // True when an error of a query means the connection itself is gone (server stopped, network
 // lost): the caller should reopen it.

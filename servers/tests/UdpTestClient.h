@@ -71,6 +71,14 @@ private:
 };
 
 // Appends the CRC of bytes 1..end, high byte first.
+// A UDP port of loopback that is free now (a test program's own, where a fixed port would meet
+// another run on the same machine).
+inline quint16 freeUdpPort()
+{
+    UdpTestClient probe; // its port is free once it is closed again
+    return probe.port();
+}
+
 inline QByteArray withCrc(QByteArray d)
 {
     const uint16_t crc = Crc16Xmodem(std::span<const uint8_t>(

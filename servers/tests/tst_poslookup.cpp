@@ -115,7 +115,19 @@ private slots:
             "('205', 'plan for 02', null, 1, '个', 0, 0, 0, 0, 0, 1, 0), "
             "('206', 'plan with empty end', null, 1, '个', 0, 0, 0, 0, 0, 1, 0), "
             "('207', 'plan not approved', null, 1, '个', 0, 0, 0, 0, 0, 1, 0), "
-            "('208', 'measure flag 0', null, 1, '个', 0, 0, 0, 0, 0, 0, 0)",
+            "('208', 'measure flag 0', null, 1, '个', 0, 0, 0, 0, 0, 0, 0), "
+            // Item numbers as a clerk may have typed them.
+            "(' 131', 'leading blank', 31.00, 1, 'kg', 1, 0, 0, 0, 0, 0, 0), "
+            "('+132', 'plus sign', 32.00, 1, 'kg', 1, 0, 0, 0, 0, 0, 0), "
+            "('133   ', 'trailing blanks', 33.00, 1, 'kg', 1, 0, 0, 0, 0, 0, 0), "
+            "(' +0134 ', 'blank, sign and zero', 34.00, 1, 'kg', 1, 0, 0, 0, 0, 0, 0), "
+            "('   00136', 'eight characters', 36.00, 1, 'kg', 1, 0, 0, 0, 0, 0, 0), "
+            "('+00000135', 'nine characters with sign', 35.00, 1, 'kg', 1, 0, 0, 0, 0, 0, 0), "
+            "('+1 37', 'blank inside', 37.00, 1, 'kg', 1, 0, 0, 0, 0, 0, 0), "
+            "('-138', 'minus sign', 38.00, 1, 'kg', 1, 0, 0, 0, 0, 0, 0), "
+            "('1.39', 'decimal point', 39.00, 1, 'kg', 1, 0, 0, 0, 0, 0, 0), "
+            "('+231', 'plus sign, new retail', null, 1, '个', 0, 0, 0, 0, 0, 1, 0), "
+            "(' 232', 'blank, new retail', null, 1, '个', 0, 0, 0, 0, 0, 1, 0)",
             "create table t_rm_spec_price (item_no varchar(20), branch_no varchar(10), "
             "flow_no varchar(20), spe_price numeric(12,2), special_type varchar(1), "
             "start_date timestamp, end_date timestamp, begin_time varchar(8), end_time varchar(8), "
@@ -130,13 +142,15 @@ private slots:
             "('106', '01', 'F1', 8.00, '1', null, null, null, null, '1111111'), "
             "('106', '00', 'F9', 7.00, '1', null, null, null, null, '1111111'), "
             "('111', '01', 'F6', 1.00, '2', null, null, null, null, '1111111'), "
-            "('112', null, 'F7', 9.99, '1', '2024-05-15', '2024-05-15', null, '', '0001000')",
+            "('112', null, 'F7', 9.99, '1', '2024-05-15', '2024-05-15', null, '', '0001000'), "
+            "('0134 ', '01', 'F8', 3.40, '1', null, null, null, null, '1111111')",
             "create table t_pc_branch_price (item_no varchar(20), branch_no varchar(10), "
             "sale_price numeric(12,2), sale_flag integer)",
             "insert into t_pc_branch_price values "
             "('201', '00', 19.00, 0), ('201', '01', 20.00, 0), ('201', '03', 29.00, 0), "
             "('203', '01', 1.00, 1), ('204', '00', 21.00, 0), ('205', '01', 22.00, 0), "
-            "('206', '01', 23.00, 0), ('207', '01', 24.00, 0)",
+            "('206', '01', 23.00, 0), ('207', '01', 24.00, 0), (' 0231', '01', 23.10, 0), "
+            "('+232 ', '00', 23.20, 0)",
             "create table t_rm_plan_master (plan_no varchar(20), approve_flag integer)",
             "insert into t_rm_plan_master values ('P1', 1), ('P2', 1), ('P3', 0)",
             "create table t_rm_plan_flow (plan_no varchar(20), item_no varchar(20), "
@@ -146,7 +160,8 @@ private slots:
             "('P1', '204', 'ALL', '2024-05-01', '', null, null, '1111111', 18.00), "
             "('P1', '205', '|02|03|', null, null, null, null, '1111111', 1.00), "
             "('P2', '206', '|01|', null, null, '00:00:00', '', '1111111', 1.00), "
-            "('P3', '207', 'ALL', null, null, null, null, '1111111', 1.00)",
+            "('P3', '207', 'ALL', null, null, null, null, '1111111', 1.00), "
+            "('P1', '  +232', 'ALL', null, null, null, null, '1111111', 2.32)",
             // 方象5000.
             "create table product (ProdCode varchar(13), ProdName varchar(40), Price "
             "numeric(12,2), "
@@ -217,6 +232,40 @@ private slots:
         QCOMPARE(lookup(type, uint32_t(number), item), result);
         QCOMPARE(q16(item.UnitPrice1), price);
         QCOMPARE(item.PluNr, result ? number : 0);
+        QVERIFY2(m_log.isEmpty(), qPrintable(m_log.join(u'\n')));
+    }
+
+    // An item number counts as the number it converts to: blanks around it, a plus sign and
+    // leading zeros are that number, in the item, branch-price and special-price tables alike;
+    // more than 8 characters before the trailing blanks, or anything else, is no item number.
+    void siXunItemNumberForms_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("leading blank") << 1 << 131 << 1 << "31";
+        QTest::newRow("plus sign") << 1 << 132 << 1 << "32";
+        QTest::newRow("trailing blanks") << 1 << 133 << 1 << "33";
+        QTest::newRow("blank, sign, zero; special price padded") << 1 << 134 << 1 << "3.4";
+        QTest::newRow("blanks within 8 characters") << 1 << 136 << 1 << "36";
+        QTest::newRow("sign over 8 characters") << 1 << 135 << 0 << "";
+        QTest::newRow("blank inside") << 1 << 137 << 0 << "";
+        QTest::newRow("minus sign") << 1 << 138 << 0 << "";
+        QTest::newRow("decimal point") << 1 << 139 << 0 << "";
+        QTest::newRow("2 plus sign, branch price with blank and zero") << 2 << 231 << 1 << "23.1";
+        QTest::newRow("2 blank, plan with blanks and sign") << 2 << 232 << 1 << "2.32";
+    }
+    void siXunItemNumberForms()
+    {
+        QFETCH(int, type);
+        QFETCH(int, number);
+        QFETCH(int, result);
+        QFETCH(QString, price);
+        PluItem item;
+        QCOMPARE(lookup(type, uint32_t(number), item), result);
+        QCOMPARE(item.PluNr, result ? number : 0);
+        QCOMPARE(q16(item.UnitPrice1), price);
         QVERIFY2(m_log.isEmpty(), qPrintable(m_log.join(u'\n')));
     }
 
@@ -317,19 +366,23 @@ private slots:
         QCOMPARE(q16(item.UnitPrice1), QStringLiteral("6"));
     }
 
-    // Tables that are not there: the look-up fails and logs the error and its statements.
+    // Tables that are not there: the look-up fails and logs the error, then for 思迅 the product,
+    // branch-price and special-price statements (type 1 has no branch prices: an empty line), for
+    // 方象 the one statement.
     void missingTables_data()
     {
         QTest::addColumn<int>("type");
-        QTest::addColumn<int>("lines");
-        QTest::newRow("1") << 1 << 3;
-        QTest::newRow("2") << 2 << 4;
-        QTest::newRow("3") << 3 << 3;
+        QTest::addColumn<QStringList>("tables"); // the table each statement line reads
+        QTest::newRow("1") << 1 << QStringList{ "from t_bd_item_info", "", "from t_rm_spec_price" };
+        QTest::newRow("2") << 2
+                           << QStringList{ "from t_bd_item_info", "from t_pc_branch_price",
+                                           "from t_rm_plan_flow" };
+        QTest::newRow("3") << 3 << QStringList{ "from product" };
     }
     void missingTables()
     {
         QFETCH(int, type);
-        QFETCH(int, lines);
+        QFETCH(QStringList, tables);
         const QString name = m_odbc ? QStringLiteral("tst_poslookup_empty_odbc")
                                     : QStringLiteral("tst_poslookup_empty");
         QSqlDatabase empty = testdb::createDatabase(name);
@@ -338,9 +391,16 @@ private slots:
             UserPluLookup lookup(route, [this](const QString &l) { m_log << l; });
             PluItem item;
             QCOMPARE(lookup.LookupUserPlu(101, 2, item, settingsOf(type)), -1);
-            QCOMPARE(m_log.size(), lines);
+            QCOMPARE(m_log.size(), 1 + tables.size());
             QVERIFY(m_log.first().startsWith(QStringLiteral("Get Plu failed,e=")));
-            QVERIFY(m_log.at(1).startsWith(QStringLiteral("select ")));
+            for (qsizetype i = 0; i < tables.size(); ++i) {
+                const QString &line = m_log.at(i + 1);
+                if (tables[i].isEmpty())
+                    QCOMPARE(line, QString());
+                else
+                    QVERIFY2(line.startsWith(QStringLiteral("select ")) && line.contains(tables[i]),
+                             qPrintable(line));
+            }
             // The tables arrive: the next request prepares again and is served.
             testdb::exec(empty,
                          QStringLiteral("create table product (ProdCode varchar(13), "

@@ -50,12 +50,6 @@ QByteArray lookup(uint32_t plu)
     return withCrc(d);
 }
 
-quint16 freeUdpPort()
-{
-    UdpTestClient probe; // its port is free once it is closed again
-    return probe.port();
-}
-
 // Resident memory of a process in kB.
 qint64 residentKb(qint64 pid)
 {

@@ -1,6 +1,7 @@
 // The tray-server shell and Fetchpost's settings: log memo limits, autostart entry, hide on
 // close and exit asking first, settings files, data-link files and the settings dialog.
 #include "core/base/ShowMsg.h"
+#include "core/text/Gbk.h"
 #include "servers/fetchpost/Unit_frmuserdb.h"
 #include "servers/lookup/LookupSettings.h"
 #include "servers/shell/Autostart.h"
@@ -13,6 +14,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
@@ -304,12 +307,21 @@ private slots:
                    "User ID=fx;Password=\"a;b}c\""
                 << "DRIVER={FreeTDS};SERVER=POS\\SQLEXPRESS;DATABASE=fx5000;UID=fx;"
                    "PWD={a;b}}c};ClientCharset=UTF-8;";
+        QTest::newRow("SQL Server, current OLE DB driver")
+                << "Provider=MSOLEDBSQL.1;Data Source=10.1.1.2,1533;Initial Catalog=pos;"
+                   "User ID=clerk;Password=pw"
+                << "DRIVER={FreeTDS};SERVER=10.1.1.2;PORT=1533;DATABASE=pos;UID=clerk;PWD=pw;"
+                   "ClientCharset=UTF-8;";
+        // A driver of its own, not the one taken when the file names none.
         QTest::newRow("ODBC driver in Extended Properties")
                 << "Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\""
-                   "DRIVER={PostgreSQL Unicode};SERVER=10.0.0.4;PORT=5432;DATABASE=shop;UID=r;"
+                   "DRIVER={PostgreSQL ANSI};SERVER=10.0.0.4;PORT=5432;DATABASE=shop;UID=r;"
                    "PWD={x;y};SSLmode=disable\""
-                << "DRIVER={PostgreSQL Unicode};SERVER=10.0.0.4;PORT=5432;DATABASE=shop;UID=r;"
+                << "DRIVER={PostgreSQL ANSI};SERVER=10.0.0.4;PORT=5432;DATABASE=shop;UID=r;"
                    "PWD={x;y};sslmode=disable;";
+        QTest::newRow("ODBC without a driver named")
+                << "Provider=MSDASQL;Extended Properties=\"SERVER=10.0.0.4;DATABASE=shop\""
+                << "DRIVER={PostgreSQL Unicode};SERVER=10.0.0.4;DATABASE=shop;";
         QTest::newRow("ODBC data source name")
                 << "Provider=MSDASQL.1;Data Source=possys;User ID=u;Password=p"
                 << "DSN=possys;UID=u;PWD=p;";
@@ -333,6 +345,81 @@ private slots:
             QCOMPARE(OdbcConnectionString(db), odbc);
         else
             QCOMPARE(db.host, QStringLiteral("10.0.0.4"));
+    }
+
+    // A data-link file as each editor saves it: Windows' UTF-16, a Linux editor's UTF-8 (with or
+    // without the mark), GBK of older programs. The Chinese database name reaches the server.
+    void dataLinkFileCodings_data()
+    {
+        QTest::addColumn<QString>("coding");
+        QTest::addColumn<bool>("odbc");
+        QTest::newRow("UTF-8 without mark") << "utf-8" << false;
+        QTest::newRow("UTF-8 without mark, through ODBC") << "utf-8" << true;
+        QTest::newRow("UTF-8 with mark") << "utf-8 bom" << false;
+        QTest::newRow("UTF-16 with mark") << "utf-16 bom" << false;
+        QTest::newRow("GBK") << "gbk" << false;
+    }
+    void dataLinkFileCodings()
+    {
+        QFETCH(QString, coding);
+        QFETCH(bool, odbc);
+        const QString name = QStringLiteral("tst_servershell_门店库");
+        if (!QSqlDatabase::contains(name))
+            testdb::createEmptyDatabase(name).close();
+        const testdb::ServerInfo info = testdb::serverInfo();
+        const QString text = odbc ? testdb::odbcDataLink(name)
+                                  : QStringLiteral("[oledb]\r\n; Everything after this line is an "
+                                                   "OLE DB initstring\r\nProvider=PostgreSQL;"
+                                                   "Password=秤台密码;User ID=%1;Data Source=%2,%3;"
+                                                   "Initial Catalog=%4\r\n")
+                                            .arg(info.user, info.host)
+                                            .arg(info.port)
+                                            .arg(name);
+        QByteArray bytes;
+        if (coding == u"utf-8" || coding == u"utf-8 bom")
+            bytes = (coding == u"utf-8 bom" ? QByteArray("\xEF\xBB\xBF") : QByteArray())
+                    + text.toUtf8();
+        else if (coding == u"utf-16 bom")
+            bytes = QByteArray("\xFF\xFE")
+                    + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        else
+            bytes = QByteArray::fromStdString(text::utf16ToGbk(text.toStdU16String()));
+        const QString path = m_dir.filePath(QStringLiteral("SysDBConn.udl"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        DbSettings db;
+        QString error;
+        QVERIFY2(ReadDataLinkFile(path, db, &error), qPrintable(error));
+        QCOMPARE(db.database, name);
+        QCOMPARE(db.usesOdbc(), odbc);
+        if (!odbc)
+            QCOMPARE(db.password, QStringLiteral("秤台密码"));
+        {
+            QSqlDatabase conn = OpenServerConnection(QStringLiteral("udl-coding"), db);
+            QVERIFY2(conn.isOpen(), qPrintable(conn.lastError().text()));
+            QSqlQuery q(conn);
+            QVERIFY(q.exec(QStringLiteral("select current_database()")) && q.next());
+            QCOMPARE(q.value(0).toString(), name);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("udl-coding"));
+    }
+
+    // Bytes that are neither UTF-8 nor GBK: refused with the file's name, not read as some other
+    // name or password.
+    void dataLinkFileUndecodable()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("TransDBConn.udl"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Provider=PostgreSQL;Initial Catalog=pos\x80\xFF;User ID=u\r\n");
+        f.close();
+        DbSettings db;
+        QString error;
+        QVERIFY(!ReadDataLinkFile(path, db, &error));
+        QVERIFY2(error.contains(QStringLiteral("TransDBConn.udl")), qPrintable(error));
+        QCOMPARE(db.database, TrayDbDefaults().database);
     }
 
     void settingsDialog()

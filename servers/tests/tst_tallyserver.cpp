@@ -2,6 +2,7 @@
 // datagram, the stored row, the acknowledgement byte for byte, repeats stored once, no
 // acknowledgement while the database is down, and many scales at once.
 #include "servers/receiver/FlowProtocol.h"
+#include "servers/receiver/FlowSettings.h"
 #include "servers/receiver/FlowStore.h"
 #include "servers/receiver/TallyServer.h"
 
@@ -418,25 +419,45 @@ private slots:
         }));
     }
 
-    // The program itself, started with a config.ini without the FlowInfo section: it listens
-    // on 5002 and writes the key back.
-    void programStartWithoutFlowInfo()
+    // Without the FlowInfo section the receiver takes port 5002 and writes the key back,
+    // leaving the rest of config.ini as it was.
+    void flowSettingsDefault()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray dbSection = "[DB]\r\nServerIP=10.0.0.9\r\nPORT=54320\r\n";
+        QFile ini(dir.filePath(QStringLiteral("config.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(dbSection);
+        ini.close();
+        QString error;
+        QCOMPARE(FlowSettings::load(ini.fileName(), FlowSettings(), &error).FlowServerPort, 5002);
+        QCOMPARE(error, QString());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QCOMPARE(ini.readAll(), dbSection + "[FlowInfo]\r\nFlowServerPort=5002\r\n");
+    }
+
+    // The program itself, on a port of the test's own (another run on the machine may hold the
+    // default port and answer for its own database): the line it acknowledges is stored.
+    void programStoresWhatItAcknowledges()
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString program = dir.filePath(QStringLiteral("Tallypost"));
         QVERIFY(QFile::copy(QStringLiteral(SUITE_BINARY_DIR "/bin/Tallypost"), program));
         const testdb::ServerInfo info = testdb::serverInfo();
-        const QByteArray dbSection =
+        const quint16 port = freeUdpPort();
+        const QByteArray config =
                 QStringLiteral("[DB]\r\nServerIP=%1\r\nPORT=%2\r\nDATABASE=tst_tallyserver\r\n"
-                               "UID=%3\r\nPASSWORD=\r\n")
+                               "UID=%3\r\nPASSWORD=\r\n[FlowInfo]\r\nFlowServerPort=%4\r\n")
                         .arg(info.host)
                         .arg(info.port)
                         .arg(info.user)
+                        .arg(port)
                         .toUtf8();
         QFile ini(dir.filePath(QStringLiteral("config.ini")));
         QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(dbSection);
+        ini.write(config);
         ini.close();
 
         QProcess tallypost;
@@ -451,16 +472,20 @@ private slots:
         l.flowId = 5002;
         l.scale = 998;
         l.paper = 1;
+        const QByteArray line = l.datagram();
         UdpTestClient c;
         QByteArray ack;
         for (int i = 0; i < 100 && ack.isEmpty() && tallypost.state() == QProcess::Running; ++i)
-            ack = c.request(5002, l.datagram(), 200);
+            ack = c.request(port, line, 200);
+        // Stored when acknowledged: read before the program ends.
+        const int stored = rows(QStringLiteral("scalenr = 998"));
         tallypost.kill();
         tallypost.waitForFinished();
         QCOMPARE(ack.size(), 22);
-        QCOMPARE(rows(QStringLiteral("scalenr = 998")), 1);
+        QCOMPARE(ack.mid(15, 4), line.mid(15, 4)); // the acknowledgement of this line
+        QCOMPARE(stored, 1);
         QVERIFY(ini.open(QIODevice::ReadOnly));
-        QCOMPARE(ini.readAll(), dbSection + "[FlowInfo]\r\nFlowServerPort=5002\r\n");
+        QCOMPARE(ini.readAll(), config);
     }
 
     // Ten scales sending 1000 lines each at once: none lost, none doubled.
