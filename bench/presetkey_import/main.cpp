@@ -75,13 +75,13 @@ double timedImport(QSqlDatabase &db, const QString &path, int lines, DecodeMode 
     qint64 lastAsked = 0;
     qint64 gap = 0;
     t.start();
-    const DecodeResult r = DecodePresetKeyFile(db, path, mode, FileNr, 2, clear,
-                                               TextOrigin::Imported, [&] {
-                                                   const qint64 now = t.nsecsElapsed();
-                                                   gap = std::max(gap, now - lastAsked);
-                                                   lastAsked = now;
-                                                   return false;
-                                               });
+    const DecodeResult r =
+            DecodePresetKeyFile(db, path, mode, FileNr, 2, clear, TextOrigin::Imported, [&] {
+                const qint64 now = t.nsecsElapsed();
+                gap = std::max(gap, now - lastAsked);
+                lastAsked = now;
+                return false;
+            });
     const double s = double(t.nsecsElapsed()) / 1e9;
     if (!r.ok || r.stored != lines)
         qFatal("import failed: %d stored, %s", r.stored, qPrintable(r.errors.join(u'\n')));
@@ -91,8 +91,8 @@ double timedImport(QSqlDatabase &db, const QString &path, int lines, DecodeMode 
 
 void row(const char *what, double ours, double reference, const char *refName, int lines)
 {
-    std::printf("  %-28s ours %8.3f s (%8.0f lines/s)   %-22s %8.3f s   ratio %6.2f\n", what,
-                ours, lines / ours, refName, reference, ours / reference);
+    std::printf("  %-28s ours %8.3f s (%8.0f lines/s)   %-22s %8.3f s   ratio %6.2f\n", what, ours,
+                lines / ours, refName, reference, ours / reference);
 }
 
 void measure(QSqlDatabase &db, const QString &dir, int lines)
@@ -128,8 +128,8 @@ void measure(QSqlDatabase &db, const QString &dir, int lines)
         clearBest = std::min(clearBest,
                              timedImport(db, path, lines, DecodeMode::InsertOnly, true, &gap));
         oldKeys(db, before);
-        mergeBest = std::min(mergeBest,
-                             timedImport(db, path, lines, DecodeMode::Merge, false, &gap));
+        mergeBest =
+                std::min(mergeBest, timedImport(db, path, lines, DecodeMode::Merge, false, &gap));
         benchdb::run(db, QStringLiteral("delete from presetkeyinfo"));
         benchdb::run(db, QStringLiteral("vacuum analyze presetkeyinfo"));
         linesCopy = std::min(linesCopy, benchdb::copyIn(db, CopySql, lineRows));
@@ -141,6 +141,28 @@ void measure(QSqlDatabase &db, const QString &dir, int lines)
     row("merged over the keys", mergeBest, linesCopy, "COPY, a row a line", lines);
     row("clear first, then import", clearBest, placesCopy, "COPY, a row a place", lines);
     std::printf("  longest time between two questions to stop: %.1f ms\n", gap);
+
+    // The same text with one more line whose value the column cannot hold: the database refuses
+    // the keys' statement and the lines are stored one by one, each under its own savepoint.
+    if (lines > 100000)
+        return;
+    const QString refusedPath = dir + QStringLiteral("/refused%1.pky").arg(lines);
+    QFile::copy(path, refusedPath);
+    {
+        QFile out(refusedPath);
+        if (!out.open(QIODevice::Append)
+            || out.write("0,1,1,0," + QByteArray(41, '9') + ",x\r\n") < 0)
+            qFatal("cannot write %s", qPrintable(refusedPath));
+    }
+    oldKeys(db, before);
+    QElapsedTimer t;
+    t.start();
+    const DecodeResult r = DecodePresetKeyFile(db, refusedPath, DecodeMode::InsertOnly, FileNr, 2,
+                                               true, TextOrigin::Imported);
+    const double refused = double(t.nsecsElapsed()) / 1e9;
+    if (r.stored != lines || r.failed != 1)
+        qFatal("import with a refused line: %d stored, %d failed", r.stored, r.failed);
+    row("one line refused", refused, clearBest, "none refused", lines);
 }
 
 } // namespace

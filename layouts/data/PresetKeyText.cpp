@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -359,50 +360,146 @@ DecodeResult DecodePresetKeyFile(QSqlDatabase db, const QString &path, DecodeMod
         if (!exec(db, QStringLiteral("release savepoint keylines"), &error))
             return fail(error);
     } else {
-        // The database refused a key: the lines again, one by one, each undone alone when it
-        // is refused, so that each refused line is named and its place keeps the key before.
         if (!exec(db, QStringLiteral("rollback to savepoint keylines"), &error))
             return fail(error);
-        result = DecodeResult();
-        result.opened = true;
-        bool broken = false;
-        const bool read =
-                walkLines(bytes, coding, layerNum, stop, result, [&](int lineNo, KeyLine key) {
-                    if (broken)
-                        return;
-                    QSqlError lineError;
-                    if (!exec(db, QStringLiteral("savepoint keyline"), &error)) {
-                        broken = true;
-                        return;
-                    }
-                    if (const qlonglong nr = pluNumberOf(key)) {
-                        if (!names.contains(nr))
-                            names.insert(nr, pluNames(db, { nr }).value(nr));
-                        key.desc = names.value(nr);
-                    }
-                    if (storeKeys(db, DecodeMode::Merge, fileNr, { key }, &lineError)) {
-                        broken = !exec(db, QStringLiteral("release savepoint keyline"), &error);
-                        ++result.stored;
-                        return;
-                    }
-                    broken = !exec(db, QStringLiteral("rollback to savepoint keyline"), &error);
-                    ++result.failed;
-                    result.errors
-                            << QStringLiteral("line %1: %2").arg(lineNo).arg(lineError.text());
-                });
-        if (broken)
-            return fail(error);
-        if (!read) {
+        const auto stopped = [&] {
             db.rollback();
             result = DecodeResult();
             result.opened = true;
             result.stopped = true;
             return result;
+        };
+        // The database refused a key. The different keys of the text are tried (added and
+        // undone at once, a run at a time, alone only in a run that is refused) to learn which
+        // lines it refuses and why; the keys of the last lines it takes at each place are then
+        // stored together.
+        const auto fieldsOf = [](const KeyLine &key) {
+            return QStringList{ QString::number(placeOf(key)), QString::number(key.keyType),
+                                key.value, key.desc }
+                    .join(QChar(0));
+        };
+        QHash<QString, qsizetype> seen; // a key, its fields joined, to its place in tried
+        std::vector<KeyLine> tried;
+        result = DecodeResult();
+        if (!walkLines(bytes, coding, layerNum, stop, result, [&](int, KeyLine key) {
+                const QString fields = fieldsOf(key);
+                if (seen.contains(fields))
+                    return;
+                seen.insert(fields, qsizetype(tried.size()));
+                tried.push_back(std::move(key));
+            }))
+            return stopped();
+        bool broken = false;
+        const auto nameOf = [&](KeyLine &key) {
+            if (const qlonglong nr = pluNumberOf(key)) {
+                if (!names.contains(nr))
+                    names.insert(nr, pluNames(db, { nr }).value(nr));
+                key.desc = names.value(nr);
+            }
+        };
+        // Why each tried key was refused; empty when it was taken.
+        std::vector<QString> refusals(tried.size());
+        const auto attempt = [&](qsizetype from, qsizetype count, QSqlError *why) {
+            if (!exec(db, QStringLiteral("savepoint keyline"), &error))
+                return broken = true, false;
+            std::vector<KeyLine> run(tried.begin() + from, tried.begin() + from + count);
+            for (KeyLine &key : run)
+                nameOf(key);
+            const bool ok = storeKeys(db, DecodeMode::InsertOnly, fileNr, run, why);
+            if (!exec(db, QStringLiteral("rollback to savepoint keyline"), &error))
+                return broken = true, false;
+            return ok;
+        };
+        // A refused run is halved until the keys it refuses are found alone.
+        const std::function<void(qsizetype, qsizetype)> tryRun = [&](qsizetype from,
+                                                                     qsizetype count) {
+            QSqlError why;
+            if (broken || attempt(from, count, &why) || broken)
+                return;
+            if (count == 1) {
+                refusals[size_t(from)] = why.text();
+                return;
+            }
+            tryRun(from, count / 2);
+            tryRun(from + count / 2, count - count / 2);
+        };
+        constexpr qsizetype Run = 64;
+        for (qsizetype from = 0; !broken && from < qsizetype(tried.size()); from += Run) {
+            if (stop && stop())
+                return stopped();
+            tryRun(from, std::min(Run, qsizetype(tried.size()) - from));
         }
+        if (broken)
+            return fail(error);
+        result = DecodeResult();
+        result.opened = true;
+        std::array<std::optional<KeyLine>, Places> taken;
+        const bool read =
+                walkLines(bytes, coding, layerNum, stop, result, [&](int lineNo, KeyLine key) {
+                    const QString &why = refusals[size_t(seen.value(fieldsOf(key)))];
+                    if (!why.isEmpty()) {
+                        ++result.failed;
+                        result.errors << QStringLiteral("line %1: %2").arg(lineNo).arg(why);
+                        return;
+                    }
+                    nameOf(key);
+                    ++result.stored;
+                    const int place = placeOf(key);
+                    taken[size_t(place)] = std::move(key);
+                });
+        if (broken)
+            return fail(error);
+        if (!read)
+            return stopped();
         if (result.stored == 0) {
             // Nothing stored: the old keys stay (a clear is undone with the rest).
             db.rollback();
             return result;
+        }
+        keys.clear();
+        for (std::optional<KeyLine> &key : taken)
+            if (key)
+                keys.push_back(std::move(*key));
+        if (!exec(db, QStringLiteral("savepoint keylines"), &error))
+            return fail(error);
+        if (storeKeys(db, mode, fileNr, keys, &error)) {
+            if (!exec(db, QStringLiteral("release savepoint keylines"), &error))
+                return fail(error);
+        } else {
+            // Refused as a whole although each key was taken alone (a rule on changing a key
+            // rather than adding one): every line in turn, each undone alone when refused.
+            if (!exec(db, QStringLiteral("rollback to savepoint keylines"), &error))
+                return fail(error);
+            result = DecodeResult();
+            result.opened = true;
+            const bool again =
+                    walkLines(bytes, coding, layerNum, stop, result, [&](int lineNo, KeyLine key) {
+                        if (broken)
+                            return;
+                        QSqlError lineError;
+                        if (!exec(db, QStringLiteral("savepoint keyline"), &error)) {
+                            broken = true;
+                            return;
+                        }
+                        nameOf(key);
+                        if (storeKeys(db, DecodeMode::Merge, fileNr, { key }, &lineError)) {
+                            broken = !exec(db, QStringLiteral("release savepoint keyline"), &error);
+                            ++result.stored;
+                            return;
+                        }
+                        broken = !exec(db, QStringLiteral("rollback to savepoint keyline"), &error);
+                        ++result.failed;
+                        result.errors
+                                << QStringLiteral("line %1: %2").arg(lineNo).arg(lineError.text());
+                    });
+            if (broken)
+                return fail(error);
+            if (!again)
+                return stopped();
+            if (result.stored == 0) {
+                db.rollback();
+                return result;
+            }
         }
     }
     if (!db.commit())

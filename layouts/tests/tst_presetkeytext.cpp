@@ -229,8 +229,34 @@ private slots:
         }
     }
 
-    // A stop while the text is read, or while refused lines make it store line by line,
-    // changes nothing: the old keys stay, with clearing asked for or not.
+    // A rule of the database that refuses changing a key but not adding one: the refused line
+    // is named, its place keeps its key, and the other lines are stored.
+    void refusedChangeOfAKey()
+    {
+        testdb::exec(m_db,
+                     "insert into presetkeyinfo (presetkeyfilenr, layer, row, col, keytype,"
+                     " keyvalue, keydesc, showtype, prefixdesc) values"
+                     " (20260101000001, 1, 1, 1, 0, '1', 'kept', 3, 'p')");
+        testdb::exec(m_db,
+                     "create or replace function refuse_key() returns trigger language plpgsql"
+                     " as $$ begin raise exception 'key locked'; end $$");
+        testdb::exec(m_db,
+                     "create trigger refuse_key before update on presetkeyinfo for each row"
+                     " when (new.keyvalue = '7') execute function refuse_key()");
+        const auto r = layouts::data::DecodePresetKeyFile(
+                m_db, write("0,1,1,0,5,a\r\n0,1,2,0,6,b\r\n0,1,1,0,7,c\r\n"),
+                layouts::data::DecodeMode::Merge, FileNr, 2, false);
+        testdb::exec(m_db, "drop trigger refuse_key on presetkeyinfo");
+        QCOMPARE(keys(m_db), QStringList({ "1/1/1 0 5|a 2 | 9", "1/1/2 0 6|b 2 | 9" }));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.stored, 2);
+        QCOMPARE(r.errors.size(), 1);
+        QVERIFY2(r.errors[0].startsWith("line 3: ") && r.errors[0].contains("key locked"),
+                 qPrintable(r.errors[0]));
+    }
+
+    // A stop while the text is read, or while a refused line makes it try the keys, changes
+    // nothing: the old keys stay, with clearing asked for or not.
     void stopKeepsKeys_data()
     {
         QTest::addColumn<bool>("clear");
@@ -238,8 +264,10 @@ private slots:
         QTest::addColumn<int>("stopAt"); // the question answered with yes
         QTest::newRow("reading, clear") << true << false << 2;
         QTest::newRow("reading, merge") << false << false << 3;
-        QTest::newRow("storing line by line, clear") << true << true << 5;
-        QTest::newRow("storing line by line, merge") << false << true << 6;
+        // With a line the database refuses the text is read again (questions 5 to 8) and its
+        // keys tried in runs (a question before each run).
+        QTest::newRow("reading again, clear") << true << true << 6;
+        QTest::newRow("trying the keys, merge") << false << true << 10;
     }
     void stopKeepsKeys()
     {
