@@ -62,17 +62,23 @@ std::optional<QStringList> LoadKeyboardTypes(QSqlDatabase db, QSqlError *error)
     return QStringList();
 }
 
-std::optional<KeyboardType> FindKeyboardType(QSqlDatabase db, const QString &type)
+std::optional<KeyboardType> FindKeyboardType(QSqlDatabase db, const QString &type, QSqlError *error)
 {
     bool ok = false;
     const int number = type.toInt(&ok);
     if (!ok)
         return std::nullopt;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("select keyboardtype, row, col, keywidth, keyheight, h_gap, v_gap"
-                             " from keyboardtypelist where keyboardtype = ? order by id limit 1"));
+    // A statement the server refuses is told by its prepare, not by the run after it.
+    const bool prepared = q.prepare(
+            QStringLiteral("select keyboardtype, row, col, keywidth, keyheight, h_gap, v_gap"
+                           " from keyboardtypelist where keyboardtype = ? order by id limit 1"));
     q.addBindValue(number);
-    if (!q.exec() || !q.next())
+    if (!prepared || !q.exec()) {
+        failWith(error, q.lastError());
+        return std::nullopt;
+    }
+    if (!q.next())
         return std::nullopt;
     KeyboardType t;
     t.type = q.value(0).toInt();

@@ -34,8 +34,10 @@ constexpr int MaxCols = 15;
 [[nodiscard]] std::optional<QStringList> LoadKeyboardTypes(QSqlDatabase db, QSqlError *error);
 
 // The row of a keyboard type given as text ("56"); nullopt when there is none, when the text
-// is not a whole number or when its grid lies beyond MaxRows × MaxCols.
-std::optional<KeyboardType> FindKeyboardType(QSqlDatabase db, const QString &type);
+// is not a whole number or when its grid lies beyond MaxRows × MaxCols; nullopt with *error
+// (when given) when the table could not be read.
+std::optional<KeyboardType> FindKeyboardType(QSqlDatabase db, const QString &type,
+                                             QSqlError *error = nullptr);
 
 // The changes below are false with *error after a database error.
 

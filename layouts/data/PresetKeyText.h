@@ -3,16 +3,18 @@
 // one key a line ended by CR LF, GBK, the fields layer (0-based), row, column, key type, value
 // and key text, the last two escaped ("[<br>]" line break, "[<2C>]" comma).
 //
-// Reading is strict where the bytes are bad and lenient where the Part of a line is merely out
-// of place: a line that is too long, not GBK, or has a number field that is not a plain whole
-// number is refused with its line number and reason; a line of a layer, row, column or PLU
-// value the keyboard cannot hold is skipped quietly.
+// Reading is strict where the bytes are bad and lenient where a line merely names a key the
+// keyboard cannot hold: a line that is too long, not GBK, or has a number field that is not a
+// whole number (blanks around it and a sign are allowed) is refused with its line number and
+// reason; a line of a layer, row, column or PLU value the keyboard cannot hold is skipped
+// quietly.
 
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace layouts::data {
@@ -64,19 +66,27 @@ struct [[nodiscard]] DecodeResult
 {
     bool opened = false; // false: the file could not be read and nothing changed
     bool ok = false; // every line was read and stored (skipped lines count as read)
-    int stored = 0;
+    bool stopped = false; // the stop was asked for while the text was read: nothing changed
+    int stored = 0; // key lines stored (a later line at the same place replaces the key)
     int skipped = 0;
     int failed = 0; // lines refused or not stored, each in errors
     QStringList errors; // "line 3: ..." per refused or failed line
 };
 
-// Reads the text into the keys of the file. clearFirst removes the file's keys first, in the
-// same transaction, once the file is open and read; a line that fails is undone alone and the
-// others stay. A text of which no line is stored changes nothing: with clearFirst the old keys
-// stay. A PLU key without text takes the name of that PLU from any data file.
+// Reads the text into the keys of the file. The whole text is read first; then the keys it
+// ends with are stored in one transaction: the keys that storing line after line would leave
+// (a later line at the same place wins; a line the database refuses is named and the place
+// keeps what it had). clearFirst removes the file's keys first, in the same transaction. A
+// text of which no line is stored changes nothing: with clearFirst the old keys stay. A PLU
+// key without text takes the name of that PLU from any data file. stop, when given, is asked
+// between runs of lines while the text is read; true ends the decode with nothing changed.
 DecodeResult DecodePresetKeyFile(QSqlDatabase db, const QString &path, DecodeMode mode,
                                  qint64 fileNr, int layerNum, bool clearFirst,
-                                 TextOrigin origin = TextOrigin::Received);
+                                 TextOrigin origin = TextOrigin::Received,
+                                 const std::function<bool()> &stop = {});
+
+// Lines read between two questions to stop.
+inline constexpr int StopCheckLines = 1024;
 
 // Writes the keys of a file with a value, in layer, row and column order. False and *error
 // when the file cannot be written or the keys not read; an old file is then kept.

@@ -401,6 +401,46 @@ private slots:
         QVERIFY(QFileInfo::exists(m_fx.dir.filePath("tmp/RecvSubGroupPlu.layout")));
     }
 
+    // A key line the database refuses is left out alone: the other lines are stored, and the
+    // receive says that decoding failed rather than success.
+    void receiveWithRefusedLine()
+    {
+        seedFiles();
+        sendLayout(File1);
+        testdb::exec(m_fx.db,
+                     "create or replace function refuse_key() returns trigger language plpgsql"
+                     " as $$ begin raise exception 'key refused'; end $$");
+        testdb::exec(m_fx.db,
+                     "create trigger refuse_key before insert on layout_subgroup_plu for each row"
+                     " when (new.plunr = 1002) execute function refuse_key()");
+        struct DropTrigger
+        {
+            QSqlDatabase db;
+            ~DropTrigger()
+            {
+                testdb::exec(db, "drop trigger if exists refuse_key on layout_subgroup_plu");
+            }
+        } dropTrigger{ m_fx.db };
+
+        TFrmLayoutList frame(*DM);
+        frame.RefreshList();
+        QVERIFY(frame.List->selectKey(2));
+        MsgRecorder msgs;
+        answerChooser({ 1 });
+        frame.btnRecv->click();
+        QCOMPARE(msgs.texts,
+                 QStringList({ LayoutReceivedTexts.first(), "提示|回收布局数据解码失败！|64" }));
+        QCOMPARE(keys(m_fx.db, File2),
+                 QStringList({ "3|0|24|1|2001|Beef\r\nsteak", "7|0|1|1|1001|Apple",
+                               "7|4|1|1|1003|Lemon", "7|4|2|2|0|Citrus, all",
+                               "7|4|144|1|99999999|" }));
+        QCOMPARE(groups(m_fx.db, File2),
+                 receivedGroups({ { 1, QString("1|7|蔬菜水果一二三四五六七八|1") },
+                                  { 2, QString("2|3|Meat, fresh|1") },
+                                  { 5, QString("5|12|Tom\u2019s|1") } }));
+        QVERIFY(frame.pnlWait->isHidden());
+    }
+
     // A receive that does not get both tables keeps the file's layout: a silent scale gives the
     // failure after a bounded wait. No to the question, a cancelled chooser or no file change
     // nothing.

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 namespace {
 
@@ -406,12 +407,55 @@ private slots:
                          "whole number\nline 2: not GBK text|64"));
         QCOMPARE(QStringList{ keys(m_fx.db, 20260101000003LL) }, before);
 
+        // A file of which every line is skipped: no key stored, the keys stay, and the message
+        // says so rather than success.
+        msgs.texts.clear();
+        writeFile(path, "0,9,1,0,5,a\r\n0,1,1,0,0,b\r\n");
+        frame.btnImport->click();
+        QCOMPARE(msgs.texts.last(), QString("提示|导入的文件中没有预置键，原有预置键未改变！|64"));
+        QCOMPARE(QStringList{ keys(m_fx.db, 20260101000003LL) }, before);
+
         // An unreadable file: the failure, nothing lost.
         msgs.texts.clear();
         QFile::remove(path);
         frame.btnImport->click();
         QCOMPARE(msgs.texts.last(), QString("提示|预置键导入失败！|64"));
         QCOMPARE(keys(m_fx.db, 20260101000003LL).count(' '), 7);
+    }
+
+    // "终止" while the text is read ends the import with the keys as they were, also when the
+    // user asked to clear them, and the message says so.
+    void stoppedImportKeepsKeys()
+    {
+        seedFiles();
+        const QString path = m_fx.dir.filePath("many.pky");
+        QByteArray bytes;
+        for (int i = 0; i < 3 * layouts::data::StopCheckLines; ++i)
+            bytes += "0,1," + QByteArray::number(1 + i % 11) + ",0,5,k\r\n";
+        writeFile(path, bytes);
+        choose::setFileHook([&](QWidget *, const choose::FileRequest &) { return path; });
+        TFrmPresetkeyList frame(*DM);
+        frame.RefreshList();
+        const QString before = keys(m_fx.db, 20260101000001LL);
+        MsgRecorder msgs;
+        msgs.answer = msg::IDYES;
+        QTimer::singleShot(0, &frame, [&] {
+            QVERIFY(!frame.pnlWait->isHidden());
+            QTest::mouseClick(frame.btnStop, Qt::LeftButton);
+        });
+        frame.btnImport->click();
+        QCOMPARE(msgs.texts,
+                 QStringList({ "提示|是否清空当前文件中预置键信息？|36",
+                               "提示|预置键导入已被人为中止，文件中的预置键未改变！|64" }));
+        QCOMPARE(keys(m_fx.db, 20260101000001LL), before);
+        QVERIFY(frame.pnlWait->isHidden());
+
+        // The next import is not stopped by the last one's stop.
+        msgs.texts.clear();
+        frame.btnImport->click();
+        QCOMPARE(msgs.texts.last(), QString("提示|预置键导入成功！|64"));
+        QCOMPARE(keys(m_fx.db, 20260101000001LL),
+                 QString("1/1/1 1/1/2 1/1/3 1/1/4 1/1/5 1/1/6 1/1/7 1/1/8 1/1/9 1/1/10 1/1/11"));
     }
 
     // Receive: a good transfer replaces the keys with the scale's; a silent scale gives the
@@ -456,12 +500,12 @@ private slots:
         QCOMPARE(keys(m_fx.db, 20260101000001LL), QString("2/2/1 2/2/2"));
         QVERIFY(frame.pnlWait->isHidden());
 
-        // A scale without keys: the receive of nothing keeps the file's keys.
+        // A scale without keys: the receive of nothing keeps the file's keys and says so.
         m_sim.scale.clearTables();
         msgs.texts.clear();
         answerChooser({ 1 });
         frame.btnRecv->click();
-        QCOMPARE(msgs.texts.last(), QString("提示|回收预置键成功！|64"));
+        QCOMPARE(msgs.texts.last(), QString("提示|回收的数据中没有预置键，原有预置键未改变！|64"));
         QCOMPARE(keys(m_fx.db, 20260101000001LL), QString("2/2/1 2/2/2"));
     }
 
@@ -500,6 +544,41 @@ private slots:
         QCOMPARE(msgs.texts, QStringList({ "提示|回收预置键成功！|64" }));
         QCOMPARE(fullKeys(20260101000004LL), sent);
         QCOMPARE(fullKeys(20260101000001LL), sent);
+    }
+
+    // A read of the send that fails is said with the database's words; nothing is sent and the
+    // work file goes.
+    void sendReadFails_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("keyboard types") << "keyboardtypelist"
+                                        << "col";
+        QTest::newRow("keys") << "presetkeyinfo"
+                              << "keydesc";
+    }
+    void sendReadFails()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        testdb::exec(m_fx.db,
+                     "insert into keyboardtypelist (id, keyboardtype, row, col) values"
+                     " (1, 56, 7, 4), (2, 154, 7, 11)");
+        addKey(m_fx.db, 20260101000009LL, 1, 1, 1);
+        testdb::exec(m_fx.db,
+                     QStringLiteral("alter table %1 rename column %2 to %2_x").arg(table, column));
+        QWidget screen;
+        MsgRecorder msgs;
+        answerChooser({ 1 });
+        SendPresetKeyFile(*DM, &screen, 20260101000009LL, "154");
+        testdb::exec(m_fx.db,
+                     QStringLiteral("alter table %1 rename column %2_x to %2").arg(table, column));
+        QCOMPARE(msgs.texts.size(), 1);
+        QVERIFY2(msgs.texts[0].startsWith("提示|数据库操作失败") && msgs.texts[0].contains(column)
+                         && msgs.texts[0].endsWith("|48"),
+                 qPrintable(msgs.texts[0]));
+        QCOMPARE(int(m_sim.scale.records(1216).size()), 0);
+        QCOMPARE(QDir(m_fx.dir.filePath("tmp")).entryList({ "*.bin" }, QDir::Files), QStringList());
     }
 
     // The send: keys in layer, row, column order, a clearing block first, eight records a

@@ -69,10 +69,26 @@ private slots:
         QTest::newRow("escapes, any case") << QByteArray("0,1,1,1,LSKey(0),a[<2c>]b[<BR>]c'd,extra")
                                            << 1 << "1/1/1 1 LSKey(0)|a,b\r\nc\u2019d";
         QTest::newRow("empty numbers") << QByteArray(",1,1,,7,") << 1 << "1/1/1 0 7|";
-        QTest::newRow("blank before")
-                << QByteArray("0, 3,1,0,5,x") << 2 << "refused: field 2 is not a whole number";
+        // Numbers are read with blanks around them and a sign; what is left must be digits.
+        QTest::newRow("blank before") << QByteArray("0, 1,1,0,5") << 2 << "1/1/1 0 5|";
+        QTest::newRow("blanks around, plus signs")
+                << QByteArray(" +1 ,\t2 ,+3, 0 ,7,x") << 2 << "2/2/3 0 7|x";
+        QTest::newRow("only blanks") << QByteArray("0,1,1,  ,7,x") << 2 << "1/1/1 0 7|x";
+        QTest::newRow("minus layer") << QByteArray("-1,1,1,0,7,x") << 2 << "skip";
         QTest::newRow("letter after")
                 << QByteArray("0,3x,1,0,5,x") << 2 << "refused: field 2 is not a whole number";
+        QTest::newRow("blank inside")
+                << QByteArray("0,1 2,1,0,5,x") << 2 << "refused: field 2 is not a whole number";
+        QTest::newRow("sign alone")
+                << QByteArray("0,1,1,+,5,x") << 2 << "refused: field 4 is not a whole number";
+        QTest::newRow("two signs")
+                << QByteArray("0,1,--1,0,5,x") << 2 << "refused: field 3 is not a whole number";
+        QTest::newRow("fraction") << QByteArray("0,1.0,1,0,5,x") << 2
+                                  << "refused: field 2 is not a whole number";
+        QTest::newRow("beyond int") << QByteArray("0,1,1,2147483648,5,x") << 2
+                                    << "refused: field 4 is not a whole number";
+        QTest::newRow("lowest int")
+                << QByteArray("0,1,1,-2147483648,5,x") << 2 << "1/1/1 -2147483648 5|x";
         QTest::newRow("not GBK") << QByteArray("0,1,1,0,5,\xff\xff") << 2
                                  << "refused: not GBK text";
     }
@@ -144,6 +160,152 @@ private slots:
                                                FileNr, 2, true);
         QVERIFY(r.ok);
         QCOMPARE(keys(m_db), QStringList({ "1/1/1 3 200|t 0 皮重|g 9" }));
+    }
+
+    // The keys a text ends with are those that storing its lines one after another leaves: a
+    // later line at the same place wins; a line the database refuses (a value longer than the
+    // column takes) is named and its place keeps the key it had before that line, in both modes.
+    void lastLineOfAPlaceWins_data()
+    {
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QList<int>>("refused");
+        const QByteArray tooLong = QByteArray(41, '9');
+        const QByteArray lines =
+                "0,1,1,0,5,a\r\n0,1,2,0,6,b\r\n0,1,1,0,7,c\r\n0,1,1,1,LSKey(3),d\r\n";
+        for (const bool merge : { false, true }) {
+            const QString old = merge ? QStringLiteral("1/2/1 0 8|old 3 p| 9") : QString();
+            const auto with = [&](QStringList keys) {
+                if (merge)
+                    keys << old;
+                return keys;
+            };
+            const char *m = merge ? "merge: " : "insert: ";
+            QTest::newRow(QByteArray(m).append("repeated places").constData())
+                    << merge << lines << with({ "1/1/1 1 LSKey(3)|d 2 | 9", "1/1/2 0 6|b 2 | 9" })
+                    << QList<int>();
+            QTest::newRow(QByteArray(m).append("last line of a place refused").constData())
+                    << merge << QByteArray(lines + "0,1,1,0," + tooLong + ",e\r\n")
+                    << with({ "1/1/1 1 LSKey(3)|d 2 | 9", "1/1/2 0 6|b 2 | 9" }) << QList<int>{ 5 };
+            QTest::newRow(QByteArray(m).append("a place refused throughout").constData())
+                    << merge
+                    << QByteArray("0,1,1,0," + tooLong + ",a\r\n0,2,1,0,9,b\r\n0,1,1,0," + tooLong
+                                  + "8,c\r\n")
+                    << (merge ? QStringList{ "1/1/1 0 1|gone 3 p| 9", "1/2/1 0 9|b 2 | 9" }
+                              : QStringList{ "1/2/1 0 9|b 2 | 9" })
+                    << QList<int>{ 1, 3 };
+        }
+    }
+    void lastLineOfAPlaceWins()
+    {
+        QFETCH(bool, merge);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, expected);
+        QFETCH(QList<int>, refused);
+        if (merge)
+            testdb::exec(m_db,
+                         "insert into presetkeyinfo (presetkeyfilenr, layer, row, col, keytype,"
+                         " keyvalue, keydesc, showtype, prefixdesc) values"
+                         " (20260101000001, 1, 2, 1, 0, '8', 'old', 3, 'p'),"
+                         " (20260101000001, 1, 1, 1, 0, '1', 'gone', 3, 'p')");
+        const auto r = layouts::data::DecodePresetKeyFile(
+                m_db, write(bytes),
+                merge ? layouts::data::DecodeMode::Merge : layouts::data::DecodeMode::InsertOnly,
+                FileNr, 2, false);
+        QStringList expectedKeys = expected;
+        expectedKeys.sort();
+        QStringList got = keys(m_db);
+        got.sort();
+        QCOMPARE(got, expectedKeys);
+        QCOMPARE(r.ok, refused.isEmpty());
+        QCOMPARE(r.failed, int(refused.size()));
+        QCOMPARE(r.stored, int(bytes.count('\n') - refused.size()));
+        QCOMPARE(r.errors.size(), refused.size());
+        for (qsizetype i = 0; i < refused.size(); ++i) {
+            QVERIFY2(r.errors[i].startsWith(QStringLiteral("line %1: ").arg(refused[i])),
+                     qPrintable(r.errors[i]));
+            QVERIFY2(r.errors[i].contains("too long"), qPrintable(r.errors[i]));
+        }
+    }
+
+    // A rule of the database that refuses changing a key but not adding one: the refused line
+    // is named, its place keeps its key, and the other lines are stored.
+    void refusedChangeOfAKey()
+    {
+        testdb::exec(m_db,
+                     "insert into presetkeyinfo (presetkeyfilenr, layer, row, col, keytype,"
+                     " keyvalue, keydesc, showtype, prefixdesc) values"
+                     " (20260101000001, 1, 1, 1, 0, '1', 'kept', 3, 'p')");
+        testdb::exec(m_db,
+                     "create or replace function refuse_key() returns trigger language plpgsql"
+                     " as $$ begin raise exception 'key locked'; end $$");
+        testdb::exec(m_db,
+                     "create trigger refuse_key before update on presetkeyinfo for each row"
+                     " when (new.keyvalue = '7') execute function refuse_key()");
+        const auto r = layouts::data::DecodePresetKeyFile(
+                m_db, write("0,1,1,0,5,a\r\n0,1,2,0,6,b\r\n0,1,1,0,7,c\r\n"),
+                layouts::data::DecodeMode::Merge, FileNr, 2, false);
+        testdb::exec(m_db, "drop trigger refuse_key on presetkeyinfo");
+        QCOMPARE(keys(m_db), QStringList({ "1/1/1 0 5|a 2 | 9", "1/1/2 0 6|b 2 | 9" }));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.stored, 2);
+        QCOMPARE(r.errors.size(), 1);
+        QVERIFY2(r.errors[0].startsWith("line 3: ") && r.errors[0].contains("key locked"),
+                 qPrintable(r.errors[0]));
+    }
+
+    // A stop while the text is read, or while a refused line makes it try the keys, changes
+    // nothing: the old keys stay, with clearing asked for or not.
+    void stopKeepsKeys_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::addColumn<bool>("refusedLine");
+        QTest::addColumn<int>("stopAt"); // the question answered with yes
+        QTest::newRow("reading, clear") << true << false << 2;
+        QTest::newRow("reading, merge") << false << false << 3;
+        // With a line the database refuses the text is read again (questions 5 to 8) and its
+        // keys tried in runs (a question before each run).
+        QTest::newRow("reading again, clear") << true << true << 6;
+        QTest::newRow("trying the keys, merge") << false << true << 10;
+    }
+    void stopKeepsKeys()
+    {
+        QFETCH(bool, clear);
+        QFETCH(bool, refusedLine);
+        QFETCH(int, stopAt);
+        testdb::exec(m_db,
+                     "insert into presetkeyinfo (presetkeyfilenr, layer, row, col, keytype,"
+                     " keyvalue, keydesc) values (20260101000001, 1, 1, 1, 0, '5', 'old'),"
+                     " (20260101000001, 1, 3, 3, 0, '6', 'old')");
+        const QStringList before = keys(m_db);
+        QByteArray bytes;
+        for (int i = 0; i < 3 * layouts::data::StopCheckLines; ++i)
+            bytes += QByteArray::number(i % 2) + ',' + QByteArray::number(1 + i % 7) + ','
+                    + QByteArray::number(1 + i % 11) + ",0," + QByteArray::number(100 + i)
+                    + ",k\r\n";
+        if (refusedLine)
+            bytes += "0,1,1,0," + QByteArray(41, '9') + ",x\r\n";
+        int asked = 0;
+        const auto r = layouts::data::DecodePresetKeyFile(
+                m_db, write(bytes),
+                clear ? layouts::data::DecodeMode::InsertOnly : layouts::data::DecodeMode::Merge,
+                FileNr, 2, clear, layouts::data::TextOrigin::Imported,
+                [&] { return ++asked == stopAt; });
+        QCOMPARE(asked, stopAt);
+        QVERIFY(r.opened);
+        QVERIFY(r.stopped);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.stored, 0);
+        QCOMPARE(keys(m_db), before);
+        // Not stopped, the same text is stored.
+        const auto whole = layouts::data::DecodePresetKeyFile(
+                m_db, write(bytes),
+                clear ? layouts::data::DecodeMode::InsertOnly : layouts::data::DecodeMode::Merge,
+                FileNr, 2, clear, layouts::data::TextOrigin::Imported, [] { return false; });
+        QVERIFY(!whole.stopped);
+        QCOMPARE(whole.stored, 3 * layouts::data::StopCheckLines);
+        QCOMPARE(keys(m_db).size(), 154);
     }
 
     // A .pky file a person brings in is read as UTF-8 when it is UTF-8 (with or without a

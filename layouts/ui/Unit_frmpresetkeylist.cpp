@@ -77,6 +77,11 @@ TFrmPresetkeyList::TFrmPresetkeyList(TDM &dm, QWidget *parent)
     connect(btnRecv, &QPushButton::clicked, this, &TFrmPresetkeyList::btnRecvClick);
 
     pnlWait = addLargeWaitPanel();
+    pnlWait->resize(420, 120);
+    btnStop = form::button(pnlWait, "btnStop", QStringLiteral("终止"));
+    if (auto *box = qobject_cast<QVBoxLayout *>(pnlWait->layout()))
+        box->addWidget(btnStop, 0, Qt::AlignCenter);
+    connect(btnStop, &QPushButton::clicked, this, [this] { m_stop = true; });
 }
 
 void TFrmPresetkeyList::resizeEvent(QResizeEvent *event)
@@ -131,14 +136,46 @@ void TFrmPresetkeyList::btnImportClick()
         clear = msg::show(QStringLiteral("是否清空当前文件中预置键信息？"), msg::Caption,
                           QuestionBox)
                 == msg::IDYES;
-    const layouts::data::DecodeResult result = layouts::data::DecodePresetKeyFile(
-            m_dm.conn, path,
-            clear || !hasKeys ? layouts::data::DecodeMode::InsertOnly
-                              : layouts::data::DecodeMode::Merge,
-            fileNr, layers, clear, layouts::data::TextOrigin::Imported);
-    msg::show(result.ok ? QStringLiteral("预置键导入成功！")
-                        : withErrors(QStringLiteral("预置键导入失败！"), result),
-              msg::Caption, InfoBox);
+    const layouts::data::DecodeResult result =
+            decode(path,
+                   clear || !hasKeys ? layouts::data::DecodeMode::InsertOnly
+                                     : layouts::data::DecodeMode::Merge,
+                   fileNr, layers, clear, layouts::data::TextOrigin::Imported);
+    QString text;
+    if (result.stopped)
+        text = QStringLiteral("预置键导入已被人为中止，文件中的预置键未改变！");
+    else if (!result.ok)
+        text = withErrors(QStringLiteral("预置键导入失败！"), result);
+    else if (result.stored == 0)
+        text = QStringLiteral("导入的文件中没有预置键，原有预置键未改变！");
+    else
+        text = QStringLiteral("预置键导入成功！");
+    msg::show(text, msg::Caption, InfoBox);
+}
+
+layouts::data::DecodeResult TFrmPresetkeyList::decode(const QString &path,
+                                                      layouts::data::DecodeMode mode, qint64 fileNr,
+                                                      int layers, bool clear,
+                                                      layouts::data::TextOrigin origin)
+{
+    m_stop = false;
+    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
+    pnlWait->show();
+    pnlWait->raise();
+    layouts::data::DecodeResult result;
+    {
+        listcmd::InputHold hold(m_dm, pnlWait);
+        m_dm.ProcessMessages();
+        result = layouts::data::DecodePresetKeyFile(m_dm.conn, path, mode, fileNr, layers, clear,
+                                                    origin, [this] {
+                                                        m_dm.ProcessMessages();
+                                                        return m_stop;
+                                                    });
+        pnlWait->hide();
+        m_dm.ProcessMessages();
+    }
+    m_stop = false;
+    return result;
 }
 
 void TFrmPresetkeyList::btnRecvClick()
@@ -164,17 +201,19 @@ void TFrmPresetkeyList::btnRecvClick()
         msg::show(QStringLiteral("回收预置键失败！"), msg::Caption, InfoBox);
         return;
     }
-    pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
-    pnlWait->show();
-    pnlWait->raise();
-    m_dm.ProcessMessages();
-    const layouts::data::DecodeResult result = layouts::data::DecodePresetKeyFile(
-            m_dm.conn, file, layouts::data::DecodeMode::InsertOnly, fileNr, layers, true);
-    pnlWait->hide();
-    m_dm.ProcessMessages();
-    msg::show(result.ok ? QStringLiteral("回收预置键成功！")
-                        : withErrors(QStringLiteral("回收预置键数据解码失败！"), result),
-              msg::Caption, InfoBox);
+    const layouts::data::DecodeResult result =
+            decode(file, layouts::data::DecodeMode::InsertOnly, fileNr, layers, true,
+                   layouts::data::TextOrigin::Received);
+    QString text;
+    if (result.stopped)
+        text = QStringLiteral("回收预置键已被人为中止，文件中的预置键未改变！");
+    else if (!result.ok)
+        text = withErrors(QStringLiteral("回收预置键数据解码失败！"), result);
+    else if (result.stored == 0)
+        text = QStringLiteral("回收的数据中没有预置键，原有预置键未改变！");
+    else
+        text = QStringLiteral("回收预置键成功！");
+    msg::show(text, msg::Caption, InfoBox);
 }
 
 void TFrmPresetkeyList::btnAppendClick()

@@ -3,6 +3,7 @@
 // delete files, open a file's keys, print the list.
 
 #include "core/ui/FileListFrame.h"
+#include "layouts/data/PresetKeyText.h"
 
 class QFrame;
 class QLabel;
@@ -24,7 +25,8 @@ public:
     QPushButton *btnImport;
     QPushButton *btnRecv;
     QPushButton *btnPrint;
-    QFrame *pnlWait; // shown while a received text is stored
+    QFrame *pnlWait; // shown while a received or imported text is read and stored
+    QPushButton *btnStop; // on pnlWait: ends the reading, the file's keys stay as they were
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -39,4 +41,10 @@ private:
     void btnImportClick();
     void btnRecvClick();
     bool fileHasKeys(qint64 fileNr);
+    // The decode under the wait panel, its stop button the only control that takes input.
+    layouts::data::DecodeResult decode(const QString &path, layouts::data::DecodeMode mode,
+                                       qint64 fileNr, int layers, bool clear,
+                                       layouts::data::TextOrigin origin);
+
+    bool m_stop = false;
 };
