@@ -1,8 +1,11 @@
-// The auto-match ("智能配图") of an index of N lines (default 10 000), each naming one of N
-// library pictures in sub-folders, into a photo folder of N PLUs whose names each fit one line;
-// beside a plain walk of the library with std::filesystem that copies the same pictures under
-// the same names. Best of three alternating runs.
+// The auto-match ("智能配图") of an index of N lines (by default 2 000 and 10 000), each naming
+// one of N library pictures in 50 sub-folders, into a photo folder of N PLUs whose names each fit
+// one line; beside a plain walk of the library with std::filesystem that copies the same pictures
+// under the same names (without a sync). Best of `rounds` alternating runs. Then one run stopped
+// half-way: how many lines it did, that its marks were stored, and how long it took to return
+// after the stop.
 // The server comes from PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts a throwaway one).
+//   bench_photo_match [rounds] [lines ...]
 
 #include "bench/support/BenchDb.h"
 #include "smartscale/data/PhotoStore.h"
@@ -39,18 +42,14 @@ double walkAndCopy(const QString &lib, const QString &target)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+QByteArray load()
 {
-    QCoreApplication app(argc, argv);
-    const int lines = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0) : QByteArray("?");
+}
 
-    QSqlDatabase db = benchdb::open(QStringLiteral("bench_photo"));
-    if (!db.isOpen())
-        return 1;
+bool measure(QSqlDatabase &db, int lines, int rounds)
+{
     benchdb::run(db, QStringLiteral("truncate plupicinfo"));
     db.transaction();
     {
@@ -61,7 +60,7 @@ int main(int argc, char **argv)
             q.addBindValue(i);
             q.addBindValue(QStringLiteral("新鲜 K%1X 商品").arg(i));
             if (!q.exec())
-                return 1;
+                return false;
         }
     }
     db.commit();
@@ -76,7 +75,7 @@ int main(int argc, char **argv)
         QDir().mkpath(lib + '/' + sub);
         QFile f(lib + QStringLiteral("/%1/pic%2.jpg").arg(sub).arg(i));
         if (!f.open(QIODevice::WriteOnly) || f.write(picture) < 0)
-            return 1;
+            return false;
         index += QStringLiteral("%1,类%2,子类,K%1X,,%3\\pic%1.jpg\n")
                          .arg(i)
                          .arg(i % 50)
@@ -87,6 +86,7 @@ int main(int argc, char **argv)
     const QString plain = dir.filePath(QStringLiteral("plain"));
     QDir().mkpath(ours);
     QDir().mkpath(plain);
+    const QList<QByteArray> pieces = smartscale::data::IndexPieces(index);
 
     double bestOurs = 1e9, bestPlain = 1e9;
     for (int round = 0; round < rounds; ++round) {
@@ -100,24 +100,79 @@ int main(int argc, char **argv)
         m.photoDir = ours + '/';
         m.picLib = lib;
         QString error;
-        if (!smartscale::data::ResetMatches(db, Folder, &error)
-            || !smartscale::data::AutoMatch(m, smartscale::data::IndexPieces(index), &error)) {
+        if (!smartscale::data::AutoMatch(m, pieces, &error)) {
             std::fprintf(stderr, "auto-match failed: %s\n", qPrintable(error));
-            return 1;
+            return false;
         }
         bestOurs = std::min(bestOurs, double(t.nsecsElapsed()) / 1e9);
         if (QDir(ours).entryList(QDir::Files).size() != lines) {
             std::fprintf(stderr, "auto-match wrote %lld photos\n",
                          qlonglong(QDir(ours).entryList(QDir::Files).size()));
-            return 1;
+            return false;
         }
         QDir(plain).removeRecursively();
         QDir().mkpath(plain);
         bestPlain = std::min(bestPlain, walkAndCopy(lib, plain));
     }
-    std::printf("photo_match: %d index lines, %d library pictures, %d PLUs (best of %d)\n", lines,
-                lines, lines, rounds);
-    std::printf("  auto-match %8.3f s   directory walk copying %8.3f s   ratio %.1f\n", bestOurs,
+    std::printf("photo_match: %d index lines, %d library pictures, %d PLUs (best of %d, load %s)\n",
+                lines, lines, lines, rounds, load().constData());
+    std::printf("  auto-match %8.3f s   directory walk copying %8.3f s   ratio %.2f\n", bestOurs,
                 bestPlain, bestOurs / bestPlain);
+
+    // Stopped half-way: the lines done before the stop are stored, the rest not.
+    QDir(ours).removeRecursively();
+    QDir().mkpath(ours);
+    smartscale::data::MatchRun m;
+    m.db = db;
+    m.folderNr = Folder;
+    m.photoDir = ours + '/';
+    m.picLib = lib;
+    int done = 0;
+    QElapsedTimer t;
+    qint64 stoppedAt = -1;
+    m.lineDone = [&] { ++done; };
+    m.stop = [&] {
+        if (done < lines / 2)
+            return false;
+        if (stoppedAt < 0)
+            stoppedAt = t.nsecsElapsed();
+        return true;
+    };
+    t.start();
+    QString error;
+    if (!smartscale::data::AutoMatch(m, pieces, &error)) {
+        std::fprintf(stderr, "stopped auto-match failed: %s\n", qPrintable(error));
+        return false;
+    }
+    const double back = double(t.nsecsElapsed() - stoppedAt) / 1e9;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("select count(*) from plupicinfo where picflag = 1"));
+    q.next();
+    std::printf("  stopped half-way: %d lines done, %d marks stored, %lld photos; returned "
+                "%.3f s after the stop (storing them)\n",
+                done, q.value(0).toInt(), qlonglong(QDir(ours).entryList(QDir::Files).size()),
+                back);
+    return done == lines / 2 && q.value(0).toInt() == done;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
+    QList<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes << std::atoi(argv[i]);
+    if (sizes.isEmpty())
+        sizes = { 2000, 10000 };
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+
+    QSqlDatabase db = benchdb::open(QStringLiteral("bench_photo"));
+    if (!db.isOpen())
+        return 1;
+    for (const int lines : sizes)
+        if (!measure(db, lines, rounds))
+            return 1;
     return 0;
 }
