@@ -2,7 +2,8 @@
 // recognition data file, and again over the same file (every line then updates its record),
 // side by side with PostgreSQL COPY of the same rows into the same table in one transaction; and
 // N lines that all carry one PLU number (each updating the record the first one stored, as a
-// garbled file does), side by side with the N distinct lines. Best of three interleaved runs.
+// garbled file does), side by side with the N distinct lines. The updates are also set beside
+// the server's own floor for them: COPY into a staging table and one UPDATE ... FROM it. Best of three interleaved runs.
 // Also: the memory the import takes beyond what the process held before it (peak resident set),
 // and how long a stop may wait: the time to the first stop check, the longest gap between two
 // checks, and the time from a stop to the import's return, for a text read as GBK and for one
@@ -104,6 +105,42 @@ double timedImport(QSqlDatabase &db, const QString &path, int lines, bool clearF
     return s;
 }
 
+// The server's own floor for updating the rows: COPY of the same rows into a staging table and
+// one UPDATE ... FROM it, in one transaction (the rows of file 1 are there from the COPY).
+double copyAndUpdate(QSqlDatabase &db, const QByteArray &columns, const QByteArray &rows)
+{
+    PGconn *pg = benchdb::pgOf(db);
+    QStringList sets;
+    for (qsizetype c = 1; c < recordColumns().size(); ++c)
+        sets << QStringLiteral("%1 = s.%1").arg(recordColumns()[c]);
+    const QByteArray update = QStringLiteral("update aipluinfo a set %1 from stage s "
+                                             "where a.filenr = s.filenr and a.plunr = s.plunr")
+                                      .arg(sets.join(QStringLiteral(", ")))
+                                      .toUtf8();
+    QElapsedTimer t;
+    t.start();
+    const auto exec = [pg](const QByteArray &sql, ExecStatusType want) {
+        PGresult *res = PQexec(pg, sql.constData());
+        if (PQresultStatus(res) != want)
+            qFatal("%s: %s", sql.constData(), PQresultErrorMessage(res));
+        PQclear(res);
+    };
+    exec("begin", PGRES_COMMAND_OK);
+    exec("create temp table stage on commit drop as select * from aipluinfo with no data",
+         PGRES_COMMAND_OK);
+    exec("copy stage (" + columns + ") from stdin", PGRES_COPY_IN);
+    PQputCopyData(pg, rows.constData(), int(rows.size()));
+    PQputCopyEnd(pg, nullptr);
+    while (PGresult *res = PQgetResult(pg)) {
+        if (PQresultStatus(res) != PGRES_COMMAND_OK)
+            qFatal("COPY: %s", PQresultErrorMessage(res));
+        PQclear(res);
+    }
+    exec(update, PGRES_COMMAND_OK);
+    exec("commit", PGRES_COMMAND_OK);
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
 void row(const char *what, double ours, double reference, const char *refName, int lines)
 {
     std::printf("  %-32s ours %7.3f s (%7.0f lines/s)   %-16s %7.3f s   ratio %.2f\n", what, ours,
@@ -194,7 +231,7 @@ void measure(QSqlDatabase &db, int lines, const QString &dirPath, bool latency)
                 qlonglong(QFileInfo(textPath).size()),
                 qPrintable(QString::fromLatin1(benchLoad())));
 
-    double bestEmpty = 1e9, bestOver = 1e9, bestCopy = 1e9, bestSame = 1e9;
+    double bestEmpty = 1e9, bestOver = 1e9, bestCopy = 1e9, bestSame = 1e9, bestUpdate = 1e9;
     long extraKb = 0;
     for (int round = 0; round < 3; ++round) {
         run(db, QStringLiteral("truncate aipluinfo"));
@@ -208,12 +245,16 @@ void measure(QSqlDatabase &db, int lines, const QString &dirPath, bool latency)
 
         run(db, QStringLiteral("delete from aipluinfo where filenr = 1"));
         run(db, QStringLiteral("vacuum analyze aipluinfo"));
-        const QByteArray copySql = "copy aipluinfo (filenr, "
-                + recordColumns().join(QStringLiteral(", ")).toLatin1() + ") from stdin";
-        bestCopy = std::min(bestCopy, benchdb::copyIn(db, copySql, copyRows));
+        const QByteArray columns =
+                "filenr, " + recordColumns().join(QStringLiteral(", ")).toLatin1();
+        bestCopy = std::min(
+                bestCopy,
+                benchdb::copyIn(db, "copy aipluinfo (" + columns + ") from stdin", copyRows));
+        bestUpdate = std::min(bestUpdate, copyAndUpdate(db, columns, copyRows));
     }
     row("import into an empty file", bestEmpty, bestCopy, "COPY FROM STDIN", lines);
     row("import over it (updates)", bestOver, bestCopy, "COPY FROM STDIN", lines);
+    row("import over it (updates)", bestOver, bestUpdate, "COPY + UPDATE", lines);
     row("one PLU number on every line", bestSame, bestEmpty, "distinct numbers", lines);
     std::printf("  extra memory of the import (peak resident set): %.1f MB\n",
                 double(extraKb) / 1024.0);

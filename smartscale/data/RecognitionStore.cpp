@@ -584,20 +584,26 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
     QHash<int, std::size_t> lastOf;
     QList<int> order, added;
     // The valid lines of [first, last) under one savepoint; false, undone, when refused.
+    // The rows of lines [first, last) as they lie in the run's buffer (an invalid line has none).
+    const auto span = [&](std::size_t first, std::size_t last) {
+        const std::size_t from = lineAt(first).at;
+        return std::string_view(lines->rows)
+                .substr(from, lineAt(last - 1).at + lineAt(last - 1).size - from);
+    };
     const auto storeRun = [&](std::size_t first, std::size_t last) {
-        inserts.clear();
+        std::string_view newRows; // what goes in by COPY
         updates.clear();
         added.clear(); // numbers the file holds once the run is stored
         if (options.clearFirst) {
-            for (std::size_t i = first; i < last; ++i)
-                if (lineAt(i).valid)
-                    inserts += rowOf(lineAt(i));
+            newRows = span(first, last);
         } else {
             lastOf.clear();
             order.clear();
+            std::size_t valid = 0;
             for (std::size_t i = first; i < last; ++i) {
                 if (!lineAt(i).valid)
                     continue;
+                ++valid;
                 const int plu = lineAt(i).pluNr;
                 const auto it = lastOf.find(plu);
                 if (it == lastOf.end()) {
@@ -607,23 +613,34 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
                     *it = i;
                 }
             }
+            inserts.clear();
             for (const int plu : std::as_const(order)) {
                 const bool exists = known.contains(plu);
-                (exists ? updates : inserts) += rowOf(lineAt(lastOf.value(plu)));
                 if (!exists)
                     added << plu;
+                if (exists)
+                    updates += rowOf(lineAt(lastOf.value(plu)));
+            }
+            // Distinct new numbers only (the usual text): the buffer as it stands.
+            if (updates.empty() && std::size_t(order.size()) == valid) {
+                newRows = span(first, last);
+            } else {
+                for (const int plu : std::as_const(order))
+                    if (!known.contains(plu))
+                        inserts += rowOf(lineAt(lastOf.value(plu)));
+                newRows = inserts;
             }
         }
-        if (inserts.empty() && updates.empty())
+        if (newRows.empty() && updates.empty())
             return true;
         if (!mark.exec(QStringLiteral("savepoint recognition_run"))) {
             runError = mark.lastError().text();
             return false;
         }
         runError.clear();
-        bool ran = inserts.empty()
-                || pgcopy::copyIn(pg, "copy aipluinfo (" + columns + ") from stdin", inserts.data(),
-                                  inserts.size(), &runError);
+        bool ran = newRows.empty()
+                || pgcopy::copyIn(pg, "copy aipluinfo (" + columns + ") from stdin", newRows.data(),
+                                  newRows.size(), &runError);
         if (ran && !updates.empty()) {
             if (!stageReady) {
                 runError = QStringLiteral("no staging table");
