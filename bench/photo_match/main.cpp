@@ -1,7 +1,8 @@
 // The auto-match ("智能配图") of an index of N lines (by default 2 000 and 10 000), each naming
 // one of N library pictures in 50 sub-folders, into a photo folder of N PLUs whose names each fit
 // one line; beside a plain walk of the library with std::filesystem that copies the same pictures
-// under the same names (without a sync). Best of `rounds` alternating runs. Then one run stopped
+// under the same names (without a sync, and again with the photos synced as the auto-match syncs
+// them). Best of `rounds` alternating runs. Then one run stopped
 // half-way: how many lines it did, that its marks were stored, and how long it took to return
 // after the stop.
 // The server comes from PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts a throwaway one).
@@ -19,6 +20,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +44,43 @@ double walkAndCopy(const QString &lib, const QString &target)
         fs::copy_file(e.path(), to / (stem.substr(3) + ".jpg"),
                       fs::copy_options::overwrite_existing);
     }
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// The same walk and copy with the photos put on the disk as the auto-match does: the data of
+// each copy sent and waited for, then the folder's fsync. The floor of a durable copy.
+double walkCopyAndSync(const QString &lib, const QString &target)
+{
+    namespace fs = std::filesystem;
+    QElapsedTimer t;
+    t.start();
+    const fs::path to(target.toStdString());
+    std::vector<int> open;
+    const auto settle = [&open] {
+        for (const int fd : open)
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        for (const int fd : open) {
+            ::sync_file_range(fd, 0, 0,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
+                                      | SYNC_FILE_RANGE_WAIT_AFTER);
+            ::close(fd);
+        }
+        open.clear();
+    };
+    for (const fs::directory_entry &e : fs::recursive_directory_iterator(lib.toStdString())) {
+        if (!e.is_regular_file() || e.path().extension() != ".jpg")
+            continue;
+        const std::string stem = e.path().stem().string(); // "pic<n>"
+        const fs::path copy = to / (stem.substr(3) + ".jpg");
+        fs::copy_file(e.path(), copy, fs::copy_options::overwrite_existing);
+        open.push_back(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+        if (open.size() == 256)
+            settle();
+    }
+    settle();
+    const int dir = ::open(target.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(dir);
+    ::close(dir);
     return double(t.nsecsElapsed()) / 1e9;
 }
 
@@ -88,7 +130,7 @@ bool measure(QSqlDatabase &db, int lines, int rounds)
     QDir().mkpath(plain);
     const QList<QByteArray> pieces = smartscale::data::IndexPieces(index);
 
-    double bestOurs = 1e9, bestPlain = 1e9;
+    double bestOurs = 1e9, bestPlain = 1e9, bestSynced = 1e9;
     for (int round = 0; round < rounds; ++round) {
         QDir(ours).removeRecursively();
         QDir().mkpath(ours);
@@ -113,11 +155,16 @@ bool measure(QSqlDatabase &db, int lines, int rounds)
         QDir(plain).removeRecursively();
         QDir().mkpath(plain);
         bestPlain = std::min(bestPlain, walkAndCopy(lib, plain));
+        QDir(plain).removeRecursively();
+        QDir().mkpath(plain);
+        bestSynced = std::min(bestSynced, walkCopyAndSync(lib, plain));
     }
     std::printf("photo_match: %d index lines, %d library pictures, %d PLUs (best of %d, load %s)\n",
                 lines, lines, lines, rounds, load().constData());
     std::printf("  auto-match %8.3f s   directory walk copying %8.3f s   ratio %.2f\n", bestOurs,
                 bestPlain, bestOurs / bestPlain);
+    std::printf("  auto-match %8.3f s   walk copying and syncing %8.3f s   ratio %.2f\n", bestOurs,
+                bestSynced, bestOurs / bestSynced);
 
     // Stopped half-way: the lines done before the stop are stored, the rest not.
     QDir(ours).removeRecursively();

@@ -683,9 +683,9 @@ int copyThrough(int in, int out)
     }
 }
 
-// Copies source to the new file target; the data starts on its way to the disk at once, so that
-// the one sync at the end finds little left to write. errno on failure, else 0.
-int copyOut(const QString &source, const QString &target)
+// Copies source to the new file target, left open in *opened for its sync. errno on failure
+// (nothing left open), else 0.
+int copyOut(const QString &source, const QString &target, int *opened)
 {
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -718,19 +718,18 @@ int copyOut(const QString &source, const QString &target)
             err = errno;
         break;
     }
-    if (!err)
-        ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
-    if (::close(out) != 0 && !err)
-        err = errno;
     ::close(in);
+    if (err)
+        ::close(out);
+    else
+        *opened = out;
     return err;
 }
 
-// Puts what was written to a file or folder on the disk. errno on failure, else 0.
-int syncPath(const QString &path, bool folder)
+// Puts what was written to a folder on the disk. errno on failure, else 0.
+int syncFolder(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
     if (fd < 0)
         return errno;
     const int err = ::fsync(fd) == 0 ? 0 : errno;
@@ -747,6 +746,8 @@ public:
     explicit StagedPhotos(const QString &dir) : m_dir(dir), m_names(folderNames(dir)) { }
     ~StagedPhotos()
     {
+        for (const auto &[name, fd] : m_open)
+            ::close(fd);
         for (const auto &[name, work] : m_staged.asKeyValueRange())
             QFile::remove(work);
     }
@@ -757,23 +758,27 @@ public:
     bool stage(const QString &picture, const QString &name, QString *error)
     {
         const QString work = m_dir + QStringLiteral(".") + name + QStringLiteral(".part");
-        if (const int err = copyOut(picture, work)) {
+        int fd = -1;
+        if (const int err = copyOut(picture, work, &fd)) {
             QFile::remove(work);
             *error = QStringLiteral("图片 %1 未能写入图片存放目录：%2。")
                              .arg(name, writeFailure(err));
             return false;
         }
         m_staged.insert(name, work);
-        return true;
+        m_open.emplace_back(name, fd);
+        return m_open.size() < OpenPhotos || settle(error);
     }
 
     // Puts every staged photo on the disk and in place (a photo of the same name in other letters
     // goes), then the folder. False with *error when that failed.
     bool place(QString *error)
     {
-        for (const auto &[name, work] : m_staged.asKeyValueRange())
-            if (const int err = syncPath(work, false)) {
-                *error = QStringLiteral("图片 %1 未能写入磁盘：%2。").arg(name, writeFailure(err));
+        if (!settle(error))
+            return false;
+        if (!m_staged.isEmpty())
+            if (const int err = syncFolder(m_dir)) {
+                *error = QStringLiteral("图片存放目录未能写入磁盘：%1。").arg(writeFailure(err));
                 return false;
             }
         QDir dir(m_dir);
@@ -792,7 +797,7 @@ public:
         const bool any = !m_staged.isEmpty();
         m_staged.clear();
         if (any)
-            if (const int err = syncPath(m_dir, true)) {
+            if (const int err = syncFolder(m_dir)) {
                 *error = QStringLiteral("图片存放目录未能写入磁盘：%1。").arg(writeFailure(err));
                 return false;
             }
@@ -800,6 +805,39 @@ public:
     }
 
 private:
+    // Only the photos written and their folder are synced. The data of the photos copied so far
+    // is sent to the disk together and waited for; their sizes and blocks reach the disk with
+    // the folder's fsync, which commits the file system's journal once for all of them. (An
+    // fsync per photo costs a flush of the disk's cache per photo: 25 times a plain copy.)
+    bool settle(QString *error)
+    {
+        for (const auto &[name, fd] : m_open)
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        int failed = 0;
+        QString failedName;
+        for (const auto &[name, fd] : m_open) {
+            int err = ::sync_file_range(fd, 0, 0,
+                                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
+                                                | SYNC_FILE_RANGE_WAIT_AFTER)
+                            == 0
+                    ? 0
+                    : errno;
+            if (::close(fd) != 0 && !err)
+                err = errno;
+            if (err && !failed) {
+                failed = err;
+                failedName = name;
+            }
+        }
+        m_open.clear();
+        if (failed)
+            *error = QStringLiteral("图片 %1 未能写入磁盘：%2。")
+                             .arg(failedName, writeFailure(failed));
+        return !failed;
+    }
+
+    static constexpr std::size_t OpenPhotos = 256; // copies left open until their data is synced
+    std::vector<std::pair<QString, int>> m_open;
     QString m_dir;
     FolderNames m_names;
     QHash<QString, QString> m_staged; // photo name -> work file

@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QToolButton>
 
@@ -506,6 +507,12 @@ private slots:
     // database refuses says so, and the old marks and photo names stand.
     void photoSendAndMatchFailures()
     {
+        const auto cleanUp = qScopeGuard([this] {
+            testdb::exec(m_fx.db, "drop trigger if exists refuse_mark on plupicinfo");
+            QDir(m_fx.dir.filePath("PicLib")).removeRecursively();
+            testdb::exec(m_fx.db, QString("delete from plupicinfo where filenr = %1").arg(Folder));
+            testdb::exec(m_fx.db, QString("delete from plupiclist where filenr = %1").arg(Folder));
+        });
         const QString dir = local("photos3");
         writeFile(dir + "/1.jpg", jpeg());
         writeFile(dir + "/2.png", png());
@@ -569,7 +576,6 @@ private slots:
                      " for each row execute function refuse_mark()");
         rec.answer = msg::IDNO; // the old photos stay
         w.btnAutoMatchPic->click();
-        testdb::exec(m_fx.db, "drop trigger refuse_mark on plupicinfo");
         rec.answer = msg::IDYES;
         QVERIFY2(summary(rec).startsWith(
                          QStringLiteral("提示|智能配图失败，原有图片和配图结果未改变！\n")),
@@ -582,9 +588,6 @@ private slots:
                          .toString(),
                  QStringLiteral("1:0::,2:1:2.png:old"));
         QVERIFY(w.pnlState->isHidden());
-        QVERIFY(QDir(m_fx.dir.filePath("PicLib")).removeRecursively());
-        testdb::exec(m_fx.db, QString("delete from plupicinfo where filenr = %1").arg(Folder));
-        testdb::exec(m_fx.db, QString("delete from plupiclist where filenr = %1").arg(Folder));
     }
 
     // During an FTP send only "终止" takes input: a click on another command of the dialog, or
