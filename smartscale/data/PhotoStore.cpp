@@ -14,11 +14,17 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace smartscale::data {
 
@@ -160,49 +166,168 @@ QStringList HeaderWords(const QString &line)
     return words;
 }
 
-QString LibraryFile(const QString &picLib, const QString &relative)
+namespace {
+
+// What one name in a folder is, as its listing tells it (links resolved on demand).
+enum class Kind : unsigned char { Unknown, File, Dir, Link, Other };
+
+Kind kindOf(const struct stat &st)
 {
-    QString path = relative;
-    path.replace(u'\\', u'/');
-    if (path.isEmpty() || path.startsWith(u'/') || (path.size() > 1 && path[1] == u':'))
-        return {};
-    const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
-    if (parts.isEmpty())
-        return {};
-    QString at = picLib;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString &part = parts[i];
-        if (part == QStringLiteral(".."))
+    if (S_ISREG(st.st_mode))
+        return Kind::File;
+    if (S_ISDIR(st.st_mode))
+        return Kind::Dir;
+    if (S_ISLNK(st.st_mode))
+        return Kind::Link;
+    return Kind::Other;
+}
+
+QString joined(const QString &dir, const QString &name)
+{
+    return dir.endsWith(u'/') ? dir + name : dir + u'/' + name;
+}
+
+// The picture library as one run sees it: its real place resolved once, each folder listed once
+// when a path first passes through it. A picture path then costs look-ups in memory; only a
+// symbolic link on the way is resolved, to keep what it points at inside the library.
+class PictureLibrary
+{
+public:
+    explicit PictureLibrary(const QString &picLib)
+        : m_lib(picLib),
+          m_root(QFileInfo(picLib).canonicalFilePath())
+    {
+    }
+
+    // The file the relative path names, or empty (see LibraryFile).
+    QString file(const QString &relative)
+    {
+        if (m_root.isEmpty())
             return {};
-        if (part == QStringLiteral("."))
-            continue;
-        QDir d(at);
-        const bool last = i == parts.size() - 1;
-        QString found;
-        if (QFileInfo(d.filePath(part)).exists()) {
-            found = part;
-        } else {
-            for (const QString &e :
-                 d.entryList({ part }, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-                if (e.compare(part, Qt::CaseInsensitive) == 0) {
-                    found = e;
+        QString path = relative;
+        path.replace(u'\\', u'/');
+        if (path.isEmpty() || path.startsWith(u'/') || (path.size() > 1 && path[1] == u':'))
+            return {};
+        const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            return {};
+        QString at = m_lib;
+        bool viaLink = false;
+        Kind kind = Kind::Dir;
+        for (const QString &part : parts) {
+            if (part == QStringLiteral(".."))
+                return {};
+            if (part == QStringLiteral("."))
+                continue;
+            if (kind != Kind::Dir)
+                return {};
+            Folder &folder = listing(at);
+            const Entry *found = nullptr;
+            const auto exact = folder.byName.find(part);
+            if (exact != folder.byName.end() && exists(at, *exact))
+                found = &*exact;
+            if (!found)
+                for (Entry *e : folder.byFold.values(part.toCaseFolded()))
+                    if (exists(at, *e) && (!found || e->name < found->name))
+                        found = e;
+            if (!found)
+                return {};
+            viaLink = viaLink || found->link;
+            kind = found->kind;
+            at = joined(at, found->name);
+        }
+        if (kind != Kind::File)
+            return {};
+        // A symbolic link may point anywhere: only a file that really lies in the library counts.
+        if (viaLink && !QFileInfo(at).canonicalFilePath().startsWith(m_root + u'/'))
+            return {};
+        return at;
+    }
+
+private:
+    struct Entry
+    {
+        QString name;
+        bool link = false;
+        mutable Kind kind = Kind::Unknown; // of what a link points at, once asked
+        mutable bool resolved = false;
+    };
+    struct Folder
+    {
+        QHash<QString, Entry> byName;
+        QMultiHash<QString, Entry *> byFold; // by case-folded name
+    };
+
+    Folder &listing(const QString &dir)
+    {
+        const auto it = m_folders.find(dir);
+        if (it != m_folders.end())
+            return *it;
+        Folder &folder = m_folders[dir];
+        const QByteArray encoded = QFile::encodeName(dir);
+        if (DIR *d = ::opendir(encoded.constData())) {
+            while (const dirent *de = ::readdir(d)) {
+                if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0)
+                    continue;
+                Entry e;
+                e.name = QFile::decodeName(de->d_name);
+                switch (de->d_type) {
+                case DT_REG:
+                    e.kind = Kind::File;
+                    break;
+                case DT_DIR:
+                    e.kind = Kind::Dir;
+                    break;
+                case DT_LNK:
+                    e.link = true;
+                    break;
+                case DT_UNKNOWN: {
+                    struct stat st;
+                    if (::fstatat(::dirfd(d), de->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                        e.kind = kindOf(st);
+                        e.link = e.kind == Kind::Link;
+                    }
                     break;
                 }
+                default:
+                    e.kind = Kind::Other;
+                }
+                if (e.link)
+                    e.kind = Kind::Unknown;
+                e.resolved = !e.link;
+                const QString name = e.name;
+                folder.byName.insert(name, std::move(e));
+            }
+            ::closedir(d);
         }
-        if (found.isEmpty())
-            return {};
-        at = d.filePath(found);
-        if (!last && !QFileInfo(at).isDir())
-            return {};
+        for (Entry &e : folder.byName)
+            folder.byFold.insert(e.name.toCaseFolded(), &e);
+        return folder;
     }
-    if (!QFileInfo(at).isFile())
-        return {};
-    // A symbolic link may point anywhere: only a file that really lies in the library counts.
-    const QString root = QFileInfo(picLib).canonicalFilePath();
-    const QString real = QFileInfo(at).canonicalFilePath();
-    if (root.isEmpty() || !real.startsWith(root + u'/'))
-        return {};
-    return at;
+
+    // Whether the name stands for something (a link: whether it points at something).
+    static bool exists(const QString &dir, const Entry &entry)
+    {
+        if (!entry.resolved) {
+            struct stat st;
+            entry.kind = ::stat(QFile::encodeName(joined(dir, entry.name)).constData(), &st) == 0
+                    ? kindOf(st)
+                    : Kind::Unknown;
+            entry.resolved = true;
+        }
+        return entry.kind == Kind::File || entry.kind == Kind::Dir;
+    }
+
+    QString m_lib;
+    QString m_root;
+    QHash<QString, Folder> m_folders;
+};
+
+} // namespace
+
+QString LibraryFile(const QString &picLib, const QString &relative)
+{
+    return PictureLibrary(picLib).file(relative);
 }
 
 bool ResetMatches(QSqlDatabase db, qint64 folderNr, QString *error)
@@ -476,16 +601,140 @@ void markExclusions(FolderPlus &plus, const IndexEntry &e, const NameWord &keywo
     }
 }
 
+// Why a photo could not be written, for the user.
+QString writeFailure(int err)
+{
+    switch (err) {
+    case ENOSPC:
+        return QStringLiteral("磁盘空间不足");
+    case EDQUOT:
+        return QStringLiteral("超出磁盘配额");
+    case EFBIG:
+        return QStringLiteral("文件超出允许的大小");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入权限");
+    case EROFS:
+        return QStringLiteral("磁盘为只读");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("文件夹不存在");
+    case EIO:
+        return QStringLiteral("磁盘读写出错");
+    case EISDIR:
+        return QStringLiteral("同名文件夹占用了文件名");
+    default:
+        return QStringLiteral("系统错误 %1").arg(err);
+    }
+}
+
+// Whether a name is a work name this match gives a photo while it is copied (".<PLU>[.ext].part").
+bool isWorkName(const QString &name)
+{
+    if (!name.startsWith(u'.') || !name.endsWith(QStringLiteral(".part")))
+        return false;
+    qsizetype i = 1;
+    if (i < name.size() && name[i] == u'-')
+        ++i;
+    const qsizetype digits = i;
+    while (i < name.size() && name[i].isDigit() && name[i].unicode() < 0x80)
+        ++i;
+    return i > digits && i < name.size() && name[i] == u'.';
+}
+
 // The photo folder's file names by their lower-case form, read once per auto-match, so that a
-// match finds its twins in other letter case without listing the folder again.
+// match finds its twins in other letter case without listing the folder again. Work files that
+// a run ended by a kill left behind go on the way.
 using FolderNames = QMultiHash<QString, QString>;
 
 FolderNames folderNames(const QString &dir)
 {
     FolderNames names;
-    for (const QString &name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
-        names.insert(name.toLower(), name);
+    QDir d(dir);
+    for (const QString &name : d.entryList(QDir::Files | QDir::Hidden)) {
+        if (isWorkName(name))
+            d.remove(name);
+        else
+            names.insert(name.toLower(), name);
+    }
     return names;
+}
+
+// Copies the rest of in to out through a buffer. errno on failure, else 0.
+int copyThrough(int in, int out)
+{
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t r = ::read(in, buf, sizeof buf);
+        if (r == 0)
+            return 0;
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        for (ssize_t at = 0; at < r;) {
+            const ssize_t w = ::write(out, buf + at, std::size_t(r - at));
+            if (w < 0 && errno != EINTR)
+                return errno;
+            if (w > 0)
+                at += w;
+        }
+    }
+}
+
+// Copies source to the new file target, left open in *opened for its sync. errno on failure
+// (nothing left open), else 0.
+int copyOut(const QString &source, const QString &target, int *opened)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    struct stat st;
+    if (::fstat(in, &st) != 0) {
+        const int err = errno;
+        ::close(in);
+        return err;
+    }
+    const int out = ::open(QFile::encodeName(target).constData(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        return err;
+    }
+    int err = 0;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
+            err = copyThrough(in, out); // a file system that cannot copy in the kernel
+        else
+            err = errno;
+        break;
+    }
+    ::close(in);
+    if (err)
+        ::close(out);
+    else
+        *opened = out;
+    return err;
+}
+
+// Puts what was written to a folder on the disk. errno on failure, else 0.
+int syncFolder(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+    if (fd < 0)
+        return errno;
+    const int err = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return err;
 }
 
 // The photos of one run: each library picture is first copied beside its place under a work
@@ -497,6 +746,8 @@ public:
     explicit StagedPhotos(const QString &dir) : m_dir(dir), m_names(folderNames(dir)) { }
     ~StagedPhotos()
     {
+        for (const auto &[name, fd] : m_open)
+            ::close(fd);
         for (const auto &[name, work] : m_staged.asKeyValueRange())
             QFile::remove(work);
     }
@@ -507,28 +758,29 @@ public:
     bool stage(const QString &picture, const QString &name, QString *error)
     {
         const QString work = m_dir + QStringLiteral(".") + name + QStringLiteral(".part");
-        std::error_code ec;
-        std::filesystem::copy_file(QFile::encodeName(picture).toStdString(),
-                                   QFile::encodeName(work).toStdString(),
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) {
+        int fd = -1;
+        if (const int err = copyOut(picture, work, &fd)) {
             QFile::remove(work);
-            *error = QStringLiteral("图片%1无法写入图片存放目录：%2")
-                             .arg(name, QString::fromLocal8Bit(ec.message()));
+            *error = QStringLiteral("图片 %1 未能写入图片存放目录：%2。")
+                             .arg(name, writeFailure(err));
             return false;
         }
         m_staged.insert(name, work);
-        return true;
+        m_open.emplace_back(name, fd);
+        return m_open.size() < OpenPhotos || settle(error);
     }
 
-    // Puts every staged photo in place (a photo of the same name in other letters goes) and on
-    // the disk. False with *error when that failed.
+    // Puts every staged photo on the disk and in place (a photo of the same name in other letters
+    // goes), then the folder. False with *error when that failed.
     bool place(QString *error)
     {
-        if (!SyncFolder(m_dir)) {
-            *error = QStringLiteral("图片无法写入磁盘");
+        if (!settle(error))
             return false;
-        }
+        if (!m_staged.isEmpty())
+            if (const int err = syncFolder(m_dir)) {
+                *error = QStringLiteral("图片存放目录未能写入磁盘：%1。").arg(writeFailure(err));
+                return false;
+            }
         QDir dir(m_dir);
         for (const auto &[name, work] : m_staged.asKeyValueRange()) {
             for (const QString &twin : m_names.values(name.toLower()))
@@ -537,19 +789,55 @@ public:
             if (std::rename(QFile::encodeName(work).constData(),
                             QFile::encodeName(m_dir + name).constData())
                 != 0) {
-                *error = QStringLiteral("图片%1无法写入图片存放目录").arg(name);
+                *error = QStringLiteral("图片 %1 未能写入图片存放目录：%2。")
+                                 .arg(name, writeFailure(errno));
                 return false;
             }
         }
+        const bool any = !m_staged.isEmpty();
         m_staged.clear();
-        if (!SyncFolder(m_dir)) {
-            *error = QStringLiteral("图片无法写入磁盘");
-            return false;
-        }
+        if (any)
+            if (const int err = syncFolder(m_dir)) {
+                *error = QStringLiteral("图片存放目录未能写入磁盘：%1。").arg(writeFailure(err));
+                return false;
+            }
         return true;
     }
 
 private:
+    // Only the photos written and their folder are synced. The data of the photos copied so far
+    // is sent to the disk together and waited for; their sizes and blocks reach the disk with
+    // the folder's fsync, which commits the file system's journal once for all of them. (An
+    // fsync per photo costs a flush of the disk's cache per photo: 25 times a plain copy.)
+    bool settle(QString *error)
+    {
+        for (const auto &[name, fd] : m_open)
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        int failed = 0;
+        QString failedName;
+        for (const auto &[name, fd] : m_open) {
+            int err = ::sync_file_range(fd, 0, 0,
+                                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE
+                                                | SYNC_FILE_RANGE_WAIT_AFTER)
+                            == 0
+                    ? 0
+                    : errno;
+            if (::close(fd) != 0 && !err)
+                err = errno;
+            if (err && !failed) {
+                failed = err;
+                failedName = name;
+            }
+        }
+        m_open.clear();
+        if (failed)
+            *error = QStringLiteral("图片 %1 未能写入磁盘：%2。")
+                             .arg(failedName, writeFailure(failed));
+        return !failed;
+    }
+
+    static constexpr std::size_t OpenPhotos = 256; // copies left open until their data is synced
+    std::vector<std::pair<QString, int>> m_open;
     QString m_dir;
     FolderNames m_names;
     QHash<QString, QString> m_staged; // photo name -> work file
@@ -600,6 +888,7 @@ bool AutoMatch(const MatchRun &run, const QList<QByteArray> &pieces, QString *er
         return false;
     bool header = true;
     StagedPhotos photos(run.photoDir);
+    PictureLibrary library(run.picLib);
     for (const QByteArray &piece : pieces) {
         if (run.stop && run.stop())
             break;
@@ -612,7 +901,7 @@ bool AutoMatch(const MatchRun &run, const QList<QByteArray> &pieces, QString *er
             continue;
         }
         const IndexEntry e = ParseIndexEntry(line);
-        const QString picture = LibraryFile(run.picLib, e.picture);
+        const QString picture = library.file(e.picture);
         if (picture.isEmpty())
             continue;
         // A picture that cannot be copied ends the run: nothing of it is stored.

@@ -82,8 +82,10 @@ private:
 // beside it). When the index ends or stop answers true, the photos are put in place and on the
 // disk, and then the reset and the new marks, photo names and classes are stored in one
 // transaction, so the old marks stand until then. A picture that cannot be copied (a full disk)
-// ends the run with nothing changed: old photos and marks stay. Returns false with *error (a
-// text for the user) on a failed copy or database statement.
+// ends the run with nothing changed: old photos and marks stay. Only the photos written and the
+// folder are synced to the disk. Work files a killed run left in the photo folder are removed
+// when the next run starts. The library's folders are listed once per run. Returns false with
+// *error (a text for the user) on a failed copy or database statement.
 struct MatchRun
 {
     QSqlDatabase db;

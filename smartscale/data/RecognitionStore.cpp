@@ -3,6 +3,7 @@
 #include "core/base/PgCopy.h"
 #include "core/base/PgHandle.h"
 #include "core/text/Gbk.h"
+#include "core/text/ImportCoding.h"
 
 #include <QFile>
 #include <QHash>
@@ -14,8 +15,18 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 namespace smartscale::data {
 
@@ -88,34 +99,6 @@ QVariantList valuesAfterPluNr(const RecognitionRecord &r)
     return v;
 }
 
-// A record as a row of COPY's text form: the file number, the PLU number and the values after
-// it in column order (the same values the statements bind), line feed included.
-void appendCopyRow(std::string &out, qint64 fileNr, const RecognitionRecord &r)
-{
-    auto number = [&out](auto v) {
-        char buf[32];
-        const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-        out.append(buf, end);
-    };
-    number(fileNr);
-    out += '\t';
-    number(r.pluNr);
-    for (const QVariant &v : valuesAfterPluNr(r)) {
-        out += '\t';
-        switch (v.typeId()) {
-        case QMetaType::Int:
-            number(v.toInt());
-            break;
-        case QMetaType::Double:
-            number(v.toDouble());
-            break;
-        default:
-            pgcopy::appendText(out, v.toString());
-        }
-    }
-    out += '\n';
-}
-
 QByteArray copyColumns()
 {
     return QStringLiteral("filenr, %1").arg(recordColumns().join(QStringLiteral(", "))).toUtf8();
@@ -145,24 +128,359 @@ QString failedLine(int pluNr, const QString &name, const QString &message)
             + QStringLiteral("AI数据导入失败！Err:") + message;
 }
 
+namespace {
+
+// The lines of a recognition text as the reader hands them on, a run at a time: each line's COPY
+// row (in one buffer for the run), its PLU number and name for the progress lines, and whether
+// its bytes were valid in the text's code. The runs are recycled, so their buffers are reused.
+struct ParsedLine
+{
+    int pluNr = 0;
+    QString name1;
+    std::size_t at = 0, size = 0; // its row in ParsedRun::rows
+    bool valid = true;
+    RecognitionRecord record; // only for the line-by-line road
+};
+
+struct ParsedRun
+{
+    std::string rows;
+    std::vector<ParsedLine> lines;
+    std::size_t count = 0; // lines in use (the vector keeps its capacity)
+};
+
+constexpr std::size_t RunLines = 2000;
+constexpr qint64 ReadBytes = 256 * 1024;
+constexpr std::chrono::milliseconds StopEvery{ 20 };
+
+// A text in COPY's text form, straight from UTF-16.
+void appendCopyText(std::string &out, const QString &text)
+{
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += char(c);
+            }
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+                ++i;
+            } else {
+                c = 0xFFFD;
+            }
+        }
+        if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        }
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+template <typename T>
+void appendNumber(std::string &out, T v)
+{
+    char buf[32];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v).ptr;
+    out.append(buf, end);
+}
+
+// A record as a row of COPY's text form: the file number, then the columns in order (the same
+// values the statements bind), line feed included.
+void appendCopyRow(std::string &out, qint64 fileNr, const RecognitionRecord &r)
+{
+    appendNumber(out, fileNr);
+    out += '\t';
+    appendNumber(out, r.pluNr);
+    out += '\t';
+    appendCopyText(out, r.name1);
+    out += '\t';
+    appendNumber(out, r.unitPrice);
+    out += '\t';
+    appendNumber(out, r.pluType);
+    out += '\t';
+    appendCopyText(out, r.kvGroup);
+    out += '\t';
+    appendCopyText(out, r.category);
+    for (const RecognitionSlot &s : r.entries) {
+        out += '\t';
+        appendNumber(out, s.priority);
+        out += '\t';
+        appendNumber(out, s.key);
+        out += '\t';
+        appendCopyText(out, s.keyName);
+        out += '\t';
+        appendNumber(out, s.frequency);
+    }
+    out += '\n';
+}
+
+// Reads a recognition text as a stream on its own thread and hands it on in runs of parsed
+// lines; at most two runs wait, so the memory stays the same whatever the file's size. The
+// pieces are cut as splitPieces cuts the whole text.
+class RunReader
+{
+public:
+    RunReader(QFile &file, qint64 skip, bool utf8, qint64 fileNr, bool keepRecords)
+        : m_file(file),
+          m_skip(skip),
+          m_utf8(utf8),
+          m_fileNr(fileNr),
+          m_keep(keepRecords)
+    {
+        m_thread = std::thread([this] { read(); });
+    }
+    ~RunReader()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    RunReader(const RunReader &) = delete;
+    RunReader &operator=(const RunReader &) = delete;
+
+    enum class Next { Run, End, Waiting };
+    // The next run within `wait`: Run with *run set, End at the end of the text (or a read
+    // error, then in error()), Waiting when none came in time.
+    Next next(std::unique_ptr<ParsedRun> *run, std::chrono::milliseconds wait)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_changed.wait_for(lock, wait, [this] { return !m_ready.empty() || m_done; }))
+            return Next::Waiting;
+        if (m_ready.empty())
+            return Next::End;
+        *run = std::move(m_ready.front());
+        m_ready.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        return Next::Run;
+    }
+    // A run handed back for reuse.
+    void recycle(std::unique_ptr<ParsedRun> run)
+    {
+        std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(run));
+    }
+    QString error() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+
+private:
+    std::unique_ptr<ParsedRun> freeRun()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_free.empty())
+            return std::make_unique<ParsedRun>();
+        std::unique_ptr<ParsedRun> run = std::move(m_free.back());
+        m_free.pop_back();
+        return run;
+    }
+
+    // False when the import no longer wants runs.
+    bool hand(std::unique_ptr<ParsedRun> run)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_quit || m_ready.size() < 2; });
+        if (m_quit)
+            return false;
+        m_ready.push_back(std::move(run));
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+
+    void finish(const QString &error)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_error = error;
+            m_done = true;
+        }
+        m_changed.notify_all();
+    }
+
+    void add(ParsedRun &run, const char *bytes, qsizetype size)
+    {
+        if (run.lines.size() <= run.count)
+            run.lines.resize(run.count + 1);
+        ParsedLine &line = run.lines[run.count++];
+        QString text;
+        line.valid = pieceText(QByteArray::fromRawData(bytes, size), m_utf8, text);
+        RecognitionRecord record = parseLine(text);
+        line.pluNr = record.pluNr;
+        line.name1 = record.name1;
+        line.at = run.rows.size();
+        if (line.valid)
+            appendCopyRow(run.rows, m_fileNr, record);
+        line.size = run.rows.size() - line.at;
+        if (m_keep)
+            line.record = std::move(record);
+    }
+
+    void read()
+    {
+        std::string buffer;
+        std::size_t at = 0;
+        bool eof = false;
+        qint64 skip = m_skip;
+        std::unique_ptr<ParsedRun> run = freeRun();
+        run->rows.clear();
+        run->count = 0;
+        for (;;) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_quit)
+                    return;
+            }
+            // Cut every whole piece the buffer holds.
+            for (;;) {
+                const std::size_t left = buffer.size() - at;
+                const std::size_t limit = std::min<std::size_t>(left, MaxPieceBytes);
+                const void *lf = std::memchr(buffer.data() + at, '\n', limit);
+                std::size_t len = 0;
+                if (lf)
+                    len = std::size_t(static_cast<const char *>(lf) - (buffer.data() + at)) + 1;
+                else if (left >= std::size_t(MaxPieceBytes) || (eof && left > 0))
+                    len = limit;
+                else
+                    break;
+                const char *piece = buffer.data() + at;
+                at += len;
+                const void *nul = std::memchr(piece, '\0', len);
+                if (nul)
+                    len = std::size_t(static_cast<const char *>(nul) - piece);
+                if (len <= 2)
+                    continue;
+                add(*run, piece, qsizetype(len));
+                if (run->count == RunLines) {
+                    if (!hand(std::move(run)))
+                        return;
+                    run = freeRun();
+                    run->rows.clear();
+                    run->count = 0;
+                }
+            }
+            if (eof)
+                break;
+            buffer.erase(0, at);
+            at = 0;
+            const std::size_t old = buffer.size();
+            buffer.resize(old + std::size_t(ReadBytes));
+            const qint64 n = m_file.read(buffer.data() + old, ReadBytes);
+            if (n < 0) {
+                finish(m_file.errorString());
+                return;
+            }
+            buffer.resize(old + std::size_t(n));
+            if (skip > 0) {
+                const std::size_t cut = std::min<std::size_t>(std::size_t(skip), buffer.size());
+                buffer.erase(0, cut);
+                skip -= qint64(cut);
+            }
+            eof = n == 0;
+        }
+        if (run->count > 0 && !hand(std::move(run)))
+            return;
+        finish(QString());
+    }
+
+    QFile &m_file;
+    const qint64 m_skip;
+    const bool m_utf8;
+    const qint64 m_fileNr;
+    const bool m_keep;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<ParsedRun>> m_ready;
+    std::vector<std::unique_ptr<ParsedRun>> m_free;
+    bool m_done = false;
+    bool m_quit = false;
+    QString m_error;
+    std::thread m_thread;
+};
+
+// The code of a file a person brings in, read in pieces; stop is asked between them. Nothing when
+// stopped.
+std::optional<text::ImportCodingChoice> probeCoding(QFile &file, const std::function<bool()> &stop,
+                                                    QString *error)
+{
+    text::ImportCodingProbe probe;
+    std::string chunk(std::size_t(1) << 20, '\0');
+    for (;;) {
+        if (stop && stop())
+            return std::nullopt;
+        const qint64 n = file.read(chunk.data(), qint64(chunk.size()));
+        if (n < 0) {
+            *error = file.errorString();
+            return text::ImportCodingChoice{};
+        }
+        if (n == 0)
+            break;
+        probe.feed(std::string_view(chunk.data(), std::size_t(n)));
+    }
+    if (!file.seek(0))
+        *error = file.errorString();
+    return probe.choice();
+}
+
+} // namespace
+
 ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 fileNr,
                                    const ImportOptions &options)
 {
     ImportResult result;
-    // The text first: a file that cannot be read changes nothing.
+    const auto stopped = [&result] {
+        result.stopped = true;
+        result.stored = 0;
+        return result;
+    };
+    // A file that cannot be read changes nothing.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         result.error = file.errorString();
         return result;
     }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
-        return result;
+    bool utf8 = false;
+    qint64 skip = 0;
+    if (options.detectUtf8) {
+        const auto choice = probeCoding(file, options.stop, &result.error);
+        if (!choice)
+            return stopped();
+        if (!result.error.isEmpty())
+            return result;
+        utf8 = choice->coding == text::ImportCoding::Utf8;
+        skip = qint64(choice->bomLength);
     }
-    file.close();
     result.opened = true;
-    const bool utf8 = options.detectUtf8 && looksUtf8(data, &data);
 
     Transaction tx(db);
     if (!tx.isOpen()) {
@@ -202,9 +520,11 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
         if (options.progress)
             options.progress(result.status, false);
     };
-    const auto stored = [&](const RecognitionRecord &r) {
+    // The progress line of a stored line; made only for someone who reads it, or for the last.
+    const auto stored = [&](const ParsedLine &line, bool last) {
         ++result.stored;
-        result.status = importedLine(r.pluNr, r.name1, result.stored);
+        if (options.progress || last)
+            result.status = importedLine(line.pluNr, line.name1, result.stored);
         if (options.progress)
             options.progress(result.status, true);
     };
@@ -228,18 +548,6 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
         known.insert(r.pluNr);
         return QString();
     };
-
-    struct Line
-    {
-        RecognitionRecord record;
-        bool valid = true;
-    };
-    QList<Line> lines;
-    for (const QByteArray &piece : splitPieces(data)) {
-        QString text;
-        const bool valid = pieceText(piece, utf8, text);
-        lines.append({ parseLine(text), valid });
-    }
     const QString badText = utf8 ? QStringLiteral("the line is not UTF-8 text")
                                  : QStringLiteral("the line is not GBK text");
 
@@ -249,7 +557,6 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
     // anyway), so a row is written once per run however often its number repeats, and the
     // import stays linear in the lines whatever they hold. A run that the database refuses is
     // undone and halved until each failing line stands alone, so only those are left out.
-    constexpr qsizetype RunLines = 2000;
     PGconn *const pg = PgHandle(db);
     bool stageReady = false;
     const QByteArray columns = copyColumns();
@@ -267,22 +574,37 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
         stageReady = mark.exec(QStringLiteral("create temp table recognition_stage on commit "
                                               "drop as select * from aipluinfo with no data"));
     }
+    const ParsedRun *lines = nullptr; // the run being stored
+    const auto lineAt = [&lines](std::size_t i) -> const ParsedLine & { return lines->lines[i]; };
+    const auto rowOf = [&lines](const ParsedLine &l) {
+        return std::string_view(lines->rows).substr(l.at, l.size);
+    };
     QString runError;
+    std::string inserts, updates; // reused from run to run
+    QHash<int, std::size_t> lastOf;
+    QList<int> order, added;
     // The valid lines of [first, last) under one savepoint; false, undone, when refused.
-    const auto storeRun = [&](qsizetype first, qsizetype last) {
-        std::string inserts, updates;
-        QList<int> added; // numbers the file holds once the run is stored
+    // The rows of lines [first, last) as they lie in the run's buffer (an invalid line has none).
+    const auto span = [&](std::size_t first, std::size_t last) {
+        const std::size_t from = lineAt(first).at;
+        return std::string_view(lines->rows)
+                .substr(from, lineAt(last - 1).at + lineAt(last - 1).size - from);
+    };
+    const auto storeRun = [&](std::size_t first, std::size_t last) {
+        std::string_view newRows; // what goes in by COPY
+        updates.clear();
+        added.clear(); // numbers the file holds once the run is stored
         if (options.clearFirst) {
-            for (qsizetype i = first; i < last; ++i)
-                if (lines[i].valid)
-                    appendCopyRow(inserts, fileNr, lines[i].record);
+            newRows = span(first, last);
         } else {
-            QHash<int, qsizetype> lastOf;
-            QList<int> order;
-            for (qsizetype i = first; i < last; ++i) {
-                if (!lines[i].valid)
+            lastOf.clear();
+            order.clear();
+            std::size_t valid = 0;
+            for (std::size_t i = first; i < last; ++i) {
+                if (!lineAt(i).valid)
                     continue;
-                const int plu = lines[i].record.pluNr;
+                ++valid;
+                const int plu = lineAt(i).pluNr;
                 const auto it = lastOf.find(plu);
                 if (it == lastOf.end()) {
                     lastOf.insert(plu, i);
@@ -291,23 +613,34 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
                     *it = i;
                 }
             }
+            inserts.clear();
             for (const int plu : std::as_const(order)) {
                 const bool exists = known.contains(plu);
-                appendCopyRow(exists ? updates : inserts, fileNr, lines[lastOf.value(plu)].record);
                 if (!exists)
                     added << plu;
+                if (exists)
+                    updates += rowOf(lineAt(lastOf.value(plu)));
+            }
+            // Distinct new numbers only (the usual text): the buffer as it stands.
+            if (updates.empty() && std::size_t(order.size()) == valid) {
+                newRows = span(first, last);
+            } else {
+                for (const int plu : std::as_const(order))
+                    if (!known.contains(plu))
+                        inserts += rowOf(lineAt(lastOf.value(plu)));
+                newRows = inserts;
             }
         }
-        if (inserts.empty() && updates.empty())
+        if (newRows.empty() && updates.empty())
             return true;
         if (!mark.exec(QStringLiteral("savepoint recognition_run"))) {
             runError = mark.lastError().text();
             return false;
         }
         runError.clear();
-        bool ran = inserts.empty()
-                || pgcopy::copyIn(pg, "copy aipluinfo (" + columns + ") from stdin", inserts.data(),
-                                  inserts.size(), &runError);
+        bool ran = newRows.empty()
+                || pgcopy::copyIn(pg, "copy aipluinfo (" + columns + ") from stdin", newRows.data(),
+                                  newRows.size(), &runError);
         if (ran && !updates.empty()) {
             if (!stageReady) {
                 runError = QStringLiteral("no staging table");
@@ -333,68 +666,84 @@ ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 
             known.insert(plu);
         return true;
     };
-    const auto report = [&](qsizetype first, qsizetype last) {
-        for (qsizetype i = first; i < last; ++i) {
-            const RecognitionRecord &r = lines[i].record;
-            if (lines[i].valid)
-                stored(r);
+    const auto report = [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const ParsedLine &l = lineAt(i);
+            if (l.valid)
+                stored(l, i + 1 == lines->count);
             else
-                fail(r.pluNr, r.name1, badText);
+                fail(l.pluNr, l.name1, badText);
         }
     };
-    std::function<void(qsizetype, qsizetype)> storeLines = [&](qsizetype first, qsizetype last) {
+    std::function<void(std::size_t, std::size_t)> storeLines = [&](std::size_t first,
+                                                                   std::size_t last) {
         if (storeRun(first, last)) {
             report(first, last);
             return;
         }
         if (last - first == 1) {
-            fail(lines[first].record.pluNr, lines[first].record.name1, runError);
+            fail(lineAt(first).pluNr, lineAt(first).name1, runError);
             return;
         }
-        const qsizetype middle = first + (last - first) / 2;
+        const std::size_t middle = first + (last - first) / 2;
         storeLines(first, middle);
         storeLines(middle, last);
     };
     // Without the bulk path (no libpq handle): line by line, each under its own savepoint.
-    const auto storeEach = [&](qsizetype first, qsizetype last) {
-        for (qsizetype i = first; i < last; ++i) {
-            const RecognitionRecord &r = lines[i].record;
-            if (!lines[i].valid) {
-                fail(r.pluNr, r.name1, badText);
+    const auto storeEach = [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            const ParsedLine &l = lineAt(i);
+            if (!l.valid) {
+                fail(l.pluNr, l.name1, badText);
                 continue;
             }
             if (!mark.exec(QStringLiteral("savepoint recognition_line"))) {
-                fail(r.pluNr, r.name1, mark.lastError().text());
+                fail(l.pluNr, l.name1, mark.lastError().text());
                 continue;
             }
-            const QString error = store(r);
+            const QString error = store(l.record);
             if (!error.isEmpty()) {
                 mark.exec(QStringLiteral("rollback to savepoint recognition_line"));
-                fail(r.pluNr, r.name1, error);
+                fail(l.pluNr, l.name1, error);
                 continue;
             }
             mark.exec(QStringLiteral("release savepoint recognition_line"));
-            stored(r);
+            stored(l, i + 1 == last);
         }
     };
-    for (qsizetype first = 0; first < lines.size(); first += RunLines) {
-        // A stop undoes the whole import: the file keeps its old records.
-        if (options.stop && options.stop()) {
-            result.stopped = true;
+    {
+        // The text is read and parsed on a thread of its own while the runs are stored here;
+        // a stop is asked between runs and while a run is awaited.
+        RunReader reader(file, skip, utf8, fileNr, !pg);
+        for (;;) {
+            std::unique_ptr<ParsedRun> run;
+            RunReader::Next next = RunReader::Next::Waiting;
+            while ((next = reader.next(&run, StopEvery)) == RunReader::Next::Waiting)
+                if (options.stop && options.stop())
+                    return stopped();
+            if (next == RunReader::Next::End)
+                break;
+            // A stop undoes the whole import: the file keeps its old records.
+            if (options.stop && options.stop())
+                return stopped();
+            lines = run.get();
+            if (pg)
+                storeLines(0, run->count);
+            else
+                storeEach(0, run->count);
+            lines = nullptr;
+            reader.recycle(std::move(run));
+        }
+        if (!reader.error().isEmpty()) {
+            // A text that could not be read to its end changes nothing.
+            result.error = reader.error();
             result.stored = 0;
+            result.failed = 0;
             return result;
         }
-        const qsizetype last = std::min(lines.size(), first + RunLines);
-        if (pg)
-            storeLines(first, last);
-        else
-            storeEach(first, last);
     }
-    if (options.stop && options.stop()) {
-        result.stopped = true;
-        result.stored = 0;
-        return result;
-    }
+    if (options.stop && options.stop())
+        return stopped();
     if (result.stored == 0) {
         // Nothing stored: the old records stay, and an empty text is no failure.
         result.ok = result.failed == 0;

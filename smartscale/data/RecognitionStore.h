@@ -31,8 +31,9 @@ struct ImportOptions
     // Called after every line handled with the progress line's text; stored tells whether the
     // line was stored (the screen then lets the window process its messages).
     std::function<void(const QString &status, bool stored)> progress;
-    // Asked between runs of lines: true stops the import and undoes it whole, so the file
-    // keeps its old records.
+    // Asked between runs of lines, every 20 ms while a run is being read, and between the pieces
+    // of a person's file while its code is probed: true stops the import and undoes it whole, so
+    // the file keeps its old records. (A screen lets its window process messages here.)
     std::function<bool()> stop;
 };
 
@@ -50,7 +51,8 @@ struct [[nodiscard]] ImportResult
 // Reads the recognition text at path into file fileNr: a line whose PLU number the file holds
 // (also from an earlier line) updates those rows, any other is inserted. Committed when at least
 // one line was stored, else rolled back. The time grows with the number of lines alone, also
-// when one PLU number repeats throughout the text.
+// when one PLU number repeats throughout the text. The text is read as a stream and parsed on a
+// thread of its own, a run of lines at a time, so the memory does not grow with the file.
 ImportResult ImportRecognitionText(QSqlDatabase db, const QString &path, qint64 fileNr,
                                    const ImportOptions &options = {});
 

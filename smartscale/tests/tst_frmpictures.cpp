@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QToolButton>
 
@@ -501,6 +502,94 @@ private slots:
         QCOMPARE(namesIn(m_ftp.folder(S1, "runtime")), QStringList{ "m.npy" });
     }
 
+    // The photo screen: a pic.lst that cannot be written sends nothing and says so; a photo gone
+    // once scale 1 is served fails scale 3 with its name. An auto-match whose new marks the
+    // database refuses says so, and the old marks and photo names stand.
+    void photoSendAndMatchFailures()
+    {
+        const auto cleanUp = qScopeGuard([this] {
+            testdb::exec(m_fx.db, "drop trigger if exists refuse_mark on plupicinfo");
+            QDir(m_fx.dir.filePath("PicLib")).removeRecursively();
+            testdb::exec(m_fx.db, QString("delete from plupicinfo where filenr = %1").arg(Folder));
+            testdb::exec(m_fx.db, QString("delete from plupiclist where filenr = %1").arg(Folder));
+        });
+        const QString dir = local("photos3");
+        writeFile(dir + "/1.jpg", jpeg());
+        writeFile(dir + "/2.png", png());
+        QVERIFY(QDir().mkpath(dir + "/pic.lst"));
+        testdb::exec(m_fx.db, QString("delete from plupicinfo where filenr = %1").arg(Folder));
+        testdb::exec(m_fx.db, QString("delete from plupiclist where filenr = %1").arg(Folder));
+        testdb::exec(m_fx.db,
+                     QString("insert into plupiclist (filenr, filedesc, rootdir)"
+                             " values (%1, 'p', '%2/')")
+                             .arg(Folder)
+                             .arg(dir));
+        testdb::exec(m_fx.db,
+                     QString("insert into plupicinfo (filenr, plunr, name1, picflag, filename,"
+                             " class1) values (%1, 1, 'apple', 0, '', ''),"
+                             " (%1, 2, 'pear', 1, '2.png', 'old')")
+                             .arg(Folder));
+        TFrmPluPicManage w(*DM);
+        w.FileNr = QString::number(Folder);
+        w.RootDir = dir;
+        w.show();
+        MsgRecorder rec;
+        {
+            Scales scales("1");
+            w.btnDownAll->trigger();
+        }
+        QCOMPARE(summary(rec), QStringLiteral("提示|图片列表文件生成失败，请在检查后重试！|48"));
+        QCOMPARE(namesIn(m_ftp.folder(S1, "PLUPics")), QStringList());
+        QVERIFY(w.pnlState->isHidden());
+
+        QVERIFY(QDir(dir + "/pic.lst").removeRecursively());
+        const QString served = QStringLiteral("图片下发至：%1 成功!").arg(S1);
+        const QMetaObject::Connection remove =
+                connect(w.pnlState->memLog, &QPlainTextEdit::textChanged, this, [&] {
+                    if (w.pnlState->memLog->toPlainText().contains(served))
+                        QFile::remove(dir + "/2.png");
+                });
+        {
+            Scales scales("1,3");
+            w.btnDownAll->trigger();
+        }
+        disconnect(remove);
+        QCOMPARE(summary(rec),
+                 QStringLiteral("提示|图片下发至：%1 成功!\n图片下发至：%2 失败[Err:-1]\n"
+                                "缺少图片文件：2.png|64")
+                         .arg(S1, S3));
+        QCOMPARE(namesIn(m_ftp.folder(S1, "PLUPics")),
+                 (QStringList{ "1.jpg", "2.png", "pic.lst" }));
+        QCOMPARE(namesIn(m_ftp.folder(S3, "PLUPics")), QStringList());
+
+        // The reset passes, the new photo name is refused.
+        writeFile(dir + "/2.png", png());
+        QDir().mkpath(m_fx.dir.filePath("PicLib"));
+        writeFile(m_fx.dir.filePath("PicLib/metadata-classify.csv"), "head\n1,A,,apple,,a.jpg\n");
+        writeFile(m_fx.dir.filePath("PicLib/a.jpg"), jpeg());
+        testdb::exec(m_fx.db,
+                     "create or replace function refuse_mark() returns trigger as $$"
+                     " begin if new.filename <> '' and new.filename <> old.filename then"
+                     " raise exception 'refused'; end if; return new; end $$ language plpgsql");
+        testdb::exec(m_fx.db,
+                     "create trigger refuse_mark before update on plupicinfo"
+                     " for each row execute function refuse_mark()");
+        rec.answer = msg::IDNO; // the old photos stay
+        w.btnAutoMatchPic->click();
+        rec.answer = msg::IDYES;
+        QVERIFY2(summary(rec).startsWith(
+                         QStringLiteral("提示|智能配图失败，原有图片和配图结果未改变！\n")),
+                 qPrintable(summary(rec)));
+        QCOMPARE(scalar(m_fx.db,
+                        QString("select string_agg(plunr || ':' || picflag || ':' || filename"
+                                " || ':' || class1, ',' order by plunr) from plupicinfo"
+                                " where filenr = %1")
+                                .arg(Folder))
+                         .toString(),
+                 QStringLiteral("1:0::,2:1:2.png:old"));
+        QVERIFY(w.pnlState->isHidden());
+    }
+
     // During an FTP send only "终止" takes input: a click on another command of the dialog, or
     // on a command of another window, does not run, then or later; the stop still works.
     void commandsHeldOffDuringASend()
@@ -890,7 +979,7 @@ private slots:
         QVERIFY2(rec.texts.last().startsWith(
                          QStringLiteral("提示|智能配图失败，原有图片和配图结果未改变！\n")),
                  qPrintable(rec.texts.last()));
-        QVERIFY(rec.texts.last().contains(QStringLiteral("无法写入")));
+        QVERIFY(rec.texts.last().contains(QStringLiteral("磁盘空间不足")));
         QCOMPARE(scalar(m_fx.db,
                         QString("select string_agg(plunr || ':' || picflag || ':' || filename,"
                                 " ',' order by plunr) from plupicinfo where filenr = %1")

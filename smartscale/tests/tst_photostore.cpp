@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 constexpr qint64 Folder = 20240301100000;
@@ -324,7 +327,10 @@ private slots:
         const QByteArray index = "h\n1,A,,apple,,a.jpg\n2,P,,pear,,a.jpg\n";
         QString error;
         QVERIFY(!smartscale::data::AutoMatch(run, smartscale::data::IndexPieces(index), &error));
-        QVERIFY2(error.contains(QStringLiteral("无法写入")), qPrintable(error));
+        // Said in the user's words: which photo, and why, without the system's English.
+        QVERIFY2(error.contains(QStringLiteral("未能写入")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("磁盘空间不足")), qPrintable(error));
+        QVERIFY2(!error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(error));
         QCOMPARE(folderRows(), old);
         QCOMPARE(QDir(photos).entryList(QDir::Files | QDir::Hidden), QStringList{ "3.jpg" });
         QCOMPARE(readFile(photos + "3.jpg"), QByteArray("OLD"));
@@ -341,14 +347,21 @@ private slots:
         QCOMPARE(readFile(photos + "3.jpg").size(), 16 * 1024);
     }
 
-    // The marks are written back at the end: a refusal there reaches the caller.
+    // The marks are written back at the end, after the reset and in one transaction with it: a
+    // refusal of the new marks reaches the caller, and the old marks and photo names stand.
     void autoMatchRefused()
     {
-        addPlus(PluFile, { "apple" });
-        QCOMPARE(smartscale::data::ImportFolderPlus(m_db, Folder, PluFile, nullptr), 1);
+        addPlus(PluFile, { "apple", "pear" });
+        QCOMPARE(smartscale::data::ImportFolderPlus(m_db, Folder, PluFile, nullptr), 2);
+        testdb::exec(m_db,
+                     "update plupicinfo set picflag = 1, filename = '2.png', class1 = 'old'"
+                     " where plunr = 2");
+        const QStringList old{ "1|0||", "2|1|2.png|old" };
+        // The reset goes through; only rows that get a photo are refused.
         testdb::exec(m_db,
                      "create or replace function refuse_plu() returns trigger as $$"
-                     " begin raise exception 'refused'; end $$ language plpgsql");
+                     " begin if new.filename <> '' and new.filename <> old.filename then"
+                     " raise exception 'refused'; end if; return new; end $$ language plpgsql");
         testdb::exec(m_db,
                      "create trigger refuse_plu before update on plupicinfo"
                      " for each row execute function refuse_plu()");
@@ -364,7 +377,39 @@ private slots:
         QVERIFY(!smartscale::data::AutoMatch(
                 run, smartscale::data::IndexPieces("h\n1,A,,apple,,a.jpg"), &error));
         QVERIFY2(error.contains("refused"), qPrintable(error));
-        QCOMPARE(folderRows(), QStringList{ "1|0||" });
+        QCOMPARE(folderRows(), old);
+    }
+
+    // Work files of a run that a kill ended (".<PLU>[.ext].part") go when the next run starts,
+    // also a run that stops at once; the user's own files stay, hidden ones and ".part" ones too.
+    void leftWorkFilesGo()
+    {
+        addPlus(PluFile, { "apple" });
+        QCOMPARE(smartscale::data::ImportFolderPlus(m_db, Folder, PluFile, nullptr), 1);
+        QTemporaryDir root;
+        const QString photos = root.filePath("photos") + '/';
+        QVERIFY(QDir().mkpath(photos));
+        QVERIFY(QDir().mkpath(root.filePath("PicLib")));
+        const QStringList work{ ".1.jpg.part", ".12.PNG.part", ".7.part", ".-3.jpeg.part" };
+        const QStringList kept{ ".hidden", ".notes.part", "1.jpg", "5.jpg.part", ".x1.jpg.part" };
+        for (const QString &name : work + kept)
+            writeFile(photos + name, "x");
+        for (int i = 0; i < 2000; ++i)
+            writeFile(photos + QStringLiteral(".%1.jpg.part").arg(100 + i), "x");
+        smartscale::data::MatchRun run;
+        run.db = m_db;
+        run.folderNr = Folder;
+        run.photoDir = photos;
+        run.picLib = root.filePath("PicLib");
+        run.stop = [] { return true; };
+        QString error;
+        QVERIFY2(smartscale::data::AutoMatch(run, smartscale::data::IndexPieces("h\n"), &error),
+                 qPrintable(error));
+        QStringList left = QDir(photos).entryList(QDir::Files | QDir::Hidden);
+        left.sort();
+        QStringList expected = kept;
+        expected.sort();
+        QCOMPARE(left, expected);
     }
 };
 

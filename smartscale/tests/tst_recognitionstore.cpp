@@ -223,6 +223,116 @@ private slots:
         QCOMPARE(rows(), QStringList{ "1:kept" });
     }
 
+    // A stop in the middle of a text of many runs, or while a person's file is probed for its
+    // code, undoes the whole import: the old records stay, also when clearing was asked for. No
+    // line is handled once the stop was answered, and the stop is asked at least once a run.
+    void stopMidImportKeepsTheOldRecords_data()
+    {
+        QTest::addColumn<bool>("cleared");
+        QTest::addColumn<bool>("probed");
+        QTest::addColumn<int>("stopAfter"); // lines handled before the stop; 0: at the first ask
+        QTest::newRow("mid-way, updating") << false << false << 5000;
+        QTest::newRow("mid-way, cleared") << true << false << 5000;
+        QTest::newRow("mid-way, a person's file") << true << true << 3000;
+        QTest::newRow("while the code is probed") << true << true << 0;
+    }
+    void stopMidImportKeepsTheOldRecords()
+    {
+        QFETCH(bool, cleared);
+        QFETCH(bool, probed);
+        QFETCH(int, stopAfter);
+        QVERIFY(import(line(1, "kept") + line(2, "also kept")).ok);
+        constexpr int Lines = 12000;
+        QString text;
+        for (int i = 0; i < Lines; ++i)
+            text += line(i % 3 == 0 ? 1 : 10 + i, QStringLiteral("新%1").arg(i));
+        int handled = 0, handledAfterStop = 0, asked = 0;
+        bool stopSaid = false;
+        ImportOptions o;
+        o.clearFirst = cleared;
+        o.detectUtf8 = probed;
+        o.progress = [&](const QString &, bool) {
+            ++handled;
+            if (stopSaid)
+                ++handledAfterStop;
+        };
+        o.stop = [&] {
+            ++asked;
+            stopSaid = stopSaid || handled >= stopAfter;
+            return stopSaid;
+        };
+        const ImportResult r = ImportRecognitionText(m_db, path(gbk(text)), File, o);
+        QVERIFY(r.stopped);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.stored, 0);
+        QCOMPARE(handledAfterStop, 0);
+        QVERIFY2(handled >= stopAfter && handled < Lines, qPrintable(QString::number(handled)));
+        QVERIFY(asked >= handled / 2000);
+        QCOMPARE(rows(), (QStringList{ "1:kept", "2:also kept" }));
+    }
+
+    // The text is read as a stream, a run of lines at a time: a text of many reads, with lines
+    // longer than a piece (cut, also inside a character), NUL bytes, short pieces and bare line
+    // feeds, stores exactly what the pieces of the whole text give, in order, and fails the
+    // pieces whose bytes are not valid in the text's code.
+    void streamedTextStoresWhatItsPiecesGive_data()
+    {
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("GBK") << false;
+        QTest::newRow("UTF-8 with a byte-order mark") << true;
+    }
+    void streamedTextStoresWhatItsPiecesGive()
+    {
+        QFETCH(bool, utf8);
+        QByteArray data = utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        for (int i = 0; i < 3000; ++i) {
+            RecognitionRecord r;
+            r.pluNr = i + 1;
+            r.name1 = QString(i % 701, QChar(0x679C)) + QString::number(i); // 果
+            r.unitPrice = 1.25;
+            r.kvGroup = QStringLiteral("组[%1]").arg(i);
+            r.entries[0] = { 1, i, QStringLiteral("名,%1_AI").arg(i), 10 };
+            QString l =
+                    formatLine(r) + (i % 17 == 0 ? QStringLiteral("\n") : QStringLiteral("\r\n"));
+            QByteArray bytes = utf8 ? l.toUtf8() : gbk(l);
+            if (i % 97 == 0)
+                bytes.insert(bytes.size() / 2, '\0');
+            if (i % 101 == 0)
+                bytes += "x\n\n";
+            data += bytes;
+        }
+        QVERIFY(data.size() > 1024 * 1024);
+        QList<RecognitionRecord> expected;
+        int invalid = 0;
+        for (const QByteArray &piece : splitPieces(utf8 ? data.mid(3) : data)) {
+            QString text;
+            if (pieceText(piece, utf8, text))
+                expected << parseLine(text);
+            else
+                ++invalid;
+        }
+        QVERIFY(invalid > 0);
+        QVERIFY(import(line(1, "old")).ok);
+        ImportOptions o;
+        o.clearFirst = true;
+        o.detectUtf8 = true;
+        const ImportResult r = ImportRecognitionText(m_db, path(data), File, o);
+        QCOMPARE(r.failed, invalid);
+        QCOMPARE(r.stored, int(expected.size()));
+        QSqlQuery q(m_db);
+        q.prepare("select * from aipluinfo where filenr = ? order by id");
+        q.addBindValue(File);
+        QVERIFY(q.exec());
+        QList<RecognitionRecord> stored;
+        while (q.next()) {
+            const QSqlRecord rec = q.record();
+            stored << recordFromValues([&rec](const QString &c) { return rec.value(c); });
+        }
+        QCOMPARE(stored.size(), expected.size());
+        for (qsizetype i = 0; i < stored.size(); ++i)
+            QVERIFY2(stored[i] == expected[i], qPrintable(QString::number(i)));
+    }
+
     void failingLineIsUndoneAlone_data()
     {
         QTest::addColumn<bool>("known");
