@@ -1,7 +1,11 @@
 #include "core/dm/Unit_dm.h"
+#include "core/dm/WorkFiles.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -126,6 +130,66 @@ private slots:
         QVERIFY(!dm.SheetError().isEmpty());
     }
 
+    // Work files in tmp/: a send's data file is made at once under a name no other caller
+    // gets; an import's converted text is named kv_ and the local time to the millisecond, a
+    // name no file holds. Every one of them is gone once its command ends, on every way out.
+    void workFiles()
+    {
+        TDM dm(m_dir.path() + '/');
+        const QString tmp = QDir(m_dir.filePath("tmp")).absolutePath();
+        QStringList names;
+        {
+            WorkFiles remove{};
+            for (int i = 0; i < 3; ++i) {
+                const QString bin = dm.NewWorkFile(".bin");
+                QCOMPARE(QFileInfo(bin).absolutePath(), tmp);
+                QVERIFY2(QRegularExpression("^\\d+\\.bin$")
+                                 .match(QFileInfo(bin).fileName())
+                                 .hasMatch(),
+                         qPrintable(bin));
+                QVERIFY(QFile::exists(bin));
+                QVERIFY(!names.contains(bin));
+                names << bin;
+                remove.add(bin);
+            }
+            const QString txt = dm.NewWorkFile(".txt", TDM::WorkName::ImportStamp);
+            QVERIFY2(QRegularExpression("^kv_\\d{17}\\.txt$")
+                             .match(QFileInfo(txt).fileName())
+                             .hasMatch(),
+                     qPrintable(txt));
+            QVERIFY(!QFile::exists(txt));
+            QVERIFY(writeAll(txt));
+            const QString next = dm.NewWorkFile(".txt", TDM::WorkName::ImportStamp);
+            QVERIFY(next != txt && !QFile::exists(next));
+            const QString et = txt.chopped(4) + ".Et";
+            QVERIFY(writeAll(et));
+            remove.add(txt);
+            remove.add(et);
+            remove.add(QString()); // a file never named is no matter
+            names << txt << et;
+            for (const QString &f : std::as_const(names))
+                QVERIFY(QFile::exists(f));
+        }
+        for (const QString &f : std::as_const(names))
+            QVERIFY2(!QFile::exists(f), qPrintable(f));
+
+        // An early way out of a command removes its files all the same.
+        QString early;
+        const auto command = [&](bool fail) {
+            const QString file = dm.NewWorkFile(".bin");
+            const WorkFiles remove{ file };
+            early = file;
+            if (fail)
+                return false;
+            return writeAll(file);
+        };
+        for (bool fail : { true, false }) {
+            command(fail);
+            QVERIFY(!early.isEmpty() && !QFile::exists(early));
+        }
+        QVERIFY(QDir(tmp).isEmpty());
+    }
+
     void tokens()
     {
         QCOMPARE(TDM::GetToken("1||2||3", "||", 2), QString("2"));
@@ -134,6 +198,12 @@ private slots:
     }
 
 private:
+    static bool writeAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("x", 1) == 1;
+    }
+
     QTemporaryDir m_dir;
 };
 

@@ -222,14 +222,14 @@ private slots:
         QVERIFY(m_list->reloadToRow(-5));
         QCOMPARE(m_list->currentKey().toInt(), 1);
 
-        // The count label follows every read, a failed one included.
+        // The count label follows every read; a failed one is no count of nothing.
         QLabel count;
         m_list->setCountLabel(&count);
         QVERIFY(m_list->reload());
         QCOMPARE(count.text(), QString("3000"));
         testdb::exec(m_db, "drop table many");
         QVERIFY(!m_list->reload());
-        QCOMPARE(count.text(), QString("0"));
+        QCOMPARE(count.text(), QString("读取失败"));
         QVERIFY(m_list->model()->lastError().isValid());
     }
 
@@ -255,15 +255,57 @@ private slots:
         QCOMPARE(m_list->selectedKeys(), QVariantList({ 2, 4 }));
     }
 
+    // A read that fails empties the list and marks the grid as failed, over the whole
+    // viewport, so that it does not pass for a table without rows, in one read or in pages; the
+    // next read that works takes the mark away, and a list closed on purpose is no failure.
+    void failingQueryEmptiesList_data()
+    {
+        QTest::addColumn<int>("pageRows");
+        QTest::newRow("one read") << 0;
+        QTest::newRow("paged") << 2;
+    }
+
     void failingQueryEmptiesList()
     {
+        QFETCH(int, pageRows);
+        m_list->setPageRows(pageRows);
+        m_view->resize(400, 300);
+        m_view->show();
+        QLabel count;
+        m_list->setCountLabel(&count);
+        const auto failMark = [this] {
+            return m_view->viewport()->findChild<QLabel *>("lblReadFailed");
+        };
         QVERIFY(m_list->reload());
+        QVERIFY(!m_list->readFailed());
+        QVERIFY(!failMark() || !failMark()->isVisible());
+
         m_list->setQuery("select id, name from no_such_table", {}, "id");
         QVERIFY(!m_list->reload());
         QVERIFY(m_list->lastError().isValid());
         QVERIFY(!m_list->isOpen());
+        QVERIFY(m_list->readFailed());
         QCOMPARE(m_list->rowCount(), 0);
         QVERIFY(!m_list->currentKey().isValid());
+        QCOMPARE(count.text(), QString("读取失败"));
+        QVERIFY(failMark() && failMark()->isVisible());
+        QCOMPARE(failMark()->text(), QString("数据读取失败"));
+        QCOMPARE(failMark()->geometry(), m_view->viewport()->rect());
+        m_view->resize(500, 350);
+        QTRY_VERIFY(m_view->viewport()->width() > 400);
+        QCOMPARE(failMark()->geometry(), m_view->viewport()->rect());
+
+        m_list->setQuery("select id, name, price, secret from goods", {}, "id");
+        QVERIFY(m_list->reload());
+        QVERIFY(!m_list->readFailed());
+        QVERIFY(!failMark()->isVisible());
+        QCOMPARE(count.text(), QString("4"));
+
+        m_list->setQuery("select id, name from no_such_table", {}, "id");
+        QVERIFY(!m_list->reload());
+        m_list->close();
+        QVERIFY(!m_list->readFailed());
+        QVERIFY(!failMark()->isVisible());
     }
 
     // A list printed or read to its end before its read ever ran (a screen whose search was

@@ -46,9 +46,10 @@ void FileListFrame::setUpList(const QString &select, std::vector<grid::Column> c
 void FileListFrame::RefreshList()
 {
     List->resetOrder();
-    if (!List->reload())
-        List->close();
-    lblCount->setText(QString::number(List->isOpen() ? List->rowCount() : 0));
+    // A read that fails leaves the list closed and marked as failed, not as a list of no files.
+    List->reload();
+    lblCount->setText(List->readFailed() ? QStringLiteral("读取失败")
+                                         : QString::number(List->isOpen() ? List->rowCount() : 0));
 }
 
 bool FileListFrame::hasCurrentFile() const

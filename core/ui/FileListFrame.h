@@ -45,7 +45,8 @@ class FileListFrame : public QWidget
 
 public:
     // Reads the list again in file-number order, keeping the current file when it is still
-    // there; a failing read leaves the grid empty and says nothing.
+    // there; a failing read leaves the grid empty and marked as failed ("读取失败" as the
+    // count), without a message.
     void RefreshList();
 
     // The current file (a list that is closed or empty has none).

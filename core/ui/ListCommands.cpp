@@ -3,6 +3,7 @@
 #include "core/base/InputDrop.h"
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/dm/WorkFiles.h"
 #include "core/ui/Choosers.h"
 #include "core/ui/DbError.h"
 #include "core/ui/GridPrint.h"
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QTableView>
 #include <QWidget>
 
@@ -116,18 +118,23 @@ bool deleteRows(TDM &dm, grid::ListScreen &list, form::SqlName table, bool multi
         ShowDbError(db.lastError());
         return false;
     }
+    // One statement for all the keys: a selection of a whole large list is one round trip.
+    QStringList ids;
+    ids.reserve(keys.size());
+    for (const QVariant &key : std::as_const(keys))
+        ids << QString::number(key.toLongLong());
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("delete from %1 where id = ?").arg(QLatin1String(table.text)));
-    for (const QVariant &key : std::as_const(keys)) {
-        q.addBindValue(key);
-        if (!q.exec()) {
-            const QSqlError error = q.lastError();
-            db.rollback();
-            ShowDbError(error);
-            return false;
-        }
+    q.prepare(QStringLiteral("delete from %1 where id = any(cast(? as bigint[]))")
+                      .arg(QLatin1String(table.text)));
+    q.addBindValue(QString(u'{' + ids.join(u',') + u'}'));
+    if (!q.exec()) {
+        const QSqlError error = q.lastError();
+        db.rollback();
+        ShowDbError(error);
+        return false;
     }
     if (!db.commit()) {
+        // Refused at the end (a deferred check, a lost connection): nothing was deleted.
         const QSqlError error = db.lastError();
         db.rollback();
         list.reload();
@@ -176,10 +183,10 @@ void sendRows(TDM &dm, QWidget *screen, bool carriesData, bool listHasRows, int 
         return;
     ScreenHold hold(dm, screen);
     const QString file = dm.NewWorkFile(QStringLiteral(".bin"));
+    const WorkFiles remove{ file };
     const int rc = dm.RunWriter([&](QString *error) { return write(file, error); });
     if (rc == 0)
         sendstep::toScale(dm, scales, tableCode, file, 1);
-    QFile::remove(file);
 }
 
 bool checkSendSelection(bool anySelected)
@@ -196,6 +203,7 @@ void sendWithWaitPanel(TDM &dm, QWidget *screen, QWidget *waitPanel, int tableCo
     if (scales.isEmpty())
         return;
     const QString file = dm.NewWorkFile(QStringLiteral(".bin"));
+    const WorkFiles remove{ file };
     waitPanel->show();
     waitPanel->raise();
     dm.ProcessMessages();
@@ -208,14 +216,18 @@ void sendWithWaitPanel(TDM &dm, QWidget *screen, QWidget *waitPanel, int tableCo
     // A data file that could not be written completely is not sent.
     if (rc == 0)
         sendstep::toScale(dm, scales, tableCode, file, 1);
-    QFile::remove(file);
+}
+
+int sendReadFailed(const QSqlError &error)
+{
+    ShowDbError(error);
+    return -1;
 }
 
 int waitPanelReadFailed(QWidget *waitPanel, const QSqlError &error)
 {
     waitPanel->hide();
-    ShowDbError(error);
-    return -1;
+    return sendReadFailed(error);
 }
 
 QString receiveToWorkFile(TDM &dm, int scaleNo, int tableCode, const QString &fileName)
@@ -251,6 +263,7 @@ void receive(TDM &dm, QWidget *screen, grid::ListScreen &list, const ReceiveJob 
 
     ScreenHold hold(dm, screen);
     const QString file = receiveToWorkFile(dm, scaleNo, job.tableCode, job.fileName);
+    const WorkFiles remove{ file };
     if (file.isEmpty()) {
         list.reload();
         msg::show(job.failText, msg::Caption, InfoBox);
@@ -259,8 +272,6 @@ void receive(TDM &dm, QWidget *screen, grid::ListScreen &list, const ReceiveJob 
     if (job.secret)
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     const bool ok = job.parse(file, clearFirst);
-    if (job.secret)
-        QFile::remove(file);
     list.reload();
     msg::show(ok ? job.okText : job.decodeFailText, msg::Caption, InfoBox);
 }

@@ -73,8 +73,9 @@ private:
 
 // Deletes the selected rows of the list (by their keys), or the current row when none is
 // selected (multiSelect false: always the current row), after the matching question. All go in
-// one transaction. The list is read again and comes back to the row that was current, or to
-// the row at its place when that one was deleted. Nothing happens on an empty list. True when
+// one transaction: a database that refuses any step, the commit included, keeps every row and
+// is shown (ShowDbError). The list is read again and comes back to the row that was current, or
+// to the row at its place when that one was deleted. Nothing happens on an empty list. True when
 // rows were deleted. currentQuestion: the question about the current row, if the screen asks
 // in words of its own.
 bool deleteRows(TDM &dm, grid::ListScreen &list, form::SqlName table, bool multiSelect,
@@ -100,6 +101,11 @@ using WriteStep = std::function<int(const QString &file, QString *error)>;
 // work file removed in every case. No message of its own.
 void sendRows(TDM &dm, QWidget *screen, bool carriesData, bool listHasRows, int tableCode,
               const WriteStep &write);
+
+// For a send step that cannot read its records: shows the database error (ShowDbError) and
+// returns -1, so that the send ends said rather than silently.
+//   if (!q.exec()) return listcmd::sendReadFailed(q.lastError());
+int sendReadFailed(const QSqlError &error);
 
 // False, after "请先选中需要下发的记录！", when a send of the selected records finds none
 // selected.
@@ -148,15 +154,16 @@ struct ReceiveJob
     // Stores the received text; clearFirst empties the table inside the same transaction.
     // True when every line was stored.
     std::function<bool(const QString &path, bool clearFirst)> parse;
-    // The received text holds secrets: kept private while it exists and removed once parsed.
+    // The received text holds secrets: kept private while it exists (it is removed once
+    // parsed, as every received text is).
     bool secret = false;
 };
 
 // Nothing when the list is closed; the one-scale chooser (cancelled or confirmed empty:
 // nothing more, nothing asked); "是否清空系统中现有数据？" when the table has rows; the transfer
 // into tmp/<fileName>; on failure the file is removed and failText shown, every row kept; on
-// success the parser runs with the answer and okText or decodeFailText is shown. The list is
-// read again in both cases.
+// success the parser runs with the answer, the file is removed and okText or decodeFailText is
+// shown. The list is read again in both cases.
 void receive(TDM &dm, QWidget *screen, grid::ListScreen &list, const ReceiveJob &job);
 
 } // namespace listcmd

@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QDateTime>
 #include <QDebug>
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -765,6 +766,32 @@ void ListScreen::close()
     m_model->clear();
     m_model->setColumns(m_model->columns());
     m_open = false;
+    setFailed(false);
+}
+
+// A failed read is not an empty table: the grid says so over its empty rows, until a read works.
+void ListScreen::setFailed(bool failed)
+{
+    m_failed = failed;
+    if (failed && !m_failLabel) {
+        QWidget *viewport = m_view->viewport();
+        m_failLabel = form::label(viewport, "lblReadFailed", QStringLiteral("数据读取失败"));
+        m_failLabel->setAlignment(Qt::AlignCenter);
+        m_failLabel->setStyleSheet(QStringLiteral("color: red"));
+        m_failLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        viewport->installEventFilter(this);
+    }
+    if (m_failLabel) {
+        m_failLabel->setGeometry(m_view->viewport()->rect());
+        m_failLabel->setVisible(failed);
+    }
+}
+
+bool ListScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_failLabel && watched == m_view->viewport() && event->type() == QEvent::Resize)
+        m_failLabel->setGeometry(m_view->viewport()->rect());
+    return QObject::eventFilter(watched, event);
 }
 
 QString ListScreen::orderBy() const
@@ -856,8 +883,10 @@ bool ListScreen::run(Select how, const QVariant &key)
     if (ok) {
         m_error = QSqlError();
         m_open = true;
+        setFailed(false);
     } else {
         close();
+        setFailed(true);
         m_model->setLastError(m_error);
         if (!NoteIfOutage(m_error))
             qWarning().noquote() << "list read failed:" << m_error.text();
@@ -866,7 +895,7 @@ bool ListScreen::run(Select how, const QVariant &key)
                       msg::WarningBox);
     }
     if (m_countLabel)
-        m_countLabel->setText(QString::number(rowCount()));
+        m_countLabel->setText(ok ? QString::number(rowCount()) : QStringLiteral("读取失败"));
     if (!ok)
         return false;
     if (how == Select::Last)

@@ -215,7 +215,9 @@ public:
     void setDatabaseMessage(bool on) { m_databaseMessage = on; }
 
     // Re-runs the query and selects the row whose key was current (the first row when it is
-    // gone). False with lastError() when the query failed (the grid is then empty).
+    // gone). False with lastError() when the query failed: the grid is then empty and marked
+    // as a failed read ("数据读取失败" over the grid, "读取失败" as the count), so that it
+    // does not pass for a table without rows; the next read that works takes the mark away.
     bool reload();
     // The same, selecting the row with this key (the first row when there is none).
     bool reload(const QVariant &key);
@@ -228,10 +230,12 @@ public:
     // After an entry dialog saved a row (its key): reads the list again at the last row when the
     // row was added, at the row itself when it was modified.
     void showSaved(int id, bool added);
-    // Empties the grid (a closed dataset).
+    // Empties the grid (a closed dataset, not a failed one).
     void close();
 
     bool isOpen() const { return m_open; }
+    // Whether the last read failed (the list is then closed and marked as failed).
+    bool readFailed() const { return m_failed; }
     int rowCount() const { return m_model->totalRows(); }
     int currentRow() const;
     QVariant currentKey() const;
@@ -266,6 +270,8 @@ private:
     bool run(Select how, const QVariant &key);
     std::vector<OrderTerm> orderTerms() const;
     void hideColumns();
+    void setFailed(bool failed);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QTableView *m_view;
     ListModel *m_model;
@@ -280,6 +286,8 @@ private:
     QHash<int, Qt::SortOrder> m_markers;
     bool m_titleSort = true;
     bool m_open = false;
+    bool m_failed = false;
+    QLabel *m_failLabel = nullptr; // over the grid while the last read failed
     QLabel *m_countLabel = nullptr;
     bool m_databaseMessage = false;
     int m_pageRows = 0;

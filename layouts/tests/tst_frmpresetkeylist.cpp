@@ -335,7 +335,8 @@ private slots:
                                                    screens::Frame::PresetkeyList, 3);
     }
 
-    // A list that cannot be read is left empty, quietly; the row commands then do nothing.
+    // A list that cannot be read is left empty, quietly, and its count says the read failed;
+    // the row commands then do nothing.
     void failedReadLeavesEmptyGrid()
     {
         seedFiles();
@@ -345,7 +346,7 @@ private slots:
         frame.RefreshList();
         testdb::exec(m_fx.db, "alter table presetkeylist rename column filedesc_x to filedesc");
         QCOMPARE(frame.RS->rowCount(), 0);
-        QCOMPARE(frame.lblCount->text(), QString("0"));
+        QCOMPARE(frame.lblCount->text(), QString("读取失败"));
         frame.btnDelete->click();
         frame.btnModify->click();
         QCOMPARE(msgs.texts, QStringList());

@@ -6,6 +6,7 @@
 #include "products/ui/Unit_frmpluinfo.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableView>
@@ -34,6 +35,22 @@ private slots:
         for (const QString &t : rec.texts)
             QCOMPARE(t, QString("提示|系统数据库访问失败，请在检查后重试！！|%1").arg(0x30));
         QCOMPARE(w.RS->rowCount(), 0);
+        // After the box the screen says its records could not be read, not that there are none.
+        QCOMPARE(w.StatusPanel->text(), QString("读取失败"));
+        auto *failMark = w.grid->viewport()->findChild<QLabel *>("lblReadFailed");
+        QVERIFY(failMark && failMark->isVisible());
+        QCOMPARE(failMark->text(), QString("数据读取失败"));
+
+        // The database back, the next read shows the records and drops the mark.
+        restart.dismiss();
+        QVERIFY(testdb::startServer());
+        QVERIFY(DM->CheckDatabase());
+        rec.texts.clear();
+        QTest::mouseClick(w.btnCancel, Qt::LeftButton);
+        QVERIFY(rec.texts.isEmpty());
+        QCOMPARE(w.RS->rowCount(), 1);
+        QVERIFY(!failMark->isVisible());
+        QCOMPARE(w.StatusPanel->text(), QString("选中0/1"));
     }
 
 private:

@@ -244,9 +244,17 @@ private slots:
     }
 
     // A delete the database refuses only at commit (a deferred check) is reported, and every
-    // row stays.
+    // row stays: one selected row or several.
+    void deleteRefusedAtCommitIsReported_data()
+    {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::newRow("one row") << QList<int>{ 1 };
+        QTest::newRow("several rows") << QList<int>{ 0, 2 };
+    }
+
     void deleteRefusedAtCommitIsReported()
     {
+        QFETCH(QList<int>, rows);
         insertPlus(3, "菜");
         testdb::exec(m_fx.db,
                      "create or replace function tst_keep_plu() returns trigger language plpgsql "
@@ -257,11 +265,13 @@ private slots:
         TFrmPluInfo w(*DM);
         w.FileNrText = QString::number(File);
         w.show();
-        w.grid->selectionModel()->select(w.RS->index(1, 0),
-                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        for (int r : rows)
+            w.grid->selectionModel()->select(
+                    w.RS->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         MsgRecorder rec;
         w.btnDelete->click();
         testdb::exec(m_fx.db, "drop trigger tst_keep_plu on pluinfo");
+        QCOMPARE(rec.texts.value(0), QString("提示|确认要删除选中的记录吗？|36"));
         QCOMPARE(rec.texts.size(), 2);
         QVERIFY2(rec.texts.at(1).contains("数据库操作失败")
                          && rec.texts.at(1).contains("still in use"),

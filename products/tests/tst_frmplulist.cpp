@@ -286,17 +286,10 @@ private slots:
                          .toString(),
                  records);
         QVERIFY(!frame.pnlWait->isVisible());
-        const QStringList work = QDir(m_fx.dir.filePath("tmp")).entryList(QDir::Files, QDir::Name);
-        if (item == "ImportTxt1") {
-            QVERIFY(work.isEmpty()); // the chosen file itself is imported
-            return;
-        }
-        // The work files stay: kv_ and the local time to the millisecond.
-        QCOMPARE(work.size(), etFile ? 2 : 1);
-        const QRegularExpression name("^kv_\\d{17}\\.(txt|Et)$");
-        for (const QString &f : work)
-            QVERIFY2(name.match(f).hasMatch(), qPrintable(f));
-        QCOMPARE(work.last().endsWith(".txt"), true);
+        // The converter's work files (kv_<time>.txt and .Et) are gone once the import ended;
+        // the standard text is imported from the chosen file itself.
+        Q_UNUSED(etFile);
+        QCOMPARE(workFiles(), QStringList());
     }
 
     void importCommandFailuresKeepTheRecords()
@@ -313,6 +306,7 @@ private slots:
         frame.ImportTxt2->trigger();
         QCOMPARE(rec.texts.last(), QString("提示|数据文件转换失败，请重新选择！|64"));
         QCOMPARE(scalar(m_fx.db, old).toString(), QString("旧一,旧二"));
+        QCOMPARE(workFiles(), QStringList()); // a failed import leaves no work file either
 
         // The solution chooser closed without a choice: silent, after the question.
         rec.texts.clear();
@@ -338,6 +332,7 @@ private slots:
         frame.N4->trigger();
         QCOMPARE(rec.texts.last(), QString("提示|自定义导入方案加载失败！|64"));
         QCOMPARE(scalar(m_fx.db, old).toString(), QString("旧一,旧二"));
+        QCOMPARE(workFiles(), QStringList());
     }
 
     void exportAsksBeforeOverwriting()
@@ -372,6 +367,7 @@ private slots:
         QVERIFY(chooser->onlyOneShown && !chooser->selAllShown);
         QCOMPARE(rec.texts.last(), QString("提示|回收商品数据失败！|64"));
         QCOMPARE(scalar(m_fx.db, "select count(*) from pluinfo").toInt(), 2); // kept
+        QCOMPARE(workFiles(), QStringList());
 
         m_sim.scale.setFault(transfer::sim::Fault::None);
         answerChooser({ 1 });
@@ -383,6 +379,7 @@ private slots:
                                 .arg(File))
                          .toString(),
                  QString("7,8,9"));
+        QCOMPARE(workFiles(), QStringList()); // the received text is gone once stored
     }
 
     // A receive wants exactly one scale: two marks are refused with the dialog kept open,
@@ -446,6 +443,12 @@ private slots:
     }
 
 private:
+    // What the commands left in the program folder's tmp/.
+    QStringList workFiles() const
+    {
+        return QDir(m_fx.dir.filePath("tmp")).entryList(QDir::Files, QDir::Name);
+    }
+
     DmFixture m_fx;
     SimScales m_sim;
     QStringList m_filters;

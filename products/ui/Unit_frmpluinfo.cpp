@@ -3,7 +3,6 @@
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
 #include "core/ui/Choosers.h"
-#include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridFind.h"
 #include "core/ui/GridPrint.h"
@@ -322,6 +321,7 @@ void TFrmPluInfo::OpenRecords(bool keepOrder, const QVariant &selectId)
     if (!keepOrder)
         List->resetOrder();
     List->open(selectId);
+    WriteStatus(); // a read that worked again, or failed, says so
 }
 
 QList<int> TFrmPluInfo::SelectedRows() const
@@ -333,7 +333,9 @@ void TFrmPluInfo::WriteStatus()
 {
     m_statusPending = false;
     if (!List->isOpen()) {
-        StatusPanel->setText(QStringLiteral("选中0/0"));
+        // A list that could not be read does not pass for a data file without records.
+        StatusPanel->setText(List->readFailed() ? QStringLiteral("读取失败")
+                                                : QStringLiteral("选中0/0"));
         return;
     }
     if (!RS->isCounted()) {
@@ -442,49 +444,9 @@ void TFrmPluInfo::btnBatchModifyClick()
 
 void TFrmPluInfo::btnDeleteClick()
 {
-    if (!List->isOpen() || RS->rowCount() == 0)
-        return;
-    const QModelIndex current = grid->currentIndex();
-    QVariantList ids;
-    if (List->selectedCount() > 0) {
-        if (msg::show(QStringLiteral("确认要删除选中的记录吗？"), Caption, QuestionBox)
-            != msg::IDYES)
-            return;
-        ids = List->selectedKeys();
-    } else {
-        if (!current.isValid())
-            return;
-        if (msg::show(QStringLiteral("确认要删除当前的记录行吗？"), Caption, QuestionBox)
-            != msg::IDYES)
-            return;
-        ids << RS->fieldValue(current.row(), QStringLiteral("id"));
-    }
-    const QVariant keep =
-            current.isValid() ? RS->fieldValue(current.row(), QStringLiteral("id")) : QVariant();
-    // By key, in one transaction: all of them go or none.
-    QSqlDatabase db = m_dm.conn;
-    TDM::KeepAliveHold hold(m_dm);
-    if (!db.transaction())
-        return ShowDbError(db.lastError());
-    QStringList keys;
-    for (const QVariant &id : std::as_const(ids))
-        keys << QString::number(id.toLongLong());
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("delete from pluinfo where id = any(cast(:ids as integer[]))"));
-    q.bindValue(QStringLiteral(":ids"), u'{' + keys.join(u',') + u'}');
-    if (!q.exec()) {
-        const QSqlError error = q.lastError();
-        db.rollback();
-        return ShowDbError(error);
-    }
-    if (!db.commit()) {
-        // Refused at the end (a deferred check, a lost connection): nothing was deleted.
-        const QSqlError error = db.lastError();
-        db.rollback();
-        OpenRecords(true, keep);
-        return ShowDbError(error);
-    }
-    OpenRecords(true, ids.contains(keep) ? QVariant() : keep);
+    // The selected records by their keys, else the current one, in one transaction.
+    listcmd::deleteRows(m_dm, *List, "pluinfo", true);
+    WriteStatus();
 }
 
 void TFrmPluInfo::btnPrintClick()

@@ -2,6 +2,7 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/dm/WorkFiles.h"
 #include "core/ui/Choosers.h"
 #include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
@@ -394,6 +395,7 @@ void TFrmPluList::btnRecvClick()
     const bool emptyFirst = askEmptyFirst(fileNr);
     const QString file =
             listcmd::receiveToWorkFile(m_dm, scaleNo, 1207, QStringLiteral("Recv.plu"));
+    const WorkFiles remove{ file };
     if (file.isEmpty()) {
         msg::show(QStringLiteral("回收商品数据失败！"), Caption, InfoBox);
         return;
@@ -445,6 +447,7 @@ void TFrmPluList::ConvertedImport(const Converter &convert, const QString &filte
     }
     const QString pluPath = m_dm.NewWorkFile(QStringLiteral(".txt"), TDM::WorkName::ImportStamp);
     const QString etPath = pluPath.chopped(4) + QStringLiteral(".Et");
+    const WorkFiles remove{ pluPath, etPath };
     const import::solution::ConvertResult converted =
             convert(source, pluPath, etPath, convertOptions(),
                     [this](const QString &text) { AppendImportLog(text); });
@@ -477,10 +480,12 @@ void TFrmPluList::N4Click()
     if (!chosen)
         return;
     const QString pluPath = m_dm.NewWorkFile(QStringLiteral(".txt"), TDM::WorkName::ImportStamp);
+    const QString etPath = pluPath.chopped(4) + QStringLiteral(".Et");
+    const WorkFiles remove{ pluPath, etPath };
     // Whatever a pass that took place wrote is imported, also an empty work file.
     const import::solution::ConvertResult converted = products::convert::ConvertBySchemeFile(
-            chosen->solution, chosen->source, pluPath, pluPath.chopped(4) + QStringLiteral(".Et"),
-            convertOptions(), [this](const QString &text) { AppendImportLog(text); });
+            chosen->solution, chosen->source, pluPath, etPath, convertOptions(),
+            [this](const QString &text) { AppendImportLog(text); });
     if (!converted.ran) {
         msg::show(QStringLiteral("数据文件转换失败，请重新选择！"), Caption, InfoBox);
         return;

@@ -234,7 +234,7 @@ private slots:
                  QStringList({ "提示|是否清空当前文件中所有附加信息？|36",
                                "提示|回收附加信息成功！|64" }));
         QCOMPARE(records(), stored);
-        QVERIFY(QFile::exists(DM->AppPath + "tmp/Recv.Et"));
+        QVERIFY(!QFile::exists(DM->AppPath + "tmp/Recv.Et")); // gone once stored
         QVERIFY(!frame.pnlWait->isVisible());
         QVERIFY(frame.isEnabled());
     }
@@ -291,10 +291,8 @@ private slots:
                                "提示|" + message + "|64" }));
         QCOMPARE(m_filters, QStringList("所有支持的格式|*.txt;*.csv;*.xls;*.xlsx;*.et"));
         QCOMPARE(records(), stored);
-        const QStringList work = QDir(m_fx.dir.filePath("tmp")).entryList(QDir::Files);
-        for (const QString &f : work)
-            QVERIFY2(QRegularExpression("^kv_\\d{17}\\.Et$").match(f).hasMatch(), qPrintable(f));
-        QCOMPARE(work.size(), stored.startsWith("1:old") ? 0 : 1);
+        // The converted work files are gone once the import ended, whatever its outcome.
+        QCOMPARE(QDir(m_fx.dir.filePath("tmp")).entryList(QDir::Files), QStringList());
     }
 
     // The same texts in a fixed-width and a delimited file, each in GBK, UTF-8 and UTF-8 with a

@@ -1,4 +1,5 @@
 #include "RecordTestSupport.h"
+#include "core/base/SecretStore.h"
 
 #include "core/ui/ScreenRegistry.h"
 #include "core/ui/Unit_frmmain.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QToolButton>
@@ -480,6 +482,36 @@ private slots:
         QCOMPARE(rec.texts, QStringList{ "提示|数据保存成功！|64" });
         QCOMPARE(stored(m_fx.db, 203, 4), QString("4243|0.000|"));
         QCOMPARE(stored(m_fx.db, 201, 0).left(2), QString("1|"));
+    }
+
+    // A save that fails without a database error keeps the earlier rows as they were too: a
+    // number changed in an earlier row, then a new PIN that cannot be sealed (no key file can be
+    // made). Nothing is stored, the PIN never in clear, and the save says so.
+    void unsealablePinKeepsEveryRow()
+    {
+        QSqlError error;
+        QVERIFY(recorddata::data::CheckConfigCatalogue(m_fx.db, &error));
+        const QString before = tableDump(m_fx.db);
+        MsgRecorder rec;
+        TFrmOperatorConfig &d = open(703, 899);
+        row<QSpinBox>("edt70313")->setValue(42); // an earlier row
+        row<QLineEdit>("edt80001")->setText("1234"); // a later row, a new PIN
+        const QString keyFile = SecretStore::keyFile();
+        SecretStore::setKeyFile(m_fx.dir.filePath("config.ini") + "/secret.key");
+        auto restore = qScopeGuard([keyFile] { SecretStore::setKeyFile(keyFile); });
+        d.N1->trigger();
+        QCOMPARE(rec.texts, QStringList{ "提示|数据保存失败！|64" });
+        QCOMPARE(tableDump(m_fx.db), before);
+        QVERIFY(!tableDump(m_fx.db).contains("1234"));
+
+        // With its key the same save goes through.
+        restore.dismiss();
+        SecretStore::setKeyFile(keyFile);
+        rec.texts.clear();
+        d.N1->trigger();
+        QCOMPARE(rec.texts, QStringList{ "提示|数据保存成功！|64" });
+        QCOMPARE(stored(m_fx.db, 703, 13), QString("42|0.000|"));
+        QVERIFY(stored(m_fx.db, 800, 1).startsWith("0|0.000|enc1:"));
     }
 
     // "全选" ticks every row; unticking one clears "全选" and leaves the others.

@@ -254,7 +254,7 @@ private slots:
                  QStringList({ "提示|是否清空系统中现有数据？|36", "提示|回收皮重成功！|64" }));
         QCOMPARE(rows(m_fx.db), stored); // 12.3 g is rounded up to 13
         QCOMPARE(frame.RS->rowCount(), stored.count('=')); // the list read again
-        QVERIFY(QFile::exists(DM->AppPath + "tmp/Recv.tare"));
+        QVERIFY(!QFile::exists(DM->AppPath + "tmp/Recv.tare")); // gone once stored
     }
 
     // A scale that never answers keeps every row, whatever the clearing answer.

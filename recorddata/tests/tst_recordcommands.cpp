@@ -1,19 +1,34 @@
 // The main window's commands of these screens open them: the frames in their tabs (the
 // picture screen read at once) and the text dialog with each command's kind, index, length
-// limit and caption.
+// limit and caption. The sends these screens share say a failed read of their records.
 #include "core/tests/ScreenTestSupport.h"
 
+#include "core/ui/Choosers.h"
 #include "core/ui/ScreenRegistry.h"
+#include "core/ui/SendStep.h"
 #include "core/ui/Unit_frmmain.h"
 #include "recorddata/ui/RecordDataScreens.h"
+#include "recorddata/ui/Unit_frmbarckword.h"
+#include "recorddata/ui/Unit_frmbarcodeinfo.h"
 #include "recorddata/ui/Unit_frmetlist.h"
 #include "recorddata/ui/Unit_frmflowinfo.h"
+#include "recorddata/ui/Unit_frmoperator.h"
 #include "recorddata/ui/Unit_frmpicmanage.h"
 #include "recorddata/ui/Unit_frmshopextinfo.h"
+#include "recorddata/ui/Unit_frmtareinfo.h"
 #include "recorddata/ui/Unit_frmtextinput.h"
 
+#include <QAction>
+#include <QDir>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 class tst_RecordCommands : public QObject
 {
@@ -89,6 +104,85 @@ private slots:
         MsgRecorder rec;
         rec.answer = msg::IDYES;
         w.close();
+    }
+
+    // A send whose records cannot be read (the table gone after the list showed it) tells the
+    // user with the database message, sends nothing and leaves no work file.
+    void sendReadFailureIsSaid_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("tares") << "tareinfo"
+                               << "insert into tareinfo (tarenr, tarevalue) values (1, 100)";
+        QTest::newRow("shop texts")
+                << "shopextinfo"
+                << "insert into shopextinfo (shopextnr, shopexttext) values (1, 'x')";
+        QTest::newRow("operators") << "vendorinfo"
+                                   << "insert into vendorinfo (vendornr, vendorpwd, vendorname) "
+                                      "values (1, '1234', 'a')";
+        QTest::newRow("barcode formats") << "barcodeinfo"
+                                         << ""; // the screen seeds its formats
+        QTest::newRow("public trace codes")
+                << "publictraceinfo"
+                << "insert into publictraceinfo (traceindex, tracecode, tracedesc) "
+                   "values ('1', '2', '3')";
+    }
+
+    void sendReadFailureIsSaid()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, row);
+        testdb::exec(m_fx.db, "delete from " + table);
+        if (!row.isEmpty())
+            testdb::exec(m_fx.db, row);
+        std::unique_ptr<QWidget> frame;
+        std::function<void()> send;
+        if (table == "tareinfo") {
+            auto *f = new TFrmTareInfo(*DM);
+            f->RefreshList();
+            send = [f] { f->btnDown->click(); };
+            frame.reset(f);
+        } else if (table == "shopextinfo") {
+            auto *f = new TFrmShopExtInfo(*DM);
+            send = [f] { f->btnTrans->click(); };
+            frame.reset(f);
+        } else if (table == "vendorinfo") {
+            auto *f = new TFrmOperator(*DM);
+            send = [f] { f->btnTrans->click(); };
+            frame.reset(f);
+        } else if (table == "barcodeinfo") {
+            auto *f = new TFrmBarcodeInfo(*DM);
+            send = [f] { f->btnDownAll->trigger(); };
+            frame.reset(f);
+        } else {
+            auto *f = new TFrmBarckword(*DM);
+            send = [f] { f->N2->trigger(); };
+            frame.reset(f);
+        }
+        frame->show();
+        const QList<QTableView *> grids = frame->findChildren<QTableView *>();
+        QVERIFY(std::any_of(grids.begin(), grids.end(),
+                            [](QTableView *g) { return g->model()->rowCount() > 0; }));
+
+        int sends = 0;
+        sendstep::setObserver([&sends](const QString &, int, const QString &, int) { ++sends; });
+        const choose::ScaleHook chooser = choose::setScaleHook([](QWidget *, bool) {
+            return choose::ScaleChoice{ true, "1", 0 };
+        });
+        auto restore = qScopeGuard([chooser] {
+            sendstep::setObserver({});
+            choose::setScaleHook(chooser);
+        });
+        testdb::exec(m_fx.db, QString("alter table %1 rename to %1_away").arg(table));
+        auto back = qScopeGuard([&] {
+            testdb::exec(m_fx.db, QString("alter table %1_away rename to %1").arg(table));
+        });
+        MsgRecorder rec;
+        send();
+        QCOMPARE(rec.texts.size(), 1);
+        QVERIFY2(rec.texts.at(0).contains("数据库操作失败"), qPrintable(rec.texts.at(0)));
+        QCOMPARE(sends, 0);
+        QVERIFY(QDir(DM->AppPath + "tmp").entryList({ "*.bin" }).isEmpty());
     }
 };
 

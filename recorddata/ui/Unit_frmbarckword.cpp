@@ -192,7 +192,7 @@ void TFrmBarckword::N1Click(int tag)
                                                    "from privatetraceinfo "
                                                    "order by traceindex, tracecode");
                           if (!RS_Down.exec(sql))
-                              return -1;
+                              return listcmd::sendReadFailed(RS_Down.lastError());
                           QueryRowSource rows(RS_Down);
                           return WriteTraceCodeFile(rows, file, isPublic, tag, error);
                       });

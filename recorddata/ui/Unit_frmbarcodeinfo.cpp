@@ -169,7 +169,7 @@ void TFrmBarcodeInfo::DownClick(int tag)
                           if (tag == 3)
                               RS_Down.addBindValue(currentNr);
                           if (!RS_Down.exec())
-                              return -1;
+                              return listcmd::sendReadFailed(RS_Down.lastError());
                           QueryRowSource rows(RS_Down);
                           return WriteBarcodeFile(rows, file, error);
                       });

@@ -2,6 +2,7 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/dm/WorkFiles.h"
 #include "core/ui/Choosers.h"
 #include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
@@ -205,6 +206,7 @@ void TFrmEtList::btnRecvClick()
             && msg::show(QStringLiteral("是否清空当前文件中所有附加信息？"), Caption, QuestionBox)
                     == msg::IDYES;
     const QString file = listcmd::receiveToWorkFile(m_dm, scaleNo, 1209, QStringLiteral("Recv.Et"));
+    const WorkFiles remove{ file };
     if (file.isEmpty()) {
         msg::show(QStringLiteral("回收附加信息失败！"), Caption, InfoBox);
         return;
@@ -236,6 +238,7 @@ void TFrmEtList::btnImportClick()
         return;
     const QString work = m_dm.NewWorkFile(QStringLiteral(".txt"), TDM::WorkName::ImportStamp);
     const QString etPath = work.chopped(4) + QStringLiteral(".Et");
+    const WorkFiles remove{ work, etPath };
     import::solution::ConvertOptions options;
     options.sheetReady = m_dm.SheetLibReady;
     options.maxColumns = m_dm.MaxImportColumns;

@@ -124,9 +124,8 @@ void TFrmFlowInfo::openCondition(int row)
     List->setQuery(recorddata::data::flowSelect() + QStringLiteral(" where ")
                            + recorddata::data::flowWhere(m_condition),
                    recorddata::data::flowValues(m_condition), recorddata::data::flowOrder());
-    // An error leaves the grid empty, unreported.
-    if (!List->reloadToRow(std::max(0, row)))
-        List->close();
+    // An error leaves the grid empty and marked as failed, without a message.
+    List->reloadToRow(std::max(0, row));
     m_totals = List->isOpen() ? recorddata::data::flowTotals(m_dm.conn, m_condition)
                               : recorddata::data::FlowTotals{};
     showTotals();

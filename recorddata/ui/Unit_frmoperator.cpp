@@ -112,7 +112,7 @@ void TFrmOperator::btnTransClick()
                 QSqlQuery RS_Down(m_dm.conn);
                 if (!RS_Down.exec(QStringLiteral("select vendornr, vendorpwd, vendorname from "
                                                  "vendorinfo order by vendornr")))
-                    return -1;
+                    return listcmd::sendReadFailed(RS_Down.lastError());
                 // The scale needs the PIN in clear: revealed into the writer's rows only.
                 RecordRowSource rows({ QStringLiteral("VendorNr"), QStringLiteral("VendorPwd"),
                                        QStringLiteral("VendorName") },

@@ -3,6 +3,7 @@
 #include "core/base/SecretStore.h"
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
+#include "core/dm/WorkFiles.h"
 #include "core/ui/Choosers.h"
 #include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -589,6 +589,7 @@ void TFrmOperatorConfig::btnTransClick()
     if (scales.isEmpty())
         return;
     const QString file = m_dm.NewWorkFile(QStringLiteral(".bin"));
+    const WorkFiles remove{ file };
     const int code = ConfigTableCodeOfRange(RangeLow, RangeHigh);
     int rc = m_dm.RunWriter([&](QString *error) {
         switch (code) {
@@ -604,7 +605,6 @@ void TFrmOperatorConfig::btnTransClick()
         msg::show(QStringLiteral("数据读取失败!"), msg::Caption, InfoBox);
     if (rc == 0)
         rc = sendstep::toScale(m_dm, scales, code, file, 1);
-    QFile::remove(file);
     msg::show(rc == 0 ? QStringLiteral("数据下发成功！") : QStringLiteral("数据下发失败！"),
               msg::Caption, InfoBox);
 }

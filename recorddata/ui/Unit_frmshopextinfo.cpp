@@ -97,7 +97,7 @@ void TFrmShopExtInfo::btnTransClick()
                           QSqlQuery rs(m_dm.conn);
                           if (!rs.exec(QStringLiteral("select shopextnr, shopexttext from "
                                                       "shopextinfo order by shopextnr")))
-                              return -1;
+                              return listcmd::sendReadFailed(rs.lastError());
                           QueryRowSource rows(rs);
                           return WriteShopExtFile(rows, file, error);
                       });

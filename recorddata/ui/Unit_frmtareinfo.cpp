@@ -93,7 +93,7 @@ void TFrmTareInfo::btnDownClick()
                           QSqlQuery RS_Down(m_dm.conn);
                           if (!RS_Down.exec(QStringLiteral(
                                       "select tarenr, tarevalue from tareinfo order by tarenr")))
-                              return -1;
+                              return listcmd::sendReadFailed(RS_Down.lastError());
                           QueryRowSource rows(RS_Down);
                           return WriteTareFile(rows, file, error);
                       });

@@ -40,6 +40,7 @@ private slots:
     void modelNamesAndModify();
     void commandsKeepAddressFile();
     void unreadableListKeepsAddressFile();
+    void deleteRefusedAtCommitKeepsScales();
     void unsavedAddressFileIsSaid();
     void printShowsTheListWithoutSelection();
     void scaleMenuPicture();
@@ -384,6 +385,36 @@ void tst_ScaleRegistry::unreadableListKeepsAddressFile()
     back.dismiss();
     sql("alter table scaleinfo_away rename to scaleinfo");
     QCOMPARE(iniMismatch(appPath(), "1,2"), QString());
+}
+
+// A delete of several scales that the database refuses only at its commit (a deferred check)
+// is said, every scale stays in the registry, the list and the address file.
+void tst_ScaleRegistry::deleteRefusedAtCommitKeepsScales()
+{
+    addScale(1, "10.0.0.1");
+    addScale(2, "10.0.0.2");
+    addScale(3, "10.0.0.3");
+    sql("create or replace function tst_keep_scale() returns trigger language plpgsql as "
+        "$$ begin raise exception 'scale % is still in use', old.scaleno; end $$");
+    sql("create constraint trigger tst_keep_scale after delete on scaleinfo deferrable "
+        "initially deferred for each row execute function tst_keep_scale()");
+    auto drop = qScopeGuard([] { sql("drop trigger if exists tst_keep_scale on scaleinfo"); });
+    TFrmIpAddress frame(*DM);
+    frame.show();
+    QCOMPARE(iniMismatch(appPath(), "1,2,3"), QString());
+    for (int r : { 0, 2 })
+        frame.grid1->selectionModel()->select(frame.listModel()->index(r, 1),
+                                              QItemSelectionModel::Select
+                                                      | QItemSelectionModel::Rows);
+    MsgRecorder rec;
+    frame.btnDelete->click();
+    QCOMPARE(rec.texts.size(), 2);
+    QCOMPARE(rec.texts.at(0), QString("提示|确认要删除选中的记录吗？|36"));
+    QVERIFY2(rec.texts.at(1).contains("数据库操作失败") && rec.texts.at(1).contains("still in use"),
+             qPrintable(rec.texts.at(1)));
+    QCOMPARE(registryNos(), QString("1,2,3"));
+    QCOMPARE(frame.listModel()->rowCount(), 3);
+    QCOMPARE(iniMismatch(appPath(), "1,2,3"), QString());
 }
 
 // ScaleAddress.ini on a full disk: the registry screen says so and the old file stays whole; the

@@ -8,6 +8,7 @@
 #include "transfer/ui/Unit_frmtransferprogress.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -274,6 +276,92 @@ private slots:
         QCOMPARE(send("1"), 0);
         QCOMPARE(cell(0, 4), QString("成功"));
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 3000);
+    }
+
+    // The window of a send belongs to the window the send was started from and stands above it:
+    // the main window, a second window that is active, or a maximised screen open modally over
+    // the main window (where a window of the main window would be hidden and blocked). Its
+    // stop button takes the click that ends the send. When the starting window goes away, shown
+    // or hidden, the window goes back to the main window and serves the next send from there.
+    void ownerIsTheStartingWindow_data()
+    {
+        QTest::addColumn<QString>("starter");
+        QTest::newRow("main window") << "main";
+        QTest::newRow("second window") << "window";
+        QTest::newRow("maximised modal screen") << "modal";
+        QTest::newRow("modal screen, no window active") << "modal, none active";
+        QTest::newRow("modal screen, held off") << "modal, held";
+    }
+
+    void ownerIsTheStartingWindow()
+    {
+        QFETCH(QString, starter);
+        settings(20000);
+        auto *screen = new QDialog(m_main.get());
+        screen->setObjectName("screen");
+        if (starter == "window")
+            screen->setWindowFlag(Qt::Window);
+        screen->setWindowState(Qt::WindowMaximized);
+        QWidget *expected = starter == "main" ? m_main.get() : screen;
+        auto deleteScreen = qScopeGuard([&] { delete screen; });
+
+        int result = -1;
+        bool aboveDuring = false, modalDuring = false;
+        const auto sendFromStarter = [&] {
+            if (starter == "modal, none active") {
+                QApplication::setActiveWindow(nullptr);
+                QVERIFY(!QApplication::activeWindow());
+            } else {
+                expected->activateWindow();
+                QTRY_COMPARE(QApplication::activeWindow(), expected);
+            }
+            // A screen that holds its own input off during its transfer, as the list screens
+            // do, is disabled; re-enabled once it is over.
+            if (starter == "modal, held")
+                screen->setEnabled(false);
+            // The scale never answers: the window stops it from within the send.
+            QTimer::singleShot(300, [&] {
+                aboveDuring = m_window->isVisible() && m_window->parentWidget() == expected
+                        && m_window->isWindow() && m_window->windowHandle()
+                        && m_window->windowHandle()->transientParent() == expected->windowHandle();
+                modalDuring = QApplication::activeModalWidget() == screen;
+                aboveDuring = aboveDuring && m_window->btnStop->isEnabled();
+                QTest::mouseClick(m_window->btnStop, Qt::LeftButton);
+            });
+            result = send("3");
+            screen->setEnabled(true);
+        };
+        if (starter.startsWith("modal")) {
+            screen->setWindowModality(Qt::ApplicationModal);
+            QTimer::singleShot(0, screen, [&] {
+                sendFromStarter();
+                screen->accept();
+            });
+            screen->exec();
+            QVERIFY(modalDuring);
+        } else {
+            if (starter == "window")
+                screen->show();
+            sendFromStarter();
+        }
+        QVERIFY(aboveDuring);
+        QCOMPARE(result, int(TransferStopped));
+        QCOMPARE(cell(0, 4), QString("已停止"));
+        QCOMPARE(m_window->owner(), expected);
+
+        // The starting window goes away while its result still shows; the window stays whole
+        // with the main window and takes the next send.
+        QVERIFY(m_window->isVisible());
+        deleteScreen.dismiss();
+        delete screen;
+        QCOMPARE(m_window->owner(), m_main.get());
+        QCOMPARE(cell(0, 4), QString("已停止"));
+        m_main->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), m_main.get());
+        settings(800);
+        QCOMPARE(send("1"), 0);
+        QCOMPARE(m_window->owner(), m_main.get());
+        QCOMPARE(cell(0, 4), QString("成功"));
     }
 
     // A click on the main window during a send, delivered at once or waiting in the queue,

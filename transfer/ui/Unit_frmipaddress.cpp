@@ -2,9 +2,9 @@
 
 #include "core/base/ShowMsg.h"
 #include "core/dm/Unit_dm.h"
-#include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/GridPrint.h"
+#include "core/ui/ListCommands.h"
 #include "core/ui/ListScreen.h"
 #include "core/ui/ScreenRegistry.h"
 #include "transfer/ui/ScaleAddressFile.h"
@@ -16,8 +16,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -127,45 +125,8 @@ void TFrmIpAddress::btnModifyClick()
 
 void TFrmIpAddress::btnDeleteClick()
 {
-    const int row = currentRow();
-    if (row < 0)
-        return;
-    const QVariantList selected = m_list->selectedKeys();
-    const QVariant currentId = m_list->model()->fieldValue(row, QStringLiteral("id"));
-    QVariantList ids;
-    if (selected.isEmpty()) {
-        if (msg::show(QStringLiteral("确认要删除当前的记录行吗？"), Caption, msg::QuestionBox)
-            == msg::IDYES)
-            ids << currentId;
-    } else if (msg::show(QStringLiteral("确认要删除选中的记录吗？"), Caption, msg::QuestionBox)
-               == msg::IDYES) {
-        ids = selected;
-    }
-
-    if (!ids.isEmpty()) {
-        // By key, in one transaction: either every chosen row goes or none.
-        QSqlDatabase db = m_dm.conn;
-        TDM::KeepAliveHold hold(m_dm);
-        db.transaction();
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("delete from scaleinfo where id = :id"));
-        bool ok = true;
-        for (const QVariant &id : std::as_const(ids)) {
-            q.bindValue(QStringLiteral(":id"), id);
-            if (!q.exec()) {
-                ok = false;
-                break;
-            }
-        }
-        if (ok) {
-            db.commit();
-        } else {
-            const QSqlError error = q.lastError();
-            db.rollback();
-            ShowDbError(error);
-        }
-        m_list->reload(currentId);
-    }
+    // The selected scales, else the current one, in one transaction; a refusal keeps them all.
+    listcmd::deleteRows(m_dm, *m_list, "scaleinfo", true);
     WriteScaleAddressIni();
 }
 

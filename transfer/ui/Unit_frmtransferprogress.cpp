@@ -2,6 +2,7 @@
 
 #include "core/ui/FormKit.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,13 +13,46 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 enum Column { ColScale, ColAddress, ColState, ColFrames, ColResult, ColumnCount };
 
+// Lives in the window a transfer was started from while the progress window belongs to it; the
+// window's children go before the progress window, so on its way out it hands the progress
+// window back before that is deleted with it.
+class OwnerWatch : public QObject
+{
+public:
+    OwnerWatch(QObject *owner, std::function<void()> leaving)
+        : QObject(owner),
+          m_leaving(std::move(leaving))
+    {
+    }
+    ~OwnerWatch() override
+    {
+        if (m_leaving)
+            m_leaving();
+    }
+    void forget() { m_leaving = {}; }
+
+private:
+    std::function<void()> m_leaving;
+};
+
+bool isInside(const QWidget *w, const QWidget *ancestor)
+{
+    for (; w; w = w->parentWidget())
+        if (w == ancestor)
+            return true;
+    return false;
+}
+
 } // namespace
 
-TFrmTransferProgress::TFrmTransferProgress(QWidget *parent) : QDialog(parent)
+TFrmTransferProgress::TFrmTransferProgress(QWidget *parent) : QDialog(parent), m_home(parent)
 {
     setObjectName("FrmTransferProgress");
     setWindowTitle(QStringLiteral("数据传输"));
@@ -55,6 +89,67 @@ TFrmTransferProgress::TFrmTransferProgress(QWidget *parent) : QDialog(parent)
 
     connect(btnStop, &QPushButton::clicked, this, &TFrmTransferProgress::btnStopClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+}
+
+TFrmTransferProgress::~TFrmTransferProgress()
+{
+    dropWatch();
+}
+
+void TFrmTransferProgress::dropWatch()
+{
+    if (auto *watch = static_cast<OwnerWatch *>(m_watch.data())) {
+        watch->forget();
+        delete watch;
+    }
+}
+
+// The window the user started the transfer from: the active window, unless a modal screen
+// holds the input (then the modal screen or a window of its own); else the home owner.
+QWidget *TFrmTransferProgress::startingWindow() const
+{
+    const auto usable = [this](QWidget *w) {
+        return w && w != this && !isInside(w, this) && w->isVisible()
+                && w->windowType() != Qt::Popup && w->windowType() != Qt::ToolTip;
+    };
+    QWidget *modal = QApplication::activeModalWidget();
+    QWidget *active = QApplication::activeWindow();
+    // Input in this window itself (a command of several transfers, a click into the last
+    // result): it stays with the window it is with.
+    if (active && isInside(active, this) && parentWidget())
+        return parentWidget();
+    if (usable(active) && (!modal || isInside(active, modal)))
+        return active->window();
+    if (usable(modal))
+        return modal->window();
+    return m_home;
+}
+
+// Moves the window to the window that started this transfer, above it.
+void TFrmTransferProgress::followStartingWindow()
+{
+    QWidget *starter = startingWindow();
+    if (starter == parentWidget())
+        return;
+    dropWatch();
+    // The watch goes in first: the owner's children are deleted in their order.
+    if (starter && starter != m_home)
+        m_watch = new OwnerWatch(starter, [this] { returnHome(); });
+    const bool wasVisible = isVisible();
+    setParent(starter, windowFlags()); // stays a dialog window, transient for its new owner
+    if (wasVisible)
+        show();
+}
+
+// The starting window goes away: the window goes back to the home owner rather than with it,
+// still showing what it showed.
+void TFrmTransferProgress::returnHome()
+{
+    m_watch = nullptr;
+    const bool wasVisible = isVisible();
+    setParent(m_home, windowFlags());
+    if (wasVisible)
+        show();
 }
 
 void TFrmTransferProgress::setResultMs(int ms)
@@ -128,6 +223,10 @@ void TFrmTransferProgress::transferEvent(const transfer::link::TransferEvent &e)
         lblSummary->setText(QStringLiteral("正在传输..."));
         btnStop->setEnabled(true);
         btnClose->setEnabled(false);
+        followStartingWindow();
+        // A screen holds its own input off while its transfer runs (disabled, as are the
+        // windows it owns); the stop button of its transfer still takes the click.
+        setEnabled(true);
         show();
         raise();
         break;

@@ -8,6 +8,7 @@
 #include "transfer/link/TransferLink.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -19,6 +20,7 @@ class TFrmTransferProgress : public QDialog
     Q_OBJECT
 public:
     explicit TFrmTransferProgress(QWidget *parent = nullptr);
+    ~TFrmTransferProgress() override;
 
     // One event of the transfer layer (on the GUI thread).
     void transferEvent(const transfer::link::TransferEvent &e);
@@ -37,25 +39,39 @@ public:
 
     void btnStopClick();
 
+    // The window that owns the progress window now: the window of the last transfer's start,
+    // else the owner it was installed with.
+    QWidget *owner() const { return parentWidget(); }
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *startingWindow() const;
+    void followStartingWindow();
+    void returnHome();
+    void dropWatch();
+
     int rowOf(int scaleNo) const;
     void setCell(int row, int column, const QString &text);
 
     bool m_running = false;
     int m_failed = 0;
     QTimer *m_resultTimer;
+    QPointer<QWidget> m_home;
+    QPointer<QObject> m_watch; // in the starting window while the window belongs to it
 };
 
 namespace transfer::ui {
 
-// Creates the progress window (a child window of `owner`) and connects it to the transfer
-// layer: it shows during every send and receive while ShowTransferDialog is in force, and its
-// stop button is the only control that takes input during a transfer. Returns the window.
+// Creates the progress window and connects it to the transfer layer: it shows during every send
+// and receive while ShowTransferDialog is in force, and its stop button is the only control that
+// takes input during a transfer. Each transfer's window belongs to the window it was started
+// from (the active window, or the modal screen open at its start) and stands above it, so a
+// maximised screen does not hide it; `owner` (the main window) keeps it when no such window is
+// at hand and takes it back when the starting window goes away. Returns the window.
 TFrmTransferProgress *installProgressWindow(QWidget *owner);
 
 } // namespace transfer::ui
