@@ -388,6 +388,84 @@ private slots:
         QVERIFY(!reader.errorString().isEmpty());
         QVERIFY(!reader.isOpen());
         QCOMPARE(reader.cell(0, 0), QString());
+
+        // Read row by row the damage is found as the rows come, at the latest at the end.
+        bool read = reader.openRows(path);
+        for (int row = 0; read && row < 4; ++row)
+            read = reader.seekRow(row);
+        QVERIFY(!(read && reader.finishRows()));
+        QVERIFY(!reader.errorString().isEmpty());
+        QVERIFY(!reader.isOpen());
+        QCOMPARE(reader.cell(0, 0), QString());
+    }
+
+    // Read row by row, a sheet gives the cells open() gives, whatever order or numbering its
+    // rows and cells come in (a sheet whose later rows come first is read whole instead).
+    void rowByRowLikeWhole_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::newRow("cells of every kind") << goodSheet;
+        QTest::newRow("unnumbered rows and cells")
+                << QByteArray("<worksheet><sheetData><row><c><v>1</v></c><c><v>2</v></c></row>"
+                              "<row/><row><c r=\"C3\"><v>3</v></c><c><v>4</v></c></row>"
+                              "</sheetData></worksheet>");
+        QTest::newRow("cell named in another row") << QByteArray(
+                "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                "<c r=\"B3\"><v>2</v></c></row><row r=\"3\"><c r=\"A3\"><v>3</v>"
+                "</c></row><row r=\"5\"><c><v>5</v></c></row></sheetData></worksheet>");
+        QTest::newRow("cell given twice")
+                << QByteArray("<worksheet><sheetData><row r=\"2\"><c r=\"A2\"><v>1</v></c>"
+                              "<c r=\"A2\"><v>2</v></c><c r=\"B2\"><v>3</v></c><c r=\"B2\"/>"
+                              "</row></sheetData></worksheet>");
+        QTest::newRow("later row first, nothing read yet")
+                << QByteArray("<worksheet><sheetData><row r=\"1\"><c><v>1</v></c></row>"
+                              "<row r=\"6\"><c><v>6</v></c></row><row r=\"4\"><c><v>4</v></c>"
+                              "</row><row r=\"8\"><c><v>8</v></c></row></sheetData></worksheet>");
+        QTest::newRow("empty sheet") << QByteArray("<worksheet><sheetData/></worksheet>");
+    }
+    void rowByRowLikeWhole()
+    {
+        QFETCH(QByteArray, sheet);
+        const QString path = m_dir.filePath(QString("rows-%1.xlsx").arg(QTest::currentDataTag()));
+        QVERIFY(writeXlsx(path, sheet, goodShared));
+        SheetReader whole, rows;
+        QVERIFY2(whole.open(path), qPrintable(whole.errorString()));
+        QVERIFY2(rows.openRows(path), qPrintable(rows.errorString()));
+        for (int row = 0; row < 10; ++row) {
+            QVERIFY2(rows.seekRow(row), qPrintable(rows.errorString()));
+            for (int col = 0; col < 30; ++col)
+                QVERIFY2(rows.cell(row, col) == whole.cell(row, col),
+                         qPrintable(QString("row %1, column %2: %3 instead of %4")
+                                            .arg(row)
+                                            .arg(col)
+                                            .arg(rows.cell(row, col), whole.cell(row, col))));
+        }
+        QVERIFY(rows.finishRows());
+        QCOMPARE(rows.rowCount(), whole.rowCount());
+        // A row asked for again reads the sheet whole.
+        QVERIFY(rows.seekRow(0));
+        QCOMPARE(rows.cell(0, 0), whole.cell(0, 0));
+    }
+
+    // A cell of a row already read, coming after later rows: the rows read lacked it, so the
+    // reading fails instead of giving other cells than open() gives.
+    void rowByRowCellOfARowAlreadyRead()
+    {
+        const QString path = m_dir.filePath("back.xlsx");
+        QVERIFY(writeXlsx(path,
+                          "<worksheet><sheetData><row r=\"1\"><c><v>1</v></c></row>"
+                          "<row r=\"2\"><c><v>2</v></c></row><row r=\"3\"><c><v>3</v></c>"
+                          "</row><row r=\"1\"><c r=\"B1\"><v>9</v></c></row></sheetData>"
+                          "</worksheet>",
+                          QByteArray()));
+        SheetReader reader;
+        QVERIFY(reader.openRows(path));
+        QVERIFY(reader.seekRow(0));
+        QCOMPARE(reader.cell(0, 0), QString("1"));
+        QVERIFY(reader.seekRow(1));
+        QVERIFY(!reader.seekRow(2));
+        QVERIFY(reader.errorString().contains("out of order"));
+        QVERIFY(!reader.isOpen());
     }
 
     void lastRowOfTheSheet()

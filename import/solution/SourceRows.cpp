@@ -80,7 +80,9 @@ QString SourceRows::open()
     const int startRow = m_solution.startRow();
     if (m_sheet) {
         m_book = std::make_unique<SheetReader>();
-        if (!m_book->open(m_source)) {
+        m_error.clear();
+        // Row by row: each row is converted as the sheet is parsed, none is kept.
+        if (!m_book->openRows(m_source)) {
             m_book.reset();
             return msgs::sheetOpenFailed();
         }
@@ -162,8 +164,20 @@ bool SourceRows::nextLine()
 
 bool SourceRows::nextSheetRow()
 {
-    if (!m_book || m_row > 65535)
+    if (!m_book)
         return false;
+    // Past the last row read, the rest of the sheet is still read through: damage anywhere in
+    // it fails the conversion, whichever rows it took.
+    const bool last = m_row > 65535;
+    if (!(last ? m_book->finishRows() : m_row < 0 || m_book->seekRow(m_row))) {
+        m_error = msgs::sheetOpenFailed();
+        m_book.reset();
+        return false;
+    }
+    if (last) {
+        m_book.reset();
+        return false;
+    }
     for (const Slot &s : m_slots) {
         m_cells[s.field] = toGbk(m_book->cell(m_row, s.column));
         m_texts[s.field] = m_cells[s.field];
