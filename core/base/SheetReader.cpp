@@ -1,4 +1,5 @@
 #include "core/base/SheetReader.h"
+#include "core/base/SheetRows.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -239,7 +240,7 @@ bool SheetReader::open(const QString &path)
 // The cells of the first worksheet of an .xlsx workbook, one by one in the order of the file,
 // read from the zip as the XML is parsed: only the shared strings are held whole (cells refer to
 // them by number, and they come first).
-class SheetReader::XlsxCells
+class XlsxSheetCells
 {
 public:
     // False with error() when the workbook or its worksheet cannot be opened.
@@ -364,7 +365,7 @@ private:
         } else if (!raw.isEmpty()) {
             bool ok = false;
             const double d = raw.toDouble(&ok);
-            text = ok ? numberText(d) : raw;
+            text = ok ? SheetReader::numberText(d) : raw;
         }
         if (text.isEmpty())
             return false;
@@ -385,12 +386,11 @@ private:
     int m_rows = 0;
 };
 
-SheetReader::SheetReader() = default;
 SheetReader::~SheetReader() = default;
 
 bool SheetReader::openXlsx(const QString &path)
 {
-    XlsxCells cells;
+    XlsxSheetCells cells;
     if (!cells.open(path)) {
         m_error = cells.error();
         return false;
@@ -404,21 +404,24 @@ bool SheetReader::openXlsx(const QString &path)
     return m_error.isEmpty();
 }
 
-bool SheetReader::openRows(const QString &path)
+SheetRows::SheetRows() = default;
+SheetRows::~SheetRows() = default;
+
+bool SheetRows::open(const QString &path)
 {
     close();
     m_error.clear();
+    m_path = path;
     QFile probe(path);
     if (!probe.open(QIODevice::ReadOnly) || !probe.read(4).startsWith("PK\x03\x04"))
-        return open(path); // not an .xlsx workbook: read whole, or refused as open() refuses it
+        return readWholeInstead(); // not an .xlsx workbook, or refused as SheetReader refuses it
     probe.close();
-    auto stream = std::make_unique<XlsxCells>();
+    auto stream = std::make_unique<XlsxSheetCells>();
     if (!stream->open(path)) {
         m_error = stream->error();
         return false;
     }
     m_stream = std::move(stream);
-    m_streamPath = path;
     m_rowAt = -1;
     m_rowCells.clear();
     m_pending = m_stream->next(&m_pendingRow, &m_pendingColumn, &m_pendingValue);
@@ -431,7 +434,7 @@ bool SheetReader::openRows(const QString &path)
     return true;
 }
 
-bool SheetReader::seekRow(int row)
+bool SheetRows::seekRow(int row)
 {
     if (!m_open)
         return false;
@@ -465,7 +468,7 @@ bool SheetReader::seekRow(int row)
     return true;
 }
 
-bool SheetReader::finishRows()
+bool SheetRows::finishRows()
 {
     if (!m_open)
         return false;
@@ -484,7 +487,7 @@ bool SheetReader::finishRows()
     return true;
 }
 
-bool SheetReader::streamFailed()
+bool SheetRows::streamFailed()
 {
     m_error = m_stream->error();
     close();
@@ -493,7 +496,7 @@ bool SheetReader::streamFailed()
 
 // A cell of `row` came after cells of later rows. While no row at or after it has been read, the
 // sheet is read whole instead, as open() reads it; else the rows already read lacked that cell.
-bool SheetReader::outOfOrder(int row)
+bool SheetRows::outOfOrder(int row)
 {
     if (row > m_delivered)
         return readWholeInstead();
@@ -502,15 +505,45 @@ bool SheetReader::outOfOrder(int row)
     return false;
 }
 
-bool SheetReader::readWholeInstead()
+bool SheetRows::readWholeInstead()
 {
-    const QString path = m_streamPath;
     const int delivered = m_delivered;
     close();
-    if (!open(path))
+    if (!m_whole.open(m_path)) {
+        m_error = m_whole.errorString();
         return false;
+    }
+    m_open = true;
     m_delivered = delivered;
     return true;
+}
+
+QString SheetRows::cell(int row, int column) const
+{
+    if (!m_open || row < 0 || column < 0)
+        return QString();
+    if (!m_stream)
+        return m_whole.cell(row, column);
+    return row == m_rowAt && std::size_t(column) < m_rowCells.size()
+            ? m_rowCells[std::size_t(column)]
+            : QString();
+}
+
+int SheetRows::rowCount() const
+{
+    return m_stream || !m_open ? m_rows : m_whole.rowCount();
+}
+
+void SheetRows::close()
+{
+    m_stream.reset();
+    m_whole.close();
+    m_rowCells.clear();
+    m_rowAt = -1;
+    m_delivered = -1;
+    m_pending = false;
+    m_rows = 0;
+    m_open = false;
 }
 
 bool SheetReader::openXls(const QString &path)
@@ -706,20 +739,11 @@ QString SheetReader::cell(int row, int column) const
 {
     if (!m_open || row < 0 || column < 0)
         return QString();
-    if (m_stream)
-        return row == m_rowAt && std::size_t(column) < m_rowCells.size()
-                ? m_rowCells[std::size_t(column)]
-                : QString();
     return m_cells.value(cellKey(row, column));
 }
 
 void SheetReader::close()
 {
-    m_stream.reset();
-    m_rowCells.clear();
-    m_rowAt = -1;
-    m_delivered = -1;
-    m_pending = false;
     m_cells.clear();
     m_rows = 0;
     m_open = false;

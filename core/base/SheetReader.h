@@ -4,22 +4,15 @@
 // process kvxlsread, so that a workbook that trips freexl cannot harm the caller). Rows and
 // columns count from 0; an empty or missing cell reads as an empty text; a number that is
 // whole reads without a fraction ("12", never "12.0"). One file is open at a time.
-//
-// open() reads the whole sheet, for callers that pick cells anywhere. openRows() is for a caller
-// that walks the sheet once from the top (an import): an .xlsx sheet is then parsed as its rows
-// are asked for and only the row at hand is kept, so memory stays flat in the row count.
 
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
 
-#include <memory>
-#include <vector>
-
 class SheetReader
 {
 public:
-    SheetReader();
+    SheetReader() = default;
     ~SheetReader();
     SheetReader(const SheetReader &) = delete;
     SheetReader &operator=(const SheetReader &) = delete;
@@ -31,19 +24,7 @@ public:
     QString cell(int row, int column) const;
     void close();
 
-    // Opens a file for reading row by row: seekRow(r) before the cells of row r, rows in
-    // increasing order; cell() then gives the cells of that row only. A workbook that is not
-    // .xlsx, or an .xlsx sheet whose rows do not come in order, is read whole as by open().
-    // Damage to the sheet is found as the rows are read: seekRow() or finishRows() return false
-    // with errorString() and close the reader.
-    [[nodiscard]] bool openRows(const QString &path);
-    [[nodiscard]] bool seekRow(int row);
-    // Reads the sheet to its end without keeping anything, so that damage below the last row
-    // asked for is found as open() would find it.
-    [[nodiscard]] bool finishRows();
-
     const QString &errorString() const { return m_error; }
-    // After open(): rows of the sheet; read row by row: those read so far.
     int rowCount() const { return m_rows; }
 
     // Text of a numeric cell value: whole numbers without fraction, others with up to 15
@@ -67,23 +48,8 @@ private:
     [[nodiscard]] bool openXlsx(const QString &path);
     [[nodiscard]] bool openXls(const QString &path);
     [[nodiscard]] bool parseXlsAnswer(QByteArrayView answer, QString *why);
-    [[nodiscard]] bool readWholeInstead();
-    [[nodiscard]] bool outOfOrder(int row);
-    [[nodiscard]] bool streamFailed();
-
-    class XlsxCells;
 
     QHash<quint64, QString> m_cells;
-    // Reading row by row.
-    std::unique_ptr<XlsxCells> m_stream;
-    QString m_streamPath;
-    std::vector<QString> m_rowCells; // the cells of row m_rowAt, by column
-    int m_rowAt = -1;
-    int m_delivered = -1; // the last row seekRow() made readable
-    bool m_pending = false; // a cell read beyond m_rowAt
-    int m_pendingRow = 0;
-    int m_pendingColumn = 0;
-    QString m_pendingValue;
     int m_rows = 0;
     bool m_open = false;
     QString m_error;

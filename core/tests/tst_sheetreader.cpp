@@ -1,4 +1,5 @@
 #include "core/base/SheetReader.h"
+#include "core/base/SheetRows.h"
 #include "core/base/XlsCellStream.h"
 
 #include <QFile>
@@ -390,13 +391,14 @@ private slots:
         QCOMPARE(reader.cell(0, 0), QString());
 
         // Read row by row the damage is found as the rows come, at the latest at the end.
-        bool read = reader.openRows(path);
+        SheetRows rows;
+        bool read = rows.open(path);
         for (int row = 0; read && row < 4; ++row)
-            read = reader.seekRow(row);
-        QVERIFY(!(read && reader.finishRows()));
-        QVERIFY(!reader.errorString().isEmpty());
-        QVERIFY(!reader.isOpen());
-        QCOMPARE(reader.cell(0, 0), QString());
+            read = rows.seekRow(row);
+        QVERIFY(!(read && rows.finishRows()));
+        QVERIFY(!rows.errorString().isEmpty());
+        QVERIFY(!rows.isOpen());
+        QCOMPARE(rows.cell(0, 0), QString());
     }
 
     // Read row by row, a sheet gives the cells open() gives, whatever order or numbering its
@@ -428,9 +430,10 @@ private slots:
         QFETCH(QByteArray, sheet);
         const QString path = m_dir.filePath(QString("rows-%1.xlsx").arg(QTest::currentDataTag()));
         QVERIFY(writeXlsx(path, sheet, goodShared));
-        SheetReader whole, rows;
+        SheetReader whole;
+        SheetRows rows;
         QVERIFY2(whole.open(path), qPrintable(whole.errorString()));
-        QVERIFY2(rows.openRows(path), qPrintable(rows.errorString()));
+        QVERIFY2(rows.open(path), qPrintable(rows.errorString()));
         for (int row = 0; row < 10; ++row) {
             QVERIFY2(rows.seekRow(row), qPrintable(rows.errorString()));
             for (int col = 0; col < 30; ++col)
@@ -458,8 +461,8 @@ private slots:
                           "</row><row r=\"1\"><c r=\"B1\"><v>9</v></c></row></sheetData>"
                           "</worksheet>",
                           QByteArray()));
-        SheetReader reader;
-        QVERIFY(reader.openRows(path));
+        SheetRows reader;
+        QVERIFY(reader.open(path));
         QVERIFY(reader.seekRow(0));
         QCOMPARE(reader.cell(0, 0), QString("1"));
         QVERIFY(reader.seekRow(1));

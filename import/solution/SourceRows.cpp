@@ -1,6 +1,6 @@
 #include "import/solution/SourceRows.h"
 
-#include "core/base/SheetReader.h"
+#include "core/base/SheetRows.h"
 #include "import/solution/CutFixedField.h"
 
 #include <algorithm>
@@ -79,10 +79,10 @@ QString SourceRows::open()
 {
     const int startRow = m_solution.startRow();
     if (m_sheet) {
-        m_book = std::make_unique<SheetReader>();
+        m_book = std::make_unique<SheetRows>();
         m_error.clear();
         // Row by row: each row is converted as the sheet is parsed, none is kept.
-        if (!m_book->openRows(m_source)) {
+        if (!m_book->open(m_source)) {
             m_book.reset();
             return msgs::sheetOpenFailed();
         }

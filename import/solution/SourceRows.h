@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-class SheetReader;
+class SheetRows;
 
 namespace import::solution {
 
@@ -115,7 +115,7 @@ private:
     int m_badLines = 0;
     LogSink m_log;
 
-    std::unique_ptr<SheetReader> m_book;
+    std::unique_ptr<SheetRows> m_book;
     QString m_error;
     int m_row = 0;
     std::array<std::string, FieldCount> m_cells;

@@ -298,11 +298,11 @@ private:
             report();
     }
 
+    // The last line handled; its status text is made only when it is shown.
     void stored(const Entry &e)
     {
         ++m_result.stored;
-        m_lastStatus = statusText(QString::number(e.record.PluNr), e.record.Name1,
-                                  QStringLiteral("导入成功,已导入%1条商品！").arg(m_result.stored));
+        m_last = { e.record.PluNr, e.record.Name1, m_result.stored, true };
     }
 
     void failed(const Entry &e, const QString &message)
@@ -310,16 +310,22 @@ private:
         ++m_result.failed;
         m_result.failures.append(
                 { e.line, QString::number(e.record.PluNr), e.record.Name1, message });
-        m_lastStatus = statusText(QString::number(e.record.PluNr), e.record.Name1,
-                                  QStringLiteral("导入失败"));
+        m_last = { e.record.PluNr, e.record.Name1, 0, true };
     }
 
     void report()
     {
-        m_result.status = m_lastStatus;
+        const QString status = !m_last.any
+                ? QString()
+                : statusText(
+                        QString::number(m_last.pluNr), m_last.name1,
+                        m_last.storedAt > 0
+                                ? QStringLiteral("导入成功,已导入%1条商品！").arg(m_last.storedAt)
+                                : QStringLiteral("导入失败"));
+        m_result.status = status;
         if (m_options.progress)
             m_options.progress({ PluImportProgress::Storing, m_result.stored + m_result.failed,
-                                 m_result.stored, m_result.failed, m_lastStatus });
+                                 m_result.stored, m_result.failed, status });
     }
 
     bool cancelled() const { return m_options.cancel && *m_options.cancel; }
@@ -344,7 +350,13 @@ private:
     std::vector<Entry> m_batch;
     bool m_stageReady = false;
     QString m_lastError;
-    QString m_lastStatus;
+    struct Last
+    {
+        int pluNr = 0;
+        QString name1;
+        int storedAt = 0; // the count of stored lines with it; 0: it failed
+        bool any = false;
+    } m_last;
     QString m_fatal;
 };
 
