@@ -39,6 +39,14 @@ using benchdb::run;
 
 namespace {
 
+// Interleaved rounds of each figure, best taken: three, or ROUNDS from the environment (more on
+// a loaded machine).
+int rounds()
+{
+    const int n = qEnvironmentVariableIntValue("ROUNDS");
+    return n > 0 ? n : 3;
+}
+
 double best(int rounds, const std::function<void()> &work)
 {
     double b = 1e9;
@@ -239,7 +247,7 @@ int main(int argc, char **argv)
                         .arg(first.from.toString(Qt::ISODate), first.to.toString(Qt::ISODate));
         double ours = 1e9, copy = 1e9;
         long extraPeakKb = 0;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < rounds(); ++round) {
             resetPeak();
             const long before = statusKb("VmRSS:");
             QElapsedTimer t;

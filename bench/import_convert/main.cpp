@@ -38,6 +38,14 @@ using namespace import::solution;
 
 namespace {
 
+// Interleaved rounds of each figure, best taken: three, or ROUNDS from the environment (more on
+// a loaded machine).
+int rounds()
+{
+    const int n = qEnvironmentVariableIntValue("ROUNDS");
+    return n > 0 ? n : 3;
+}
+
 // Kilobytes of a field of /proc/self/status (VmRSS, VmHWM).
 long statusKb(const char *field)
 {
@@ -279,7 +287,7 @@ int main(int argc, char **argv)
         double sheetMs = 1e12, reference = 1e12;
         long extraPeakKb = 0;
         qint64 texts = 0;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < rounds(); ++round) {
             resetPeak();
             const long before = statusKb("VmRSS:");
             t.restart();

@@ -34,6 +34,14 @@ using benchdb::run;
 
 namespace {
 
+// Interleaved rounds of each figure, best taken: three, or ROUNDS from the environment (more on
+// a loaded machine).
+int rounds()
+{
+    const int n = qEnvironmentVariableIntValue("ROUNDS");
+    return n > 0 ? n : 3;
+}
+
 QByteArray columns()
 {
     QByteArray s;
@@ -165,7 +173,7 @@ int main(int argc, char **argv)
     double bestOurs = 1e9, bestCopy = 1e9, bestExport = 1e9, bestCopyOut = 1e9;
     qint64 copyOutBytes = 0;
     long extraPeakKb = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < rounds(); ++round) {
         run(db, QStringLiteral("truncate pluinfo"));
         run(db, QStringLiteral("vacuum analyze pluinfo"));
         resetPeak();

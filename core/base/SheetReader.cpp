@@ -121,6 +121,39 @@ QString firstSheetPath(QuaZip &zip)
     return QStringLiteral("xl/worksheets/sheet1.xml");
 }
 
+// Whether a number as a sheet stores it is already the text numberText() makes of it, so that
+// the usual cells need no conversion: a whole number of up to 15 digits without leading zeros,
+// or a fraction of up to 15 significant digits, at least 0.0001, without a zero at its end
+// (any such decimal comes back from a double with 15 significant digits as it was).
+bool isOwnNumberText(QStringView raw)
+{
+    qsizetype i = raw.startsWith(u'-') ? 1 : 0;
+    const qsizetype intStart = i;
+    while (i < raw.size() && raw[i].unicode() >= u'0' && raw[i].unicode() <= u'9')
+        ++i;
+    const qsizetype intDigits = i - intStart;
+    if (intDigits == 0 || intDigits > 15 || (intDigits > 1 && raw[intStart] == u'0'))
+        return false;
+    if (i == raw.size())
+        return !(intDigits == 1 && raw[intStart] == u'0' && intStart == 1); // not "-0"
+    if (raw[i] != u'.')
+        return false;
+    const qsizetype fracStart = ++i;
+    while (i < raw.size() && raw[i].unicode() >= u'0' && raw[i].unicode() <= u'9')
+        ++i;
+    const qsizetype fracDigits = i - fracStart;
+    if (i != raw.size() || fracDigits == 0 || raw[i - 1] == u'0')
+        return false;
+    if (raw[intStart] != u'0')
+        return intDigits + fracDigits <= 15;
+    // 0.xxx: leading zeros of the fraction are no significant digits; below 0.0001 numberText
+    // writes an exponent.
+    qsizetype zeros = 0;
+    while (raw[fracStart + zeros] == u'0')
+        ++zeros;
+    return zeros <= 3 && fracDigits - zeros <= 15;
+}
+
 constexpr int DefaultXlsTimeLimitMs = 30000;
 constexpr qint64 DefaultXlsAnswerLimit = qint64(256) << 20;
 
@@ -363,9 +396,13 @@ private:
         } else if (type == u"b") {
             text = raw.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         } else if (!raw.isEmpty()) {
-            bool ok = false;
-            const double d = raw.toDouble(&ok);
-            text = ok ? SheetReader::numberText(d) : raw;
+            if (isOwnNumberText(raw)) {
+                text = std::move(raw);
+            } else {
+                bool ok = false;
+                const double d = raw.toDouble(&ok);
+                text = ok ? SheetReader::numberText(d) : raw;
+            }
         }
         if (text.isEmpty())
             return false;

@@ -450,6 +450,71 @@ private slots:
         QCOMPARE(rows.cell(0, 0), whole.cell(0, 0));
     }
 
+    // Numbers as sheets store them read as numberText() writes their value, whichever way
+    // they are written: whole, with a fraction, leading or trailing zeros, many digits, tiny,
+    // huge, exponents, signs.
+    void numberCellsAsTheirValue()
+    {
+        QStringList raws{ "0",
+                          "-0",
+                          "7",
+                          "-7",
+                          "007",
+                          "12.0",
+                          "3.25",
+                          "-3.25",
+                          "0.5",
+                          "0.0001",
+                          "0.00001",
+                          "0.00012",
+                          "-0.0001234",
+                          "123456789012345",
+                          "1234567890123456",
+                          "999999999999999",
+                          "12345678901234.5",
+                          "1234567890123.45",
+                          "1.23456789012345",
+                          "1.234567890123456",
+                          "0.123456789012345",
+                          "0.1234567890123456",
+                          "0.000123456789012345",
+                          "1e3",
+                          "1E-5",
+                          "2.5e+20",
+                          "0.30000000000000004",
+                          "100.10",
+                          "+5",
+                          ".5",
+                          "5.",
+                          "1.",
+                          "-",
+                          "1e400",
+                          "00.5",
+                          "9007199254740993" };
+        // Generated ones: fractions of every length and scale.
+        for (int i = 1; i < 400; ++i)
+            raws << QString::number(i * 7919 % 100000) + "." + QString::number(i * 104729 % 997)
+                 << "0.0" + QString::number(i * 31) << QString::number(i * 1234567, 10)
+                 << "-" + QString::number(i) + "." + QString::number(i * 3);
+        QByteArray sheet = "<worksheet><sheetData>";
+        for (qsizetype r = 0; r < raws.size(); ++r)
+            sheet += "<row r=\"" + QByteArray::number(r + 1) + "\"><c><v>" + raws[r].toUtf8()
+                    + "</v></c></row>";
+        sheet += "</sheetData></worksheet>";
+        const QString path = m_dir.filePath("numbers.xlsx");
+        QVERIFY(writeXlsx(path, sheet, QByteArray()));
+        SheetReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+        for (qsizetype r = 0; r < raws.size(); ++r) {
+            bool ok = false;
+            const double d = raws[r].toDouble(&ok);
+            const QString expected = ok ? SheetReader::numberText(d) : raws[r];
+            QVERIFY2(reader.cell(int(r), 0) == expected,
+                     qPrintable(QString("%1 read as %2, not %3")
+                                        .arg(raws[r], reader.cell(int(r), 0), expected)));
+        }
+    }
+
     // A cell of a row already read, coming after later rows: the rows read lacked it, so the
     // reading fails instead of giving other cells than open() gives.
     void rowByRowCellOfARowAlreadyRead()

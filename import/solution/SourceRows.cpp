@@ -179,8 +179,17 @@ bool SourceRows::nextSheetRow()
         return false;
     }
     for (const Slot &s : m_slots) {
-        m_cells[s.field] = toGbk(m_book->cell(m_row, s.column));
-        m_texts[s.field] = m_cells[s.field];
+        const QString cell = m_book->cell(m_row, s.column);
+        std::string &gbk = m_cells[s.field];
+        // Most cells are numbers and Latin text: their GBK bytes are their characters.
+        if (std::all_of(cell.cbegin(), cell.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+            gbk.resize(static_cast<std::size_t>(cell.size()));
+            std::transform(cell.cbegin(), cell.cend(), gbk.begin(),
+                           [](QChar c) { return static_cast<char>(c.unicode()); });
+        } else {
+            gbk = toGbk(cell);
+        }
+        m_texts[s.field] = gbk;
     }
     ++m_row;
     return true;
