@@ -15,7 +15,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -127,6 +126,7 @@ void appendText(Out &out, const QString &text)
     std::thread writer([&] {
         for (;;) {
             std::string run;
+            bool skip = false;
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return !waiting.empty() || done; });
@@ -134,18 +134,24 @@ void appendText(Out &out, const QString &text)
                     return;
                 run = std::move(waiting.front());
                 waiting.pop_front();
+                skip = stopped;
             }
             changed.notify_all();
-            bool more = true;
-            try {
-                more = take(run);
-            } catch (const std::exception &) {
-                more = false; // out of memory: the caller sees its output unfinished
+            bool more = !skip;
+            if (!skip) {
+                try {
+                    more = take(run);
+                } catch (...) {
+                    more = false; // out of memory: the caller sees its output unfinished
+                }
             }
             run.clear();
-            std::lock_guard lock(mutex);
-            stopped = stopped || !more;
-            spare.push_back(std::move(run));
+            {
+                std::lock_guard lock(mutex);
+                stopped = stopped || !more;
+                spare.push_back(std::move(run));
+            }
+            changed.notify_all();
         }
     });
     const auto hand = [&](std::string &run) {

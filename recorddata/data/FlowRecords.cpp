@@ -336,9 +336,8 @@ bool ExportFlowCsv(QSqlDatabase db, const FlowCondition &c, const QString &path,
     // The rows come as COPY text and become lines without a value object in between: a query
     // result that makes every field a string costs several times what the server does. The
     // time comes as the text the file shows: exactly what is stored, without a round through
-    // the local time zone for every line.
-    // In the ISO date style the server writes the time as this text by itself, which costs it
-    // far less than to_char (a " BC" is dropped, as to_char's YYYY has it).
+    // the local time zone for every line. In the ISO date style the server writes that text by
+    // itself, which costs it far less than to_char (a " BC" is dropped, as to_char's YYYY has it).
     const char *dateStyle = PQparameterStatus(pg, "DateStyle");
     const bool isoDates = dateStyle && std::string_view(dateStyle).starts_with("ISO");
     const QString sql =
