@@ -2,7 +2,9 @@
 // one-day and a whole-month search until the first rows and the footer show, deleting row
 // 100 000 (the last row of a smaller month) and returning to it, beside the bare select of the
 // same condition (first 256 rows) plus the same aggregate; and the CSV export of 100 000 rows
-// (or of all that are left) beside COPY (select ...) TO STDOUT CSV. Best of three each. The
+// (or of all that are left) and of every row left, beside COPY (select ...) TO STDOUT CSV
+// written to a file and synced once, with the export's extra peak memory; interleaved, best of
+// three each (goal: export within 1.3x, memory flat). The
 // extra-text import of a 10 000-line text beside COPY of the same rows. The server comes from
 // PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts one).
 
@@ -25,7 +27,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+
+#include <unistd.h>
 
 using recorddata::data::FlowCondition;
 
@@ -33,6 +38,14 @@ using benchdb::pgOf;
 using benchdb::run;
 
 namespace {
+
+// Interleaved rounds of each figure, best taken: three, or ROUNDS from the environment (more on
+// a loaded machine).
+int rounds()
+{
+    const int n = qEnvironmentVariableIntValue("ROUNDS");
+    return n > 0 ? n : 3;
+}
 
 double best(int rounds, const std::function<void()> &work)
 {
@@ -79,11 +92,39 @@ void viewerSearch(QSqlDatabase &db, grid::ListScreen &list, const FlowCondition 
     recorddata::data::flowTotals(db, c);
 }
 
-double copyCsv(QSqlDatabase &db, const QString &where, qint64 *bytes)
+// Kilobytes of a field of /proc/self/status (VmRSS, VmHWM).
+long statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field)) + 1)
+                    .trimmed()
+                    .split(' ')
+                    .value(0)
+                    .toLong();
+    return -1;
+}
+
+// Starts a new peak: the kernel sets VmHWM back to the present resident size.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// COPY CSV into a file, written out and synced once, as the export writes its file.
+double copyCsv(QSqlDatabase &db, const QString &where, const QString &path, qint64 *bytes)
 {
     PGconn *pg = pgOf(db);
     QElapsedTimer t;
     t.start();
+    std::FILE *out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!out)
+        qFatal("cannot write %s", qPrintable(path));
     const QByteArray sql = "copy (select tradetime, flownr, plunr, ean_nr, pluname, oldprice, "
                            "currentprice, weight, count, totalprice, totalprice2, byweight, "
                            "pricetypedesc, operatorno, scalenr, tradetypedesc, "
@@ -98,10 +139,14 @@ double copyCsv(QSqlDatabase &db, const QString &where, qint64 *bytes)
     *bytes = 0;
     while ((n = PQgetCopyData(pg, &buf, 0)) > 0) {
         *bytes += n;
+        std::fwrite(buf, 1, std::size_t(n), out);
         PQfreemem(buf);
     }
     while ((res = PQgetResult(pg)))
         PQclear(res);
+    std::fflush(out);
+    ::fsync(fileno(out));
+    std::fclose(out);
     return double(t.nsecsElapsed()) / 1e9;
 }
 
@@ -178,13 +223,18 @@ int main(int argc, char **argv)
     }
 
     // Export of 100 000 rows (or of all that are left): the first rows of the month in the
-    // viewer's order.
+    // viewer's order; then of every row left when there are more.
     QSqlQuery q(db);
     q.exec(QStringLiteral("select count(*) from scaleflowinfo where delflag = 0"));
     q.next();
-    const int exported = std::min(q.value(0).toInt(), 100000);
+    const int left = q.value(0).toInt();
     QTemporaryDir dir;
-    if (exported > 0) {
+    QList<int> sizes;
+    if (left > 0)
+        sizes << std::min(left, 100000);
+    if (left > 100000)
+        sizes << left;
+    for (const int exported : sizes) {
         q.prepare(QStringLiteral("select tradetime from scaleflowinfo where delflag = 0 order by "
                                  "tradetime offset ? limit 1"));
         q.addBindValue(exported - 1);
@@ -195,15 +245,27 @@ int main(int argc, char **argv)
         const QString where =
                 QStringLiteral("delflag = 0 and tradetime between '%1' and '%2'")
                         .arg(first.from.toString(Qt::ISODate), first.to.toString(Qt::ISODate));
-        row(QStringLiteral("export of %1 rows (CSV, GBK)").arg(exported).toUtf8().constData(),
-            best(3,
-                 [&] {
-                     (void)recorddata::data::ExportFlowCsv(db, first, dir.filePath("flow.csv"));
-                 }),
-            best(3, [&] { copyCsv(db, where, &copyBytes); }), "COPY (select) TO STDOUT");
-    } else {
-        std::printf("export: no rows left after the delete\n");
+        double ours = 1e9, copy = 1e9;
+        long extraPeakKb = 0;
+        for (int round = 0; round < rounds(); ++round) {
+            resetPeak();
+            const long before = statusKb("VmRSS:");
+            QElapsedTimer t;
+            t.start();
+            QString error;
+            if (!recorddata::data::ExportFlowCsv(db, first, dir.filePath("flow.csv"), &error))
+                qFatal("export failed: %s", qPrintable(error));
+            ours = std::min(ours, double(t.nsecsElapsed()) / 1e9);
+            extraPeakKb = std::max(extraPeakKb, statusKb("VmHWM:") - before);
+            copy = std::min(copy, copyCsv(db, where, dir.filePath("copy.csv"), &copyBytes));
+        }
+        row(QStringLiteral("export of %1 rows (CSV, GBK)").arg(exported).toUtf8().constData(), ours,
+            copy, "COPY CSV to a file + fsync");
+        std::printf("  export's extra peak memory %.1f MB (goal: flat in the rows)\n",
+                    double(extraPeakKb) / 1024);
     }
+    if (sizes.isEmpty())
+        std::printf("export: no rows left after the delete\n");
 
     // Extra texts: a 10 000-line text into an empty file, beside COPY of the same rows.
     const int etLines = 10000;

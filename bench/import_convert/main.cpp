@@ -1,6 +1,9 @@
-// Converts a generated 100 000-line delimited product file and a 65 536-row .xlsx with an
-// import solution and prints the time beside a plain buffered read-and-write of the same source
-// (the floor any converter pays for touching the bytes), and the ratio.
+// Converts a generated 100 000-line delimited product file with an import solution and prints
+// the time beside a plain buffered read-and-write of the same source (the floor any converter
+// pays for touching the bytes), and the ratio. Converts generated .xlsx sheets of 16 384 and
+// 65 536 rows beside one streaming pass over the same sheet with the same libraries (QuaZip
+// unzipping into QXmlStreamReader, every element's text read), interleaved, best of three, with
+// the conversion's extra peak memory (goal: within 1.5x, memory flat in the row count).
 // With a server (PGHOST, PGPORT, PGUSER, PGDATABASE; run.sh starts a throwaway one) it then
 // converts and imports each source into an empty data file (ConvertBySchemeFile, then
 // ImportStandardText), beside PostgreSQL COPY FROM STDIN of the resulting rows into pluinfo in one
@@ -20,6 +23,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <libpq-fe.h>
 
@@ -28,10 +32,102 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 using namespace import::solution;
 
 namespace {
+
+// Interleaved rounds of each figure, best taken: three, or ROUNDS from the environment (more on
+// a loaded machine).
+int rounds()
+{
+    const int n = qEnvironmentVariableIntValue("ROUNDS");
+    return n > 0 ? n : 3;
+}
+
+// Kilobytes of a field of /proc/self/status (VmRSS, VmHWM).
+long statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(std::strlen(field)) + 1)
+                    .trimmed()
+                    .split(' ')
+                    .value(0)
+                    .toLong();
+    return -1;
+}
+
+// Starts a new peak: the kernel sets VmHWM back to the present resident size.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// One streaming pass over the sheet of a workbook: unzipped as it is parsed, the text of every
+// value and inline string read; the milliseconds it took.
+double streamingPassMs(const QString &xlsx, qint64 *texts)
+{
+    QElapsedTimer t;
+    t.start();
+    QuaZip zip(xlsx);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile("xl/worksheets/sheet1.xml"))
+        qFatal("cannot open %s", qPrintable(xlsx));
+    QuaZipFile f(&zip);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read the sheet of %s", qPrintable(xlsx));
+    QXmlStreamReader xml(&f);
+    *texts = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement
+            && (xml.name() == u"v" || xml.name() == u"t"))
+            *texts += xml.readElementText().size();
+    }
+    if (xml.hasError())
+        qFatal("damaged sheet: %s", qPrintable(xml.errorString()));
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// A generated sheet of `rows` rows: a number, an inline string and a fraction a row.
+void writeSheet(const QString &xlsx, int rows)
+{
+    QByteArray data;
+    for (int i = 1; i <= rows; ++i) {
+        data += "<row r=\"" + QByteArray::number(i) + "\"><c r=\"A" + QByteArray::number(i)
+                + "\"><v>" + QByteArray::number(i) + "</v></c><c r=\"B" + QByteArray::number(i)
+                + "\" t=\"inlineStr\"><is><t>Item " + QByteArray::number(i)
+                + "</t></is></c><c r=\"C" + QByteArray::number(i) + "\"><v>3.25</v></c></row>";
+    }
+    QuaZip zip(xlsx);
+    zip.open(QuaZip::mdCreate);
+    auto add = [&](const char *name, const QByteArray &bytes) {
+        QuaZipFile f(&zip);
+        f.open(QIODevice::WriteOnly, QuaZipNewInfo(name));
+        f.write(bytes);
+        f.close();
+    };
+    add("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>");
+    add("xl/workbook.xml",
+        "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/"
+        "spreadsheetml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/"
+        "officeDocument/2006/relationships\"><sheets><sheet name=\"s\" sheetId=\"1\" "
+        "r:id=\"rId1\"/></sheets></workbook>");
+    add("xl/_rels/workbook.xml.rels",
+        "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+        "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"ws\" "
+        "Target=\"worksheets/sheet1.xml\"/></Relationships>");
+    add("xl/worksheets/sheet1.xml",
+        "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+        "spreadsheetml/2006/main\"><sheetData>"
+                + data + "</sheetData></worksheet>");
+    zip.close();
+}
 
 double plainCopyMs(const QString &from, const QString &to)
 {
@@ -183,48 +279,32 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "unexpected line count %d\n", r.pluLines);
     report("100 000-line delimited file", ours, plainCopyMs(src, dir.filePath("copy.txt")));
 
-    // A 65 536-row spreadsheet.
+    // Sheets of 16 384 and 65 536 rows beside one streaming pass over each.
     const QString xlsx = dir.filePath("big.xlsx");
-    {
-        QByteArray rows;
-        for (int i = 1; i <= 65536; ++i) {
-            rows += "<row r=\"" + QByteArray::number(i) + "\"><c r=\"A" + QByteArray::number(i)
-                    + "\"><v>" + QByteArray::number(i) + "</v></c><c r=\"B" + QByteArray::number(i)
-                    + "\" t=\"inlineStr\"><is><t>Item " + QByteArray::number(i)
-                    + "</t></is></c><c r=\"C" + QByteArray::number(i) + "\"><v>3.25</v></c></row>";
+    for (const int sheetRows : { 16384, 65536 }) {
+        const QString path = sheetRows == 65536 ? xlsx : dir.filePath("small.xlsx");
+        writeSheet(path, sheetRows);
+        double sheetMs = 1e12, reference = 1e12;
+        long extraPeakKb = 0;
+        qint64 texts = 0;
+        for (int round = 0; round < rounds(); ++round) {
+            resetPeak();
+            const long before = statusKb("VmRSS:");
+            t.restart();
+            const ConvertResult rs = products::convert::ConvertBySchemeFile(
+                    solution(1), path, dir.filePath("s.txt"), dir.filePath("s.Et"), o, {});
+            sheetMs = std::min(sheetMs, double(t.nsecsElapsed()) / 1e6);
+            extraPeakKb = std::max(extraPeakKb, statusKb("VmHWM:") - before);
+            if (rs.pluLines != sheetRows)
+                std::fprintf(stderr, "unexpected sheet line count %d\n", rs.pluLines);
+            reference = std::min(reference, streamingPassMs(path, &texts));
         }
-        QuaZip zip(xlsx);
-        zip.open(QuaZip::mdCreate);
-        auto add = [&](const char *name, const QByteArray &data) {
-            QuaZipFile f(&zip);
-            f.open(QIODevice::WriteOnly, QuaZipNewInfo(name));
-            f.write(data);
-            f.close();
-        };
-        add("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>");
-        add("xl/workbook.xml",
-            "<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/"
-            "spreadsheetml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/"
-            "officeDocument/2006/relationships\"><sheets><sheet name=\"s\" sheetId=\"1\" "
-            "r:id=\"rId1\"/></sheets></workbook>");
-        add("xl/_rels/workbook.xml.rels",
-            "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
-            "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"ws\" "
-            "Target=\"worksheets/sheet1.xml\"/></Relationships>");
-        add("xl/worksheets/sheet1.xml",
-            "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
-            "spreadsheetml/2006/main\"><sheetData>"
-                    + rows + "</sheetData></worksheet>");
-        zip.close();
+        std::printf("%-40s ours %9.1f ms   streaming pass %9.1f ms   ratio %.2f (goal <= 1.50)\n",
+                    QStringLiteral("%1-row .xlsx").arg(sheetRows).toUtf8().constData(), sheetMs,
+                    reference, sheetMs / reference);
+        std::printf("  conversion's extra peak memory %.1f MB (goal: flat in the rows)\n",
+                    double(extraPeakKb) / 1024);
     }
-    t.restart();
-    const ConvertResult rs = products::convert::ConvertBySchemeFile(
-            solution(1), xlsx, dir.filePath("s.txt"), dir.filePath("s.Et"), o, {});
-    const double sheetMs = double(t.nsecsElapsed()) / 1e6;
-    if (rs.pluLines != 65536)
-        std::fprintf(stderr, "unexpected sheet line count %d\n", rs.pluLines);
-    report("65 536-row .xlsx", sheetMs, plainCopyMs(xlsx, dir.filePath("copy.xlsx")));
-
     if (!qEnvironmentVariableIsSet("PGDATABASE")) {
         std::printf("(no PGDATABASE: import beside COPY skipped; bench/import_convert/run.sh)\n");
         return 0;

@@ -1,8 +1,9 @@
 // Standard PLU text import of N lines (default 100 000) into an empty data file, side by side with
 // PostgreSQL COPY of the same rows into the same table, and the memory the import takes beyond
 // what the process held before it; and the export of those N rows side by side with COPY TO
-// STDOUT of them written to a file. Best of three interleaved runs each. Goals: import and export
-// within 2x of COPY, the import's extra peak memory under 64 MB at any size.
+// STDOUT of them written to a file and synced once (as the export syncs its file). Best of three
+// interleaved runs each. Goals: import within 1.2x of COPY, export within 1.0x, the import's
+// extra peak memory under 64 MB at any size.
 // The server comes from PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts a throwaway one).
 
 #include "bench/support/BenchDb.h"
@@ -24,12 +25,22 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 using namespace exchange;
 
 using benchdb::pgOf;
 using benchdb::run;
 
 namespace {
+
+// Interleaved rounds of each figure, best taken: three, or ROUNDS from the environment (more on
+// a loaded machine).
+int rounds()
+{
+    const int n = qEnvironmentVariableIntValue("ROUNDS");
+    return n > 0 ? n : 3;
+}
 
 QByteArray columns()
 {
@@ -81,7 +92,7 @@ void resetPeak()
         f.write("5");
 }
 
-// COPY TO STDOUT into a file, as an export has to write one.
+// COPY TO STDOUT into a file, written out and synced once, as an export has to write one.
 double copyOut(QSqlDatabase &db, qint64 fileNr, const QString &path, qint64 *bytes)
 {
     PGconn *pg = pgOf(db);
@@ -106,14 +117,16 @@ double copyOut(QSqlDatabase &db, qint64 fileNr, const QString &path, qint64 *byt
     }
     while ((res = PQgetResult(pg)))
         PQclear(res);
+    std::fflush(out);
+    ::fsync(fileno(out));
     std::fclose(out);
     return double(t.nsecsElapsed()) / 1e9;
 }
 
-void row(const char *what, double ours, double reference, const char *refName)
+void row(const char *what, double ours, double reference, const char *refName, double goal)
 {
-    std::printf("%-34s ours %8.3f s   %-18s %8.3f s   ratio %.2f (goal <= 2.00)\n", what, ours,
-                refName, reference, ours / reference);
+    std::printf("%-34s ours %8.3f s   %-22s %8.3f s   ratio %.2f (goal <= %.2f)\n", what, ours,
+                refName, reference, ours / reference, goal);
 }
 
 } // namespace
@@ -160,7 +173,7 @@ int main(int argc, char **argv)
     double bestOurs = 1e9, bestCopy = 1e9, bestExport = 1e9, bestCopyOut = 1e9;
     qint64 copyOutBytes = 0;
     long extraPeakKb = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < rounds(); ++round) {
         run(db, QStringLiteral("truncate pluinfo"));
         run(db, QStringLiteral("vacuum analyze pluinfo"));
         resetPeak();
@@ -191,8 +204,8 @@ int main(int argc, char **argv)
                 std::min(bestCopyOut,
                          copyOut(db, 2, dir.filePath(QStringLiteral("copy.out")), &copyOutBytes));
     }
-    row("import into an empty data file", bestOurs, bestCopy, "COPY FROM STDIN");
+    row("import into an empty data file", bestOurs, bestCopy, "COPY FROM STDIN", 1.2);
     std::printf("import's extra peak memory %.1f MB (goal < 64 MB)\n", double(extraPeakKb) / 1024);
-    row("export of the data file", bestExport, bestCopyOut, "COPY TO a file");
+    row("export of the data file", bestExport, bestCopyOut, "COPY TO a file + fsync", 1.0);
     return 0;
 }

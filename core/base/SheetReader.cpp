@@ -1,4 +1,5 @@
 #include "core/base/SheetReader.h"
+#include "core/base/SheetRows.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -118,6 +121,39 @@ QString firstSheetPath(QuaZip &zip)
     return QStringLiteral("xl/worksheets/sheet1.xml");
 }
 
+// Whether a number as a sheet stores it is already the text numberText() makes of it, so that
+// the usual cells need no conversion: a whole number of up to 15 digits without leading zeros,
+// or a fraction of up to 15 significant digits, at least 0.0001, without a zero at its end
+// (any such decimal comes back from a double with 15 significant digits as it was).
+bool isOwnNumberText(QStringView raw)
+{
+    qsizetype i = raw.startsWith(u'-') ? 1 : 0;
+    const qsizetype intStart = i;
+    while (i < raw.size() && raw[i].unicode() >= u'0' && raw[i].unicode() <= u'9')
+        ++i;
+    const qsizetype intDigits = i - intStart;
+    if (intDigits == 0 || intDigits > 15 || (intDigits > 1 && raw[intStart] == u'0'))
+        return false;
+    if (i == raw.size())
+        return !(intDigits == 1 && raw[intStart] == u'0' && intStart == 1); // not "-0"
+    if (raw[i] != u'.')
+        return false;
+    const qsizetype fracStart = ++i;
+    while (i < raw.size() && raw[i].unicode() >= u'0' && raw[i].unicode() <= u'9')
+        ++i;
+    const qsizetype fracDigits = i - fracStart;
+    if (i != raw.size() || fracDigits == 0 || raw[i - 1] == u'0')
+        return false;
+    if (raw[intStart] != u'0')
+        return intDigits + fracDigits <= 15;
+    // 0.xxx: leading zeros of the fraction are no significant digits; below 0.0001 numberText
+    // writes an exponent.
+    qsizetype zeros = 0;
+    while (raw[fracStart + zeros] == u'0')
+        ++zeros;
+    return zeros <= 3 && fracDigits - zeros <= 15;
+}
+
 constexpr int DefaultXlsTimeLimitMs = 30000;
 constexpr qint64 DefaultXlsAnswerLimit = qint64(256) << 20;
 
@@ -197,8 +233,6 @@ private:
 
 } // namespace
 
-SheetReader::~SheetReader() = default;
-
 QString SheetReader::numberText(double value)
 {
     if (!std::isfinite(value))
@@ -236,101 +270,317 @@ bool SheetReader::open(const QString &path)
     return true;
 }
 
-bool SheetReader::openXlsx(const QString &path)
+// The cells of the first worksheet of an .xlsx workbook, one by one in the order of the file,
+// read from the zip as the XML is parsed: only the shared strings are held whole (cells refer to
+// them by number, and they come first).
+class XlsxSheetCells
 {
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip)) {
-        m_error = QStringLiteral("cannot open the workbook: %1").arg(path);
-        return false;
-    }
-    std::vector<QString> shared;
-    QByteArray sst;
-    if (readZipEntry(zip, QStringLiteral("xl/sharedStrings.xml"), &sst)) {
-        QXmlStreamReader xml(sst);
-        while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
-                shared.push_back(readStringItem(xml));
-        }
-        if (xml.hasError()) {
-            m_error = QStringLiteral("damaged shared strings: %1").arg(xml.errorString());
+public:
+    // False with error() when the workbook or its worksheet cannot be opened.
+    bool open(const QString &path)
+    {
+        m_zip.setZipName(path);
+        if (!m_zip.open(QuaZip::mdUnzip)) {
+            m_error = QStringLiteral("cannot open the workbook: %1").arg(path);
             return false;
         }
-    }
-    QByteArray sheet;
-    if (!readZipEntry(zip, firstSheetPath(zip), &sheet)) {
-        m_error = QStringLiteral("the workbook has no readable worksheet: %1").arg(path);
-        return false;
-    }
-    QXmlStreamReader xml(sheet);
-    int row = -1;
-    int nextCol = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == u"row") {
-            bool ok = false;
-            const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
-            row = ok && r >= 1 ? (r > MaxSheetRows ? MaxSheetRows : r - 1) : row + 1;
-            if (row >= MaxSheetRows) {
-                m_error = QStringLiteral("row beyond the last row of a worksheet (%1)")
-                                  .arg(MaxSheetRows);
-                return false;
-            }
-            nextCol = 0;
-            m_rows = std::max(m_rows, row + 1);
-        } else if (xml.name() == u"c") {
-            int r = row < 0 ? 0 : row, c = nextCol;
-            const QStringView ref = xml.attributes().value(QLatin1String("r"));
-            if (!ref.isEmpty() && !parseCellRef(ref, &r, &c)) {
-                m_error = QStringLiteral("bad cell reference %1").arg(ref.toString());
-                return false;
-            }
-            nextCol = c + 1;
-            const QString type = xml.attributes().value(QLatin1String("t")).toString();
-            QString raw;
-            bool inlineText = false;
+        QByteArray sst;
+        if (readZipEntry(m_zip, QStringLiteral("xl/sharedStrings.xml"), &sst)) {
+            QXmlStreamReader xml(sst);
             while (!xml.atEnd()) {
-                xml.readNext();
-                if (xml.isEndElement() && xml.name() == u"c")
-                    break;
-                if (!xml.isStartElement())
-                    continue;
-                if (xml.name() == u"v") {
-                    raw = xml.readElementText();
-                } else if (xml.name() == u"is") {
-                    raw = readStringItem(xml);
-                    inlineText = true;
-                }
+                if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
+                    m_shared.push_back(readStringItem(xml));
             }
-            QString value;
-            if (inlineText || type == u"str" || type == u"inlineStr" || type == u"e") {
-                value = raw;
-            } else if (type == u"s") {
+            if (xml.hasError()) {
+                m_error = QStringLiteral("damaged shared strings: %1").arg(xml.errorString());
+                return false;
+            }
+        }
+        const QString sheet = firstSheetPath(m_zip);
+        if (!m_zip.setCurrentFile(sheet, QuaZip::csInsensitive)) {
+            m_error = QStringLiteral("the workbook has no readable worksheet: %1").arg(path);
+            return false;
+        }
+        m_file = std::make_unique<QuaZipFile>(&m_zip);
+        if (!m_file->open(QIODevice::ReadOnly)) {
+            m_error = QStringLiteral("the workbook has no readable worksheet: %1").arg(path);
+            return false;
+        }
+        m_path = path;
+        m_xml.setDevice(m_file.get());
+        return true;
+    }
+
+    // The next cell that holds a value; false at the end of the sheet, or with error() when the
+    // sheet is damaged.
+    bool next(int *row, int *column, QString *value)
+    {
+        while (!m_xml.atEnd()) {
+            m_xml.readNext();
+            if (!m_xml.isStartElement())
+                continue;
+            if (m_xml.name() == u"row") {
                 bool ok = false;
-                const qsizetype idx = raw.toLongLong(&ok);
-                if (!ok || idx < 0 || std::size_t(idx) >= shared.size()) {
-                    m_error = QStringLiteral("cell refers to a missing shared string");
+                const int r = m_xml.attributes().value(QLatin1String("r")).toInt(&ok);
+                m_row = ok && r >= 1 ? (r > MaxSheetRows ? MaxSheetRows : r - 1) : m_row + 1;
+                if (m_row >= MaxSheetRows) {
+                    m_error = QStringLiteral("row beyond the last row of a worksheet (%1)")
+                                      .arg(MaxSheetRows);
                     return false;
                 }
-                value = shared[std::size_t(idx)];
-            } else if (type == u"b") {
-                value = raw.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-            } else if (!raw.isEmpty()) {
-                bool ok = false;
-                const double d = raw.toDouble(&ok);
-                value = ok ? numberText(d) : raw;
+                m_nextCol = 0;
+                m_rows = std::max(m_rows, m_row + 1);
+            } else if (m_xml.name() == u"c") {
+                if (readCell(row, column, value))
+                    return true;
+                if (!m_error.isEmpty())
+                    return false;
             }
-            if (!value.isEmpty())
-                m_cells.insert(cellKey(r, c), value);
-            m_rows = std::max(m_rows, r + 1);
         }
-    }
-    if (xml.hasError()) {
-        m_error = QStringLiteral("damaged worksheet: %1").arg(xml.errorString());
+        if (m_xml.hasError()) {
+            m_error = QStringLiteral("damaged worksheet: %1").arg(m_xml.errorString());
+            return false;
+        }
+        m_file->close();
+        if (m_file->getZipError() != UNZ_OK) {
+            m_error = QStringLiteral("the workbook has no readable worksheet: %1").arg(m_path);
+            return false;
+        }
         return false;
     }
+
+    const QString &error() const { return m_error; }
+    // Rows of the sheet so far: one past the last row named or holding a cell.
+    int rows() const { return m_rows; }
+
+private:
+    // The <c> element at hand; false for a cell without a value (or with error() set).
+    bool readCell(int *row, int *column, QString *value)
+    {
+        int r = m_row < 0 ? 0 : m_row, c = m_nextCol;
+        const QXmlStreamAttributes attributes = m_xml.attributes();
+        const QStringView ref = attributes.value(QLatin1String("r"));
+        if (!ref.isEmpty() && !parseCellRef(ref, &r, &c)) {
+            m_error = QStringLiteral("bad cell reference %1").arg(ref.toString());
+            return false;
+        }
+        m_nextCol = c + 1;
+        const QStringView type = attributes.value(QLatin1String("t"));
+        QString raw;
+        bool inlineText = false;
+        while (!m_xml.atEnd()) {
+            m_xml.readNext();
+            if (m_xml.isEndElement() && m_xml.name() == u"c")
+                break;
+            if (!m_xml.isStartElement())
+                continue;
+            if (m_xml.name() == u"v") {
+                raw = m_xml.readElementText();
+            } else if (m_xml.name() == u"is") {
+                raw = readStringItem(m_xml);
+                inlineText = true;
+            }
+        }
+        m_rows = std::max(m_rows, r + 1);
+        QString text;
+        if (inlineText || type == u"str" || type == u"inlineStr" || type == u"e") {
+            text = raw;
+        } else if (type == u"s") {
+            bool ok = false;
+            const qsizetype idx = raw.toLongLong(&ok);
+            if (!ok || idx < 0 || std::size_t(idx) >= m_shared.size()) {
+                m_error = QStringLiteral("cell refers to a missing shared string");
+                return false;
+            }
+            text = m_shared[std::size_t(idx)];
+        } else if (type == u"b") {
+            text = raw.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        } else if (!raw.isEmpty()) {
+            if (isOwnNumberText(raw)) {
+                text = std::move(raw);
+            } else {
+                bool ok = false;
+                const double d = raw.toDouble(&ok);
+                text = ok ? SheetReader::numberText(d) : raw;
+            }
+        }
+        if (text.isEmpty())
+            return false;
+        *row = r;
+        *column = c;
+        *value = std::move(text);
+        return true;
+    }
+
+    QuaZip m_zip;
+    std::unique_ptr<QuaZipFile> m_file;
+    QXmlStreamReader m_xml;
+    std::vector<QString> m_shared;
+    QString m_path;
+    QString m_error;
+    int m_row = -1;
+    int m_nextCol = 0;
+    int m_rows = 0;
+};
+
+SheetReader::~SheetReader() = default;
+
+bool SheetReader::openXlsx(const QString &path)
+{
+    XlsxSheetCells cells;
+    if (!cells.open(path)) {
+        m_error = cells.error();
+        return false;
+    }
+    int row = 0, column = 0;
+    QString value;
+    while (cells.next(&row, &column, &value))
+        m_cells.insert(cellKey(row, column), std::move(value));
+    m_error = cells.error();
+    m_rows = cells.rows();
+    return m_error.isEmpty();
+}
+
+SheetRows::SheetRows() = default;
+SheetRows::~SheetRows() = default;
+
+bool SheetRows::open(const QString &path)
+{
+    close();
+    m_error.clear();
+    m_path = path;
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly) || !probe.read(4).startsWith("PK\x03\x04"))
+        return readWholeInstead(); // not an .xlsx workbook, or refused as SheetReader refuses it
+    probe.close();
+    auto stream = std::make_unique<XlsxSheetCells>();
+    if (!stream->open(path)) {
+        m_error = stream->error();
+        return false;
+    }
+    m_stream = std::move(stream);
+    m_rowAt = -1;
+    m_rowCells.clear();
+    m_pending = m_stream->next(&m_pendingRow, &m_pendingColumn, &m_pendingValue);
+    if (!m_pending && !m_stream->error().isEmpty()) {
+        m_error = m_stream->error();
+        close();
+        return false;
+    }
+    m_open = true;
     return true;
+}
+
+bool SheetRows::seekRow(int row)
+{
+    if (!m_open)
+        return false;
+    if (!m_stream)
+        return true;
+    if (row <= m_delivered)
+        return readWholeInstead(); // asked for again: read whole
+    while (m_rowAt < row) {
+        m_rowCells.clear();
+        if (!m_pending) {
+            m_rowAt = std::numeric_limits<int>::max(); // no rows left
+            break;
+        }
+        // The row of the cell that came last, whole: its cells up to the first of a later row.
+        m_rowAt = m_pendingRow;
+        do {
+            if (m_pendingRow < m_rowAt)
+                return outOfOrder(m_pendingRow);
+            if (m_pendingRow > m_rowAt)
+                break;
+            if (std::size_t(m_pendingColumn) >= m_rowCells.size())
+                m_rowCells.resize(std::size_t(m_pendingColumn) + 1);
+            m_rowCells[std::size_t(m_pendingColumn)] = std::move(m_pendingValue);
+            m_pending = m_stream->next(&m_pendingRow, &m_pendingColumn, &m_pendingValue);
+        } while (m_pending);
+        if (!m_pending && !m_stream->error().isEmpty())
+            return streamFailed();
+    }
+    m_delivered = row;
+    m_rows = std::max(m_rows, m_stream->rows());
+    return true;
+}
+
+bool SheetRows::finishRows()
+{
+    if (!m_open)
+        return false;
+    if (!m_stream)
+        return true;
+    while (m_pending) {
+        // Cells of rows below those asked for are of no use; one of a row already read means
+        // that row was read without it.
+        if (m_pendingRow <= m_delivered)
+            return outOfOrder(m_pendingRow);
+        m_pending = m_stream->next(&m_pendingRow, &m_pendingColumn, &m_pendingValue);
+    }
+    if (!m_stream->error().isEmpty())
+        return streamFailed();
+    m_rows = std::max(m_rows, m_stream->rows());
+    return true;
+}
+
+bool SheetRows::streamFailed()
+{
+    m_error = m_stream->error();
+    close();
+    return false;
+}
+
+// A cell of `row` came after cells of later rows. While no row at or after it has been read, the
+// sheet is read whole instead, as open() reads it; else the rows already read lacked that cell.
+bool SheetRows::outOfOrder(int row)
+{
+    if (row > m_delivered)
+        return readWholeInstead();
+    m_error = QStringLiteral("worksheet rows out of order (row %1 after later rows)").arg(row + 1);
+    close();
+    return false;
+}
+
+bool SheetRows::readWholeInstead()
+{
+    const int delivered = m_delivered;
+    close();
+    if (!m_whole.open(m_path)) {
+        m_error = m_whole.errorString();
+        return false;
+    }
+    m_open = true;
+    m_delivered = delivered;
+    return true;
+}
+
+QString SheetRows::cell(int row, int column) const
+{
+    if (!m_open || row < 0 || column < 0)
+        return QString();
+    if (!m_stream)
+        return m_whole.cell(row, column);
+    return row == m_rowAt && std::size_t(column) < m_rowCells.size()
+            ? m_rowCells[std::size_t(column)]
+            : QString();
+}
+
+int SheetRows::rowCount() const
+{
+    return m_stream || !m_open ? m_rows : m_whole.rowCount();
+}
+
+void SheetRows::close()
+{
+    m_stream.reset();
+    m_whole.close();
+    m_rowCells.clear();
+    m_rowAt = -1;
+    m_delivered = -1;
+    m_pending = false;
+    m_rows = 0;
+    m_open = false;
 }
 
 bool SheetReader::openXls(const QString &path)

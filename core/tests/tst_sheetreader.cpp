@@ -1,4 +1,5 @@
 #include "core/base/SheetReader.h"
+#include "core/base/SheetRows.h"
 #include "core/base/XlsCellStream.h"
 
 #include <QFile>
@@ -388,6 +389,151 @@ private slots:
         QVERIFY(!reader.errorString().isEmpty());
         QVERIFY(!reader.isOpen());
         QCOMPARE(reader.cell(0, 0), QString());
+
+        // Read row by row the damage is found as the rows come, at the latest at the end.
+        SheetRows rows;
+        bool read = rows.open(path);
+        for (int row = 0; read && row < 4; ++row)
+            read = rows.seekRow(row);
+        QVERIFY(!(read && rows.finishRows()));
+        QVERIFY(!rows.errorString().isEmpty());
+        QVERIFY(!rows.isOpen());
+        QCOMPARE(rows.cell(0, 0), QString());
+    }
+
+    // Read row by row, a sheet gives the cells open() gives, whatever order or numbering its
+    // rows and cells come in (a sheet whose later rows come first is read whole instead).
+    void rowByRowLikeWhole_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::newRow("cells of every kind") << goodSheet;
+        QTest::newRow("unnumbered rows and cells")
+                << QByteArray("<worksheet><sheetData><row><c><v>1</v></c><c><v>2</v></c></row>"
+                              "<row/><row><c r=\"C3\"><v>3</v></c><c><v>4</v></c></row>"
+                              "</sheetData></worksheet>");
+        QTest::newRow("cell named in another row") << QByteArray(
+                "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                "<c r=\"B3\"><v>2</v></c></row><row r=\"3\"><c r=\"A3\"><v>3</v>"
+                "</c></row><row r=\"5\"><c><v>5</v></c></row></sheetData></worksheet>");
+        QTest::newRow("cell given twice")
+                << QByteArray("<worksheet><sheetData><row r=\"2\"><c r=\"A2\"><v>1</v></c>"
+                              "<c r=\"A2\"><v>2</v></c><c r=\"B2\"><v>3</v></c><c r=\"B2\"/>"
+                              "</row></sheetData></worksheet>");
+        QTest::newRow("later row first, nothing read yet")
+                << QByteArray("<worksheet><sheetData><row r=\"1\"><c><v>1</v></c></row>"
+                              "<row r=\"6\"><c><v>6</v></c></row><row r=\"4\"><c><v>4</v></c>"
+                              "</row><row r=\"8\"><c><v>8</v></c></row></sheetData></worksheet>");
+        QTest::newRow("empty sheet") << QByteArray("<worksheet><sheetData/></worksheet>");
+    }
+    void rowByRowLikeWhole()
+    {
+        QFETCH(QByteArray, sheet);
+        const QString path = m_dir.filePath(QString("rows-%1.xlsx").arg(QTest::currentDataTag()));
+        QVERIFY(writeXlsx(path, sheet, goodShared));
+        SheetReader whole;
+        SheetRows rows;
+        QVERIFY2(whole.open(path), qPrintable(whole.errorString()));
+        QVERIFY2(rows.open(path), qPrintable(rows.errorString()));
+        for (int row = 0; row < 10; ++row) {
+            QVERIFY2(rows.seekRow(row), qPrintable(rows.errorString()));
+            for (int col = 0; col < 30; ++col)
+                QVERIFY2(rows.cell(row, col) == whole.cell(row, col),
+                         qPrintable(QString("row %1, column %2: %3 instead of %4")
+                                            .arg(row)
+                                            .arg(col)
+                                            .arg(rows.cell(row, col), whole.cell(row, col))));
+        }
+        QVERIFY(rows.finishRows());
+        QCOMPARE(rows.rowCount(), whole.rowCount());
+        // A row asked for again reads the sheet whole.
+        QVERIFY(rows.seekRow(0));
+        QCOMPARE(rows.cell(0, 0), whole.cell(0, 0));
+    }
+
+    // Numbers as sheets store them read as numberText() writes their value, whichever way
+    // they are written: whole, with a fraction, leading or trailing zeros, many digits, tiny,
+    // huge, exponents, signs.
+    void numberCellsAsTheirValue()
+    {
+        QStringList raws{ "0",
+                          "-0",
+                          "7",
+                          "-7",
+                          "007",
+                          "12.0",
+                          "3.25",
+                          "-3.25",
+                          "0.5",
+                          "0.0001",
+                          "0.00001",
+                          "0.00012",
+                          "-0.0001234",
+                          "123456789012345",
+                          "1234567890123456",
+                          "999999999999999",
+                          "12345678901234.5",
+                          "1234567890123.45",
+                          "1.23456789012345",
+                          "1.234567890123456",
+                          "0.123456789012345",
+                          "0.1234567890123456",
+                          "0.000123456789012345",
+                          "1e3",
+                          "1E-5",
+                          "2.5e+20",
+                          "0.30000000000000004",
+                          "100.10",
+                          "+5",
+                          ".5",
+                          "5.",
+                          "1.",
+                          "-",
+                          "1e400",
+                          "00.5",
+                          "9007199254740993" };
+        // Generated ones: fractions of every length and scale.
+        for (int i = 1; i < 400; ++i)
+            raws << QString::number(i * 7919 % 100000) + "." + QString::number(i * 104729 % 997)
+                 << "0.0" + QString::number(i * 31) << QString::number(i * 1234567, 10)
+                 << "-" + QString::number(i) + "." + QString::number(i * 3);
+        QByteArray sheet = "<worksheet><sheetData>";
+        for (qsizetype r = 0; r < raws.size(); ++r)
+            sheet += "<row r=\"" + QByteArray::number(r + 1) + "\"><c><v>" + raws[r].toUtf8()
+                    + "</v></c></row>";
+        sheet += "</sheetData></worksheet>";
+        const QString path = m_dir.filePath("numbers.xlsx");
+        QVERIFY(writeXlsx(path, sheet, QByteArray()));
+        SheetReader reader;
+        QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+        for (qsizetype r = 0; r < raws.size(); ++r) {
+            bool ok = false;
+            const double d = raws[r].toDouble(&ok);
+            const QString expected = ok ? SheetReader::numberText(d) : raws[r];
+            QVERIFY2(reader.cell(int(r), 0) == expected,
+                     qPrintable(QString("%1 read as %2, not %3")
+                                        .arg(raws[r], reader.cell(int(r), 0), expected)));
+        }
+    }
+
+    // A cell of a row already read, coming after later rows: the rows read lacked it, so the
+    // reading fails instead of giving other cells than open() gives.
+    void rowByRowCellOfARowAlreadyRead()
+    {
+        const QString path = m_dir.filePath("back.xlsx");
+        QVERIFY(writeXlsx(path,
+                          "<worksheet><sheetData><row r=\"1\"><c><v>1</v></c></row>"
+                          "<row r=\"2\"><c><v>2</v></c></row><row r=\"3\"><c><v>3</v></c>"
+                          "</row><row r=\"1\"><c r=\"B1\"><v>9</v></c></row></sheetData>"
+                          "</worksheet>",
+                          QByteArray()));
+        SheetRows reader;
+        QVERIFY(reader.open(path));
+        QVERIFY(reader.seekRow(0));
+        QCOMPARE(reader.cell(0, 0), QString("1"));
+        QVERIFY(reader.seekRow(1));
+        QVERIFY(!reader.seekRow(2));
+        QVERIFY(reader.errorString().contains("out of order"));
+        QVERIFY(!reader.isOpen());
     }
 
     void lastRowOfTheSheet()

@@ -55,6 +55,12 @@ ConvertResult pass(const ImportSolutionFile &s, const QString &source, const QSt
             break;
     }
     rows.close();
+    if (!rows.error().isEmpty()) {
+        // A sheet found damaged below its first rows: nothing of it stays in the work file.
+        (void)out.close(); // the pass fails anyway
+        QFile::resize(output, 0);
+        return failPass(log, rows.error());
+    }
     pass.result.badLines = rows.badLines();
     finishPass(pass.result, nullptr, &out, log);
     return pass.result;

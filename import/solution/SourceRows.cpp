@@ -1,6 +1,6 @@
 #include "import/solution/SourceRows.h"
 
-#include "core/base/SheetReader.h"
+#include "core/base/SheetRows.h"
 #include "import/solution/CutFixedField.h"
 
 #include <algorithm>
@@ -79,7 +79,9 @@ QString SourceRows::open()
 {
     const int startRow = m_solution.startRow();
     if (m_sheet) {
-        m_book = std::make_unique<SheetReader>();
+        m_book = std::make_unique<SheetRows>();
+        m_error.clear();
+        // Row by row: each row is converted as the sheet is parsed, none is kept.
         if (!m_book->open(m_source)) {
             m_book.reset();
             return msgs::sheetOpenFailed();
@@ -162,11 +164,32 @@ bool SourceRows::nextLine()
 
 bool SourceRows::nextSheetRow()
 {
-    if (!m_book || m_row > 65535)
+    if (!m_book)
         return false;
+    // Past the last row read, the rest of the sheet is still read through: damage anywhere in
+    // it fails the conversion, whichever rows it took.
+    const bool last = m_row > 65535;
+    if (!(last ? m_book->finishRows() : m_row < 0 || m_book->seekRow(m_row))) {
+        m_error = msgs::sheetOpenFailed();
+        m_book.reset();
+        return false;
+    }
+    if (last) {
+        m_book.reset();
+        return false;
+    }
     for (const Slot &s : m_slots) {
-        m_cells[s.field] = toGbk(m_book->cell(m_row, s.column));
-        m_texts[s.field] = m_cells[s.field];
+        const QString cell = m_book->cell(m_row, s.column);
+        std::string &gbk = m_cells[s.field];
+        // Most cells are numbers and Latin text: their GBK bytes are their characters.
+        if (std::all_of(cell.cbegin(), cell.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+            gbk.resize(static_cast<std::size_t>(cell.size()));
+            std::transform(cell.cbegin(), cell.cend(), gbk.begin(),
+                           [](QChar c) { return static_cast<char>(c.unicode()); });
+        } else {
+            gbk = toGbk(cell);
+        }
+        m_texts[s.field] = gbk;
     }
     ++m_row;
     return true;

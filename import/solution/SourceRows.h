@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-class SheetReader;
+class SheetRows;
 
 namespace import::solution {
 
@@ -62,8 +62,11 @@ public:
     // msgs::sheetOpenFailed(). Nothing for a text.
     QString open();
 
-    // Reads the next row; false when there is none left.
+    // Reads the next row; false when there is none left, or when the sheet turned out damaged
+    // on the way (error() then says so).
     bool next();
+    // Empty, or the failure text (msgs::sheetOpenFailed()) of a sheet found damaged by next().
+    const QString &error() const { return m_error; }
     const RowTexts &texts() const { return m_texts; }
     // Whether the solution maps the field (a column, or a position with start and end).
     bool mapped(Field f) const { return m_mapped[static_cast<std::size_t>(f)]; }
@@ -112,7 +115,8 @@ private:
     int m_badLines = 0;
     LogSink m_log;
 
-    std::unique_ptr<SheetReader> m_book;
+    std::unique_ptr<SheetRows> m_book;
+    QString m_error;
     int m_row = 0;
     std::array<std::string, FieldCount> m_cells;
 };

@@ -8,8 +8,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
 
 using namespace import::solution;
 using namespace testbytes;
@@ -36,6 +40,29 @@ ImportSolutionFile delimitedEt(const char *separator = ",")
     s.setColumn(et1, 1);
     s.setColumn(et3, 3);
     return s;
+}
+
+// A workbook of one sheet (its <sheetData> content given), at the place a workbook that names no
+// sheet has it.
+bool writeXlsx(const QString &path, const QByteArray &sheetData)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    QuaZipFile w(&zip);
+    if (!w.open(QIODevice::WriteOnly, QuaZipNewInfo("xl/workbook.xml")))
+        return false;
+    w.write("<?xml version=\"1.0\"?><workbook/>");
+    w.close();
+    QuaZipFile f(&zip);
+    if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo("xl/worksheets/sheet1.xml")))
+        return false;
+    f.write("<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/"
+            "spreadsheetml/2006/main\"><sheetData>"
+            + sheetData + "</sheetData></worksheet>");
+    f.close();
+    zip.close();
+    return zip.getZipError() == ZIP_OK;
 }
 
 } // namespace
@@ -389,6 +416,50 @@ private slots:
         QCOMPARE(r.error, message);
         // Only an unreadable spreadsheet leaves its (empty) output behind.
         QCOMPARE(QFile::exists(out), message == QString::fromUtf8("读取Excel文件失败！"));
+    }
+
+    // A sheet is converted as it is read: damage below rows already converted still fails the
+    // pass as an unreadable sheet, and leaves nothing of those rows in the output.
+    void sheetDamagedBelowItsFirstRows_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<int>("lines");
+        QByteArray rows;
+        for (int r = 1; r <= 3000; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c><v>" + QByteArray::number(r)
+                    + "</v></c><c t=\"inlineStr\"><is><t>text</t></is></c></row>";
+        QTest::newRow("whole") << rows << 3000;
+        QTest::newRow("broken element") << rows + "<row r=\"3001\"><c><v>1</c></row>" << -1;
+        QTest::newRow("bad cell reference") << rows + "<row><c r=\"1A\"><v>1</v></c></row>" << -1;
+        QTest::newRow("past the last row of a sheet")
+                << rows + "<row r=\"1048577\"><c><v>1</v></c></row>" << -1;
+        QTest::newRow("damage beyond the rows converted")
+                << rows + "<row r=\"70000\"><c><v>1</v></c></row><row>" << -1;
+        QTest::newRow("rows beyond the rows converted")
+                << rows + "<row r=\"70000\"><c><v>1</v></c></row>" << 3000;
+    }
+    void sheetDamagedBelowItsFirstRows()
+    {
+        QFETCH(QByteArray, tail);
+        QFETCH(int, lines);
+        ImportSolutionFile s = delimitedEt();
+        s.setFileFormat(ImportSolutionFile::FormatSheet);
+        const QString src = m_dir->filePath("rows.xlsx"), out = m_dir->filePath("rows.Et");
+        QVERIFY(writeXlsx(src, tail));
+        QStringList log;
+        ConvertOptions o;
+        o.sheetReady = true;
+        const ConvertResult r =
+                ConvertEtFileBySolution(s, src, out, o, [&](const QString &t) { log << t; });
+        if (lines < 0) {
+            QVERIFY(!r.ran);
+            QCOMPARE(r.error, QString::fromUtf8("读取Excel文件失败！"));
+            QCOMPARE(log, QStringList{ r.error });
+            QCOMPARE(QFileInfo(out).size(), 0);
+        } else {
+            QVERIFY2(r.ran, qPrintable(r.error));
+            QCOMPARE(readFile(out).count("\r\n"), lines);
+        }
     }
 
     // The rows a solution reads from a text: start row, short lines, the row length of a fixed

@@ -215,6 +215,14 @@ ConvertResult pass(const ImportSolutionFile &s, const QString &source, const QSt
         if (!pass.row(row))
             break;
     rows.close();
+    if (!rows.error().isEmpty()) {
+        // A sheet found damaged below its first rows: nothing of it stays in the work files.
+        (void)plu.close(); // the pass fails anyway
+        (void)et.close();
+        QFile::resize(pluPath, 0);
+        QFile::resize(etPath, 0);
+        return failPass(log, rows.error());
+    }
     ConvertResult result = pass.finish(log);
     result.badLines = rows.badLines();
     return result;

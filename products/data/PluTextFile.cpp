@@ -298,11 +298,11 @@ private:
             report();
     }
 
+    // The last line handled; its status text is made only when it is shown.
     void stored(const Entry &e)
     {
         ++m_result.stored;
-        m_lastStatus = statusText(QString::number(e.record.PluNr), e.record.Name1,
-                                  QStringLiteral("导入成功,已导入%1条商品！").arg(m_result.stored));
+        m_last = { e.record.PluNr, e.record.Name1, m_result.stored, true };
     }
 
     void failed(const Entry &e, const QString &message)
@@ -310,16 +310,22 @@ private:
         ++m_result.failed;
         m_result.failures.append(
                 { e.line, QString::number(e.record.PluNr), e.record.Name1, message });
-        m_lastStatus = statusText(QString::number(e.record.PluNr), e.record.Name1,
-                                  QStringLiteral("导入失败"));
+        m_last = { e.record.PluNr, e.record.Name1, 0, true };
     }
 
     void report()
     {
-        m_result.status = m_lastStatus;
+        const QString status = !m_last.any
+                ? QString()
+                : statusText(
+                        QString::number(m_last.pluNr), m_last.name1,
+                        m_last.storedAt > 0
+                                ? QStringLiteral("导入成功,已导入%1条商品！").arg(m_last.storedAt)
+                                : QStringLiteral("导入失败"));
+        m_result.status = status;
         if (m_options.progress)
             m_options.progress({ PluImportProgress::Storing, m_result.stored + m_result.failed,
-                                 m_result.stored, m_result.failed, m_lastStatus });
+                                 m_result.stored, m_result.failed, status });
     }
 
     bool cancelled() const { return m_options.cancel && *m_options.cancel; }
@@ -344,7 +350,13 @@ private:
     std::vector<Entry> m_batch;
     bool m_stageReady = false;
     QString m_lastError;
-    QString m_lastStatus;
+    struct Last
+    {
+        int pluNr = 0;
+        QString name1;
+        int storedAt = 0; // the count of stored lines with it; 0: it failed
+        bool any = false;
+    } m_last;
     QString m_fatal;
 };
 
@@ -686,62 +698,8 @@ std::string exportCopySql(qint64 fileNr, bool isoDates)
             + " order by plunr) to stdout";
 }
 
-// Undoes COPY's text escapes of one field.
-void uncopy(std::string_view f, std::string &out)
-{
-    out.clear();
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        char c = f[i];
-        if (c == '\\' && i + 1 < f.size()) {
-            c = f[++i];
-            switch (c) {
-            case 'b':
-                c = '\b';
-                break;
-            case 'f':
-                c = '\f';
-                break;
-            case 'n':
-                c = '\n';
-                break;
-            case 'r':
-                c = '\r';
-                break;
-            case 't':
-                c = '\t';
-                break;
-            case 'v':
-                c = '\v';
-                break;
-            default:
-                break; // "\\" and any other character stand for themselves
-            }
-        }
-        out += c;
-    }
-}
-
-// Length of the UTF-8 sequence led by `c`.
-std::size_t utf8Length(unsigned char c)
-{
-    return c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-}
-
-char32_t utf8At(std::string_view s, std::size_t at, std::size_t len)
-{
-    const auto b = [&s](std::size_t k) { return char32_t(static_cast<unsigned char>(s[k])); };
-    switch (len) {
-    case 1:
-        return b(at);
-    case 2:
-        return ((b(at) & 0x1F) << 6) | (b(at + 1) & 0x3F);
-    case 3:
-        return ((b(at) & 0x0F) << 12) | ((b(at + 1) & 0x3F) << 6) | (b(at + 2) & 0x3F);
-    default:
-        return ((b(at) & 0x07) << 18) | ((b(at + 1) & 0x3F) << 12) | ((b(at + 2) & 0x3F) << 6)
-                | (b(at + 3) & 0x3F);
-    }
-}
+using pgcopy::utf8At;
+using pgcopy::utf8Length;
 
 // A text field as formatStandardLine writes it (trimmed like QString::trimmed, then escaped),
 // in UTF-8.
@@ -894,7 +852,7 @@ bool appendStandardLine(std::string &out, std::string_view row, DateTexts &dates
                 if (f.find('\\') == std::string_view::npos) {
                     appendLineText(out, f);
                 } else {
-                    uncopy(f, scratch);
+                    pgcopy::unescape(f, scratch);
                     appendLineText(out, scratch);
                 }
             }
@@ -905,57 +863,6 @@ bool appendStandardLine(std::string &out, std::string_view row, DateTexts &dates
     out += '\n';
     return at == row.size() + 1;
 }
-
-// UTF-8 lines to GBK. Most of a line is digits and commas: ASCII bytes are copied, and each
-// other character is looked up in a table filled from the code-page module as characters first
-// appear (GBK codes every character on its own, so this gives the bytes of a whole conversion).
-class GbkWriter
-{
-public:
-    void append(QByteArray &file, std::string_view utf8)
-    {
-        std::size_t i = 0;
-        while (i < utf8.size()) {
-            std::size_t ascii = i;
-            while (ascii < utf8.size() && (utf8[ascii] & 0x80) == 0)
-                ++ascii;
-            file.append(utf8.data() + i, qsizetype(ascii - i));
-            i = ascii;
-            if (i == utf8.size())
-                break;
-            const std::size_t len =
-                    std::min(utf8Length(static_cast<unsigned char>(utf8[i])), utf8.size() - i);
-            const char32_t cp = utf8At(utf8, i, len);
-            if (len == 3 || len == 2) {
-                Code &c = m_codes[cp & 0xFFFF];
-                if (c.size == 0) {
-                    const std::string b = text::utf8ToGbk(utf8.substr(i, len));
-                    if (b.size() <= 2) {
-                        c.size = char(b.size());
-                        std::copy(b.begin(), b.end(), c.bytes);
-                    } else {
-                        file.append(b.data(), qsizetype(b.size()));
-                        i += len;
-                        continue;
-                    }
-                }
-                file.append(c.bytes, c.size);
-            } else {
-                const std::string b = text::utf8ToGbk(utf8.substr(i, len));
-                file.append(b.data(), qsizetype(b.size()));
-            }
-            i += len;
-        }
-    }
-
-private:
-    struct Code
-    {
-        char bytes[2] = {};
-        char size = 0; // 0: not looked up yet
-    };
-    std::vector<Code> m_codes = std::vector<Code>(0x10000);
-};
 
 } // namespace
 
@@ -984,48 +891,32 @@ bool ExportStandardText(QSqlDatabase db, const QString &path, qint64 fileNr, QSt
         return fail(e);
     const char *dateStyle = PQparameterStatus(pg, "DateStyle");
     const bool isoDates = dateStyle && std::string_view(dateStyle).starts_with("ISO");
-    PGresult *res = PQexec(pg, exportCopySql(fileNr, isoDates).c_str());
-    if (PQresultStatus(res) != PGRES_COPY_OUT) {
-        const QString e = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
-        while ((res = PQgetResult(pg)))
-            PQclear(res);
-        return fail(e.isEmpty() ? QStringLiteral("COPY refused") : e);
-    }
-    PQclear(res);
-    QByteArray piece;
-    std::string run; // lines in UTF-8, converted to GBK 1 MB at a time
+    // The rows are read on this thread and formatted, converted and written on a second one.
+    std::string lines; // a run's lines in UTF-8
+    std::string piece; // the same in GBK
     std::string scratch;
     DateTexts dates;
-    GbkWriter gbk;
+    pgcopy::GbkWriter gbk;
     bool rowsOk = true;
-    int got = 0;
-    char *row = nullptr;
-    while ((got = PQgetCopyData(pg, &row, 0)) > 0) {
-        if (!appendStandardLine(run, std::string_view(row, std::size_t(got)), dates, scratch))
-            rowsOk = false;
-        PQfreemem(row);
-        if (run.size() >= (1u << 20)) {
-            gbk.append(piece, run);
-            run.clear();
-            (void)out.write(piece); // a failed write is kept and reported by commit()
-            piece.clear();
+    const auto take = [&](std::string_view rows) {
+        std::size_t at = 0;
+        while (at < rows.size()) {
+            const std::size_t end = std::min(rows.find('\n', at), rows.size() - 1);
+            if (!appendStandardLine(lines, rows.substr(at, end + 1 - at), dates, scratch))
+                rowsOk = false;
+            at = end + 1;
         }
-    }
+        gbk.append(piece, lines);
+        lines.clear();
+        const bool written = out.write(QByteArrayView(piece.data(), qsizetype(piece.size())));
+        piece.clear();
+        return written; // a failed write is kept and reported by commit()
+    };
     QString copyError;
-    if (got == -2)
-        copyError = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-    while ((res = PQgetResult(pg))) {
-        if (PQresultStatus(res) != PGRES_COMMAND_OK && copyError.isEmpty())
-            copyError = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
-    }
-    if (!copyError.isEmpty())
+    if (!pgcopy::copyOut(pg, exportCopySql(fileNr, isoDates).c_str(), take, &copyError))
         return fail(copyError);
     if (!rowsOk)
         return fail(QStringLiteral("unexpected row from the server"));
-    gbk.append(piece, run);
-    (void)out.write(piece); // a failed write is kept and reported by commit()
     QString saveError;
     if (!out.commit(&saveError))
         return fail(saveError);

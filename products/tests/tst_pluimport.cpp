@@ -64,6 +64,7 @@ private slots:
     void exportThenImportGivesEqualRows();
     void exportMatchesLineFormatter_data();
     void exportMatchesLineFormatter();
+    void exportOfManyRows();
     void badLineAmongTen_data();
     void badLineAmongTen();
     void lineFeedOnlyAndBlankLines();
@@ -270,6 +271,33 @@ void tst_PluImport::exportMatchesLineFormatter()
     const std::u16string u(reinterpret_cast<const char16_t *>(expected.utf16()),
                            std::size_t(expected.size()));
     QCOMPARE(bytes, QByteArray::fromStdString(text::utf16ToGbk(u)));
+}
+
+// Enough rows for the export to hand many runs of them from the thread that reads them to the
+// thread that writes them: every byte in order, as the formatter writes the rows.
+void tst_PluImport::exportOfManyRows()
+{
+    QVERIFY(m_db.transaction());
+    for (int plu = 1; plu <= 6000; ++plu)
+        store(m_fileNr, sample(plu * 7));
+    QVERIFY(m_db.commit());
+    QSqlQuery q(m_db);
+    QVERIFY(q.prepare(selectFileSql(true)));
+    q.addBindValue(m_fileNr);
+    QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    QString expected;
+    while (q.next())
+        expected += formatStandardLine(PluRecord::fromSelectRow(q)) + QStringLiteral("\r\n");
+    const QString path = m_dir.filePath(QStringLiteral("many.plu"));
+    QString error;
+    QVERIFY2(ExportStandardText(m_db, path, m_fileNr, &error), qPrintable(error));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.size() > 1 << 20);
+    const std::u16string u(reinterpret_cast<const char16_t *>(expected.utf16()),
+                           std::size_t(expected.size()));
+    QVERIFY(bytes == QByteArray::fromStdString(text::utf16ToGbk(u)));
 }
 
 void tst_PluImport::badLineAmongTen_data()

@@ -3,11 +3,13 @@
 #include "core/tests/ScreenTestSupport.h"
 
 #include "core/ui/Choosers.h"
+#include "recorddata/data/FlowRecords.h"
 #include "recorddata/ui/Unit_frmflowinfo.h"
 #include "recorddata/ui/Unit_frmflowinfosearch.h"
 #include "tests/support/SmallDisk.h"
 
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -29,6 +31,25 @@ void search(std::function<void(TFrmFlowInfoSearch *)> change = {})
         d->btnSearch->click();
     });
 }
+
+// One sale line with every column given; `set` then changes some of them.
+void insertFlowRow(QSqlDatabase db, const QString &flowNr, const QString &set)
+{
+    testdb::exec(db,
+                 "insert into scaleflowinfo (flownr, scalenr, tradetime, plunr, ean_nr, pluname, "
+                 "oldprice, currentprice, weight, count, totalprice, totalprice2, byweight, "
+                 "pricetypedesc, operatorno, tradetype, tradetypedesc, weightorcounttypedesc, "
+                 "papertype, delflag) values ('"
+                         + flowNr
+                         + "', 1, '2024-05-01 14:00:00', 1, 'e', 'n', 1, 1, 1, 1, 1, 1, 0, '', 0, "
+                           "0, '', '', 0, 0)");
+    if (!set.isEmpty())
+        testdb::exec(db, "update scaleflowinfo set " + set + " where flownr = '" + flowNr + "'");
+}
+
+const QString FlowHeader = QStringLiteral(
+        "交易时间,流水号,商品编码,货号,品名,原单价,交易单价,重量,数量,商品总价,收据总价,"
+        "计价方式,单价类型,操作员号,秤号,交易类型,计量方法,纸张类型\r\n");
 
 QStringList flowNrs(const TFrmFlowInfo &frame)
 {
@@ -300,6 +321,192 @@ private slots:
         frame.btnExport->click();
         QCOMPARE(rec.texts, QStringList("提示|流水导出成功！|0"));
         QVERIFY(readFile(target).startsWith(TDM::WideToCodePage("交易时间,", 936)));
+    }
+
+    // The bytes of an export line for values at their edges: empty texts, breaks and commas,
+    // characters GBK lacks, numbers that are whole, tiny, huge or not numbers at all, the
+    // pricing methods and paper types.
+    void exportLineBytes_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("line");
+        const auto row = [](const char *name, const char *set, const char *line) {
+            QTest::newRow(name) << QString::fromUtf8(set) << QString::fromUtf8(line);
+        };
+        row("plain", "", "2024-05-01 14:00:00,F,1,e,n,1,1,1,1,1,1,计重,,0,1,,,收据");
+        row("empty texts",
+            "ean_nr = '', pluname = '', pricetypedesc = '', tradetypedesc = '', "
+            "weightorcounttypedesc = ''",
+            "2024-05-01 14:00:00,F,1,,,1,1,1,1,1,1,计重,,0,1,,,收据");
+        row("name with commas and breaks", "pluname = E'a,b\\r\\nc\\rd\\ne\\n\\rf,'",
+            "2024-05-01 14:00:00,F,1,e,a，b c d e  f，,1,1,1,1,1,1,计重,,0,1,,,收据");
+        row("other texts as stored",
+            "ean_nr = E'1\\t2,3', pricetypedesc = E'p\\\\q', tradetypedesc = E'x\\ny', "
+            "weightorcounttypedesc = '\"''\"'",
+            "2024-05-01 14:00:00,F,1,1\t2,3,n,1,1,1,1,1,1,计重,p\\q,0,1,x\ny,\"'\",收据");
+        row("characters GBK lacks", "pluname = '苹果😀ก果'",
+            "2024-05-01 14:00:00,F,1,e,苹果??果,1,1,1,1,1,1,计重,,0,1,,,收据");
+        row("whole numbers",
+            "oldprice = 0, currentprice = '-0', weight = 1e15, totalprice = 1e16, "
+            "totalprice2 = 123456789012345.67",
+            "2024-05-01 14:00:00,F,1,e,n,0,0,1000000000000000,1,10000000000000000,"
+            "123456789012345.67,计重,,0,1,,,收据");
+        row("fractions",
+            "oldprice = 0.1, currentprice = 0.0001, weight = 0.00001, totalprice = 1.0/3, "
+            "totalprice2 = -2.5e-7",
+            "2024-05-01 14:00:00,F,1,e,n,0.1,0.0001,0.00001,1,0.3333333333333333,-0.00000025,"
+            "计重,,0,1,,,收据");
+        // Every digit written out, never an exponent.
+        QTest::newRow("huge and tiny")
+                << QString("oldprice = 1e300, currentprice = -1.7976931348623157e308, "
+                           "weight = 5e-324, totalprice = 2.2250738585072014e-308, "
+                           "totalprice2 = 0.1::float8 + 0.2::float8")
+                << "2024-05-01 14:00:00,F,1,e,n,1" + QString(300, '0') + ",-17976931348623157"
+                        + QString(292, '0') + ",0." + QString(323, '0') + "5,1,0."
+                        + QString(307, '0')
+                        + "22250738585072014,0.30000000000000004,计重,,0,1,,,收据";
+        row("not numbers", "oldprice = 'NaN', currentprice = 'Infinity', weight = '-Infinity'",
+            "2024-05-01 14:00:00,F,1,e,n,nan,inf,-inf,1,1,1,计重,,0,1,,,收据");
+        row("integers at their ends",
+            "plunr = 2147483647, count = -2147483648, operatorno = -1, scalenr = 2147483647",
+            "2024-05-01 14:00:00,F,2147483647,e,n,1,1,1,-2147483648,1,1,计重,,-1,2147483647,,,"
+            "收据");
+        row("subtotal", "tradetype = 5, byweight = 171, papertype = 1",
+            "2024-05-01 14:00:00,F,-,e,n,1,1,1,1,1,1,-,,0,1,,,标签");
+        row("subtotal counted", "tradetype = 5, byweight = 51, papertype = -1",
+            "2024-05-01 14:00:00,F,-,e,n,1,1,1,1,1,1,计数,,0,1,,,标签");
+        row("counted", "byweight = 1", "2024-05-01 14:00:00,F,1,e,n,1,1,1,1,1,1,计数,,0,1,,,收据");
+        row("weighed 171", "byweight = 171",
+            "2024-05-01 14:00:00,F,1,e,n,1,1,1,1,1,1,计重,,0,1,,,收据");
+        row("other methods", "byweight = 7, tradetype = 3",
+            "2024-05-01 14:00:00,F,1,e,n,1,1,1,1,1,1,,,0,1,,,收据");
+        row("negative method", "byweight = -1",
+            "2024-05-01 14:00:00,F,1,e,n,1,1,1,1,1,1,,,0,1,,,收据");
+    }
+    void exportLineBytes()
+    {
+        QFETCH(QString, set);
+        QFETCH(QString, line);
+        testdb::exec(m_fx.db, "delete from scaleflowinfo");
+        insertFlowRow(m_fx.db, "F", set);
+        recorddata::data::FlowCondition all{ QDateTime(QDate(2024, 5, 1), QTime(0, 0)),
+                                             QDateTime(QDate(2024, 5, 1), QTime(23, 59, 59)) };
+        const QString path = m_fx.dir.filePath("line.csv");
+        QString error;
+        QVERIFY2(recorddata::data::ExportFlowCsv(m_fx.db, all, path, &error), qPrintable(error));
+        const QByteArray bytes = readFile(path);
+        const QByteArray header = TDM::WideToCodePage(FlowHeader, 936);
+        QVERIFY(bytes.startsWith(header));
+        // Field by field, so that a difference names its field.
+        const QList<QByteArray> got = bytes.mid(header.size()).split(',');
+        const QList<QByteArray> want = TDM::WideToCodePage(line + "\r\n", 936).split(',');
+        for (qsizetype i = 0; i < std::max(got.size(), want.size()); ++i)
+            QVERIFY2(got.value(i) == want.value(i),
+                     qPrintable(QString("field %1: %2 instead of %3")
+                                        .arg(i + 1)
+                                        .arg(QString::fromLatin1(
+                                                     got.value(i).toPercentEncoding(" .-")),
+                                             QString::fromLatin1(
+                                                     want.value(i).toPercentEncoding(" .-")))));
+    }
+
+    // Many generated lines of every kind in one export, pinned by their digest: the bytes of a
+    // large export stay what they were.
+    void exportManyLinesPinned()
+    {
+        testdb::exec(m_fx.db, "delete from scaleflowinfo");
+        testdb::exec(
+                m_fx.db,
+                "insert into scaleflowinfo (flownr, scalenr, tradetime, plunr, ean_nr, pluname, "
+                "oldprice, currentprice, weight, count, totalprice, totalprice2, byweight, "
+                "pricetypedesc, operatorno, tradetype, tradetypedesc, weightorcounttypedesc, "
+                "papertype, delflag) select 'F' || i, 1 + i % 7, "
+                "timestamp '2024-05-01' + i * interval '3 seconds', i * 7919 % 100000 - 5, "
+                "case when i % 5 = 0 then '' else '69' || i end, "
+                "case i % 11 when 0 then E'名,称\\r\\n' || i when 1 then '' when 2 then "
+                "'😀' || i else '新鲜苹果' || i end, (i * 0.37) / 7, i * 1.01, (i % 1000) / 1000.0, "
+                "i % 13 - 6, i * 123456.789, case when i % 17 = 0 then 1e-5 * i else i / 3.0 end, "
+                "(array[0, 171, 1, 51, 7])[1 + i % 5], case when i % 3 = 0 then '正常' else '' "
+                "end, i % 9, case when i % 10 = 0 then 5 else 0 end, '明细', '计重', i % 3, "
+                "case when i % 50 = 0 then 1 else 0 end from generate_series(1, 20000) i");
+        recorddata::data::FlowCondition all{ QDateTime(QDate(2024, 5, 1), QTime(0, 0)),
+                                             QDateTime(QDate(2024, 5, 2), QTime(0, 0)) };
+        const QString path = m_fx.dir.filePath("many.csv");
+        QString error;
+        QVERIFY2(recorddata::data::ExportFlowCsv(m_fx.db, all, path, &error), qPrintable(error));
+        const QByteArray bytes = readFile(path);
+        QCOMPARE(bytes.count("\r\n"), 1 + 20000 - 400); // header and lines not deleted
+        QCOMPARE(bytes.size(), 2697738);
+        QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(),
+                 QByteArray("1eaf3f14a71b0afbde72a43e8c034a010a0b85b7779f2819bd981a8cccca095e"));
+    }
+
+    // The session ends while the lines are coming (the server terminates it part-way): the
+    // export fails with the reason, the file that was there stays whole, nothing is left beside
+    // it; once the connection is back the same export succeeds.
+    void exportSessionEnds()
+    {
+        testdb::exec(m_fx.db, "delete from scaleflowinfo");
+        testdb::exec(m_fx.db,
+                     "insert into scaleflowinfo (flownr, scalenr, tradetime, plunr, pluname, "
+                     "byweight, tradetype, papertype, delflag) select 'F' || lpad(i::text, 6, "
+                     "'0'), 1, '2024-05-01 15:00:00', i, '苹果' || i, 0, 0, 0, 0 "
+                     "from generate_series(1, 20000) i");
+        testdb::exec(m_fx.db, "create index flow_cut_order on scaleflowinfo (scalenr, flownr, id)");
+        testdb::exec(m_fx.db, "analyze scaleflowinfo");
+        MsgRecorder rec;
+        TFrmFlowInfo frame(*DM);
+        search();
+        frame.btnSearch->click();
+        QVERIFY(frame.RS->rowCount() > 0);
+        const QString target = m_fx.dir.filePath("cut.csv");
+        const QByteArray old("old export\r\n");
+        writeFile(target, old);
+
+        // The viewer's session reads a view in the table's place whose line 15 000 ends the
+        // session; the lines before it stream in order (read through the index, no sort first).
+        QSqlDatabase conn = m_fx.dm->conn;
+        testdb::exec(conn, "create schema flow_cut");
+        testdb::exec(conn,
+                     "create view flow_cut.scaleflowinfo as select id, tradetime, flownr, plunr, "
+                     "ean_nr, case when flownr = 'F015000' and "
+                     "pg_terminate_backend(pg_backend_pid()) then 'x' else pluname end as "
+                     "pluname, oldprice, currentprice, weight, count, totalprice, totalprice2, "
+                     "byweight, pricetype, pricetypedesc, operatorno, scalenr, tradetype, "
+                     "tradetypedesc, weightorcounttype, weightorcounttypedesc, papertype, "
+                     "inserttime, delflag from public.scaleflowinfo order by scalenr, flownr, id");
+        testdb::exec(conn, "set search_path = flow_cut, public");
+        testdb::exec(conn, "set enable_sort = off");
+        QSqlQuery plan(conn);
+        QVERIFY(plan.exec("explain select pluname from scaleflowinfo where delflag = 0 and "
+                          "tradetime between '2024-05-01' and '2024-05-02' order by scalenr, "
+                          "flownr, id"));
+        QString plans;
+        while (plan.next())
+            plans += plan.value(0).toString() + '\n';
+        plan.finish();
+        QVERIFY2(!plans.contains("Sort"), qPrintable(plans));
+
+        m_chosen = target;
+        frame.btnExport->click();
+        QCOMPARE(rec.texts.size(), 1);
+        QVERIFY2(rec.texts.at(0).startsWith(
+                         "提示|流水导出失败，请在检查后重试！\n读取流水数据失败："),
+                 qPrintable(rec.texts.at(0)));
+        QVERIFY(!rec.texts.at(0).contains("成功"));
+        QCOMPARE(readFile(target), old);
+        QCOMPARE(QDir(m_fx.dir.path())
+                         .entryList({ "cut.csv*", ".cut.csv*" }, QDir::Files | QDir::Hidden),
+                 QStringList("cut.csv"));
+
+        testdb::exec(m_fx.db, "drop schema flow_cut cascade");
+        testdb::exec(m_fx.db, "drop index flow_cut_order");
+        m_fx.dm->TimerCheckConnTimer(); // the keep-alive reconnects
+        m_fx.dm->TimerCheckConn->stop();
+        rec.texts.clear();
+        frame.btnExport->click();
+        QCOMPARE(rec.texts, QStringList("提示|流水导出成功！|0"));
+        QCOMPARE(readFile(target).count("\r\n"), 20001);
     }
 
     void printEmptyToo()
