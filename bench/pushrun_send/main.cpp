@@ -5,7 +5,7 @@
 // of seven interleaved runs each; goal: the run within 1.3 times the reference. The run's own
 // steps around the layer are timed alone as well.
 //
-//   bench_pushrun_send [plus]
+//   bench_pushrun_send [plus [scaling]]    (scaling: the run alone, three times)
 #include "autodownload/run/PushrunRun.h"
 #include "core/base/ProfileIni.h"
 #include "core/exchange/PluText.h"
@@ -95,6 +95,24 @@ int main(int argc, char **argv)
     settings.UsrDataFileName1 = textFile;
     QStringList log;
     autodownload::run::PushrunRun run(appPath, settings, [&](const QString &t) { log << t; });
+
+    // "bench_pushrun_send N scaling": the run alone, three times, for the growth with N.
+    if (argc > 2 && QByteArray(argv[2]) == "scaling") {
+        for (int round = 0; round < 3; ++round) {
+            for (auto &s : scales)
+                s->clearTables();
+            log.clear();
+            QElapsedTimer t;
+            t.start();
+            run.run(true);
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            if (!log.contains("商品数据下发成功！"))
+                return 1;
+            std::printf("%d PLUs: Pushrun run %.1f ms (%.2f us a line)\n", count, ms,
+                        ms * 1e3 / count);
+        }
+        return 0;
+    }
 
     // The layer's own step for a flag-0 text, alone, to tell it apart from the sends.
     double bestBlocks = 1e18;

@@ -54,6 +54,7 @@ struct Figures
     double one = 1e18;
     double ten = 1e18;
     double ref = 1e18;
+    double prepare = 1e18; // the file read and checked, sent nowhere
     Cpu cpuTen{ 1e18, 1e18 }; // CPU time of this process during the ten-scale send
     Cpu simCpuTen{ 1e18, 1e18 }; // and of the simscale program
     Cpu refCpu{ 1e18, 1e18 }; // of the raw stream, both ends
@@ -102,6 +103,11 @@ bool measure(const QByteArray &path, const std::vector<uint8_t> &wire, Figures &
         f.ten = std::min(f.ten, double(t.nsecsElapsed()) / 1e6);
         f.cpuTen = least(f.cpuTen, cpuMs() - cpu);
         f.simCpuTen = least(f.simCpuTen, simCpuMs() - simCpu);
+        // A scale that is not in ScaleAddress.ini: the frames are prepared, nothing is sent.
+        t.restart();
+        if (SendDataToScale("99", 1207, path.constData(), 1) != 2)
+            return false;
+        f.prepare = std::min(f.prepare, double(t.nsecsElapsed()) / 1e6);
         const Cpu before = cpuMs();
         f.ref = std::min(f.ref, benchnet::rawStream(wire));
         f.refCpu = least(f.refCpu, cpuMs() - before);
@@ -131,7 +137,9 @@ bool measurePaced(const QByteArray &path, Figures &f)
 void print(const char *title, const Figures &f)
 {
     std::printf("%s\n", title);
-    std::printf("  SendDataToScale, 1 scale:   %10.1f ms\n", f.one);
+    std::printf("  SendDataToScale, 1 scale:   %10.1f ms, of which the file read and checked "
+                "%.1f ms\n",
+                f.one, f.prepare);
     std::printf("  SendDataToScale, 10 scales: %10.1f ms  (%.2fx one scale)\n", f.ten,
                 f.ten / f.one);
     std::printf("  raw TCP stream, same bytes: %10.1f ms  (one scale takes %.2fx the stream; "

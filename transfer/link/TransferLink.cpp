@@ -796,13 +796,44 @@ private:
     bool m_lent = false;
 };
 
-// The bytes a send's frames are slices of: a data file read into a FileRegion, anything else
-// held in `owned`.
+// The blocks built from a flag-0 text, in a buffer kept from one send to the next: a buffer
+// allocated afresh for each send is mapped afresh (large ones come straight from the kernel), and
+// touching its new pages cost more than building the blocks. Lent to one send at a time, as
+// FileRegion; a send meanwhile gets a buffer of its own.
+class KeptBlocks
+{
+public:
+    KeptBlocks() = default;
+    KeptBlocks(const KeptBlocks &) = delete;
+    KeptBlocks &operator=(const KeptBlocks &) = delete;
+    ~KeptBlocks()
+    {
+        if (m_lent)
+            s_lent.store(false, std::memory_order_release);
+    }
+
+    Bytes &take()
+    {
+        if (!m_lent)
+            m_lent = !s_lent.exchange(true, std::memory_order_acquire);
+        return m_lent ? s_kept : m_own;
+    }
+
+private:
+    static inline std::atomic<bool> s_lent{ false };
+    static inline Bytes s_kept;
+    Bytes m_own;
+    bool m_lent = false;
+};
+
+// The bytes a send's frames are slices of: a data file read into a FileRegion, the blocks of a
+// text in KeptBlocks, anything else held in `owned`.
 struct SendBytes
 {
     Bytes owned;
     QFile file;
     FileRegion region;
+    KeptBlocks blocks;
     std::span<const uint8_t> bytes;
 };
 
@@ -901,10 +932,11 @@ int prepareFrames(uint16_t code, const QString &path, int flag, const TransferSe
         return true;
     };
     if (flag == 0) {
-        const int r = TextFileToBlocks(code, path, s.unitPriceDotNum, storage, error);
+        Bytes &blocks = source.blocks.take();
+        const int r = TextFileToBlocks(code, path, s.unitPriceDotNum, blocks, error);
         if (r != 0)
             return r;
-        source.bytes = storage;
+        source.bytes = blocks;
     } else {
         QFile &f = source.file;
         f.setFileName(path);
