@@ -186,17 +186,19 @@ int main(int argc, char **argv)
         }
     }
     // The run's own steps around the layer, alone: the copy of the source into tmp/, and the
-    // marking of the targets as it happens in the run above (the sends before it leave Result 0,
-    // so the first marking writes) and when there is nothing to change.
+    // marking of the targets (the scale list read; the results are written once, after the
+    // sends), after results of 0 and when they are marked already.
     double bestCopy = 1e18, bestMark = 1e18, bestMarkSame = 1e18;
     for (int round = 0; round < 7; ++round) {
         QElapsedTimer t;
         t.start();
-        if (!run.BuildStandardTextFile(run.workFilePath())) {
+        const QString work = run.workFilePath();
+        if (!run.BuildStandardTextFile(work)) {
             std::fprintf(stderr, "copy into tmp/ failed\n");
             return 1;
         }
         bestCopy = std::min(bestCopy, double(t.nsecsElapsed()) / 1e6);
+        QFile::remove(work);
         {
             ProfileIni results(appPath + "ScaleAddress.ini");
             for (int n = 1; n <= 3; ++n)
