@@ -97,16 +97,31 @@ void PushrunRun::run(bool byHand)
 {
     m_log(byHand ? QStringLiteral("-----------开始转换并执行自动下发-----------")
                  : QStringLiteral("---------定时启动转换并执行自动下发---------"));
+    QString output;
     try {
-        const QString output = workFilePath();
-        if (!BuildStandardTextFile(output)) {
+        output = workFilePath();
+        if (BuildStandardTextFile(output))
+            SendFilesToScales(output, etPathOf(output));
+        else
             m_log(QStringLiteral("数据导入转换失败,本次不下发..."));
-            return;
-        }
-        SendFilesToScales(output, etPathOf(output));
     } catch (const std::exception &e) {
         m_log(QString::fromLocal8Bit(e.what()));
         m_log(QStringLiteral("数据导入转换失败,本次不下发..."));
+    }
+    // The work files are scratch of this run: left behind, they would fill tmp/ run by run.
+    if (!output.isEmpty())
+        removeWorkFiles(output);
+}
+
+void PushrunRun::removeWorkFiles(const QString &output)
+{
+    for (const QString &path : { output, etPathOf(output) }) {
+        if (!QFile::exists(path))
+            continue;
+        if (workFileDone)
+            workFileDone(path);
+        if (!QFile::remove(path))
+            qWarning().noquote() << "work file not removed:" << path;
     }
 }
 
@@ -214,40 +229,58 @@ bool PushrunRun::BuildStandardTextFile(const QString &output)
 
 int PushrunRun::sendToScale(const QString &list, int table, const QString &path)
 {
-    return SendDataToScale(list.toLatin1().constData(), table, QFile::encodeName(path).constData(),
-                           0);
+    std::vector<transfer::link::ScaleResult> results;
+    const int code = transfer::link::SendToScales(list.toLatin1().constData(), table,
+                                                  QFile::encodeName(path).constData(), 0, results);
+    m_lastSend.clear();
+    for (const transfer::link::ScaleResult &r : results) {
+        if (!m_results.contains(r.scaleNo))
+            continue;
+        m_lastSend.insert(r.scaleNo, r.result);
+        // A scale keeps the first failure of the run: a later send that reaches it does not
+        // make it a success.
+        int &kept = m_results[r.scaleNo];
+        if (kept <= 0)
+            kept = r.result;
+    }
+    return code;
 }
 
 void PushrunRun::SendFilesToScales(const QString &pluPath, const QString &etPath)
 {
-    QString list = ResetScaleResults();
+    const QString list = ResetScaleResults();
     if (list.isEmpty()) {
         m_log(QStringLiteral("秤列表读取失败！"));
         return;
     }
-    if (QFile::exists(pluPath)) {
-        m_log(QStringLiteral("------------开始下发商品数据...-------------"));
-        const int code = sendToScale(list, PluTextTable, pluPath);
-        if (code == 0) {
-            m_log(QStringLiteral("商品数据下发成功！"));
-        } else {
-            m_log(QStringLiteral("商品数据下发失败【Err:%1】！").arg(code));
-            logDataFileError(code);
-            LogScaleResults();
+    try {
+        if (QFile::exists(pluPath)) {
+            m_log(QStringLiteral("------------开始下发商品数据...-------------"));
+            const int code = sendToScale(list, PluTextTable, pluPath);
+            if (code == 0) {
+                m_log(QStringLiteral("商品数据下发成功！"));
+            } else {
+                m_log(QStringLiteral("商品数据下发失败【Err:%1】！").arg(code));
+                logDataFileError(code);
+                LogScaleResults();
+            }
         }
-    }
-    list = ResetScaleResults();
-    if (QFile::exists(etPath)) {
-        m_log(QStringLiteral("------------开始下发附加信息...-------------"));
-        const int code = sendToScale(list, EtTextTable, etPath);
-        if (code == 0) {
-            m_log(QStringLiteral("附加信息下发成功！"));
-        } else {
-            m_log(QStringLiteral("附加信息下发失败【Err:%1】！").arg(code));
-            logDataFileError(code);
-            LogScaleResults();
+        if (QFile::exists(etPath)) {
+            m_log(QStringLiteral("------------开始下发附加信息...-------------"));
+            const int code = sendToScale(list, EtTextTable, etPath);
+            if (code == 0) {
+                m_log(QStringLiteral("附加信息下发成功！"));
+            } else {
+                m_log(QStringLiteral("附加信息下发失败【Err:%1】！").arg(code));
+                logDataFileError(code);
+                LogScaleResults();
+            }
         }
+    } catch (...) {
+        (void)StoreScaleResults();
+        throw;
     }
+    (void)StoreScaleResults();
 }
 
 void PushrunRun::logDataFileError(int code)
@@ -260,27 +293,21 @@ void PushrunRun::logDataFileError(int code)
 
 QString PushrunRun::ResetScaleResults()
 {
-    ProfileIni ini(m_appPath + QStringLiteral("ScaleAddress.ini"));
+    const ProfileIni ini(m_appPath + QStringLiteral("ScaleAddress.ini"));
     const QString list = ini.readString(ScaleSection, ScaleNoListKey, QString());
-    const QList<int> scales = listedScales(list);
-    for (int n : scales)
-        ini.writeInteger(QString::number(n), ResultKey, -1);
-    // Results that are -1 already need no write: each write of this file is a safe save.
-    if (ini.isModified() && !ini.save())
-        qWarning().noquote() << "ScaleAddress.ini not written:" << ini.errorString();
+    m_listed = listedScales(list);
+    m_results.clear();
+    m_lastSend.clear();
+    for (int n : std::as_const(m_listed))
+        m_results.insert(n, -1);
     return list;
 }
 
 void PushrunRun::LogScaleResults()
 {
-    const ProfileIni ini(m_appPath + QStringLiteral("ScaleAddress.ini"));
-    const QString list = ini.readString(ScaleSection, ScaleNoListKey, QString());
-    if (list.isEmpty())
-        return;
-    for (int n : listedScales(list)) {
-        const int result = ini.readInteger(QString::number(n), ResultKey, -1);
+    for (int n : std::as_const(m_listed)) {
         QString text;
-        switch (result) {
+        switch (m_lastSend.value(n, -1)) {
         case 3:
             text = QStringLiteral("号秤:数据文件访问异常");
             break;
@@ -295,6 +322,21 @@ void PushrunRun::LogScaleResults()
         }
         m_log(QString::number(n) + text);
     }
+}
+
+bool PushrunRun::StoreScaleResults()
+{
+    if (m_results.isEmpty())
+        return true;
+    // Read again: what others wrote into the file since the run read it stays.
+    ProfileIni ini(m_appPath + QStringLiteral("ScaleAddress.ini"));
+    for (auto it = m_results.cbegin(); it != m_results.cend(); ++it)
+        ini.writeInteger(QString::number(it.key()), ResultKey, it.value());
+    // Results that are in the file already need no write: each write of it is a safe save.
+    if (!ini.isModified() || ini.save())
+        return true;
+    m_log(QStringLiteral("各秤传输结果未能写入ScaleAddress.ini：%1").arg(ini.errorString()));
+    return false;
 }
 
 } // namespace autodownload::run

@@ -20,6 +20,9 @@
 namespace autodownload::run {
 
 inline constexpr const char *DataLinkFileName = "TransDBConn.udl";
+// The commented example of that file that the install puts beside the programs (the settings
+// dialog points the user to it).
+inline constexpr const char *DataLinkExampleName = "TransDBConn.udl.example";
 
 // The thirteen columns of the view, in the order of the query.
 QString viewQuery();

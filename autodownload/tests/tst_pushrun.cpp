@@ -1,6 +1,7 @@
 // Pushrun's runs end to end against real parts: sources from a local file through an import
 // solution, from the loopback FTP server and from a PostgreSQL view; sends to simulated scales
-// on 127.0.0.1..3 and a scale 4 that does not answer; the work files against golden files.
+// on 127.0.0.1..3 and a scale 4 that does not answer; the work files, read just before the run
+// removes them, against golden files.
 #include "autodownload/run/PushrunRun.h"
 #include "autodownload/run/ViewConversion.h"
 #include "core/base/ProfileIni.h"
@@ -14,6 +15,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -47,6 +50,7 @@ class tst_Pushrun : public QObject
     int m_deadPort = 0;
     PushrunSettings m_settings;
     QStringList m_log;
+    QMap<QString, QByteArray> m_workFiles; // name -> bytes of each work file the run removed
     std::unique_ptr<PushrunRun> m_run;
     QString m_ftpHost, m_ftpRoot;
     int m_ftpPort = 0;
@@ -82,8 +86,11 @@ class tst_Pushrun : public QObject
                 .readInteger(QString::number(n), "Result", -99);
     }
 
-    // The work files of the last run.
-    QStringList workFiles() const
+    // The work files the last run wrote (and removed).
+    QStringList workFiles() const { return m_workFiles.keys(); }
+
+    // Work files left in tmp/.
+    QStringList workFilesLeft() const
     {
         return QDir(m_app + "tmp").entryList({ "kv_*" }, QDir::Files, QDir::Name);
     }
@@ -129,6 +136,34 @@ class tst_Pushrun : public QObject
         m_settings.UserDataType = 2;
     }
 
+    // A delimited local file through an import solution: a PLU text and extra texts.
+    void useSolution()
+    {
+        import::solution::ImportSolutionFile s;
+        s.setKind(import::solution::ImportSolutionFile::KindDelimited);
+        s.setFileFormat(0);
+        s.setStartRow(2);
+        s.setSeparator(",");
+        for (int f = 0; f < import::solution::FieldCount; ++f)
+            s.setColumn(import::solution::Field(f), -1);
+        s.setColumn(import::solution::plunr, 0);
+        s.setColumn(import::solution::name1, 1);
+        s.setColumn(import::solution::unitprice1, 2);
+        s.setColumn(import::solution::extracttextnr, 0);
+        s.setColumn(import::solution::et1, 3);
+        QVERIFY(import::solution::writeSolutionFile(m_app, "门店CSV", s));
+        QVERIFY(import::solution::saveSolutionList(m_app, { "其他", "门店CSV" }));
+        writeFile(m_app + "plu.csv",
+                  gbk("编号,名称,单价,配料\r\n1001,苹果,12.34,红富士\r\n7,香蕉,3.5,\r\n"
+                      "30,白菜,0.99,产地山东\r\n"));
+
+        m_settings.UserDataType = 1;
+        m_settings.UsrDataSolution = 1;
+        m_settings.UsrDataSolutionName = "门店CSV";
+        m_settings.FileSource = 0;
+        m_settings.UsrDataFileName1 = m_app + "plu.csv";
+    }
+
     void useFtp(const QString &remoteName, int port)
     {
         m_settings.FileSource = 1;
@@ -164,6 +199,12 @@ private slots:
         readFtpInfo();
     }
 
+    void cleanup()
+    {
+        // Whatever the outcome, a run leaves no work file behind.
+        QCOMPARE(workFilesLeft(), QStringList());
+    }
+
     void init()
     {
         m_settings = PushrunSettings();
@@ -171,6 +212,10 @@ private slots:
         m_run = std::make_unique<PushrunRun>(m_app, m_settings,
                                              [this](const QString &t) { m_log << t; });
         m_run->clock = [] { return QDateTime(QDate(2021, 9, 8), QTime(6, 0), Qt::LocalTime); };
+        m_workFiles.clear();
+        m_run->workFileDone = [this](const QString &path) {
+            m_workFiles.insert(QFileInfo(path).fileName(), readFile(path));
+        };
         // The test FTP server may be slow to log in while other tests load the machine.
         m_run->ftpConnectTimeoutMs = 5000;
         for (auto &s : m_scales)
@@ -183,29 +228,7 @@ private slots:
     // three scales; the unanswering scale is named in the log.
     void localFileThroughSolution()
     {
-        import::solution::ImportSolutionFile s;
-        s.setKind(import::solution::ImportSolutionFile::KindDelimited);
-        s.setFileFormat(0);
-        s.setStartRow(2);
-        s.setSeparator(",");
-        for (int f = 0; f < import::solution::FieldCount; ++f)
-            s.setColumn(import::solution::Field(f), -1);
-        s.setColumn(import::solution::plunr, 0);
-        s.setColumn(import::solution::name1, 1);
-        s.setColumn(import::solution::unitprice1, 2);
-        s.setColumn(import::solution::extracttextnr, 0);
-        s.setColumn(import::solution::et1, 3);
-        QVERIFY(import::solution::writeSolutionFile(m_app, "门店CSV", s));
-        QVERIFY(import::solution::saveSolutionList(m_app, { "其他", "门店CSV" }));
-        writeFile(m_app + "plu.csv",
-                  gbk("编号,名称,单价,配料\r\n1001,苹果,12.34,红富士\r\n7,香蕉,3.5,\r\n"
-                      "30,白菜,0.99,产地山东\r\n"));
-
-        m_settings.UserDataType = 1;
-        m_settings.UsrDataSolution = 1;
-        m_settings.UsrDataSolutionName = "门店CSV";
-        m_settings.FileSource = 0;
-        m_settings.UsrDataFileName1 = m_app + "plu.csv";
+        useSolution();
         m_run->run(true);
 
         QCOMPARE(m_log.first(), QString("-----------开始转换并执行自动下发-----------"));
@@ -219,8 +242,8 @@ private slots:
         QCOMPARE(scale(2).records(1209).size(), std::size_t(2));
         QCOMPARE(workFiles(),
                  (QStringList{ "kv_20210908060000000.Et", "kv_20210908060000000.txt" }));
-        QCOMPARE(readFile(m_app + "tmp/kv_20210908060000000.txt"), golden("solution.txt"));
-        QCOMPARE(readFile(m_app + "tmp/kv_20210908060000000.Et"), golden("solution.Et"));
+        QCOMPARE(m_workFiles["kv_20210908060000000.txt"], golden("solution.txt"));
+        QCOMPARE(m_workFiles["kv_20210908060000000.Et"], golden("solution.Et"));
     }
 
     // A standard PLU text fetched from the loopback FTP server, sent as it is.
@@ -238,12 +261,12 @@ private slots:
         QVERIFY(!m_log.contains("------------开始下发附加信息...-------------"));
         for (int n = 1; n <= 3; ++n)
             QCOMPARE(pluNumbers(n), (QList<int>{ 7, 30, 1001 }));
-        // The fetched file stays in tmp/ beside the copy that was sent.
+        // The fetched file stays in tmp/; the copy that was sent is gone.
         QCOMPARE(readFile(m_app + "tmp/plu_today.txt"), golden("solution.txt"));
-        QCOMPARE(readFile(m_app + "tmp/kv_20210908060000000.txt"), golden("solution.txt"));
+        QCOMPARE(m_workFiles["kv_20210908060000000.txt"], golden("solution.txt"));
     }
 
-    // Bad input: the Part's message, nothing converted, nothing sent.
+    // Bad input: the log names what is wrong, nothing is converted or sent.
     void badInput_data()
     {
         QTest::addColumn<QString>("kind");
@@ -299,43 +322,77 @@ private slots:
         QVERIFY(!QFile::exists(m_app + "tmp/x"));
     }
 
-    // Marking the targets sets -1 for the listed scales only; when they hold -1 already the
-    // file is left as it is (every write of it is a safe save the run would wait for).
-    void markingTargets_data()
+    // Each listed scale's Result is written once, when the run's sends are over: 0 when every
+    // send reached it, else the first failure (a later send that succeeds does not hide it);
+    // scales not listed keep theirs. A run whose results are in the file already leaves the
+    // file as it is.
+    void storedResults_data()
     {
-        QTest::addColumn<int>("before");
         QTest::addColumn<QString>("list");
-        QTest::addColumn<bool>("replaced");
-        QTest::newRow("stale results") << 7 << "1,3" << true;
-        QTest::newRow("already marked") << -1 << "1,3" << false;
-        QTest::newRow("no scale listed") << 7 << "" << false;
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QList<int>>("results"); // of scales 1..4, each 7 before the run
+        QTest::newRow("PLU text only") << "1,3"
+                                       << "plain" << QList<int>{ 0, 7, 0, 7 };
+        QTest::newRow("PLU refused, extra texts taken") << "1,2,3,4"
+                                                        << "refused" << QList<int>{ 0, 5, 0, 4 };
+        QTest::newRow("unusable line") << "1,2"
+                                       << "badline" << QList<int>{ 3, 3, 7, 7 };
+        QTest::newRow("nothing converted") << "1,2,3"
+                                           << "nofile" << QList<int>{ 7, 7, 7, 7 };
     }
-    void markingTargets()
+    void storedResults()
     {
-        QFETCH(int, before);
         QFETCH(QString, list);
-        QFETCH(bool, replaced);
+        QFETCH(QString, source);
+        QFETCH(QList<int>, results);
+        writeAddresses(list);
+        m_settings.UserDataType = 0;
+        m_settings.UsrDataFmt = 0;
+        m_settings.FileSource = 0;
+        m_settings.UsrDataFileName1 = m_app + "plain.txt";
+        QByteArray text = golden("solution.txt");
+        if (source == "badline")
+            text += "0,,0,0,zero,1\r\n";
+        writeFile(m_settings.UsrDataFileName1, text);
+        if (source == "nofile")
+            m_settings.UsrDataFileName1 = m_app + "gone.txt";
+        if (source == "refused")
+            useSolution();
+        const auto run = [&] {
+            if (source == "refused") // scale 2 refuses its first frame only
+                scale(2).setFault(transfer::sim::Fault::Status1, 0, 1);
+            m_run->run(true);
+            scale(2).setFault(transfer::sim::Fault::None);
+        };
         const QString path = m_app + "ScaleAddress.ini";
-        {
-            writeAddresses(list);
-            ProfileIni ini(path);
-            for (int n = 1; n <= 4; ++n)
-                ini.writeInteger(QString::number(n), "Result", before);
-            QVERIFY(ini.save());
-        }
-        struct stat old
-        {
+        const auto inode = [&path] {
+            struct stat st
+            {
+            };
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
         };
-        QCOMPARE(::stat(QFile::encodeName(path).constData(), &old), 0);
-        QCOMPARE(m_run->ResetScaleResults(), list);
-        struct stat now
-        {
-        };
-        QCOMPARE(::stat(QFile::encodeName(path).constData(), &now), 0);
-        QCOMPARE(now.st_ino != old.st_ino, replaced);
-        const QList<int> listed = listedScales(list);
+        const auto before = inode();
+        run();
+        const QString log = m_log.join('\n');
         for (int n = 1; n <= 4; ++n)
-            QCOMPARE(resultOf(n), listed.contains(n) ? -1 : before);
+            QVERIFY2(resultOf(n) == results[n - 1],
+                     qPrintable(QString("scale %1: %2\n%3").arg(n).arg(resultOf(n)).arg(log)));
+        const QList<int> untouched{ 7, 7, 7, 7 };
+        QCOMPARE(inode() != before, results != untouched);
+        QCOMPARE(QDir(m_app).entryList({ "*.tmp*" }, QDir::Files | QDir::Hidden), QStringList());
+        if (source == "refused") {
+            // The failed send's log names that send's own results.
+            QVERIFY2(m_log.contains("2号秤:传输失败"), qPrintable(log));
+            QVERIFY(m_log.contains("附加信息下发失败【Err:4】！"));
+        }
+
+        // The same outcome again: nothing to write.
+        const auto after = inode();
+        m_log.clear();
+        run();
+        for (int n = 1; n <= 4; ++n)
+            QCOMPARE(resultOf(n), results[n - 1]);
+        QCOMPARE(inode(), after);
     }
 
     // The view: NULLs, blanks, commas and line breaks, through a data-link file to PostgreSQL,
@@ -373,14 +430,14 @@ private slots:
         m_run->run(true);
         checkDelivered({ 1, 2, 3 });
         QCOMPARE(workFiles(), QStringList{ "kv_20210908060000000.txt" });
-        QCOMPARE(readFile(m_app + "tmp/kv_20210908060000000.txt"), golden("view.txt"));
+        QCOMPARE(m_workFiles["kv_20210908060000000.txt"], golden("view.txt"));
         QCOMPARE(TestDbView(m_app, nullptr), ViewTest::Ok);
 
         // An empty view leaves no output file and sends nothing.
         for (auto &s : m_scales)
             s->clearTables();
         m_log.clear();
-        QDir(m_app + "tmp").removeRecursively();
+        m_workFiles.clear();
         testdb::exec(db, "delete from shop_items");
         m_run->run(true);
         QVERIFY(m_log.contains("没有需要下发的数据！"));
@@ -445,7 +502,7 @@ private slots:
         for (auto &sc : m_scales)
             sc->clearTables();
         m_log.clear();
-        QDir(m_app + "tmp").removeRecursively();
+        m_workFiles.clear();
         testdb::exec(db, "delete from shop_items where no = 5");
         m_run->run(true);
         QVERIFY2(m_log.contains("数据库视图中没有可下发的商品数据！"),

@@ -1,17 +1,20 @@
 // Pushrun's settings dialog offscreen: the order of the save checks, the written [Timer]
 // section and the held values, the solution found again by name, the FTP test against the
-// loopback FTP server and the database test without a data-link file.
+// loopback FTP server, the database test without a data-link file and the database hint.
+#include "autodownload/run/ViewConversion.h"
 #include "autodownload/ui/Unit_frmsetting.h"
 #include "core/base/ProfileIni.h"
 #include "core/base/SecretStore.h"
 #include "core/base/ShowMsg.h"
 #include "import/solution/SolutionStore.h"
+#include "servers/shell/ServerDb.h"
 #include "tests/support/FtpServerInfo.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -289,6 +292,45 @@ private slots:
         w.show();
         child<QPushButton>(w, "btnDBConnTest")->click();
         QCOMPARE(m_msgs, QStringList{ "数据库连接配置文件【TransDBConn.udl】不存在！" });
+    }
+
+    // The database source's hint is shown whole in a dialog that fits a 1366x768 screen, and
+    // the example it names lies beside the programs: a data-link file that reads as a
+    // connection, describing every column the run reads from the view.
+    void dataLinkHint()
+    {
+        TDM dm = freshDm();
+        TFrmSetting w(dm);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY2(w.width() <= 1366 && w.height() <= 768 - 60,
+                 qPrintable(QString("%1x%2").arg(w.width()).arg(w.height())));
+        auto *hint = child<QLabel>(w, "Label6");
+        QVERIFY2(hint->height() >= hint->heightForWidth(hint->width()),
+                 qPrintable(QString("%1 high, %2 needed at width %3")
+                                    .arg(hint->height())
+                                    .arg(hint->heightForWidth(hint->width()))
+                                    .arg(hint->width())));
+        QVERIFY(hint->isVisibleTo(&w));
+        QVERIFY(w.rect().contains(QRect(hint->mapTo(&w, QPoint(0, 0)), hint->size())));
+
+        QVERIFY(hint->text().contains(QLatin1String(DataLinkExampleName)));
+        QVERIFY(hint->text().contains(QLatin1String(DataLinkFileName)));
+        const QString example = QStringLiteral(SUITE_BINARY_DIR "/bin/") + DataLinkExampleName;
+        QVERIFY2(QFile::exists(example), qPrintable(example));
+        servers::shell::DbSettings db;
+        QVERIFY(servers::shell::ReadDataLinkFile(example, db));
+        QCOMPARE(db.host, QString("127.0.0.1"));
+        QCOMPARE(db.port, 5432);
+        QCOMPARE(db.database, QString("shop"));
+        QFile f(example);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        const QString query = viewQuery();
+        const QString columns = query.section(" from ", 0, 0).mid(QString("select ").size());
+        QCOMPARE(columns.split(", ").size(), 13);
+        for (const QString &column : columns.split(", "))
+            QVERIFY2(text.contains("  " + column + " "), qPrintable(column));
     }
 };
 

@@ -128,11 +128,12 @@ TFrmSetting::TFrmSetting(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     edtFtpFileName = edit(source, "edtFtpFileName", 64);
     btnFTPTest = form::button(source, "btnFTPTest", QStringLiteral("连接测试"));
     btnFTPTest->setToolTip(QStringLiteral("FTP连接测试。"));
-    Label6 = form::label(source, "Label6",
-                         QStringLiteral("用文本编辑器打开程序目录中的TransDBConn.udl，写好数据库"
-                                        "连接（格式见README.md“数据链接文件”），并确认已在数据"
-                                        "库中创建好了数据视图View_KorvaneGetPlu（13列，同见"
-                                        "README.md）。"));
+    Label6 = form::label(
+            source, "Label6",
+            QStringLiteral("用文本编辑器把程序目录中的%1另存为%2并写好数据库连接，"
+                           "并确认已在数据库中创建好了数据视图View_KorvaneGetPlu"
+                           "（13列，见同一示例文件）。")
+                    .arg(QLatin1String(DataLinkExampleName), QLatin1String(DataLinkFileName)));
     Label6->setWordWrap(true);
     btnDBConnTest = form::button(source, "btnDBConnTest", QStringLiteral("连接测试"));
     btnDBConnTest->setToolTip(QStringLiteral("数据库连接测试。"));
@@ -172,6 +173,9 @@ TFrmSetting::TFrmSetting(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     buttons->addWidget(btnSave);
     buttons->addWidget(btnCancel);
     auto *layout = new QVBoxLayout(this);
+    // The dialog keeps the size its content asks for, the wrapped hint's lines included (a
+    // window sized from minimum sizes alone gives a wrapped label a single line).
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(times);
     layout->addWidget(source);
     layout->addLayout(buttons);

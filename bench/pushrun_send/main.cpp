@@ -5,7 +5,7 @@
 // of seven interleaved runs each; goal: the run within 1.3 times the reference. The run's own
 // steps around the layer are timed alone as well.
 //
-//   bench_pushrun_send [plus]
+//   bench_pushrun_send [plus [scaling]]    (scaling: the run alone, three times)
 #include "autodownload/run/PushrunRun.h"
 #include "core/base/ProfileIni.h"
 #include "core/exchange/PluText.h"
@@ -96,6 +96,24 @@ int main(int argc, char **argv)
     QStringList log;
     autodownload::run::PushrunRun run(appPath, settings, [&](const QString &t) { log << t; });
 
+    // "bench_pushrun_send N scaling": the run alone, three times, for the growth with N.
+    if (argc > 2 && QByteArray(argv[2]) == "scaling") {
+        for (int round = 0; round < 3; ++round) {
+            for (auto &s : scales)
+                s->clearTables();
+            log.clear();
+            QElapsedTimer t;
+            t.start();
+            run.run(true);
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            if (!log.contains("商品数据下发成功！"))
+                return 1;
+            std::printf("%d PLUs: Pushrun run %.1f ms (%.2f us a line)\n", count, ms,
+                        ms * 1e3 / count);
+        }
+        return 0;
+    }
+
     // The layer's own step for a flag-0 text, alone, to tell it apart from the sends.
     double bestBlocks = 1e18;
     for (int round = 0; round < 20; ++round) {
@@ -168,17 +186,19 @@ int main(int argc, char **argv)
         }
     }
     // The run's own steps around the layer, alone: the copy of the source into tmp/, and the
-    // marking of the targets as it happens in the run above (the sends before it leave Result 0,
-    // so the first marking writes) and when there is nothing to change.
+    // marking of the targets (the scale list read; the results are written once, after the
+    // sends), after results of 0 and when they are marked already.
     double bestCopy = 1e18, bestMark = 1e18, bestMarkSame = 1e18;
     for (int round = 0; round < 7; ++round) {
         QElapsedTimer t;
         t.start();
-        if (!run.BuildStandardTextFile(run.workFilePath())) {
+        const QString work = run.workFilePath();
+        if (!run.BuildStandardTextFile(work)) {
             std::fprintf(stderr, "copy into tmp/ failed\n");
             return 1;
         }
         bestCopy = std::min(bestCopy, double(t.nsecsElapsed()) / 1e6);
+        QFile::remove(work);
         {
             ProfileIni results(appPath + "ScaleAddress.ini");
             for (int n = 1; n <= 3; ++n)

@@ -1,12 +1,17 @@
-// Sending a PLU data file of 100 000 records with SendDataToScale to 1 and to 10 simulated
-// scales on loopback (127.0.0.1 .. 127.0.0.10), against a raw TCP stream of the same frame bytes
-// into a socket that only reads. Prints the times and the ratios; the goals are that one scale
-// takes at most 5 times as long as the stream and 10 scales at most 1.5 times as long as one.
+// Sending a PLU data file with SendDataToScale to 1 and to 10 simulated scales on loopback
+// (127.0.0.1 .. 127.0.0.10).
 //
-//   bench_transfer_send [records]     (environment WINDOW: frames in flight, default 256)
+//   bench_transfer_send [records [paced records]]
+//       (environment WINDOW: frames in flight, default 256; PACE_MS: the paced scales' time per
+//       frame, default 1)
 //
-// Two runs: the simulated scales inside this process, then the simscale program in a process of
-// its own, so that scales and transfer layer do not share one process's threads and allocator.
+// The standing figure: 10 scales against one, every scale answering at a real scale's pace (the
+// simscale program with --fault slow: each frame takes PACE_MS before its answer), 4 000 records
+// by default; goal: 10 scales within 1.2 times one. Then, unpaced, 100 000 records by default
+// against a raw TCP stream of the same frame bytes into a socket that only reads: the simulated
+// scales inside this process, then the simscale program in a process of its own, so that scales
+// and transfer layer do not share one process's threads and allocator; goal: one scale within 2
+// times the stream (to the program).
 #include "bench/support/RawStream.h"
 #include "core/base/ProfileIni.h"
 #include "transfer/data/DataFileWriters.h"
@@ -49,6 +54,7 @@ struct Figures
     double one = 1e18;
     double ten = 1e18;
     double ref = 1e18;
+    double prepare = 1e18; // the file read and checked, sent nowhere
     Cpu cpuTen{ 1e18, 1e18 }; // CPU time of this process during the ten-scale send
     Cpu simCpuTen{ 1e18, 1e18 }; // and of the simscale program
     Cpu refCpu{ 1e18, 1e18 }; // of the raw stream, both ends
@@ -89,7 +95,7 @@ bool measure(const QByteArray &path, const std::vector<uint8_t> &wire, Figures &
         if (SendDataToScale("1", 1207, path.constData(), 1) != 0)
             return false;
         f.one = std::min(f.one, double(t.nsecsElapsed()) / 1e6);
-        t.start();
+        t.restart();
         const Cpu cpu = cpuMs();
         const Cpu simCpu = simCpuMs();
         if (SendDataToScale("1,2,3,4,5,6,7,8,9,10", 1207, path.constData(), 1) != 0)
@@ -97,6 +103,11 @@ bool measure(const QByteArray &path, const std::vector<uint8_t> &wire, Figures &
         f.ten = std::min(f.ten, double(t.nsecsElapsed()) / 1e6);
         f.cpuTen = least(f.cpuTen, cpuMs() - cpu);
         f.simCpuTen = least(f.simCpuTen, simCpuMs() - simCpu);
+        // A scale that is not in ScaleAddress.ini: the frames are prepared, nothing is sent.
+        t.restart();
+        if (SendDataToScale("99", 1207, path.constData(), 1) != 2)
+            return false;
+        f.prepare = std::min(f.prepare, double(t.nsecsElapsed()) / 1e6);
         const Cpu before = cpuMs();
         f.ref = std::min(f.ref, benchnet::rawStream(wire));
         f.refCpu = least(f.refCpu, cpuMs() - before);
@@ -104,14 +115,36 @@ bool measure(const QByteArray &path, const std::vector<uint8_t> &wire, Figures &
     return true;
 }
 
+// Best of three interleaved rounds of one and of ten paced scales.
+bool measurePaced(const QByteArray &path, Figures &f)
+{
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer t;
+        t.start();
+        if (SendDataToScale("1", 1207, path.constData(), 1) != 0)
+            return false;
+        f.one = std::min(f.one, double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        const Cpu cpu = cpuMs();
+        if (SendDataToScale("1,2,3,4,5,6,7,8,9,10", 1207, path.constData(), 1) != 0)
+            return false;
+        f.ten = std::min(f.ten, double(t.nsecsElapsed()) / 1e6);
+        f.cpuTen = least(f.cpuTen, cpuMs() - cpu);
+    }
+    return true;
+}
+
 void print(const char *title, const Figures &f)
 {
     std::printf("%s\n", title);
-    std::printf("  SendDataToScale, 1 scale:   %10.1f ms\n", f.one);
-    std::printf("  SendDataToScale, 10 scales: %10.1f ms  (%.2fx one scale; goal <= 1.5x)\n", f.ten,
+    std::printf("  SendDataToScale, 1 scale:   %10.1f ms, of which the file read and checked "
+                "%.1f ms\n",
+                f.one, f.prepare);
+    std::printf("  SendDataToScale, 10 scales: %10.1f ms  (%.2fx one scale)\n", f.ten,
                 f.ten / f.one);
-    std::printf("  raw TCP stream, same bytes: %10.1f ms  (one scale takes %.1fx the stream; "
-                "goal <= 5x); its CPU time, both ends: %.1f ms (%.0f user, %.0f system)\n",
+    std::printf("  raw TCP stream, same bytes: %10.1f ms  (one scale takes %.2fx the stream; "
+                "goal <= 2x to the program); its CPU time, both ends: %.1f ms (%.0f user, %.0f "
+                "system)\n",
                 f.ref, f.one / f.ref, f.refCpu.total(), f.refCpu.user, f.refCpu.system);
     std::printf("  CPU time during the 10-scale send: %.1f ms in this process (%.0f user, %.0f "
                 "system)",
@@ -133,25 +166,79 @@ void writeAddresses(const QString &folder, const std::vector<int> &ports)
     (void)ini.save();
 }
 
+// The simscale program listening on `port` of 127.0.0.1 .. 127.0.0.10, with further arguments.
+bool startSimscale(QProcess &sim, int port, const QStringList &more)
+{
+    QStringList args{ "--port", QString::number(port) };
+    args << more;
+    for (int n = 1; n <= 10; ++n)
+        args << QString("127.0.0.%1").arg(n);
+    sim.start(QStringLiteral(SIMSCALE_PROGRAM), args);
+    int listening = 0;
+    while (listening < 10 && sim.waitForReadyRead(5000))
+        while (sim.canReadLine())
+            listening += sim.readLine().startsWith("simscale: ");
+    if (listening < 10) {
+        std::fprintf(stderr, "simscale did not start on port %d\n", port);
+        sim.kill();
+        sim.waitForFinished();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 100000;
+    const int pacedCount = argc > 2 ? QByteArray(argv[2]).toInt() : 4000;
+    const int paceMs =
+            qEnvironmentVariableIsSet("PACE_MS") ? qEnvironmentVariableIntValue("PACE_MS") : 1;
     QTemporaryDir dir;
 
-    RecordRowSource rows({ "PluNr", "EAN", "Name1", "Name2", "UnitPrice1", "LabelNr1" }, {});
-    for (int i = 1; i <= count; ++i)
-        rows.append({ i, QString::number(6900000000000LL + i), QString("红富士苹果%1").arg(i),
-                      QString("产地：山东烟台 %1").arg(i), 12.34 + i % 100, 1 });
-    const QString file = dir.filePath("plu.bin");
-    if (WritePluFile(rows, {}, file, 2, 2) != 0)
+    const auto writeFile = [&dir](int records, const QString &name) {
+        RecordRowSource rows({ "PluNr", "EAN", "Name1", "Name2", "UnitPrice1", "LabelNr1" }, {});
+        for (int i = 1; i <= records; ++i)
+            rows.append({ i, QString::number(6900000000000LL + i), QString("红富士苹果%1").arg(i),
+                          QString("产地：山东烟台 %1").arg(i), 12.34 + i % 100, 1 });
+        const QString file = dir.filePath(name);
+        return WritePluFile(rows, {}, file, 2, 2) == 0 ? file : QString();
+    };
+    const QString file = writeFile(count, "plu.bin");
+    const QString pacedFile = writeFile(pacedCount, "paced.bin");
+    if (file.isEmpty() || pacedFile.isEmpty())
         return 1;
 
     transfer::link::TransferSettings settings;
     if (qEnvironmentVariableIsSet("WINDOW"))
         settings.window = qEnvironmentVariableIntValue("WINDOW");
+
+    // The standing figure: scales at a real scale's pace.
+    {
+        QProcess sim;
+        const int port = benchnet::freePort();
+        if (!startSimscale(sim, port, { "--fault", "slow", "--slow-ms", QString::number(paceMs) }))
+            return 1;
+        QTemporaryDir paced;
+        writeAddresses(paced.path(), std::vector<int>(10, port));
+        settings.addressFolder = paced.path();
+        transfer::link::SetTransferSettings(settings);
+        Figures fig;
+        const bool ok = measurePaced(QFile::encodeName(pacedFile), fig);
+        sim.terminate();
+        sim.waitForFinished(5000);
+        if (!ok)
+            return 2;
+        std::printf("scales at a pace of %d ms a frame (simscale --fault slow), %d records, %d "
+                    "frames:\n",
+                    paceMs, pacedCount, (pacedCount + 1) / 2);
+        std::printf("  SendDataToScale, 1 scale:   %10.1f ms\n", fig.one);
+        std::printf("  SendDataToScale, 10 scales: %10.1f ms  (%.3fx one scale; goal <= 1.2x); "
+                    "CPU time %.1f ms\n",
+                    fig.ten, fig.ten / fig.one, fig.cpuTen.total());
+    }
 
     // The frame bytes a send puts on the wire, for the reference.
     QFile f(file);
@@ -197,21 +284,9 @@ int main(int argc, char **argv)
 
     // Scales in the simscale program.
     const int port = benchnet::freePort();
-    QStringList args{ "--port", QString::number(port) };
-    for (int n = 1; n <= 10; ++n)
-        args << QString("127.0.0.%1").arg(n);
     QProcess sim;
-    sim.start(QStringLiteral(SIMSCALE_PROGRAM), args);
-    int listening = 0;
-    while (listening < 10 && sim.waitForReadyRead(5000))
-        while (sim.canReadLine())
-            listening += sim.readLine().startsWith("simscale: ");
-    if (listening < 10) {
-        std::fprintf(stderr, "simscale did not start on port %d\n", port);
-        sim.kill();
-        sim.waitForFinished();
+    if (!startSimscale(sim, port, {}))
         return 1;
-    }
     g_simPid = sim.processId();
     QTemporaryDir out;
     writeAddresses(out.path(), std::vector<int>(10, port));

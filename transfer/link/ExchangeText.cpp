@@ -671,8 +671,9 @@ int pluTextToBlocks(const QByteArray &bytes, int dotNum, std::vector<uint8_t> &b
 {
     const GbkTable &gbk = GbkTable::get();
     blocks.clear();
-    // Two records a block; a line is rarely shorter than 100 bytes.
-    blocks.reserve(std::size_t(bytes.size() / 200 + 1) * DataBlockSize);
+    // Two records a block, at most one record a line.
+    const auto lines = std::size_t(std::count(bytes.cbegin(), bytes.cend(), '\n')) + 1;
+    blocks.reserve((lines + 1) / 2 * DataBlockSize);
     DataBlockFile out;
     out.openBuffer(&blocks);
     BlockPacker packer(out, tableCodeValue(PluDownloadRecord::Code), PluDownloadRecord::Size,

@@ -151,16 +151,22 @@ public:
         std::size_t partial = 0; // bytes of frames[sent] written so far
         const auto wait = std::chrono::milliseconds(timeoutMs);
         auto waitingSince = Clock::now();
+        // Whether the socket may take bytes or hold answers: false once a call found it full or
+        // empty, until poll says otherwise, so that no system call is made only to be refused.
+        bool writable = true;
+        bool readable = true;
         while (acked < frames.size()) {
             if (g_stop)
                 return Step::Timeout;
             bool moved = false;
-            if (sent < frames.size() && sent - acked < window) {
+            if (writable && sent < frames.size() && sent - acked < window) {
                 const std::size_t upTo = std::min(frames.size(), acked + window);
                 const std::size_t before = sent;
                 const std::size_t beforePartial = partial;
-                if (!writeSome(frames.first(upTo), sent, partial))
+                bool full = false;
+                if (!writeSome(frames.first(upTo), sent, partial, &full))
                     return Step::Dropped;
+                writable = !full;
                 if (sent != before || partial != beforePartial) {
                     moved = true;
                     if (before == acked && beforePartial == 0)
@@ -168,7 +174,13 @@ public:
                 }
             }
             // Answers that came before the scale closed the connection still count.
-            const Step received = receiveSome();
+            Step received = Step::Ok;
+            if (readable) {
+                bool drained = false;
+                received = receiveSome(&drained);
+                readable = !drained;
+            }
+            const std::size_t ackedBefore = acked;
             while (acked < sent && answerBuffered()) {
                 FrameView answer;
                 const Step s = takeAnswerInPlace(code, answer);
@@ -185,8 +197,11 @@ public:
                 if (cw.status != 0 || cw.operation != (frames[acked][10] & 0x0F))
                     return Step::BadAnswer;
                 onAck(++acked);
+            }
+            if (acked != ackedBefore) {
                 moved = true;
                 waitingSince = Clock::now();
+                writable = true; // the scale has read: there is likely room again
             }
             if (acked == frames.size())
                 break;
@@ -206,6 +221,9 @@ public:
                     + 1;
             if (pollRetry(p, left) < 0)
                 return Step::Dropped;
+            // A closed or failed connection reads as readable: the read then tells why.
+            readable = readable || (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+            writable = writable || (p.revents & (POLLOUT | POLLERR)) != 0;
         }
         return Step::Ok;
     }
@@ -257,17 +275,20 @@ private:
 
     // Writes as much of frames[sent..] as the socket takes now, starting `partial` bytes into
     // frames[sent]; advances both past what went out. False when the connection failed.
+    // *full (when given) is set when the socket took less than offered.
     bool writeSome(std::span<const std::span<const uint8_t>> frames, std::size_t &sent,
-                   std::size_t &partial)
+                   std::size_t &partial, bool *full = nullptr)
     {
         const std::size_t base = sent;
         while (sent < frames.size()) {
             iovec iov[MaxIov];
             std::size_t count = 0;
+            std::size_t want = 0;
             for (std::size_t i = sent; i < frames.size() && count < MaxIov; ++i, ++count) {
                 const std::size_t skip = i == sent ? partial : 0;
                 iov[count] = { const_cast<uint8_t *>(frames[i].data()) + skip,
                                frames[i].size() - skip };
+                want += iov[count].iov_len;
             }
             msghdr msg{};
             msg.msg_iov = iov;
@@ -275,8 +296,11 @@ private:
             ssize_t n = ::sendmsg(m_fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (full)
+                    *full = true;
                 return true;
+            }
             if (n <= 0)
                 return false;
             // Steps over what went out, possibly ending inside one frame.
@@ -291,14 +315,20 @@ private:
                 partial = 0;
                 ++sent;
             }
+            // A write cut short found the socket full: asking again now would only be refused.
+            if (std::size_t(n) < want) {
+                if (full)
+                    *full = true;
+                return true;
+            }
             if (sent - base >= MaxIov * 4)
                 return true; // let the caller look at the answers now and then
         }
         return true;
     }
 
-    // Reads whatever the socket holds now, without waiting.
-    Step receiveSome()
+    // Reads whatever the socket holds now, without waiting; *drained when it was emptied.
+    Step receiveSome(bool *drained)
     {
         for (;;) {
             if (m_in.size() < InBufferBytes)
@@ -312,16 +342,24 @@ private:
             }
             if (m_in.size() == m_tail)
                 return Step::Ok; // full: the answers in hand are taken first
-            const ssize_t k =
-                    ::recv(m_fd, m_in.data() + m_tail, m_in.size() - m_tail, MSG_DONTWAIT);
+            const std::size_t room = m_in.size() - m_tail;
+            const ssize_t k = ::recv(m_fd, m_in.data() + m_tail, room, MSG_DONTWAIT);
             if (k > 0) {
                 m_tail += std::size_t(k);
+                // Less than there was room for: the socket held no more just now, and a second
+                // call would only say so.
+                if (std::size_t(k) < room) {
+                    *drained = true;
+                    return Step::Ok;
+                }
                 continue;
             }
             if (k < 0 && errno == EINTR)
                 continue;
-            if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                *drained = true;
                 return Step::Ok;
+            }
             return Step::Dropped;
         }
     }
@@ -758,13 +796,44 @@ private:
     bool m_lent = false;
 };
 
-// The bytes a send's frames are slices of: a data file read into a FileRegion, anything else
-// held in `owned`.
+// The blocks built from a flag-0 text, in a buffer kept from one send to the next: a buffer
+// allocated afresh for each send is mapped afresh (large ones come straight from the kernel), and
+// touching its new pages cost more than building the blocks. Lent to one send at a time, as
+// FileRegion; a send meanwhile gets a buffer of its own.
+class KeptBlocks
+{
+public:
+    KeptBlocks() = default;
+    KeptBlocks(const KeptBlocks &) = delete;
+    KeptBlocks &operator=(const KeptBlocks &) = delete;
+    ~KeptBlocks()
+    {
+        if (m_lent)
+            s_lent.store(false, std::memory_order_release);
+    }
+
+    Bytes &take()
+    {
+        if (!m_lent)
+            m_lent = !s_lent.exchange(true, std::memory_order_acquire);
+        return m_lent ? s_kept : m_own;
+    }
+
+private:
+    static inline std::atomic<bool> s_lent{ false };
+    static inline Bytes s_kept;
+    Bytes m_own;
+    bool m_lent = false;
+};
+
+// The bytes a send's frames are slices of: a data file read into a FileRegion, the blocks of a
+// text in KeptBlocks, anything else held in `owned`.
 struct SendBytes
 {
     Bytes owned;
     QFile file;
     FileRegion region;
+    KeptBlocks blocks;
     std::span<const uint8_t> bytes;
 };
 
@@ -863,10 +932,11 @@ int prepareFrames(uint16_t code, const QString &path, int flag, const TransferSe
         return true;
     };
     if (flag == 0) {
-        const int r = TextFileToBlocks(code, path, s.unitPriceDotNum, storage, error);
+        Bytes &blocks = source.blocks.take();
+        const int r = TextFileToBlocks(code, path, s.unitPriceDotNum, blocks, error);
         if (r != 0)
             return r;
-        source.bytes = storage;
+        source.bytes = blocks;
     } else {
         QFile &f = source.file;
         f.setFileName(path);
@@ -993,7 +1063,10 @@ QString describeResult(int result)
 using namespace transfer::frame;
 using namespace transfer::link;
 
-int SendDataToScale(const char *scaleList, int tableCode, const char *file, int flag)
+namespace {
+
+int sendToScales(const char *scaleList, int tableCode, const char *file, int flag,
+                 std::vector<ScaleResult> *results)
 {
     const TransferSettings s = transferSettings();
     const std::vector<int> numbers = parseScaleList(QByteArray(scaleList ? scaleList : ""));
@@ -1043,7 +1116,13 @@ int SendDataToScale(const char *scaleList, int tableCode, const char *file, int 
                     sendFrames(t, frames, code, code == ImageCode, s, queue, qint64(frames.size()));
         queue.push({ TransferEvent::ScaleDone, code, t.scaleNo, 0, 0, t.result, 0, {} });
     });
-    storeResults(s, targets);
+    if (results) {
+        results->clear();
+        for (const Target &t : targets)
+            results->push_back({ t.scaleNo, t.result });
+    } else {
+        storeResults(s, targets);
+    }
     int result = TransferOk;
     for (const Target &t : targets)
         if (t.result != TransferOk) {
@@ -1052,6 +1131,20 @@ int SendDataToScale(const char *scaleList, int tableCode, const char *file, int 
         }
     deliver({ TransferEvent::End, code, 0, 0, 0, result, 0, {} });
     return result;
+}
+
+} // namespace
+
+int transfer::link::SendToScales(const char *scaleList, int tableCode, const char *file, int flag,
+                                 std::vector<ScaleResult> &results)
+{
+    results.clear();
+    return sendToScales(scaleList, tableCode, file, flag, &results);
+}
+
+int SendDataToScale(const char *scaleList, int tableCode, const char *file, int flag)
+{
+    return sendToScales(scaleList, tableCode, file, flag, nullptr);
 }
 
 int RecvDataFromScale(int scaleNo, int tableCode, int, int, const char *file)

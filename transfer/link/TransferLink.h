@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace transfer::link {
 
@@ -78,6 +79,19 @@ QString describeResult(int result);
 // flag 0 the line and its fault ("line 12: field 1 (PluNr): ..."); empty when the file was
 // used or no reason is known.
 QString lastDataFileError();
+
+// One scale's result of a send.
+struct ScaleResult
+{
+    int scaleNo = 0;
+    int result = -1;
+};
+
+// SendDataToScale, except that the scales' results are handed to the caller in the order of the
+// list instead of being stored in ScaleAddress.ini: for a caller that makes several sends and
+// stores their outcome once.
+[[nodiscard]] int SendToScales(const char *scaleList, int tableCode, const char *file, int flag,
+                               std::vector<ScaleResult> &results);
 
 } // namespace transfer::link
 

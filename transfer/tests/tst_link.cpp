@@ -711,6 +711,35 @@ private slots:
                         { u"abc", u"d,e\r\nf", u"", u"x", u"", u"", u"", u"" }));
     }
 
+    // The blocks of a text are built anew for every send in a buffer the sends share: a short
+    // text after a long one sends only its own records, and a text refused after a good one
+    // sends nothing of either.
+    void textsOneAfterAnother()
+    {
+        QByteArray longText;
+        for (int n = 1; n <= 9; ++n)
+            longText += QByteArray::number(100 + n) + ",,0,0,long,1.5\r\n";
+        const QString first = path("kv_long.txt");
+        writeFile(first, longText);
+        QCOMPARE(SendDataToScale("2", 1207, QFile::encodeName(first).constData(), 0), 0);
+        QCOMPARE(decodePlu(scale(2).records(1207)).size(), std::size_t(9));
+
+        const QString second = path("kv_short.txt");
+        writeFile(second, "7,,0,0,short,2.5\r\n");
+        scale(2).clearTables();
+        QCOMPARE(SendDataToScale("2", 1207, QFile::encodeName(second).constData(), 0), 0);
+        const auto held = decodePlu(scale(2).records(1207));
+        QCOMPARE(held.size(), std::size_t(1));
+        QCOMPARE(held[0].pluNr, 7);
+        QCOMPARE(held[0].unitPrice1, 250);
+
+        const QString bad = path("kv_bad.txt");
+        writeFile(bad, "8,,0,0,fine,1\r\n0,,0,0,zero,1\r\n");
+        scale(2).clearTables();
+        QCOMPARE(SendDataToScale("2", 1207, QFile::encodeName(bad).constData(), 0), 3);
+        QVERIFY(scale(2).records(1207).empty());
+    }
+
     // Bad input never reaches a scale, gets a clear result and hangs nothing.
     void badInput_data()
     {
