@@ -72,8 +72,8 @@ fi
 # Another program on the port: say so before the server's own, less clear, failure.
 if [ "$(sed -n 4p "$app/pgdata/postmaster.pid" 2>/dev/null)" != "$port" ] \
   && (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-  echo "port $port is taken by another program: choose another one for the database, e.g." >&2
-  echo "  KORVANE_DB_PORT=54321 $0 $app   (scripts/run.sh passes KORVANE_DB_PORT on)" >&2
+  echo "port $port is taken by another program: choose another port for the database with" >&2
+  echo "KORVANE_DB_PORT, e.g. KORVANE_DB_PORT=54321 bash scripts/run.sh" >&2
   exit 1
 fi
 sh "$app/StartPostgre.sh" "$port"
