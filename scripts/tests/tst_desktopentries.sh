@@ -9,42 +9,55 @@ command -v desktop-file-validate >/dev/null || { echo "desktop-file-validate mis
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
+declare -A names
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 helpers=" kvxlsread kvconfig simscale "
+# The subsystem folders (never a build folder inside the source tree).
+folders=()
+for d in "$src"/*/; do
+  d=${d%/}
+  [ -f "$d/CMakeLists.txt" ] && [ ! -f "$d/CMakeCache.txt" ] && folders+=("$d")
+done
 # Every program the install step puts into the program folder (as scripts/run.sh finds them).
-mapfile -t installed < <(grep -rhoP 'install\(TARGETS \K[A-Za-z0-9_]+' --include=CMakeLists.txt "$src" \
-  | sort -u)
+mapfile -t installed < <(grep -rhoP 'install\(TARGETS \K[A-Za-z0-9_]+' --include=CMakeLists.txt \
+  "${folders[@]}" | sort -u)
 by_hand=()
 for p in "${installed[@]}"; do [[ $helpers == *" $p "* ]] || by_hand+=("$p"); done
 [ ${#by_hand[@]} -ge 10 ] || fail "only ${#by_hand[@]} programs found in the install rules"
 
-# Exec's program as a launcher reads it: string escapes first, then the quoting of arguments.
+# Exec's program as a launcher reads it: string escapes first, then the quoting of arguments
+# (inside double quotes ", `, $ and \ are escaped), then %% is %.
 exec_program() {
-  python3 - "$1" <<'PY'
-import sys
-v = sys.argv[1]
-out, i = [], 0
-while i < len(v):                       # string value escapes
-    if v[i] == '\\' and i + 1 < len(v):
-        out.append({'s': ' ', 'n': '\n', 't': '\t', 'r': '\r', '\\': '\\'}.get(v[i + 1], '\\' + v[i + 1])); i += 2
-    else:
-        out.append(v[i]); i += 1
-v = ''.join(out)
-assert v.startswith('"'), "program not quoted"
-arg, i = [], 1
-while v[i] != '"':                      # quoted argument: \" \` \$ \\ escaped
-    if v[i] == '\\':
-        assert v[i + 1] in '"`$\\', "bad escape in quotes"
-        arg.append(v[i + 1]); i += 2
-    else:
-        assert v[i] not in '"`$', "unescaped reserved character"
-        arg.append(v[i]); i += 1
-assert v[i + 1:] == '', "more than the program in Exec"
-a = ''.join(arg)
-assert '%' not in a.replace('%%', ''), "field code in the program path"
-print(a.replace('%%', '%'))
-PY
+  local v=$1 s="" a="" c i=0
+  while ((i < ${#v})); do # string value escapes
+    c=${v:i:1}
+    if [ "$c" = '\' ] && ((i + 1 < ${#v})); then
+      case ${v:i+1:1} in s) s+=" " ;; n) s+=$'\n' ;; t) s+=$'\t' ;; r) s+=$'\r' ;; '\') s+='\' ;; *) s+="\\${v:i+1:1}" ;; esac
+      i=$((i + 2))
+    else
+      s+=$c
+      i=$((i + 1))
+    fi
+  done
+  [ "${s:0:1}" = '"' ] || { echo "program not quoted"; return 1; }
+  i=1
+  while :; do
+    ((i < ${#s})) || { echo "no closing quote"; return 1; }
+    c=${s:i:1}
+    if [ "$c" = '"' ]; then break; fi
+    if [ "$c" = '\' ]; then
+      case ${s:i+1:1} in '"' | '`' | '$' | '\') a+=${s:i+1:1} ;; *) echo "bad escape in quotes"; return 1 ;; esac
+      i=$((i + 2))
+    else
+      case $c in '`' | '$') echo "unescaped $c"; return 1 ;; esac
+      a+=$c
+      i=$((i + 1))
+    fi
+  done
+  [ -z "${s:i+1}" ] || { echo "more than the program in Exec"; return 1; }
+  [[ ${a//%%/} != *%* ]] || { echo "field code in the program path"; return 1; }
+  printf '%s\n' "${a//%%/%}"
 }
 
 for folder in 'Korvane' 'shop data/Korvane 2' 'a$HOME `x` "q" 100% \d'; do
@@ -72,21 +85,30 @@ for folder in 'Korvane' 'shop data/Korvane 2' 'a$HOME `x` "q" 100% \d'; do
     [ "$got" = "$want" ] || fail "[$folder] $p: Exec runs '$got', expected '$want'"
     [ "$(get Icon)" = "$(sed 's/\\/\\\\/g' <<<"$app/icons/$p.svg")" ] || fail "[$folder] $p: Icon is $(get Icon)"
     [ "$(get 'Name\[en\]')" = "$p" ] || fail "[$folder] $p: Name[en] is $(get 'Name\[en\]')"
-    name=$(get Name)
-    # The menu shows the name the program's own window bears.
-    grep -rqF --include=*.cpp --include=*.h "QStringLiteral(\"$name" "$src" \
-      || fail "$p: no window of the suite is captioned '$name'"
+    names[$p]=$(get Name)
   done
   for h in $helpers; do [ ! -e "$menu/korvane-$h.desktop" ] || fail "[$folder] a launcher for the helper $h"; done
 done
 
+# The menu shows the name the program's own window bears.
+for p in "${!names[@]}"; do
+  grep -rqF --include=*.cpp --include=*.h "QStringLiteral(\"${names[$p]}" "${folders[@]}" \
+    || fail "$p: no window of the suite is captioned '${names[$p]}'"
+done
+
 # The icons the launchers name: one well-formed SVG per program, installed with the programs.
+icons=()
 for p in "${by_hand[@]}"; do
   icon=$src/packaging/icons/$p.svg
-  [ -f "$icon" ] || { fail "no icon $icon"; continue; }
-  python3 -c 'import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); assert d.documentElement.tagName == "svg"' "$icon" \
-    || fail "$icon is not an SVG image"
+  if [ -f "$icon" ]; then icons+=("$icon"); else fail "no icon $icon"; fi
 done
+python3 -c '
+import sys, xml.dom.minidom as m
+for f in sys.argv[1:]:
+    try:
+        assert m.parse(f).documentElement.tagName == "svg"
+    except Exception as e:
+        print("FAIL: %s is not an SVG image (%s)" % (f, e)); sys.exit(1)' "${icons[@]}" >&2 || fail "icons"
 grep -q 'packaging/icons' "$src/CMakeLists.txt" || fail "the icons are not installed"
 
 # A program missing from the folder gets no launcher.
