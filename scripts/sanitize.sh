@@ -11,10 +11,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SUITE_ASAN_DIR:-build-asan}
-step=all
+step="all"
 case ${1:-} in
---build-only) step=build; shift ;;
---test-only) step=test; shift ;;
+--build-only) step="build"; shift ;;
+--test-only) step="test"; shift ;;
 esac
 tests=(tst_gbk tst_frame tst_records tst_writers tst_plutext tst_pluprotocol tst_labelconvert
        tst_labelfile tst_importsolution tst_convert tst_sim tst_profileini tst_sheetreader
