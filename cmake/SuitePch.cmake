@@ -131,5 +131,13 @@ function(suite_apply_pch)
     endif()
     target_precompile_headers(${t} REUSE_FROM ${from})
     target_compile_options(${t} PRIVATE ${SUITE_PCH_QUIET})
+    # A program's or test's moc output is mostly included by its own source, which leaves the
+    # target's mocs_compilation.cpp empty: loading the precompiled header for it cost about a
+    # seventh of a clean build's compile time (one such file per test).
+    if(type STREQUAL "EXECUTABLE")
+      get_target_property(bin ${t} BINARY_DIR)
+      set_source_files_properties(${bin}/${t}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${t}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endforeach()
 endfunction()

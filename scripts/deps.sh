@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6sql6-psql libgl1-mesa-dev
   libcurl4-openssl-dev libquazip1-qt6-dev libfreexl-dev libzint-dev libsodium-dev libxtst-dev
   postgresql-15 postgresql-client-15 libpq-dev
-  python3-pyftpdlib xvfb xauth fonts-wqy-zenhei qt6-translations-l10n clang-format
+  python3-pyftpdlib desktop-file-utils xvfb xauth fonts-wqy-zenhei qt6-translations-l10n clang-format
   adb poppler-utils
   xterm filezilla
   libqt6sql6-odbc tdsodbc odbc-postgresql

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the programs, installs them into the program folder, creates
 # the embedded database when it is missing and starts Merchdesk. Tests and benchmarks are built
-# by scripts/test.sh, not here.
+# by scripts/test.sh, not here. Puts the programs into the desktop's application menu.
 #   Program folder: $KORVANE_HOME, default ~/Korvane (as root: /opt/korvane).
+#   Database port: $KORVANE_DB_PORT, default the one config.ini holds, else 54320.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 echo "Checking the packages the suite needs..."
@@ -54,6 +55,7 @@ chmod 755 "$app"
 cmake --install "$build" --prefix "$app" >/dev/null
 echo "Preparing the database..."
 scripts/setup-db.sh "$app"
+scripts/desktop-entries.sh "$app" | sed 's/^/Application menu: /'
 echo "Starting Merchdesk."
 cd "$app"
 exec ./Merchdesk "$@"
