@@ -42,7 +42,7 @@ core/base       -> core/text
 core/dm         -> core/base core/text transfer/ftp transfer/link transfer/net
 core/ui         -> core/base core/dm
 core/app        -> core/base core/dm core/ui layouts/ui nettools/dm nettools/ui products/ui recorddata/ui transfer/link transfer/ui smartscale/ui
-core/tests      -> tests/support import/solution import/ui products/ui
+core/tests      -> tests/support imports/solution imports/ui products/ui
 
 transfer/frame  -> core/text
 transfer/data   -> transfer/frame
@@ -53,13 +53,13 @@ transfer/sim    -> transfer/frame
 transfer/ui     -> core/base core/dm core/ui transfer/data transfer/link
 transfer/tests  -> core/tests
 
-import/solution -> core/base core/exchange core/text transfer/frame
-import/ui       -> core/base core/text core/ui import/solution
-import/tests    ->
+imports/solution -> core/base core/exchange core/text transfer/frame
+imports/ui       -> core/base core/text core/ui imports/solution
+imports/tests    ->
 
 products/data   -> core/base core/exchange core/text
-products/convert -> core/exchange import/solution
-products/ui     -> core/base core/dm core/ui import/solution import/ui products/convert products/data transfer/data transfer/ui
+products/convert -> core/exchange imports/solution
+products/ui     -> core/base core/dm core/ui imports/solution imports/ui products/convert products/data transfer/data transfer/ui
 products/tests  -> core/tests transfer/frame transfer/link transfer/sim transfer/tests
 
 labeldesign/convert -> core/text transfer/frame
@@ -70,7 +70,7 @@ labeldesign/app     -> core/ui labeldesign/model labeldesign/ui
 labeldesign/tests   -> core/tests transfer/sim
 
 recorddata/data -> core/base core/exchange core/text transfer/frame
-recorddata/ui   -> core/base core/dm core/ui recorddata/data transfer/data import/solution import/ui transfer/frame
+recorddata/ui   -> core/base core/dm core/ui recorddata/data transfer/data imports/solution imports/ui transfer/frame
 recorddata/tests -> core/tests transfer/frame transfer/link transfer/sim transfer/ui transfer/tests
 
 layouts/data    -> core/base core/exchange core/text
@@ -97,8 +97,8 @@ servers/fetchpost -> core/base core/ui servers/lookup servers/shell
 servers/tallypost -> core/base core/ui servers/receiver servers/shell
 servers/tests   ->
 
-autodownload/run -> core/base core/exchange core/text import/solution products/convert servers/shell transfer/frame transfer/ftp transfer/link
-autodownload/ui -> autodownload/run core/base core/ui import/solution import/ui servers/shell transfer/ftp transfer/link
+autodownload/run -> core/base core/exchange core/text imports/solution products/convert servers/shell transfer/frame transfer/ftp transfer/link
+autodownload/ui -> autodownload/run core/base core/ui imports/solution imports/ui servers/shell transfer/ftp transfer/link
 autodownload/pushrun -> autodownload/run autodownload/ui core/base core/ui servers/shell transfer/link transfer/ui
 autodownload/tests -> core/tests transfer/frame transfer/sim
 
@@ -136,8 +136,8 @@ core/ui: core_ui -> core_forms core_widgets
 transfer/ui: transfer_progress ->
 transfer/ui: transfer_ui -> transfer_progress
 
-import/solution: import_solution_bytes ->
-import/solution: import_solution -> import_solution_bytes
+imports/solution: imports_solution_bytes ->
+imports/solution: imports_solution -> imports_solution_bytes
 
 nettools/ui: nettools_ui ->
 nettools/ui: nettools_checkui -> nettools_ui

@@ -10,7 +10,7 @@ echo "Checking the packages the suite needs..."
 scripts/deps.sh
 # Every program and helper the install step puts into the program folder, and nothing else.
 mapfile -t programs < <(grep -rhoP 'install\(TARGETS \K[A-Za-z0-9_]+' --include=CMakeLists.txt \
-  core transfer products labeldesign recorddata import nettools servers autodownload tools finder \
+  core transfer products labeldesign recorddata imports nettools servers autodownload tools finder \
   | sort -u)
 log=$(mktemp -t korvane-build.XXXXXX)
 build=${SUITE_BUILD_DIR:-build}

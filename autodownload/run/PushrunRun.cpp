@@ -2,7 +2,7 @@
 
 #include "autodownload/run/ViewConversion.h"
 #include "core/base/ProfileIni.h"
-#include "import/solution/SolutionStore.h"
+#include "imports/solution/SolutionStore.h"
 #include "products/convert/ConvertByScheme.h"
 #include "products/convert/ForeignFiles.h"
 #include "transfer/ftp/SmartScaleFtp.h"
@@ -71,7 +71,7 @@ QList<int> listedScales(const QString &scaleNoList)
 }
 
 PushrunRun::PushrunRun(const QString &appPath, const PushrunSettings &settings,
-                       import::solution::LogSink log)
+                       imports::solution::LogSink log)
     : m_appPath(appPath),
       m_settings(settings),
       m_log(std::move(log))
@@ -169,7 +169,7 @@ bool PushrunRun::fetchSource()
 
 bool PushrunRun::convertCommonFormat(const QString &output, const QString &etPath)
 {
-    import::solution::ConvertOptions options;
+    imports::solution::ConvertOptions options;
     options.sheetReady = sheetReady;
     options.now = clock();
     switch (m_settings.UsrDataFmt) {
@@ -210,12 +210,12 @@ bool PushrunRun::BuildStandardTextFile(const QString &output)
     if (s.UserDataType == 1) {
         if (s.UsrDataSolution < 0)
             return false;
-        import::solution::ImportSolutionFile solution;
-        if (!import::solution::LoadImportScheme(m_appPath, s.UsrDataSolutionName, solution)) {
+        imports::solution::ImportSolutionFile solution;
+        if (!imports::solution::LoadImportScheme(m_appPath, s.UsrDataSolutionName, solution)) {
             m_log(QStringLiteral("自定义导入方案加载失败！"));
             return false;
         }
-        import::solution::ConvertOptions options;
+        imports::solution::ConvertOptions options;
         options.sheetReady = sheetReady;
         options.now = clock();
         return products::convert::ConvertBySchemeFile(solution, m_sourcePath, output, etPath,

@@ -10,7 +10,7 @@
 // before anything is sent, and the schedule goes on.
 
 #include "autodownload/run/PushrunSettings.h"
-#include "import/solution/ConvertSupport.h"
+#include "imports/solution/ConvertSupport.h"
 
 #include <QDateTime>
 #include <QList>
@@ -31,7 +31,7 @@ public:
     // appPath: the program folder with a trailing '/'. The settings are read at every run, so
     // changes of the settings dialog act at once.
     PushrunRun(const QString &appPath, const PushrunSettings &settings,
-               import::solution::LogSink log);
+               imports::solution::LogSink log);
 
     std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     // Whether spreadsheets can be read (the data module's SheetLibReady).
@@ -73,7 +73,7 @@ private:
 
     QString m_appPath;
     const PushrunSettings &m_settings;
-    import::solution::LogSink m_log;
+    imports::solution::LogSink m_log;
     QString m_sourcePath;
     QList<int> m_listed; // the scales of ScaleNoList, ascending
     QMap<int, int> m_results; // scale -> result of this run so far (-1: not reached)

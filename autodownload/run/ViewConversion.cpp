@@ -152,7 +152,7 @@ QString viewQuery()
 }
 
 bool ConvertDbView(const QString &appPath, const QString &output, const QDateTime &nowIn,
-                   const import::solution::LogSink &log)
+                   const imports::solution::LogSink &log)
 {
     QFile::remove(output);
     const QString udl = appPath + QLatin1String(DataLinkFileName);
@@ -193,7 +193,7 @@ bool ConvertDbView(const QString &appPath, const QString &output, const QDateTim
 
     const QDateTime now = nowIn.isValid() ? nowIn : QDateTime::currentDateTime();
     const int dotNum = transfer::link::transferSettings().unitPriceDotNum;
-    import::solution::OutFile out(output);
+    imports::solution::OutFile out(output);
     const bool opened = out.open();
     int lines = 0, row = 0, left = 0;
     // A row that cannot become a PLU record is left out and named; the others go. Only the
@@ -301,7 +301,7 @@ bool ConvertDbView(const QString &appPath, const QString &output, const QDateTim
         return false;
     if (!out.close()) {
         QFile::remove(output);
-        log(import::solution::msgs::workFileFailed());
+        log(imports::solution::msgs::workFileFailed());
         return false;
     }
     if (lines == 0) {

@@ -12,7 +12,7 @@
 // its reason; the other rows are written. A read that ends in an error (the session lost
 // part-way) is a failure: no output file, the log says why.
 
-#include "import/solution/ConvertSupport.h"
+#include "imports/solution/ConvertSupport.h"
 
 #include <QDateTime>
 #include <QString>
@@ -31,7 +31,7 @@ QString viewQuery();
 // written; the output file is left only then. now: the packing date of every line (invalid: the
 // local clock).
 [[nodiscard]] bool ConvertDbView(const QString &appPath, const QString &output,
-                                 const QDateTime &now, const import::solution::LogSink &log);
+                                 const QDateTime &now, const imports::solution::LogSink &log);
 
 // The settings dialog's database test: opens the connection and runs the query. True when it
 // ran; otherwise *error holds the message of the failure.

@@ -7,7 +7,7 @@
 #include "core/base/ProfileIni.h"
 #include "core/tests/GbkTestSupport.h"
 #include "core/text/Gbk.h"
-#include "import/solution/SolutionStore.h"
+#include "imports/solution/SolutionStore.h"
 #include "tests/support/FtpServerInfo.h"
 #include "tests/support/TestDb.h"
 #include "transfer/link/TransferLink.h"
@@ -139,20 +139,20 @@ class tst_Pushrun : public QObject
     // A delimited local file through an import solution: a PLU text and extra texts.
     void useSolution()
     {
-        import::solution::ImportSolutionFile s;
-        s.setKind(import::solution::ImportSolutionFile::KindDelimited);
+        imports::solution::ImportSolutionFile s;
+        s.setKind(imports::solution::ImportSolutionFile::KindDelimited);
         s.setFileFormat(0);
         s.setStartRow(2);
         s.setSeparator(",");
-        for (int f = 0; f < import::solution::FieldCount; ++f)
-            s.setColumn(import::solution::Field(f), -1);
-        s.setColumn(import::solution::plunr, 0);
-        s.setColumn(import::solution::name1, 1);
-        s.setColumn(import::solution::unitprice1, 2);
-        s.setColumn(import::solution::extracttextnr, 0);
-        s.setColumn(import::solution::et1, 3);
-        QVERIFY(import::solution::writeSolutionFile(m_app, "门店CSV", s));
-        QVERIFY(import::solution::saveSolutionList(m_app, { "其他", "门店CSV" }));
+        for (int f = 0; f < imports::solution::FieldCount; ++f)
+            s.setColumn(imports::solution::Field(f), -1);
+        s.setColumn(imports::solution::plunr, 0);
+        s.setColumn(imports::solution::name1, 1);
+        s.setColumn(imports::solution::unitprice1, 2);
+        s.setColumn(imports::solution::extracttextnr, 0);
+        s.setColumn(imports::solution::et1, 3);
+        QVERIFY(imports::solution::writeSolutionFile(m_app, "门店CSV", s));
+        QVERIFY(imports::solution::saveSolutionList(m_app, { "其他", "门店CSV" }));
         writeFile(m_app + "plu.csv",
                   gbk("编号,名称,单价,配料\r\n1001,苹果,12.34,红富士\r\n7,香蕉,3.5,\r\n"
                       "30,白菜,0.99,产地山东\r\n"));

@@ -6,7 +6,7 @@
 #include "core/base/ProfileIni.h"
 #include "core/base/SecretStore.h"
 #include "core/base/ShowMsg.h"
-#include "import/solution/SolutionStore.h"
+#include "imports/solution/SolutionStore.h"
 #include "servers/shell/ServerDb.h"
 #include "tests/support/FtpServerInfo.h"
 
@@ -222,12 +222,12 @@ private slots:
     void solutionByName()
     {
         const QString app = m_dir.path() + '/';
-        import::solution::ImportSolutionFile s;
-        s.setKind(import::solution::ImportSolutionFile::KindDelimited);
+        imports::solution::ImportSolutionFile s;
+        s.setKind(imports::solution::ImportSolutionFile::KindDelimited);
         s.setSeparator(",");
-        QVERIFY(import::solution::writeSolutionFile(app, "甲", s));
-        QVERIFY(import::solution::writeSolutionFile(app, "乙", s));
-        QVERIFY(import::solution::saveSolutionList(app, { "丢失", "甲", "乙" }));
+        QVERIFY(imports::solution::writeSolutionFile(app, "甲", s));
+        QVERIFY(imports::solution::writeSolutionFile(app, "乙", s));
+        QVERIFY(imports::solution::saveSolutionList(app, { "丢失", "甲", "乙" }));
         TDM dm = freshDm();
         dm.Timer.UserDataType = 1;
         dm.Timer.UsrDataSolution = 2; // its index before "丢失" went
@@ -238,7 +238,7 @@ private slots:
         auto *combo = child<QComboBox>(w, "cboImportSolution");
         QCOMPARE(combo->count(), 2);
         QCOMPARE(combo->currentText(), QString("乙"));
-        QCOMPARE(*import::solution::loadSolutionList(app), (QStringList{ "甲", "乙" }));
+        QCOMPARE(*imports::solution::loadSolutionList(app), (QStringList{ "甲", "乙" }));
     }
 
     void ftpTest_data()

@@ -4,9 +4,9 @@
 #include "core/base/ShowMsg.h"
 #include "core/ui/Choosers.h"
 #include "core/ui/FormKit.h"
-#include "import/solution/SolutionStore.h"
-#include "import/ui/SolutionCommands.h"
-#include "import/ui/Unit_frmimportsetting.h"
+#include "imports/solution/SolutionStore.h"
+#include "imports/ui/SolutionCommands.h"
+#include "imports/ui/Unit_frmimportsetting.h"
 #include "transfer/ftp/SmartScaleFtp.h"
 
 #include <QAction>
@@ -189,21 +189,21 @@ TFrmSetting::TFrmSetting(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     connect(btnEditSolution, &QPushButton::clicked, this, &TFrmSetting::btnEditSolutionClick);
     connect(btnFTPTest, &QPushButton::clicked, this, &TFrmSetting::btnFTPTestClick);
     connect(btnDBConnTest, &QPushButton::clicked, this, &TFrmSetting::btnDBConnTestClick);
-    const import::ui::Target target{
+    const imports::ui::Target target{
         this, m_dm.AppPath, cboImportSolution, m_dm.SheetLibReady, {}
     };
-    auto command = [this, target](void (*run)(const import::ui::Target &)) {
+    auto command = [this, target](void (*run)(const imports::ui::Target &)) {
         return [this, target, run] {
-            import::ui::Target t = target;
+            imports::ui::Target t = target;
             t.runWizard = RunWizard;
             run(t);
         };
     };
     connect(N[0], &QAction::triggered, this, &TFrmSetting::N1Click);
-    connect(N[1], &QAction::triggered, this, command(&import::ui::modifySolution));
-    connect(N[2], &QAction::triggered, this, command(&import::ui::deleteSolution));
-    connect(N[3], &QAction::triggered, this, command(&import::ui::exportSolution));
-    connect(N[4], &QAction::triggered, this, command(&import::ui::importSolution));
+    connect(N[1], &QAction::triggered, this, command(&imports::ui::modifySolution));
+    connect(N[2], &QAction::triggered, this, command(&imports::ui::deleteSolution));
+    connect(N[3], &QAction::triggered, this, command(&imports::ui::exportSolution));
+    connect(N[4], &QAction::triggered, this, command(&imports::ui::importSolution));
 }
 
 void TFrmSetting::showEvent(QShowEvent *e)
@@ -237,7 +237,7 @@ void TFrmSetting::FormShow()
         rb03->setChecked(true);
 
     QStringList entries;
-    import::solution::pruneSolutionList(m_dm.AppPath, entries);
+    imports::solution::pruneSolutionList(m_dm.AppPath, entries);
     cboImportSolution->clear();
     cboImportSolution->addItems(entries);
 
@@ -247,7 +247,7 @@ void TFrmSetting::FormShow()
     // solution deleted or imported) still shows the solution that was chosen.
     int index = -1;
     if (!s.UsrDataSolutionName.isEmpty())
-        index = import::solution::indexOfSolution(entries, s.UsrDataSolutionName);
+        index = imports::solution::indexOfSolution(entries, s.UsrDataSolutionName);
     else if (s.UsrDataSolution < cboImportSolution->count())
         index = s.UsrDataSolution;
     cboImportSolution->setCurrentIndex(index);

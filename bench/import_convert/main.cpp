@@ -34,7 +34,7 @@
 #include <cstdio>
 #include <cstring>
 
-using namespace import::solution;
+using namespace imports::solution;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/dm/Unit_dm.h"
 #include "core/tests/ScreenTestSupport.h"
 #include "core/ui/Choosers.h"
-#include "import/solution/ImportSolutionFile.h"
+#include "imports/solution/ImportSolutionFile.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -20,18 +20,18 @@ inline QByteArray gbk(const QString &text)
 
 // A delimited solution (",", data from the first row) reading the given fields from columns 0,
 // 1, ... in that order; every other field is left out.
-inline import::solution::ImportSolutionFile
-delimitedSolution(std::initializer_list<import::solution::Field> fields)
+inline imports::solution::ImportSolutionFile
+delimitedSolution(std::initializer_list<imports::solution::Field> fields)
 {
-    import::solution::ImportSolutionFile s;
-    s.setKind(import::solution::ImportSolutionFile::KindDelimited);
+    imports::solution::ImportSolutionFile s;
+    s.setKind(imports::solution::ImportSolutionFile::KindDelimited);
     s.setFileFormat(0);
     s.setStartRow(1);
     s.setSeparator(",");
-    for (int f = 0; f < import::solution::FieldCount; ++f)
-        s.setColumn(import::solution::Field(f), -1);
+    for (int f = 0; f < imports::solution::FieldCount; ++f)
+        s.setColumn(imports::solution::Field(f), -1);
     std::int16_t column = 0;
-    for (import::solution::Field f : fields)
+    for (imports::solution::Field f : fields)
         s.setColumn(f, column++);
     return s;
 }

@@ -7,7 +7,7 @@
 #include "core/app/Screens.h"
 #include "core/ui/ScreenRegistry.h"
 #include "core/ui/Unit_frmmain.h"
-#include "import/ui/Unit_frmimportsetting.h"
+#include "imports/ui/Unit_frmimportsetting.h"
 #include "layouts/ui/Unit_frmlayoutplu.h"
 #include "products/ui/Unit_frmpluinfo.h"
 #include "products/ui/Unit_frmpluinfoinput.h"

@@ -2,13 +2,13 @@
 
 #include "core/exchange/EtText.h"
 #include "core/exchange/PluText.h"
-#include "import/solution/SourceRows.h"
+#include "imports/solution/SourceRows.h"
 #include "products/convert/PluTextFields.h"
 #include "products/convert/ScaleDecimalText.h"
 
 namespace products::convert {
 
-using namespace import::solution;
+using namespace imports::solution;
 
 namespace {
 

@@ -8,15 +8,15 @@
 // automatic download sends only when that is above 0). Failures are logged and put in
 // result.error.
 
-#include "import/solution/ConvertSupport.h"
-#include "import/solution/ImportSolutionFile.h"
+#include "imports/solution/ConvertSupport.h"
+#include "imports/solution/ImportSolutionFile.h"
 
 namespace products::convert {
 
-import::solution::ConvertResult
-ConvertBySchemeFile(const import::solution::ImportSolutionFile &solution, const QString &source,
+imports::solution::ConvertResult
+ConvertBySchemeFile(const imports::solution::ImportSolutionFile &solution, const QString &source,
                     const QString &pluOutput, const QString &etOutput,
-                    const import::solution::ConvertOptions &options,
-                    const import::solution::LogSink &log);
+                    const imports::solution::ConvertOptions &options,
+                    const imports::solution::LogSink &log);
 
 } // namespace products::convert

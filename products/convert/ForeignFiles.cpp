@@ -10,7 +10,7 @@
 
 namespace products::convert {
 
-using namespace import::solution;
+using namespace imports::solution;
 
 long long readClampedInt(std::string_view f, long long max)
 {

@@ -12,25 +12,25 @@
 // counts the conversion as done when result.pluLines > 0. A source that cannot be opened gives
 // no log line; an output that cannot be created logs the work-file failure.
 
-#include "import/solution/ConvertSupport.h"
+#include "imports/solution/ConvertSupport.h"
 
 namespace products::convert {
 
-import::solution::ConvertResult ConvertSpct14File(const QString &source, const QString &pluOutput,
-                                                  const import::solution::ConvertOptions &options,
-                                                  const import::solution::LogSink &log);
-import::solution::ConvertResult
+imports::solution::ConvertResult ConvertSpct14File(const QString &source, const QString &pluOutput,
+                                                   const imports::solution::ConvertOptions &options,
+                                                   const imports::solution::LogSink &log);
+imports::solution::ConvertResult
 ConvertTransfer14File(const QString &source, const QString &pluOutput, const QString &etOutput,
-                      const import::solution::ConvertOptions &options,
-                      const import::solution::LogSink &log);
-import::solution::ConvertResult ConvertTop2000File(const QString &source, const QString &pluOutput,
-                                                   const QString &etOutput,
-                                                   const import::solution::ConvertOptions &options,
-                                                   const import::solution::LogSink &log);
-import::solution::ConvertResult ConvertDigiwinFile(const QString &source, const QString &pluOutput,
-                                                   const QString &etOutput,
-                                                   const import::solution::ConvertOptions &options,
-                                                   const import::solution::LogSink &log);
+                      const imports::solution::ConvertOptions &options,
+                      const imports::solution::LogSink &log);
+imports::solution::ConvertResult
+ConvertTop2000File(const QString &source, const QString &pluOutput, const QString &etOutput,
+                   const imports::solution::ConvertOptions &options,
+                   const imports::solution::LogSink &log);
+imports::solution::ConvertResult
+ConvertDigiwinFile(const QString &source, const QString &pluOutput, const QString &etOutput,
+                   const imports::solution::ConvertOptions &options,
+                   const imports::solution::LogSink &log);
 
 // The integer reading of these files: leading blanks skipped, an optional sign and the digits
 // after it; no digit gives 0; the value is then held within [0, max] (also when it overflows).

@@ -1,7 +1,7 @@
 #include "products/convert/PluTextFields.h"
 
 #include "core/exchange/PluText.h"
-#include "import/solution/ConvertSupport.h"
+#include "imports/solution/ConvertSupport.h"
 
 namespace products::convert {
 
@@ -72,7 +72,7 @@ void appendEscapedField(std::string &out, std::string_view gbk, bool apostrophes
         if (to == std::string_view::npos)
             to = gbk.size();
         const std::string_view run = gbk.substr(from, to - from);
-        out += import::solution::toGbk(exchange::escapeField(
+        out += imports::solution::toGbk(exchange::escapeField(
                 QString::fromLatin1(run.data(), static_cast<qsizetype>(run.size())), true,
                 apostrophes));
         p = to;

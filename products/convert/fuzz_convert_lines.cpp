@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace import::solution;
+using namespace imports::solution;
 
 const QString &workDir()
 {

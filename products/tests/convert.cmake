@@ -3,4 +3,4 @@ if(NOT TARGET QuaZip::QuaZip)
 endif()
 suite_add_test(tst_convert
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_convert.cpp
-  LIBS products_convert products_data import_solution core_text QuaZip::QuaZip)
+  LIBS products_convert products_data imports_solution core_text QuaZip::QuaZip)

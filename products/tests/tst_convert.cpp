@@ -1,6 +1,6 @@
 #include "core/exchange/PluText.h"
 #include "core/text/Gbk.h"
-#include "import/solution/SolutionStore.h"
+#include "imports/solution/SolutionStore.h"
 #include "products/convert/ConvertByScheme.h"
 #include "products/convert/ForeignFiles.h"
 #include "products/convert/PluTextFields.h"
@@ -14,7 +14,7 @@
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
 
-using namespace import::solution;
+using namespace imports::solution;
 using namespace testbytes;
 using namespace products::convert;
 
@@ -154,8 +154,8 @@ private slots:
         const ConvertResult r =
                 ConvertSpct14File(src, QStringLiteral("/dev/full"), options(), log());
         QVERIFY(!r.ran);
-        QCOMPARE(r.error, import::solution::msgs::workFileFailed());
-        QVERIFY(m_log.contains(import::solution::msgs::workFileFailed()));
+        QCOMPARE(r.error, imports::solution::msgs::workFileFailed());
+        QVERIFY(m_log.contains(imports::solution::msgs::workFileFailed()));
         // The same lines to a real file convert.
         QVERIFY(ConvertSpct14File(src, m_plu, options(), log()).ran);
     }

@@ -2,7 +2,7 @@
 #include "transfer/tests/SimScales.h"
 
 #include "core/ui/Choosers.h"
-#include "import/solution/SolutionStore.h"
+#include "imports/solution/SolutionStore.h"
 #include "products/ui/Unit_frmplulist.h"
 #include "products/ui/Unit_frmplulistinput.h"
 #include "transfer/frame/Records.h"
@@ -262,11 +262,11 @@ private slots:
         QDir(m_fx.dir.filePath("tmp")).removeRecursively();
         m_chosenFile = m_fx.dir.filePath(fileName);
         writeFile(m_chosenFile, content);
-        QVERIFY(import::solution::writeSolutionFile(
+        QVERIFY(imports::solution::writeSolutionFile(
                 m_fx.dir.path(), "方案一",
-                delimitedSolution({ import::solution::plunr, import::solution::name1,
-                                    import::solution::unitprice1 })));
-        QVERIFY(import::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
+                delimitedSolution({ imports::solution::plunr, imports::solution::name1,
+                                    imports::solution::unitprice1 })));
+        QVERIFY(imports::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
 
         TFrmPluList frame(*DM);
         frame.grid->selectRow(1);
@@ -315,11 +315,11 @@ private slots:
         QCOMPARE(rec.texts, QStringList({ "提示|是否清空当前文件中所有商品信息？|36" }));
 
         // A chosen solution whose file is gone cannot be loaded.
-        QVERIFY(import::solution::writeSolutionFile(
+        QVERIFY(imports::solution::writeSolutionFile(
                 m_fx.dir.path(), "方案二",
-                delimitedSolution({ import::solution::plunr, import::solution::name1,
-                                    import::solution::unitprice1 })));
-        QVERIFY(import::solution::saveSolutionList(m_fx.dir.path(), { "方案二" }));
+                delimitedSolution({ imports::solution::plunr, imports::solution::name1,
+                                    imports::solution::unitprice1 })));
+        QVERIFY(imports::solution::saveSolutionList(m_fx.dir.path(), { "方案二" }));
         m_chosenFile = m_fx.dir.filePath("p.csv");
         writeFile(m_chosenFile, "7,x,1\r\n");
         onModal([this](QDialog *chooser) {

@@ -10,8 +10,8 @@
 #include "core/ui/ListCommands.h"
 #include "core/ui/ListScreen.h"
 #include "core/ui/SendStep.h"
-#include "import/ui/ImportLog.h"
-#include "import/ui/Unit_frmimportmain.h"
+#include "imports/ui/ImportLog.h"
+#include "imports/ui/Unit_frmimportmain.h"
 #include "products/convert/ConvertByScheme.h"
 #include "products/convert/ForeignFiles.h"
 #include "products/data/PluTextFile.h"
@@ -155,8 +155,8 @@ TFrmPluList::TFrmPluList(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     } foreignFormats[] = {
         { ImportTxt2,
           [](const QString &source, const QString &plu, const QString &,
-             const import::solution::ConvertOptions &options,
-             const import::solution::LogSink &log) {
+             const imports::solution::ConvertOptions &options,
+             const imports::solution::LogSink &log) {
               return products::convert::ConvertSpct14File(source, plu, options, log);
           },
           QStringLiteral("14段.PLU格式|*.plu"), QStringLiteral("导入14段文本格式数据成功！"),
@@ -357,7 +357,7 @@ void TFrmPluList::showImportLog(const QString &log)
     if (m_importLog)
         m_importLog->close();
     m_importLog =
-            import::ui::showImportLog(this, m_lastStored, m_lastFailed + m_sourceBadLines, log);
+            imports::ui::showImportLog(this, m_lastStored, m_lastFailed + m_sourceBadLines, log);
 }
 
 bool TFrmPluList::askEmptyFirst(const QString &fileNrText)
@@ -448,7 +448,7 @@ void TFrmPluList::ConvertedImport(const Converter &convert, const QString &filte
     const QString pluPath = m_dm.NewWorkFile(QStringLiteral(".txt"), TDM::WorkName::ImportStamp);
     const QString etPath = pluPath.chopped(4) + QStringLiteral(".Et");
     const WorkFiles remove{ pluPath, etPath };
-    const import::solution::ConvertResult converted =
+    const imports::solution::ConvertResult converted =
             convert(source, pluPath, etPath, convertOptions(),
                     [this](const QString &text) { AppendImportLog(text); });
     // A foreign-format conversion counts as done when it wrote at least one PLU line.
@@ -460,11 +460,12 @@ void TFrmPluList::ConvertedImport(const Converter &convert, const QString &filte
     msg::show(ok ? okText : failText, Caption, InfoBox);
 }
 
-import::solution::ConvertOptions TFrmPluList::convertOptions() const {
-    import::solution::ConvertOptions options;
-options.sheetReady = m_dm.SheetLibReady;
-options.maxColumns = m_dm.MaxImportColumns;
-return options;
+imports::solution::ConvertOptions TFrmPluList::convertOptions() const
+{
+    imports::solution::ConvertOptions options;
+    options.sheetReady = m_dm.SheetLibReady;
+    options.maxColumns = m_dm.MaxImportColumns;
+    return options;
 }
 
 void TFrmPluList::N4Click()
@@ -483,7 +484,7 @@ void TFrmPluList::N4Click()
     const QString etPath = pluPath.chopped(4) + QStringLiteral(".Et");
     const WorkFiles remove{ pluPath, etPath };
     // Whatever a pass that took place wrote is imported, also an empty work file.
-    const import::solution::ConvertResult converted = products::convert::ConvertBySchemeFile(
+    const imports::solution::ConvertResult converted = products::convert::ConvertBySchemeFile(
             chosen->solution, chosen->source, pluPath, etPath, convertOptions(),
             [this](const QString &text) { AppendImportLog(text); });
     if (!converted.ran) {

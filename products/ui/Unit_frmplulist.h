@@ -3,7 +3,7 @@
 // and print data files, open their PLU records, receive a scale's PLU table into a data file,
 // and the import and export menu.
 
-#include "import/solution/ConvertSupport.h"
+#include "imports/solution/ConvertSupport.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -51,9 +51,10 @@ public:
 
     // A converter of a foreign product file into the standard PLU text (and an extra-text
     // file), with the data module's options; log lines go to AppendImportLog.
-    using Converter = import::solution::ConvertResult (*)(
+    using Converter = imports::solution::ConvertResult (*)(
             const QString &source, const QString &pluPath, const QString &etPath,
-            const import::solution::ConvertOptions &options, const import::solution::LogSink &log);
+            const imports::solution::ConvertOptions &options,
+            const imports::solution::LogSink &log);
 
     QPushButton *btnAppend;
     QPushButton *btnModify;
@@ -101,7 +102,7 @@ private:
     void ConvertedImport(const Converter &convert, const QString &filter, const QString &okText,
                          const QString &failText);
     void N4Click();
-    import::solution::ConvertOptions convertOptions() const;
+    imports::solution::ConvertOptions convertOptions() const;
     void FrameResize();
 
     void openList(const QVariant &selectId);

@@ -9,7 +9,7 @@
 #include "core/ui/Choosers.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/SendStep.h"
-#include "import/solution/SolutionStore.h"
+#include "imports/solution/SolutionStore.h"
 #include "recorddata/ui/Unit_frmetinfo.h"
 #include "recorddata/ui/Unit_frmetinfoinput.h"
 #include "recorddata/ui/Unit_frmetlist.h"
@@ -276,11 +276,11 @@ private slots:
         QDir(m_fx.dir.filePath("tmp")).removeRecursively();
         m_chosenFile = m_fx.dir.filePath("texts.csv");
         writeFile(m_chosenFile, content);
-        QVERIFY(import::solution::writeSolutionFile(
+        QVERIFY(imports::solution::writeSolutionFile(
                 m_fx.dir.path(), "方案一",
-                delimitedSolution({ import::solution::plunr, import::solution::et1,
-                                    import::solution::et2 })));
-        QVERIFY(import::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
+                delimitedSolution({ imports::solution::plunr, imports::solution::et1,
+                                    imports::solution::et2 })));
+        QVERIFY(imports::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
         MsgRecorder rec; // Yes: the file's records are replaced
         TFrmEtList frame(*DM);
         selectFile(frame, File);
@@ -310,20 +310,20 @@ private slots:
     {
         QFETCH(bool, fixed);
         QFETCH(QString, coding);
-        import::solution::ImportSolutionFile solution = delimitedSolution(
-                { import::solution::plunr, import::solution::et1, import::solution::et2 });
+        imports::solution::ImportSolutionFile solution = delimitedSolution(
+                { imports::solution::plunr, imports::solution::et1, imports::solution::et2 });
         QString text = "5,苹果汁,red\r\n6,梨,abc\r\n";
         if (fixed) {
-            solution.setKind(import::solution::ImportSolutionFile::KindFixed);
+            solution.setKind(imports::solution::ImportSolutionFile::KindFixed);
             solution.setSeparator("");
             solution.setRowLength(12);
-            solution.setPosition(import::solution::plunr, 1, 4);
-            solution.setPosition(import::solution::et1, 4, 10);
-            solution.setPosition(import::solution::et2, 10, 13);
+            solution.setPosition(imports::solution::plunr, 1, 4);
+            solution.setPosition(imports::solution::et1, 4, 10);
+            solution.setPosition(imports::solution::et2, 10, 13);
             text = "005苹果汁red\r\n006梨    abc\r\n";
         }
-        QVERIFY(import::solution::writeSolutionFile(m_fx.dir.path(), "方案一", solution));
-        QVERIFY(import::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
+        QVERIFY(imports::solution::writeSolutionFile(m_fx.dir.path(), "方案一", solution));
+        QVERIFY(imports::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
         m_chosenFile = m_fx.dir.filePath("texts.txt");
         writeFile(m_chosenFile,
                   coding == "GBK"             ? gbk(text)
@@ -341,11 +341,11 @@ private slots:
     // Lines the conversion leaves out are counted and named, and the import is no success.
     void importNamesDroppedLines()
     {
-        QVERIFY(import::solution::writeSolutionFile(
+        QVERIFY(imports::solution::writeSolutionFile(
                 m_fx.dir.path(), "方案一",
-                delimitedSolution({ import::solution::plunr, import::solution::et1,
-                                    import::solution::et2 })));
-        QVERIFY(import::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
+                delimitedSolution({ imports::solution::plunr, imports::solution::et1,
+                                    imports::solution::et2 })));
+        QVERIFY(imports::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
         m_chosenFile = m_fx.dir.filePath("texts.csv");
         // UTF-8 with a character GBK lacks on its second line.
         writeFile(m_chosenFile, QString("5,苹果,red\r\n6,\U0001F34E,x\r\n7,梨\r\n").toUtf8());
@@ -368,11 +368,11 @@ private slots:
     // Yes to the clearing and then a cancel or a refusal anywhere: the records stay.
     void importRefusalsKeepRecords()
     {
-        QVERIFY(import::solution::writeSolutionFile(
+        QVERIFY(imports::solution::writeSolutionFile(
                 m_fx.dir.path(), "方案一",
-                delimitedSolution({ import::solution::plunr, import::solution::et1,
-                                    import::solution::et2 })));
-        QVERIFY(import::solution::saveSolutionList(m_fx.dir.path(), { "方案一", "方案二" }));
+                delimitedSolution({ imports::solution::plunr, imports::solution::et1,
+                                    imports::solution::et2 })));
+        QVERIFY(imports::solution::saveSolutionList(m_fx.dir.path(), { "方案一", "方案二" }));
         MsgRecorder rec;
         TFrmEtList frame(*DM);
         selectFile(frame, File);
@@ -394,10 +394,10 @@ private slots:
         frame.btnImport->click();
         QCOMPARE(rec.texts.last(), QString("提示|自定义导入方案加载失败！|64"));
         // A solution with an empty separator does not convert; its log line is kept.
-        import::solution::ImportSolutionFile bad = delimitedSolution(
-                { import::solution::plunr, import::solution::et1, import::solution::et2 });
+        imports::solution::ImportSolutionFile bad = delimitedSolution(
+                { imports::solution::plunr, imports::solution::et1, imports::solution::et2 });
         bad.setSeparator("");
-        QVERIFY(import::solution::writeSolutionFile(m_fx.dir.path(), "方案一", bad));
+        QVERIFY(imports::solution::writeSolutionFile(m_fx.dir.path(), "方案一", bad));
         chooseSolution("方案一");
         frame.btnImport->click();
         QCOMPARE(rec.texts.last(), QString("提示|数据文件转换失败，请重新选择！|64"));
@@ -408,11 +408,11 @@ private slots:
     // Three good lines and one the database refuses: three committed, the failure told.
     void importWithFailingLine()
     {
-        QVERIFY(import::solution::writeSolutionFile(
+        QVERIFY(imports::solution::writeSolutionFile(
                 m_fx.dir.path(), "方案一",
-                delimitedSolution({ import::solution::plunr, import::solution::et1,
-                                    import::solution::et2 })));
-        QVERIFY(import::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
+                delimitedSolution({ imports::solution::plunr, imports::solution::et1,
+                                    imports::solution::et2 })));
+        QVERIFY(imports::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
         m_chosenFile = m_fx.dir.filePath("texts.csv");
         writeFile(m_chosenFile, "5,a\r\n13,b\r\n6,c\r\n7,d\r\n");
         testdb::exec(m_fx.db, "alter table extracttext add constraint no13 check (etnr <> 13)");
@@ -446,11 +446,11 @@ private slots:
     void newUserRoundTrip()
     {
         testdb::exec(m_fx.db, "delete from extracttextlist");
-        QVERIFY(import::solution::writeSolutionFile(
+        QVERIFY(imports::solution::writeSolutionFile(
                 m_fx.dir.path(), "方案一",
-                delimitedSolution({ import::solution::plunr, import::solution::et1,
-                                    import::solution::et2 })));
-        QVERIFY(import::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
+                delimitedSolution({ imports::solution::plunr, imports::solution::et1,
+                                    imports::solution::et2 })));
+        QVERIFY(imports::solution::saveSolutionList(m_fx.dir.path(), { "方案一" }));
         m_chosenFile = m_fx.dir.filePath("walk.csv");
         writeFile(m_chosenFile, gbk("1,苹果,红富士\r\n2,梨,\r\n"));
         MsgRecorder rec;

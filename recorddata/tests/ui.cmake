@@ -13,7 +13,7 @@ suite_add_test(tst_recordprint SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_recordprint
   LIBS recorddata_ui transfer_ui transfer_sim transfer_link transfer_frame GUI DB)
 # Extra-text files and records.
 suite_add_test(tst_frmetlist SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmetlist.cpp
-  LIBS recorddata_ui import_solution transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
+  LIBS recorddata_ui imports_solution transfer_ui transfer_sim transfer_link transfer_frame GUI DB NET)
 # The transaction viewer.
 suite_add_test(tst_frmflowinfo SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_frmflowinfo.cpp
   LIBS recorddata_ui GUI DB)

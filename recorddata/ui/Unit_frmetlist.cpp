@@ -8,9 +8,9 @@
 #include "core/ui/FormKit.h"
 #include "core/ui/ListCommands.h"
 #include "core/ui/ListScreen.h"
-#include "import/solution/ConvertEt.h"
-#include "import/ui/ImportLog.h"
-#include "import/ui/Unit_frmimportmain.h"
+#include "imports/solution/ConvertEt.h"
+#include "imports/ui/ImportLog.h"
+#include "imports/ui/Unit_frmimportmain.h"
 #include "recorddata/data/EtTextImport.h"
 #include "recorddata/ui/Unit_frmetinfo.h"
 #include "recorddata/ui/Unit_frmetlistinput.h"
@@ -239,12 +239,12 @@ void TFrmEtList::btnImportClick()
     const QString work = m_dm.NewWorkFile(QStringLiteral(".txt"), TDM::WorkName::ImportStamp);
     const QString etPath = work.chopped(4) + QStringLiteral(".Et");
     const WorkFiles remove{ work, etPath };
-    import::solution::ConvertOptions options;
+    imports::solution::ConvertOptions options;
     options.sheetReady = m_dm.SheetLibReady;
     options.maxColumns = m_dm.MaxImportColumns;
     memLog->clear();
     lblCurr->clear();
-    const import::solution::ConvertResult converted = import::solution::ConvertEtFileBySolution(
+    const imports::solution::ConvertResult converted = imports::solution::ConvertEtFileBySolution(
             chosen->solution, chosen->source, etPath, options,
             [this](const QString &text) { AppendImportLog(text); });
     if (!converted.ran) {
@@ -272,6 +272,6 @@ void TFrmEtList::btnImportClick()
 
 void TFrmEtList::showImportLog(int sourceBadLines)
 {
-    import::ui::showImportLog(this, m_lastStored, m_lastFailed + sourceBadLines,
-                              memLog->toPlainText());
+    imports::ui::showImportLog(this, m_lastStored, m_lastFailed + sourceBadLines,
+                               memLog->toPlainText());
 }

@@ -13,7 +13,7 @@ import unittest
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
                       "check-layers.py")
 
-TOP = ("set(SUITE_FOLDERS core transfer import products labeldesign recorddata layouts\n"
+TOP = ("set(SUITE_FOLDERS core transfer imports products labeldesign recorddata layouts\n"
        "  smartscale nettools servers autodownload tools finder)\n"
        "if(SUITE_BENCH)\n  list(APPEND SUITE_FOLDERS bench)\nendif()\n")
 

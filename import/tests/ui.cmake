@@ -1,3 +1,0 @@
-suite_add_test(tst_importui GUI
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_importui.cpp
-  LIBS import_ui import_solution core_base core_text)
