@@ -9,6 +9,7 @@
 // PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts one).
 
 #include "bench/support/BenchDb.h"
+#include "bench/support/PeakMemory.h"
 #include "core/text/Gbk.h"
 #include "core/ui/ListScreen.h"
 #include "recorddata/data/EtTextImport.h"
@@ -90,30 +91,6 @@ void viewerSearch(QSqlDatabase &db, grid::ListScreen &list, const FlowCondition 
                   recorddata::data::flowValues(c), recorddata::data::flowOrder());
     list.reloadToRow(0);
     recorddata::data::flowTotals(db, c);
-}
-
-// Kilobytes of a field of /proc/self/status (VmRSS, VmHWM).
-long statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field)) + 1)
-                    .trimmed()
-                    .split(' ')
-                    .value(0)
-                    .toLong();
-    return -1;
-}
-
-// Starts a new peak: the kernel sets VmHWM back to the present resident size.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 // COPY CSV into a file, written out and synced once, as the export writes its file.
@@ -248,15 +225,15 @@ int main(int argc, char **argv)
         double ours = 1e9, copy = 1e9;
         long extraPeakKb = 0;
         for (int round = 0; round < rounds(); ++round) {
-            resetPeak();
-            const long before = statusKb("VmRSS:");
+            benchmem::resetPeak();
+            const long before = benchmem::residentKb();
             QElapsedTimer t;
             t.start();
             QString error;
             if (!recorddata::data::ExportFlowCsv(db, first, dir.filePath("flow.csv"), &error))
                 qFatal("export failed: %s", qPrintable(error));
             ours = std::min(ours, double(t.nsecsElapsed()) / 1e9);
-            extraPeakKb = std::max(extraPeakKb, statusKb("VmHWM:") - before);
+            extraPeakKb = std::max(extraPeakKb, benchmem::peakKb() - before);
             copy = std::min(copy, copyCsv(db, where, dir.filePath("copy.csv"), &copyBytes));
         }
         row(QStringLiteral("export of %1 rows (CSV, GBK)").arg(exported).toUtf8().constData(), ours,

@@ -10,6 +10,7 @@
 // transaction; best of three interleaved runs.
 
 #include "bench/support/BenchDb.h"
+#include "bench/support/PeakMemory.h"
 #include "core/base/PgCopy.h"
 #include "core/text/Gbk.h"
 #include "products/convert/ConvertByScheme.h"
@@ -44,30 +45,6 @@ int rounds()
 {
     const int n = qEnvironmentVariableIntValue("ROUNDS");
     return n > 0 ? n : 3;
-}
-
-// Kilobytes of a field of /proc/self/status (VmRSS, VmHWM).
-long statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field)) + 1)
-                    .trimmed()
-                    .split(' ')
-                    .value(0)
-                    .toLong();
-    return -1;
-}
-
-// Starts a new peak: the kernel sets VmHWM back to the present resident size.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 // One streaming pass over the sheet of a workbook: unzipped as it is parsed, the text of every
@@ -288,13 +265,13 @@ int main(int argc, char **argv)
         long extraPeakKb = 0;
         qint64 texts = 0;
         for (int round = 0; round < rounds(); ++round) {
-            resetPeak();
-            const long before = statusKb("VmRSS:");
+            benchmem::resetPeak();
+            const long before = benchmem::residentKb();
             t.restart();
             const ConvertResult rs = products::convert::ConvertBySchemeFile(
                     solution(1), path, dir.filePath("s.txt"), dir.filePath("s.Et"), o, {});
             sheetMs = std::min(sheetMs, double(t.nsecsElapsed()) / 1e6);
-            extraPeakKb = std::max(extraPeakKb, statusKb("VmHWM:") - before);
+            extraPeakKb = std::max(extraPeakKb, benchmem::peakKb() - before);
             if (rs.pluLines != sheetRows)
                 std::fprintf(stderr, "unexpected sheet line count %d\n", rs.pluLines);
             reference = std::min(reference, streamingPassMs(path, &texts));

@@ -7,6 +7,7 @@
 // The server comes from PGHOST, PGPORT, PGUSER, PGDATABASE (run.sh starts a throwaway one).
 
 #include "bench/support/BenchDb.h"
+#include "bench/support/PeakMemory.h"
 #include "core/text/Gbk.h"
 #include "products/data/PluTextFile.h"
 
@@ -66,30 +67,6 @@ PluRecord sample(int pluNr)
     r.CountUnit = QStringLiteral("袋");
     r.ChangeUnitPriceType = pluNr % 4;
     return r;
-}
-
-// Kilobytes of a field of /proc/self/status (VmRSS, VmHWM).
-long statusKb(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field)) + 1)
-                    .trimmed()
-                    .split(' ')
-                    .value(0)
-                    .toLong();
-    return -1;
-}
-
-// Starts a new peak: the kernel sets VmHWM back to the present resident size.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 // COPY TO STDOUT into a file, written out and synced once, as an export has to write one.
@@ -176,13 +153,13 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds(); ++round) {
         run(db, QStringLiteral("truncate pluinfo"));
         run(db, QStringLiteral("vacuum analyze pluinfo"));
-        resetPeak();
-        const long before = statusKb("VmRSS:");
+        benchmem::resetPeak();
+        const long before = benchmem::residentKb();
         QElapsedTimer t;
         t.start();
         const PluImportResult res = ImportStandardText(db, textPath, 2, {});
         const double ours = double(t.nsecsElapsed()) / 1e9;
-        extraPeakKb = std::max(extraPeakKb, statusKb("VmHWM:") - before);
+        extraPeakKb = std::max(extraPeakKb, benchmem::peakKb() - before);
         if (!res.ok || res.stored != lines) {
             std::fprintf(stderr, "import failed: %s %s\n", qPrintable(res.error),
                          qPrintable(res.memLog.value(0)));

@@ -12,6 +12,7 @@
 //   bench_recognition_import [lines ...]
 
 #include "bench/support/BenchDb.h"
+#include "bench/support/PeakMemory.h"
 #include "smartscale/data/RecognitionStore.h"
 
 #include <QCoreApplication>
@@ -52,27 +53,6 @@ RecognitionRecord sample(int pluNr)
     return r;
 }
 
-// The peak resident set in kB since the last reset.
-long peakKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-long residentKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
 // The load average of the last minute, as uptime shows it.
 QByteArray benchLoad()
 {
@@ -80,26 +60,19 @@ QByteArray benchLoad()
     return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0) : QByteArray("?");
 }
 
-// Returns freed memory to the system and starts the peak anew from what is resident now.
-void resetPeak()
-{
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 double timedImport(QSqlDatabase &db, const QString &path, int lines, bool clearFirst,
                    long *extraKb = nullptr)
 {
     ImportOptions o;
     o.clearFirst = clearFirst;
-    resetPeak();
-    const long before = residentKb();
+    benchmem::resetPeak();
+    const long before = benchmem::residentKb();
     QElapsedTimer t;
     t.start();
     const ImportResult res = ImportRecognitionText(db, path, 2, o);
     const double s = double(t.nsecsElapsed()) / 1e9;
     if (extraKb)
-        *extraKb = std::max(*extraKb, peakKb() - before);
+        *extraKb = std::max(*extraKb, benchmem::peakKb() - before);
     if (!res.ok || res.stored != lines)
         qFatal("import failed: %s %s", qPrintable(res.error), qPrintable(res.status));
     return s;
