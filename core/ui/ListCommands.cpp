@@ -91,6 +91,25 @@ InputHold::~InputHold()
         *m_busy = false;
 }
 
+WaitPanelShown::WaitPanelShown(TDM &dm, QWidget *panel) : m_panel(panel)
+{
+    panel->show();
+    panel->raise();
+    dm.ProcessMessages();
+}
+
+WaitPanelShown::~WaitPanelShown()
+{
+    hide();
+}
+
+void WaitPanelShown::hide()
+{
+    if (m_panel)
+        m_panel->hide();
+    m_panel = nullptr;
+}
+
 bool deleteRows(TDM &dm, grid::ListScreen &list, form::SqlName table, bool multiSelect,
                 const QString &currentQuestion)
 {
@@ -204,15 +223,13 @@ void sendWithWaitPanel(TDM &dm, QWidget *screen, QWidget *waitPanel, int tableCo
         return;
     const QString file = dm.NewWorkFile(QStringLiteral(".bin"));
     const WorkFiles remove{ file };
-    waitPanel->show();
-    waitPanel->raise();
-    dm.ProcessMessages();
+    WaitPanelShown shown(dm, waitPanel);
     int rc = 0;
     {
         TDM::KeepAliveHold hold(dm);
         rc = dm.RunWriter([&](QString *error) { return write(file, error); });
     }
-    waitPanel->hide();
+    shown.hide();
     // A data file that could not be written completely is not sent.
     if (rc == 0)
         sendstep::toScale(dm, scales, tableCode, file, 1);

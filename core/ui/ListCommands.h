@@ -16,6 +16,7 @@
 #include "core/ui/FormKit.h"
 #include "core/ui/GridPrint.h"
 
+#include <QPointer>
 #include <QString>
 #include <Qt>
 
@@ -50,6 +51,22 @@ private:
     QWidget *m_screen;
     bool *m_busy;
     bool m_wasEnabled;
+};
+
+// Shows a list's wait panel for a scope: raised over the list and painted before the long job
+// starts, hidden on every way out of the scope (a return or an exception included). hide() takes
+// it away earlier, before a message box or a transfer window, say.
+class WaitPanelShown
+{
+public:
+    WaitPanelShown(TDM &dm, QWidget *panel);
+    ~WaitPanelShown();
+    WaitPanelShown(const WaitPanelShown &) = delete;
+    WaitPanelShown &operator=(const WaitPanelShown &) = delete;
+    void hide();
+
+private:
+    QPointer<QWidget> m_panel;
 };
 
 // Holds off every other command while a long job pumps the window's messages: user input

@@ -121,9 +121,7 @@ void TFrmLayoutList::btnRecvClick()
     }
 
     pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
-    pnlWait->show();
-    pnlWait->raise();
-    m_dm.ProcessMessages();
+    listcmd::WaitPanelShown shown(m_dm, pnlWait);
     QSqlError error;
     bool parsed = false;
     int failedLines = 0;
@@ -132,7 +130,7 @@ void TFrmLayoutList::btnRecvClick()
         parsed = layouts::data::ParseReceivedLayout(m_dm.conn, groupFile, keyFile, fileNr, &error,
                                                     &failedLines);
     }
-    pnlWait->hide();
+    shown.hide();
     m_dm.ProcessMessages();
     if (!parsed && error.isValid())
         return ShowDbError(error);

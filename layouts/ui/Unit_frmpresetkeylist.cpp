@@ -160,18 +160,16 @@ layouts::data::DecodeResult TFrmPresetkeyList::decode(const QString &path,
 {
     m_stop = false;
     pnlWait->move((width() - pnlWait->width()) / 2, (height() - pnlWait->height()) / 2);
-    pnlWait->show();
-    pnlWait->raise();
     layouts::data::DecodeResult result;
     {
         listcmd::InputHold hold(m_dm, pnlWait);
-        m_dm.ProcessMessages();
+        listcmd::WaitPanelShown shown(m_dm, pnlWait);
         result = layouts::data::DecodePresetKeyFile(m_dm.conn, path, mode, fileNr, layers, clear,
                                                     origin, [this] {
                                                         m_dm.ProcessMessages();
                                                         return m_stop;
                                                     });
-        pnlWait->hide();
+        shown.hide();
         m_dm.ProcessMessages();
     }
     m_stop = false;

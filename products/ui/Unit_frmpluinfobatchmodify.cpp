@@ -5,6 +5,7 @@
 #include "core/ui/DbError.h"
 #include "core/ui/FormKit.h"
 #include "core/ui/InputChecks.h"
+#include "core/ui/ListCommands.h"
 #include "core/ui/ListScreen.h"
 #include "products/data/PluRecord.h"
 #include "products/ui/Unit_frmpluinfo.h"
@@ -309,8 +310,7 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
         return;
     }
     lblCurr->clear();
-    pnlWait->show();
-    m_dm.ProcessMessages();
+    listcmd::WaitPanelShown shown(m_dm, pnlWait);
 
     // 3. One transaction: every row changes, or none.
     QSqlDatabase db = m_dm.conn;
@@ -364,7 +364,7 @@ void TFrmPluInfoBatchModify::btnChangeAllSelectClick()
         if (error.isValid() || outOfRange)
             db.rollback();
     }
-    pnlWait->hide();
+    shown.hide();
     m_dm.ProcessMessages();
     m_screen.OpenRecords(true);
     if (outOfRange) {

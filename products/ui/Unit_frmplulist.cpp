@@ -332,14 +332,12 @@ bool TFrmPluList::runImport(const QString &path, bool emptyFirst, const QString 
     FrameResize();
     // What the conversion logged (lines of the source left out) stays for the import log.
     const QString converterLog = memLog->toPlainText();
-    pnlWait->show();
-    pnlWait->raise();
     memLog->clear();
     lblCurr->clear();
-    m_dm.ProcessMessages();
+    listcmd::WaitPanelShown shown(m_dm, pnlWait);
     m_lastStored = m_lastFailed = 0;
     const bool ok = ImportStandardText(path, emptyFirst, fileNrText);
-    pnlWait->hide();
+    shown.hide();
     if (m_lastFailed + m_sourceBadLines > 0) {
         QString log = memLog->toPlainText();
         if (!converterLog.isEmpty())

@@ -161,9 +161,7 @@ void TFrmETInfo::N1Click(int mode)
 {
     listcmd::sendRows(m_dm, this, mode != 0, List->isOpen() && List->rowCount() > 0, 1209,
                       [this, mode](const QString &file, QString *error) {
-                          pnlWait->show();
-                          pnlWait->raise();
-                          m_dm.ProcessMessages();
+                          const listcmd::WaitPanelShown shown(m_dm, pnlWait);
                           QSqlQuery RS_Down(m_dm.conn);
                           RS_Down.prepare(QStringLiteral(
                                   "select etnr, ettext1, ettext2, ettext3, ettext4, ettext5, "
@@ -175,7 +173,6 @@ void TFrmETInfo::N1Click(int mode)
                               QueryRowSource rows(RS_Down);
                               rc = WriteExtraTextFile(rows, file, mode, error);
                           }
-                          pnlWait->hide();
                           return rc;
                       });
 }

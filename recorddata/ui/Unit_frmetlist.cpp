@@ -179,12 +179,8 @@ bool TFrmEtList::ImportEtTextFile(const QString &path, bool insertOnly, const QS
 bool TFrmEtList::runLoad(const QString &path, bool insertOnly, const QString &fileNrText)
 {
     FrameResize();
-    pnlWait->show();
-    pnlWait->raise();
-    m_dm.ProcessMessages();
-    const bool ok = ImportEtTextFile(path, insertOnly, fileNrText);
-    pnlWait->hide();
-    return ok;
+    const listcmd::WaitPanelShown shown(m_dm, pnlWait);
+    return ImportEtTextFile(path, insertOnly, fileNrText);
 }
 
 void TFrmEtList::btnRecvClick()

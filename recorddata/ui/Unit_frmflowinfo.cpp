@@ -189,12 +189,10 @@ void TFrmFlowInfo::btnExportClick()
     if (path.isEmpty())
         return;
     FrameResize();
-    pnlWait->show();
-    pnlWait->raise();
-    m_dm.ProcessMessages();
+    listcmd::WaitPanelShown shown(m_dm, pnlWait);
     QString error;
     const bool ok = ExportFlowCsv(path, &error);
-    pnlWait->hide();
+    shown.hide();
     msg::show(ok ? QStringLiteral("流水导出成功！")
                  : QStringLiteral("流水导出失败，请在检查后重试！") + u'\n' + error,
               msg::Caption, msg::PlainBox);

@@ -184,16 +184,13 @@ void TFrmPicManage::N1Click(int mode)
     listcmd::sendRows(
             m_dm, this, mode != 0, !m_pictures.isEmpty(), 1817,
             [this, mode](const QString &file, QString *error) {
-                pnlWait->show();
-                pnlWait->raise();
-                m_dm.ProcessMessages();
+                const listcmd::WaitPanelShown shown(m_dm, pnlWait);
                 QSqlQuery rs(m_dm.conn);
                 int rc = -1;
                 if (rs.exec(QStringLiteral("select picnr, pic from picturelist order by picnr"))) {
                     QueryRowSource rows(rs);
                     rc = WritePictureFile(rows, file, mode, error, m_dm.WriterPump());
                 }
-                pnlWait->hide();
                 return rc;
             });
 }

@@ -479,9 +479,7 @@ void TFrmAIPluInfo::btnEnableUseClick(bool offShelf)
     for (int row : rows)
         ids << RS->fieldValue(row, QStringLiteral("id")).toInt();
     lblCurr->clear();
-    pnlWait->show();
-    pnlWait->raise();
-    m_dm.ProcessMessages();
+    listcmd::WaitPanelShown shown(m_dm, pnlWait);
     QSqlError error;
     bool ok = true;
     {
@@ -496,7 +494,7 @@ void TFrmAIPluInfo::btnEnableUseClick(bool offShelf)
                 &error);
         setEnabled(true);
     }
-    pnlWait->hide();
+    shown.hide();
     List->reload();
     if (!ok)
         ShowDbError(error);

@@ -156,15 +156,13 @@ void TFrmAIPluList::parseAndReport(const QString &path, bool clearFirst, qint64 
     m_stop = false;
     lblCurr->setText(QStringLiteral("-"));
     FrameResize();
-    pnlWait->show();
-    pnlWait->raise();
     bool ok = false;
     {
         // Only the stop button takes input while the parse keeps the window alive.
         listcmd::InputHold hold(m_dm, pnlWait);
-        m_dm.ProcessMessages();
+        listcmd::WaitPanelShown shown(m_dm, pnlWait);
         ok = ImportRecognitionText(path, clearFirst, QString::number(fileNr), personsFile);
-        pnlWait->hide();
+        shown.hide();
         m_dm.ProcessMessages();
     }
     if (m_stopped) {
