@@ -25,28 +25,71 @@
 namespace pgcopy {
 
 // Appends a text in COPY's text form (UTF-8, backslash escapes) to `out` (a std::string or a
-// QByteArray).
+// QByteArray), encoded straight from UTF-16 (a lone surrogate becomes U+FFFD, as QString::toUtf8
+// makes it).
 template <typename Out>
 void appendText(Out &out, const QString &text)
 {
-    for (const char c : text.toUtf8()) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c < 0x80) {
+            switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += char(c);
+            }
+            continue;
         }
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+                ++i;
+            } else {
+                c = 0xFFFD;
+            }
+        }
+        if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        }
+        out += char(0x80 | (c & 0x3F));
     }
+}
+
+// Runs `sql`, a COPY, and checks that the server now waits in the `expected` state. Otherwise
+// it drains whatever else the command produced and gives the server's message.
+inline bool startCopy(PGconn *pg, const char *sql, ExecStatusType expected, QString *refused)
+{
+    PGresult *res = PQexec(pg, sql);
+    const bool started = PQresultStatus(res) == expected;
+    if (!started) {
+        const QString e = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+        *refused = e.isEmpty() ? QStringLiteral("COPY refused") : e;
+    }
+    PQclear(res);
+    if (!started)
+        while ((res = PQgetResult(pg)))
+            PQclear(res);
+    return started;
 }
 
 // Runs `sql` (a COPY ... FROM STDIN) with `data` sent in pieces of 1 MB. False with the
@@ -59,16 +102,9 @@ void appendText(Out &out, const QString &text)
             *error = message;
         return false;
     };
-    PGresult *res = PQexec(pg, sql);
-    if (PQresultStatus(res) != PGRES_COPY_IN) {
-        QString e = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
-        // Drain whatever else the command produced.
-        while ((res = PQgetResult(pg)))
-            PQclear(res);
-        return fail(e.isEmpty() ? QStringLiteral("COPY refused") : e);
-    }
-    PQclear(res);
+    QString refused;
+    if (!startCopy(pg, sql, PGRES_COPY_IN, &refused))
+        return fail(refused);
     bool sent = true;
     constexpr std::size_t Chunk = 1 << 20;
     for (std::size_t at = 0; at < size && sent; at += Chunk)
@@ -76,7 +112,7 @@ void appendText(Out &out, const QString &text)
     PQputCopyEnd(pg, sent ? nullptr : "client stopped");
     QString message;
     bool stored = sent;
-    while ((res = PQgetResult(pg))) {
+    while (PGresult *res = PQgetResult(pg)) {
         if (PQresultStatus(res) != PGRES_COMMAND_OK) {
             if (message.isEmpty())
                 message = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
@@ -107,15 +143,9 @@ void appendText(Out &out, const QString &text)
             *error = message;
         return false;
     };
-    PGresult *res = PQexec(pg, sql);
-    if (PQresultStatus(res) != PGRES_COPY_OUT) {
-        QString e = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
-        PQclear(res);
-        while ((res = PQgetResult(pg)))
-            PQclear(res);
-        return fail(e.isEmpty() ? QStringLiteral("COPY refused") : e);
-    }
-    PQclear(res);
+    QString refused;
+    if (!startCopy(pg, sql, PGRES_COPY_OUT, &refused))
+        return fail(refused);
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -190,7 +220,7 @@ void appendText(Out &out, const QString &text)
     QString message;
     if (got == -2)
         message = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-    while ((res = PQgetResult(pg))) {
+    while (PGresult *res = PQgetResult(pg)) {
         if (PQresultStatus(res) != PGRES_COMMAND_OK && message.isEmpty())
             message = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
         PQclear(res);

@@ -153,54 +153,6 @@ constexpr std::size_t RunLines = 2000;
 constexpr qint64 ReadBytes = 256 * 1024;
 constexpr std::chrono::milliseconds StopEvery{ 20 };
 
-// A text in COPY's text form, straight from UTF-16.
-void appendCopyText(std::string &out, const QString &text)
-{
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = p[i];
-        if (c < 0x80) {
-            switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += char(c);
-            }
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            if (c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-                ++i;
-            } else {
-                c = 0xFFFD;
-            }
-        }
-        if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-        }
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 template <typename T>
 void appendNumber(std::string &out, T v)
 {
@@ -217,22 +169,22 @@ void appendCopyRow(std::string &out, qint64 fileNr, const RecognitionRecord &r)
     out += '\t';
     appendNumber(out, r.pluNr);
     out += '\t';
-    appendCopyText(out, r.name1);
+    pgcopy::appendText(out, r.name1);
     out += '\t';
     appendNumber(out, r.unitPrice);
     out += '\t';
     appendNumber(out, r.pluType);
     out += '\t';
-    appendCopyText(out, r.kvGroup);
+    pgcopy::appendText(out, r.kvGroup);
     out += '\t';
-    appendCopyText(out, r.category);
+    pgcopy::appendText(out, r.category);
     for (const RecognitionSlot &s : r.entries) {
         out += '\t';
         appendNumber(out, s.priority);
         out += '\t';
         appendNumber(out, s.key);
         out += '\t';
-        appendCopyText(out, s.keyName);
+        pgcopy::appendText(out, s.keyName);
         out += '\t';
         appendNumber(out, s.frequency);
     }
