@@ -109,46 +109,20 @@ int main(int argc, char **argv)
                     "and plunr = :nr limit 1;\n")
                     .arg(Plus);
 
-    // Fetchpost sleeping at once on the database's answer, and polling for it first.
-    std::vector<PacedFigures> ours{ { "Fetchpost, sleeps at once", {}, {}, 0 },
-                                    { "Fetchpost, polls first", {}, {}, 0 } };
-    std::vector<std::vector<double>> oursCpu(2);
-    AnswerTimes pgTimes, echoTimes;
-    std::vector<double> pgMeans, echoMeans, pgCpu;
     // Warm up the statement and the caches.
     pacedRequests(fd, to, rate, 500, rng, next, 286, ignore);
-    for (int round = 0; round < rounds; ++round) {
-        for (std::size_t side = 0; side < ours.size(); ++side) {
-            servers::shell::SetAnswerSpinMicros(side == 0 ? 0 : spin);
-            // The server thread's processor time: the process's less this (the scale's)
-            // thread's; the echo sleeps meanwhile.
-            const double process0 = cpuSeconds(RUSAGE_SELF), thread0 = cpuSeconds(RUSAGE_THREAD);
-            const AnswerTimes t =
-                    pacedRequests(fd, to, rate, SliceSeconds * 1000, rng, next, 286, ignore);
-            const double serverCpu =
-                    cpuSeconds(RUSAGE_SELF) - process0 - (cpuSeconds(RUSAGE_THREAD) - thread0);
-            oursCpu[side].push_back(serverCpu / double(std::max<std::size_t>(t.us.size(), 1)));
-            ours[side].times.add(t);
-            ours[side].sliceMeans.push_back(t.mean());
-        }
-        double cpu = 0;
-        const AnswerTimes p = pacedPgbench(pg, script, rate, SliceSeconds, &cpu);
-        pgTimes.add(p);
-        pgMeans.push_back(p.mean());
-        pgCpu.push_back(cpu);
-        const AnswerTimes e =
-                pacedRequests(fd, echo.address(), rate, SliceSeconds * 500, rng, next, 286, ignore);
-        echoTimes.add(e);
-        echoMeans.push_back(e.mean());
-    }
+    // Fetchpost sleeping at once on the database's answer, and polling for it first.
+    const PacedRounds r = runPacedRounds(
+            "Fetchpost, sleeps at once", "Fetchpost, polls first", fd, to, echo, pg, script, rate,
+            rounds, SliceSeconds, spin, [](int us) { servers::shell::SetAnswerSpinMicros(us); },
+            rng, next, 286, ignore);
     ::close(fd);
     server.stop();
-    for (std::size_t side = 0; side < ours.size(); ++side)
-        ours[side].cpu = median(oursCpu[side]);
 
     std::printf("look-ups with %d PLUs, one scale, %d rounds of %d s slices (polling %d us), "
                 "medians of the slices\n",
                 Plus, rounds, SliceSeconds, spin);
-    printPaced(rate, ours, pgTimes, pgMeans, median(pgCpu), echoTimes, echoMeans, "transaction");
+    printPaced(rate, r.ours, r.pgTimes, r.pgMeans, median(r.pgCpu), r.echoTimes, r.echoMeans,
+               "transaction");
     return 0;
 }

@@ -108,42 +108,18 @@ int main(int argc, char **argv)
             "0, 15.43, 0, 0, '秤内价格', 0, 1, 0, '正常交易', 0, '计重', 1, 0, "
             "'2021-08-06 10:00:00', localtimestamp(0)) on conflict (flownr) do nothing;\n");
 
-    std::vector<PacedFigures> ours{ { "Tallypost, sleeps at once", {}, {}, 0 },
-                                    { "Tallypost, polls first", {}, {}, 0 } };
-    std::vector<std::vector<double>> oursCpu(2);
-    AnswerTimes pgTimes, echoTimes;
-    std::vector<double> pgMeans, echoMeans, pgCpu;
     pacedRequests(fd, to, rate, 500, rng, next, 22, answered); // warm up the statement
-    for (int round = 0; round < rounds; ++round) {
-        for (std::size_t side = 0; side < ours.size(); ++side) {
-            servers::shell::SetAnswerSpinMicros(side == 0 ? 0 : spin);
-            const double process0 = cpuSeconds(RUSAGE_SELF), thread0 = cpuSeconds(RUSAGE_THREAD);
-            const AnswerTimes t =
-                    pacedRequests(fd, to, rate, SliceSeconds * 1000, rng, next, 22, answered);
-            const double serverCpu =
-                    cpuSeconds(RUSAGE_SELF) - process0 - (cpuSeconds(RUSAGE_THREAD) - thread0);
-            oursCpu[side].push_back(serverCpu / double(std::max<std::size_t>(t.us.size(), 1)));
-            ours[side].times.add(t);
-            ours[side].sliceMeans.push_back(t.mean());
-        }
-        double cpu = 0;
-        const AnswerTimes p = pacedPgbench(pg, script, rate, SliceSeconds, &cpu);
-        pgTimes.add(p);
-        pgMeans.push_back(p.mean());
-        pgCpu.push_back(cpu);
-        const AnswerTimes e = pacedRequests(fd, echo.address(), rate, SliceSeconds * 500, rng, next,
-                                            22, [](bool) {});
-        echoTimes.add(e);
-        echoMeans.push_back(e.mean());
-    }
+    const PacedRounds r = runPacedRounds(
+            "Tallypost, sleeps at once", "Tallypost, polls first", fd, to, echo, pg, script, rate,
+            rounds, SliceSeconds, spin, [](int us) { servers::shell::SetAnswerSpinMicros(us); },
+            rng, next, 22, answered);
     ::close(fd);
     server.stop();
-    for (std::size_t side = 0; side < ours.size(); ++side)
-        ours[side].cpu = median(oursCpu[side]);
 
     std::printf("sale lines stored and acknowledged, one scale, synchronous commit, %d rounds of "
                 "%d s slices (polling %d us), medians of the slices\n",
                 rounds, SliceSeconds, spin);
-    printPaced(rate, ours, pgTimes, pgMeans, median(pgCpu), echoTimes, echoMeans, "insert");
+    printPaced(rate, r.ours, r.pgTimes, r.pgMeans, median(r.pgCpu), r.echoTimes, r.echoMeans,
+               "insert");
     return 0;
 }

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -208,4 +209,54 @@ inline void printPaced(double rate, const std::vector<PacedFigures> &ours, const
                     median(f.sliceMeans) > 0 ? ceilingUs / median(f.sliceMeans) : 0.0,
                     f.times.quantile(0.5) > 0 ? ceilingP50 / f.times.quantile(0.5) : 0.0,
                     f.times.quantile(0.99) / 1e3, pgCpu > 0 ? f.cpu / pgCpu : 0.0);
+}
+
+// What the rounds of a paced server benchmark gave, ready for printPaced.
+struct PacedRounds
+{
+    std::vector<PacedFigures> ours; // sleeping at once, polling first
+    AnswerTimes pgTimes, echoTimes;
+    std::vector<double> pgMeans, echoMeans, pgCpu;
+};
+
+// `rounds` rounds of slices of `sliceSeconds` at `rate`: our server sleeping at once on the
+// database's answer, then polling for it `spin` µs first (setSpin sets that), then pgbench
+// running `script` at the same pace, then half a slice of the bare UDP echo. The server's
+// processor time per request is the process's less this (the scale's) thread's; the echo sleeps
+// meanwhile. Each of our answers is `expected` bytes.
+template <class Next, class Answered>
+PacedRounds runPacedRounds(const char *sleeps, const char *polls, int fd, const sockaddr_in &to,
+                           const UdpEcho &echo, const BenchCluster &pg, const QString &script,
+                           double rate, int rounds, int sliceSeconds, int spin,
+                           const std::function<void(int)> &setSpin, std::mt19937 &rng, Next next,
+                           std::size_t expected, Answered answered)
+{
+    PacedRounds r;
+    r.ours = { { sleeps, {}, {}, 0 }, { polls, {}, {}, 0 } };
+    std::vector<std::vector<double>> oursCpu(r.ours.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t side = 0; side < r.ours.size(); ++side) {
+            setSpin(side == 0 ? 0 : spin);
+            const double process0 = cpuSeconds(RUSAGE_SELF), thread0 = cpuSeconds(RUSAGE_THREAD);
+            const AnswerTimes t =
+                    pacedRequests(fd, to, rate, sliceSeconds * 1000, rng, next, expected, answered);
+            const double serverCpu =
+                    cpuSeconds(RUSAGE_SELF) - process0 - (cpuSeconds(RUSAGE_THREAD) - thread0);
+            oursCpu[side].push_back(serverCpu / double(std::max<std::size_t>(t.us.size(), 1)));
+            r.ours[side].times.add(t);
+            r.ours[side].sliceMeans.push_back(t.mean());
+        }
+        double cpu = 0;
+        const AnswerTimes p = pacedPgbench(pg, script, rate, sliceSeconds, &cpu);
+        r.pgTimes.add(p);
+        r.pgMeans.push_back(p.mean());
+        r.pgCpu.push_back(cpu);
+        const AnswerTimes e = pacedRequests(fd, echo.address(), rate, sliceSeconds * 500, rng, next,
+                                            expected, [](bool) {});
+        r.echoTimes.add(e);
+        r.echoMeans.push_back(e.mean());
+    }
+    for (std::size_t side = 0; side < r.ours.size(); ++side)
+        r.ours[side].cpu = median(oursCpu[side]);
+    return r;
 }
